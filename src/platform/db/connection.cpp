@@ -1,0 +1,122 @@
+#include "platform/db/connection.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+
+namespace quillon::db {
+
+QVariant Connection::scalar(const QString& sql, const Params& params) {
+    Rows rows = query(sql, params);
+    return rows.value(0, 0);
+}
+
+qint64 Connection::insertReturningId(const QString& sql, const Params& params,
+                                     const QString& idColumn) {
+    Rows rows = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
+    if (rows.isEmpty()) throw DbError(QStringLiteral("插入没有返回新记录的编号"), sql);
+    return rows.value(0, 0).toLongLong();
+}
+
+QDateTime Connection::serverNow() {
+    QVariant v = scalar(QStringLiteral("SELECT ") + dialect().now());
+    QDateTime t = v.toDateTime();
+    if (!t.isValid()) t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
+}
+
+void Connection::savepoint(const QString& name) { exec(QStringLiteral("SAVEPOINT ") + name); }
+
+void Connection::releaseSavepoint(const QString& name) {
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void Connection::rollbackToSavepoint(const QString& name) {
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+namespace {
+QString nextSavepointName() {
+    static QAtomicInt counter;
+    return QStringLiteral("qsp_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+}  // namespace
+
+bool Connection::tryExec(const QString& sql, const Params& params, QString* error) {
+    if (!inTransaction()) {
+        try {
+            exec(sql, params);
+            return true;
+        } catch (const DbError& e) {
+            if (error) *error = e.message();
+            return false;
+        }
+    }
+    const QString sp = nextSavepointName();
+    savepoint(sp);
+    try {
+        exec(sql, params);
+        releaseSavepoint(sp);
+        return true;
+    } catch (const DbError& e) {
+        if (error) *error = e.message();
+        rollbackToSavepoint(sp);
+        releaseSavepoint(sp);
+        return false;
+    }
+}
+
+Transaction::Transaction(Connection& conn) : conn_(conn) {
+    if (conn_.inTransaction()) {
+        savepoint_ = nextSavepointName();
+        conn_.savepoint(savepoint_);
+    } else {
+        conn_.begin();
+    }
+}
+
+Transaction::~Transaction() {
+    if (!open_) return;
+    try {
+        rollback();
+    } catch (...) {
+        // A destructor must not throw; the connection reports the failure on its next use.
+    }
+}
+
+void Transaction::commit() {
+    if (!open_) return;
+    open_ = false;
+    if (savepoint_.isEmpty())
+        conn_.commit();
+    else
+        conn_.releaseSavepoint(savepoint_);
+}
+
+void Transaction::rollback() {
+    if (!open_) return;
+    open_ = false;
+    if (savepoint_.isEmpty()) {
+        conn_.rollback();
+    } else {
+        conn_.rollbackToSavepoint(savepoint_);
+        conn_.releaseSavepoint(savepoint_);
+    }
+}
+
+bool parseHostPort(const QString& text, QString* host, int* port) {
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?)(?::([0-9]{1,5}))?$)"));
+    const QRegularExpressionMatch m = re.match(text.trimmed());
+    if (!m.hasMatch()) return false;
+    QString h = m.captured(1);
+    if (h.startsWith(QLatin1Char('['))) h = h.mid(1, h.size() - 2);
+    if (!m.captured(2).isEmpty()) {
+        const int p = m.captured(2).toInt();
+        if (p < 1 || p > 65535) return false;
+        if (port) *port = p;
+    }
+    if (host) *host = h;
+    return true;
+}
+
+}  // namespace quillon::db

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+#include "platform/db/dberror.h"
+#include "platform/db/dialect.h"
+#include "platform/db/rows.h"
+
+namespace quillon::db {
+
+// Positional parameters for the "?" placeholders of a statement, in order.
+using Params = QVariantList;
+
+// The one way into a database. Every value travels as a bound parameter; a statement the
+// database refuses throws DbError with the engine's message.
+class Connection {
+public:
+    virtual ~Connection() = default;
+
+    virtual const Dialect& dialect() const = 0;
+    Engine engine() const { return dialect().engine(); }
+    // The database (SQLite: the file) this connection is on.
+    virtual QString databaseName() const = 0;
+
+    // Runs a statement that returns rows (SELECT, or anything with RETURNING).
+    virtual Rows query(const QString& sql, const Params& params = {}) = 0;
+    // Runs a statement and returns the number of rows it changed.
+    virtual qint64 exec(const QString& sql, const Params& params = {}) = 0;
+
+    // First column of the first row, or an invalid QVariant when there is no row.
+    QVariant scalar(const QString& sql, const Params& params = {});
+    // Runs an INSERT with " RETURNING <idColumn>" appended and returns the new identity.
+    qint64 insertReturningId(const QString& sql, const Params& params,
+                             const QString& idColumn = QStringLiteral("Code"));
+    // The database server's current local time.
+    QDateTime serverNow();
+
+    // Transactions. begin() on SQLite takes the write lock at once (BEGIN IMMEDIATE), so two
+    // desktops writing at once wait for each other instead of failing half-way.
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+    virtual bool inTransaction() const = 0;
+
+    void savepoint(const QString& name);
+    void releaseSavepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
+    // Runs a statement whose failure may be ignored. Inside a transaction it runs under a
+    // savepoint, so that a failure does not abort the transaction (PostgreSQL would).
+    // Returns false and the message in *error when the database refused it.
+    bool tryExec(const QString& sql, const Params& params = {}, QString* error = nullptr);
+
+    // Serialises writers on one key (an order, a counter) until the transaction ends.
+    // SQLite: the transaction's write lock already does; PostgreSQL: an advisory lock.
+    virtual void lockKey(qint64 key) = 0;
+
+    // Forgets cached prepared statements (done by itself after DDL statements).
+    virtual void clearStatementCache() {}
+};
+
+// Begins a transaction (or a savepoint when one is already open) and rolls it back when the
+// guard is destroyed without commit().
+class Transaction {
+public:
+    explicit Transaction(Connection& conn);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    void commit();
+    void rollback();
+
+private:
+    Connection& conn_;
+    QString savepoint_;
+    bool open_ = true;
+};
+
+// How to reach a database.
+struct ConnectParams {
+    Engine engine = Engine::Sqlite;
+    QString file;       // SQLite: the database file
+    QString host;       // PostgreSQL
+    int port = 5432;
+    QString user;
+    QString password;
+    QString database;   // PostgreSQL: the database name
+    int connectTimeoutSeconds = 10;
+    // SQLite: create the file when it is missing (account-set creation does; a login never).
+    bool create = false;
+};
+
+// Opens a connection over QtSql; throws DbError when it cannot.
+std::unique_ptr<Connection> openConnection(const ConnectParams& params);
+
+// Reads "host[:port]" (with an optional port) into params; false when the text is not of
+// that form (host names, IPv4 addresses, [IPv6]).
+bool parseHostPort(const QString& text, QString* host, int* port);
+
+}  // namespace quillon::db

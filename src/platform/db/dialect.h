@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quillon::db {
+
+class Connection;
+
+enum class Engine { Sqlite, Postgres, Remote };
+
+// What differs between the database engines. Everything else is written in portable SQL.
+class Dialect {
+public:
+    virtual ~Dialect() = default;
+
+    virtual Engine engine() const = 0;
+    // SQL expression for the server's current local time, to the second.
+    virtual QString now() const = 0;
+    // SQL expression for the server's current date.
+    virtual QString today() const = 0;
+    // Column definition of an identity key: "<name> <identity()>".
+    virtual QString identity() const = 0;
+    virtual QString blobType() const = 0;
+    virtual QString dateTimeType() const = 0;
+    QString dateType() const { return QStringLiteral("DATE"); }
+    QString decimalType() const { return QStringLiteral("NUMERIC(18,4)"); }
+    // " LIMIT n", appended to a SELECT.
+    QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
+    // SQL expression: a date expression moved by a whole number of days (an expression too).
+    virtual QString addDays(const QString& dateExpr, const QString& daysExpr) const = 0;
+    // SQL expression: a date or time expression cut to its date, as a DATE value.
+    virtual QString dateOf(const QString& expr) const = 0;
+    // Condition comparing two text expressions without regard to case.
+    QString equalsIgnoringCase(const QString& a, const QString& b) const {
+        return QStringLiteral("LOWER(%1) = LOWER(%2)").arg(a, b);
+    }
+    // Suffix of a SELECT that locks the rows it reads until the transaction ends.
+    virtual QString forUpdate() const = 0;
+
+    // Catalogue look-ups on a connection of this dialect. Names compare case-insensitively.
+    virtual bool tableExists(Connection& conn, const QString& table) const = 0;
+    virtual bool columnExists(Connection& conn, const QString& table,
+                              const QString& column) const = 0;
+    virtual QStringList listTables(Connection& conn) const = 0;
+
+    // Replaces the placeholders of a portable script: {IDENTITY}, {BLOB}, {DATETIME}, {NOW},
+    // {TODAY}, {DECIMAL}.
+    QString expand(QString sql) const;
+};
+
+const Dialect& sqliteDialect();
+const Dialect& postgresDialect();
+
+// Quotes an identifier for either engine ("name", embedded quotes doubled).
+QString quoteIdentifier(const QString& name);
+
+}  // namespace quillon::db

@@ -1,0 +1,258 @@
+// Connection over QtSql, for SQLite (QSQLITE) and PostgreSQL (QPSQL).
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <list>
+#include <unordered_map>
+
+#include "platform/db/connection.h"
+
+namespace quillon::db {
+namespace {
+
+QString errorText(const QSqlError& e) {
+    QString text = e.databaseText().trimmed();
+    if (text.isEmpty()) text = e.driverText().trimmed();
+    if (text.isEmpty()) text = e.text().trimmed();
+    return text;
+}
+
+bool isDml(const QString& sql) {
+    const QString head = sql.trimmed().left(7).toUpper();
+    for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
+        if (head.startsWith(QLatin1String(word))) return true;
+    return false;
+}
+
+bool isDdl(const QString& sql) {
+    const QString head = sql.trimmed().left(8).toUpper();
+    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
+           head.startsWith(QLatin1String("DROP"));
+}
+
+class SqlConnection final : public Connection {
+public:
+    SqlConnection(const ConnectParams& p) : dialect_(p.engine == Engine::Postgres
+                                                          ? &postgresDialect()
+                                                          : &sqliteDialect()) {
+        static QAtomicInt counter;
+        name_ = QStringLiteral("quillon_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+        const bool pg = p.engine == Engine::Postgres;
+        QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL")
+                                                       : QStringLiteral("QSQLITE"),
+                                                    name_);
+        if (pg) {
+            db.setHostName(p.host);
+            db.setPort(p.port > 0 ? p.port : 5432);
+            db.setUserName(p.user);
+            db.setPassword(p.password);
+            db.setDatabaseName(p.database);
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(
+                qMax(1, p.connectTimeoutSeconds)));
+            dbName_ = p.database;
+        } else {
+            if (!p.create && !QFileInfo::exists(p.file)) {
+                QSqlDatabase::removeDatabase(name_);
+                throw DbError(QStringLiteral("数据库文件不存在: %1").arg(p.file));
+            }
+            db.setDatabaseName(p.file);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            dbName_ = p.file;
+        }
+        if (!db.open()) {
+            const QString message = errorText(db.lastError());
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name_);
+            throw DbError(message.isEmpty() ? QStringLiteral("无法连接数据库") : message);
+        }
+        if (pg) {
+            exec(QStringLiteral("SET datestyle = ISO"));
+            exec(QStringLiteral("SET client_min_messages = warning"));
+        } else {
+            // Wages must survive a power cut: full sync, write-ahead log for concurrent readers.
+            query(QStringLiteral("PRAGMA journal_mode = WAL"));
+            exec(QStringLiteral("PRAGMA synchronous = FULL"));
+            exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        }
+    }
+
+    ~SqlConnection() override {
+        cache_.clear();
+        lru_.clear();
+        {
+            QSqlDatabase db = QSqlDatabase::database(name_, false);
+            if (db.isOpen()) {
+                if (inTransaction_) db.rollback();
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(name_);
+    }
+
+    const Dialect& dialect() const override { return *dialect_; }
+    QString databaseName() const override { return dbName_; }
+
+    Rows query(const QString& sql, const Params& params = {}) override {
+        QSqlQuery& q = run(sql, params);
+        QStringList columns;
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        for (int i = 0; i < n; ++i) columns << rec.fieldName(i);
+        QList<QVariantList> data;
+        while (q.next()) {
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i) values << q.value(i);
+            data << values;
+        }
+        q.finish();
+        return Rows(std::move(columns), std::move(data));
+    }
+
+    qint64 exec(const QString& sql, const Params& params = {}) override {
+        QSqlQuery& q = run(sql, params);
+        const qint64 affected = q.numRowsAffected();
+        q.finish();
+        if (isDdl(sql)) clearStatementCache();
+        return affected;
+    }
+
+    void begin() override {
+        if (inTransaction_) throw DbError(QStringLiteral("事务已经开始"));
+        execDirect(dialect_->engine() == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
+                                                        : QStringLiteral("BEGIN"));
+        inTransaction_ = true;
+    }
+    void commit() override {
+        if (!inTransaction_) throw DbError(QStringLiteral("没有打开的事务"));
+        try {
+            execDirect(QStringLiteral("COMMIT"));
+        } catch (...) {
+            // A failed COMMIT leaves the transaction rolled back (PostgreSQL) or open (SQLite
+            // when busy): end it either way so that the connection stays usable.
+            try {
+                execDirect(QStringLiteral("ROLLBACK"));
+            } catch (...) {
+            }
+            inTransaction_ = false;
+            throw;
+        }
+        inTransaction_ = false;
+    }
+    void rollback() override {
+        if (!inTransaction_) return;
+        inTransaction_ = false;
+        execDirect(QStringLiteral("ROLLBACK"));
+    }
+    bool inTransaction() const override { return inTransaction_; }
+
+    void lockKey(qint64 key) override {
+        if (dialect_->engine() == Engine::Postgres) {
+            if (!inTransaction_) throw DbError(QStringLiteral("锁只能在事务中使用"));
+            query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
+        }
+    }
+
+    void clearStatementCache() override {
+        cache_.clear();
+        lru_.clear();
+    }
+
+private:
+    static constexpr std::size_t kCacheSize = 64;
+
+    struct Entry {
+        std::unique_ptr<QSqlQuery> query;
+        std::list<QString>::iterator lruPos;
+    };
+
+    QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+
+    // Transaction control goes through a plain query: prepared BEGIN/COMMIT buy nothing.
+    void execDirect(const QString& sql) {
+        QSqlQuery q(database());
+        if (!q.exec(sql)) throw DbError(errorText(q.lastError()), sql);
+    }
+
+    QSqlQuery& prepared(const QString& sql) {
+        auto it = cache_.find(sql);
+        if (it != cache_.end()) {
+            lru_.splice(lru_.begin(), lru_, it->second.lruPos);
+            return *it->second.query;
+        }
+        auto q = std::make_unique<QSqlQuery>(database());
+        q->setForwardOnly(true);
+        // Numbers come back as text so that the decimal type reads them exactly.
+        q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!q->prepare(sql)) throw DbError(errorText(q->lastError()), sql);
+        if (cache_.size() >= kCacheSize) {
+            cache_.erase(lru_.back());
+            lru_.pop_back();
+        }
+        lru_.push_front(sql);
+        Entry& e = cache_[sql];
+        e.query = std::move(q);
+        e.lruPos = lru_.begin();
+        return *e.query;
+    }
+
+    QSqlQuery& run(const QString& sql, const Params& params) {
+        if (isDml(sql)) {
+            QSqlQuery& q = prepared(sql);
+            bindAndExec(q, sql, params, true);
+            return q;
+        }
+        // DDL, SET, SAVEPOINT …: PostgreSQL cannot prepare them, and a cached plan must not
+        // outlive the tables it was made for.
+        if (isDdl(sql)) clearStatementCache();
+        adhoc_ = std::make_unique<QSqlQuery>(database());
+        adhoc_->setForwardOnly(true);
+        adhoc_->setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (params.isEmpty()) {
+            if (!adhoc_->exec(sql)) throw DbError(errorText(adhoc_->lastError()), sql);
+            return *adhoc_;
+        }
+        if (!adhoc_->prepare(sql)) throw DbError(errorText(adhoc_->lastError()), sql);
+        bindAndExec(*adhoc_, sql, params, false);
+        return *adhoc_;
+    }
+
+    void bindAndExec(QSqlQuery& q, const QString& sql, const Params& params, bool cached) {
+        for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
+        if (!q.exec()) {
+            const QString message = errorText(q.lastError());
+            q.finish();
+            if (cached) dropCached(sql);
+            throw DbError(message, sql);
+        }
+    }
+
+    void dropCached(const QString& sql) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) return;
+        lru_.erase(it->second.lruPos);
+        cache_.erase(it);
+    }
+
+    const Dialect* dialect_;
+    QString name_;
+    QString dbName_;
+    bool inTransaction_ = false;
+    std::list<QString> lru_;
+    std::unordered_map<QString, Entry> cache_;
+    std::unique_ptr<QSqlQuery> adhoc_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openConnection(const ConnectParams& params) {
+    if (params.engine == Engine::Remote)
+        throw DbError(QStringLiteral("远程连接需要远程数据服务器"));
+    return std::make_unique<SqlConnection>(params);
+}
+
+}  // namespace quillon::db

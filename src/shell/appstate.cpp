@@ -1,0 +1,47 @@
+#include "shell/appstate.h"
+
+namespace quillon {
+
+AppState& AppState::instance() {
+    static AppState s;
+    return s;
+}
+
+void AppState::setCurrentUser(const QString& user) {
+    if (currentUser_ == user) return;
+    currentUser_ = user;
+    Q_EMIT currentUserChanged(user);
+}
+
+void AppState::setWorkingDate(const QString& date) {
+    if (workingDate_ == date) return;
+    workingDate_ = date;
+    Q_EMIT workingDateChanged(date);
+}
+
+QChar AppState::flag(int pos) const {
+    if (pos < 1 || pos > ConfiguredFlags.size()) return QLatin1Char('0');
+    return ConfiguredFlags.at(pos - 1);
+}
+
+void AppState::setFlag(int pos, QChar value) {
+    if (pos < 1) return;
+    if (ConfiguredFlags.size() < pos) ConfiguredFlags = ConfiguredFlags.leftJustified(pos, QLatin1Char('0'));
+    ConfiguredFlags[pos - 1] = value;
+}
+
+bool AppState::hasRight(int pos) const {
+    return pos >= 1 && pos <= UserPermission.size() && UserPermission.at(pos - 1) == QLatin1Char('1');
+}
+
+void AppState::reset() {
+    BillMode.clear();
+    ConfiguredFlags.clear();
+    UserPermission.clear();
+    CurrentDBName.clear();
+    setCurrentUser({});
+    setWorkingDate({});
+    loggedIn_ = false;
+}
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace quillon {
+
+// Values read from Connect.ini, and whether the main database answered.
+struct ConnectionValues {
+    QString DbServerName;
+    QString DbUserName;
+    QString DbPassword;
+    QString DbServerPort;
+    QString LocalDbFileName;
+    QString LocalDbPassword;
+    QString AppTitle;
+    QString CollectorDbPath;
+    QString DynamicIpUrl;
+    bool ConnectionOk = false;
+};
+
+inline constexpr const char* kRunModeStandalone = "单机";
+inline constexpr const char* kRunModeRemote = "远程";
+
+// The process-wide state every window reads. One instance for the run.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    static AppState& instance();
+
+    // The schema version this program expects and writes.
+    static QString ProgramVersion() { return QStringLiteral("20160420"); }
+
+    QString BillMode;          // mode string set by an opener before it creates a window
+    QString ConfiguredFlags;   // CONF.Configured of the open account set
+    QString UserPermission;    // 350 characters '0'/'1'
+    QString RunMode;           // "单机" or "远程"
+    QString CurrentDBName;     // the open account set
+    ConnectionValues Conn;
+    QString CompanyName;       // the firm running the system; switches customer variants
+
+    // The login name and working date; the main window mirrors them in its status bar.
+    QString currentUser() const { return currentUser_; }
+    QString workingDate() const { return workingDate_; }  // yyyy-MM-dd, empty before login
+    void setCurrentUser(const QString& user);
+    void setWorkingDate(const QString& date);
+    bool loggedIn() const { return loggedIn_; }
+    void setLoggedIn(bool on) { loggedIn_ = on; }
+
+    bool isRemote() const { return RunMode == QLatin1String(kRunModeRemote); }
+
+    // Position n (from 1) of ConfiguredFlags, or '0' beyond its end.
+    QChar flag(int pos) const;
+    bool flagOn(int pos) const { return flag(pos) == QLatin1Char('1'); }
+    // Characters pos … pos+len-1 of ConfiguredFlags (shorter when the string ends early).
+    QString flagText(int pos, int len) const { return ConfiguredFlags.mid(pos - 1, len); }
+    void setFlag(int pos, QChar value);
+    // Position n (from 1) of UserPermission is '1'.
+    bool hasRight(int pos) const;
+
+    // Clears everything a login set.
+    void reset();
+
+Q_SIGNALS:
+    void currentUserChanged(const QString& user);
+    void workingDateChanged(const QString& date);
+
+private:
+    QString currentUser_;
+    QString workingDate_;
+    bool loggedIn_ = false;
+};
+
+inline AppState& state() { return AppState::instance(); }
+
+}  // namespace quillon

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "platform/db/connection.h"
+#include "platform/db/layoutfile.h"
+#include "platform/db/register.h"
+
+namespace quillon {
+
+// Requests to the data server's plug-in by request code (4, 81-84, 87-90). The standalone
+// build answers them from this machine; the remote build asks the remote data server.
+// nullopt: the request failed.
+class ServerPlugin {
+public:
+    virtual ~ServerPlugin() = default;
+    virtual std::optional<QString> request(int code, const QMap<QString, QString>& params = {}) = 0;
+};
+
+// The data module (Fdm): the main connection to the account-set database, the local layout
+// file, the account-set register and the plug-in. One instance for the run.
+class DataModule {
+public:
+    static DataModule& instance();
+
+    // The main connection; throws DbError when there is none.
+    db::Connection& db();
+    bool hasDb() const { return main_ != nullptr; }
+    void setDb(std::unique_ptr<db::Connection> conn) { main_ = std::move(conn); }
+    std::unique_ptr<db::Connection> takeDb() { return std::move(main_); }
+
+    // The local layout file; nullptr when it could not be opened.
+    db::LayoutFile* layout() { return layout_.get(); }
+    void setLayout(std::unique_ptr<db::LayoutFile> file) { layout_ = std::move(file); }
+
+    db::AccountSetRegister* accountSets() { return register_.get(); }
+    void setAccountSets(std::unique_ptr<db::AccountSetRegister> r) { register_ = std::move(r); }
+
+    ServerPlugin* plugin() { return plugin_.get(); }
+    void setPlugin(std::unique_ptr<ServerPlugin> p) { plugin_ = std::move(p); }
+
+    // Drops everything (end of run, tests).
+    void reset();
+
+private:
+    std::unique_ptr<db::Connection> main_;
+    std::unique_ptr<db::LayoutFile> layout_;
+    std::unique_ptr<db::AccountSetRegister> register_;
+    std::unique_ptr<ServerPlugin> plugin_;
+};
+
+inline DataModule& dm() { return DataModule::instance(); }
+
+}  // namespace quillon

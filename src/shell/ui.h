@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace quillon {
+
+// Everything through which the program asks the user something or acts on the desktop.
+// Windows never call QMessageBox or QFileDialog themselves, so tests can script the answers.
+class Ui {
+public:
+    virtual ~Ui() = default;
+
+    // The prompt dialog: kind "Asterisk" (information, one button) or "Question" (two
+    // buttons). True when the user confirmed.
+    virtual bool showPrompt(const QString& kind, const QString& message) = 0;
+    // A plain message box (used where the program has no prompt window yet).
+    virtual void messageBox(const QString& text) = 0;
+    // A line of input; nullopt when cancelled. `secret` masks what is typed.
+    virtual std::optional<QString> inputText(const QString& title, const QString& label,
+                                             const QString& initial = {}, bool secret = false) = 0;
+    virtual QString openFileName(const QString& title, const QString& filter,
+                                 const QString& dir = {}) = 0;
+    virtual QString saveFileName(const QString& title, const QString& filter,
+                                 const QString& dir = {}) = 0;
+    virtual QString existingDirectory(const QString& title, const QString& dir = {}) = 0;
+    // Opens a file with the desktop's default program.
+    virtual bool openWithDefaultProgram(const QString& path) = 0;
+    // Ends the program and starts its own executable again.
+    virtual void restartProgram() = 0;
+    // The local clock.
+    virtual QDateTime now() = 0;
+};
+
+// The installed Ui (a plain widget implementation unless the shell or a test set another).
+Ui& ui();
+// Installs another Ui; nullptr restores the default. The caller keeps ownership.
+void setUi(Ui* ui);
+
+// ShowPrompt as every window calls it.
+inline bool ShowPrompt(const QString& kind, const QString& message) {
+    return ui().showPrompt(kind, message);
+}
+
+// Starts a program with an argument list (never through a shell); false when it did not start.
+bool startDetached(const QString& program, const QStringList& arguments);
+
+}  // namespace quillon

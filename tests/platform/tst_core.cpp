@@ -1,0 +1,104 @@
+#include <QtTest>
+
+#include "platform/core/decimal.h"
+#include "platform/core/gbk.h"
+#include "platform/db/tablenames.h"
+#include "support/testregistry.h"
+
+using quillon::Decimal;
+using quillon::db::DbError;
+
+class CoreTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void decimalParse_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole") << "12" << true << "12";
+        QTest::newRow("negative fraction") << "-3.5" << true << "-3.5";
+        QTest::newRow("rounds up at the fifth decimal") << "0.00005" << true << "0.0001";
+        QTest::newRow("rounds down below half") << "1.23444" << true << "1.2344";
+        QTest::newRow("negative rounds away from zero") << "-0.00005" << true << "-0.0001";
+        QTest::newRow("leading dot") << ".5" << true << "0.5";
+        QTest::newRow("blank around") << "  7.25 " << true << "7.25";
+        QTest::newRow("exponent refused") << "1e3" << false << "0";
+        QTest::newRow("letters refused") << "12a" << false << "0";
+        QTest::newRow("empty refused") << "" << false << "0";
+        QTest::newRow("too large refused") << "9999999999999999999" << false << "0";
+        QTest::newRow("full-width digits refused") << QStringLiteral("１２") << false << "0";
+    }
+    void decimalParse() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        bool parsed = false;
+        const Decimal d = Decimal::parse(text, &parsed);
+        QCOMPARE(parsed, ok);
+        QCOMPARE(d.toString(), shown);
+    }
+
+    void decimalArithmetic() {
+        // Piece rates times quantities, the everyday wage sum.
+        QCOMPARE((Decimal::parse("0.1") + Decimal::parse("0.2")).toString(), QStringLiteral("0.3"));
+        QCOMPARE((Decimal::parse("0.0125") * Decimal(12)).toString(), QStringLiteral("0.15"));
+        QCOMPARE((Decimal::parse("1.23456") * Decimal::parse("1")).toString(), QStringLiteral("1.2346"));
+        QCOMPARE((Decimal(10) / Decimal(3)).toString(), QStringLiteral("3.3333"));
+        QCOMPARE((Decimal(20) / Decimal(3)).toString(), QStringLiteral("6.6667"));
+        QCOMPARE((Decimal(-20) / Decimal(3)).toString(), QStringLiteral("-6.6667"));
+        QCOMPARE(Decimal::parse("2.345").toString(2), QStringLiteral("2.35"));
+        QCOMPARE(Decimal::parse("-2.345").toString(2), QStringLiteral("-2.35"));
+        QCOMPARE(Decimal::parse("2.5").rounded(0).toString(), QStringLiteral("3"));
+        QCOMPARE(Decimal(5).toString(2), QStringLiteral("5.00"));
+        QVERIFY_THROWS_EXCEPTION(std::domain_error, Decimal(1) / Decimal(0));
+        QVERIFY_THROWS_EXCEPTION(std::overflow_error,
+                                 Decimal::fromInt(900000000000000LL) * Decimal::fromInt(100000));
+        QVERIFY(Decimal::parse("1.5") > Decimal(1));
+        QCOMPARE(Decimal::fromVariant(QVariant(12.30000000001)).toString(), QStringLiteral("12.3"));
+        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("99.1250"))).toString(), QStringLiteral("99.125"));
+        QCOMPARE(Decimal::fromVariant(QVariant()).toString(), QStringLiteral("0"));
+        QCOMPARE(Decimal::fromVariant(QVariant(qint64(42))).toString(), QStringLiteral("42"));
+    }
+
+    void gbkBytes() {
+        QCOMPARE(quillon::gbk::byteLength(QStringLiteral("款号AB")), 6);
+        QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("款号AB"), 3), QStringLiteral("款"));
+        QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 3), QStringLiteral("A款"));
+        QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 0), QString());
+        const QByteArray bytes = quillon::gbk::encode(QStringLiteral("A款"));
+        QCOMPARE(bytes.size(), 3);
+        QVERIFY(!quillon::gbk::isLeadByteAt(bytes, 0));
+        QVERIFY(quillon::gbk::isLeadByteAt(bytes, 1));
+        QVERIFY(!quillon::gbk::isLeadByteAt(bytes, 2));
+        QCOMPARE(quillon::gbk::decode(bytes), QStringLiteral("A款"));
+    }
+
+    void orderTableGuard_data() {
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("four digits") << "1001" << true;
+        QTest::newRow("eight digits") << "19999999" << true;
+        QTest::newRow("three digits") << "999" << false;
+        QTest::newRow("nine digits") << "100000000" << false;
+        QTest::newRow("leading zero") << "01001" << false;
+        QTest::newRow("letters") << "10a1" << false;
+        QTest::newRow("injection") << "1001; DROP TABLE CONF" << false;
+        QTest::newRow("blank") << " 1001" << false;
+        QTest::newRow("arabic-indic digits") << QStringLiteral("١٠٠١") << false;
+    }
+    void orderTableGuard() {
+        QFETCH(QString, head);
+        QFETCH(bool, valid);
+        QCOMPARE(quillon::db::isValidOrderHead(head), valid);
+        if (valid) {
+            QCOMPARE(quillon::db::bundleTable(head), QLatin1Char('C') + head);
+            QCOMPARE(quillon::db::ticketTable(head), QLatin1Char('T') + head);
+            QCOMPARE(quillon::db::outsourcingTable(head), QLatin1Char('W') + head);
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DbError, quillon::db::ticketTable(head));
+        }
+    }
+};
+
+QUILLON_TEST(CoreTest);
+#include "tst_core.moc"

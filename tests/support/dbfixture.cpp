@@ -1,0 +1,83 @@
+#include "support/dbfixture.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace quillon::test {
+
+QStringList engines() {
+    QStringList list{QStringLiteral("sqlite")};
+    if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        list << QStringLiteral("postgres");
+    return list;
+}
+
+void addEngineColumn() { QTest::addColumn<QString>("engine"); }
+
+void addEngineRows(const QString& caseName) {
+    const QString prefix = caseName.isEmpty() ? QString() : caseName + QLatin1Char(' ');
+    for (const QString& e : engines()) QTest::newRow(qPrintable(prefix + e)) << e;
+    if (qEnvironmentVariable("CI") == QLatin1String("true") &&
+        qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        QTest::newRow(qPrintable(prefix + QStringLiteral("postgres"))) << QStringLiteral("missing");
+}
+
+db::ConnectParams postgresServer() {
+    db::ConnectParams p;
+    p.engine = db::Engine::Postgres;
+    const QString conn = qEnvironmentVariable("QUILLON_TEST_PG");
+    for (const QString& part : conn.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = part.left(eq), value = part.mid(eq + 1);
+        if (key == QLatin1String("host")) p.host = value;
+        else if (key == QLatin1String("port")) p.port = value.toInt();
+        else if (key == QLatin1String("user")) p.user = value;
+        else if (key == QLatin1String("password")) p.password = value;
+        else if (key == QLatin1String("dbname")) p.database = value;
+    }
+    if (p.database.isEmpty()) p.database = QStringLiteral("postgres");
+    return p;
+}
+
+QString uniqueName(const QString& prefix) {
+    return prefix + QStringLiteral("_%1_%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(QRandomGenerator::global()->generate() % 1000000000u);
+}
+
+QString sourceDir() {
+    const QString env = qEnvironmentVariable("QUILLON_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(QUILLON_SOURCE_DIR_DEFAULT) : env;
+}
+
+TempDatabase::TempDatabase(const QString& engine) {
+    if (engine == QLatin1String("missing"))
+        throw std::runtime_error("CI=true but QUILLON_TEST_PG is not set");
+    if (engine == QLatin1String("postgres")) {
+        db::ConnectParams server = postgresServer();
+        const QString name = uniqueName(QStringLiteral("qt")).toLower();
+        openConnection(server)->exec(QStringLiteral("CREATE DATABASE ") + name);
+        params_ = server;
+        params_.database = name;
+    } else {
+        params_.engine = db::Engine::Sqlite;
+        params_.file = dir_.filePath(QStringLiteral("test.db"));
+        params_.create = true;
+    }
+    conn_ = db::openConnection(params_);
+}
+
+TempDatabase::~TempDatabase() {
+    conn_.reset();
+    if (params_.engine == db::Engine::Postgres) {
+        try {
+            db::openConnection(postgresServer())
+                ->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + params_.database +
+                       QStringLiteral(" WITH (FORCE)"));
+        } catch (...) {
+        }
+    }
+}
+
+}  // namespace quillon::test

@@ -39,6 +39,7 @@ void AppState::reset() {
     ConfiguredFlags.clear();
     UserPermission.clear();
     CurrentDBName.clear();
+    LeiMingRow2.clear();
     setCurrentUser({});
     setWorkingDate({});
     loggedIn_ = false;

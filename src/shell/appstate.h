@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,9 @@ public:
     QString CurrentDBName;     // the open account set
     ConnectionValues Conn;
     QString CompanyName;       // the firm running the system; switches customer variants
+    // LeiMing_Grid, the column-caption cache: cells of row 2 by column (0-9 the partner-unit
+    // captions DW0-DW9, 100 the LPZ 'DWXX' Configured value), read at login.
+    QHash<int, QString> LeiMingRow2;
 
     // The login name and working date; the main window mirrors them in its status bar.
     QString currentUser() const { return currentUser_; }

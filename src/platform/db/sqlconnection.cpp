@@ -21,17 +21,28 @@ QString errorText(const QSqlError& e) {
     return text;
 }
 
+// The statement's first word, without copying the text.
+QStringView firstWord(const QString& sql) {
+    QStringView v(sql);
+    qsizetype i = 0;
+    while (i < v.size() && v.at(i).isSpace()) ++i;
+    qsizetype j = i;
+    while (j < v.size() && v.at(j).isLetter()) ++j;
+    return v.mid(i, j - i);
+}
+
 bool isDml(const QString& sql) {
-    const QString head = sql.trimmed().left(7).toUpper();
+    const QStringView w = firstWord(sql);
     for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
-        if (head.startsWith(QLatin1String(word))) return true;
+        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
     return false;
 }
 
 bool isDdl(const QString& sql) {
-    const QString head = sql.trimmed().left(8).toUpper();
-    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER")) ||
-           head.startsWith(QLatin1String("DROP"));
+    const QStringView w = firstWord(sql);
+    for (const char* word : {"CREATE", "ALTER", "DROP"})
+        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
+    return false;
 }
 
 class SqlConnection final : public Connection {

@@ -23,10 +23,12 @@ namespace quillon {
 IniFile::IniFile(const QString& path) : path_(path) {
     sections_.append(Section{});
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly))
+        return;
     const QString text = gbk::decode(file.readAll());
     for (QString raw : text.split(QLatin1Char('\n'))) {
-        if (raw.endsWith(QLatin1Char('\r'))) raw.chop(1);
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             sections_.append(Section{line.mid(1, line.size() - 2).trimmed(), {}});
@@ -41,13 +43,15 @@ IniFile::IniFile(const QString& path) : path_(path) {
                 continue;
             }
         }
-        if (!line.isEmpty()) sections_.last().lines.append(Line{{}, raw});
+        if (!line.isEmpty())
+            sections_.last().lines.append(Line{{}, raw});
     }
 }
 
 const IniFile::Section* IniFile::find(const QString& section) const {
     for (const Section& s : sections_)
-        if (!s.name.isEmpty() && s.name.compare(section, Qt::CaseInsensitive) == 0) return &s;
+        if (!s.name.isEmpty() && s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
     return nullptr;
 }
 
@@ -58,7 +62,8 @@ IniFile::Section* IniFile::find(const QString& section) {
 QString IniFile::value(const QString& section, const QString& key) const {
     if (const Section* s = find(section)) {
         for (const Line& l : s->lines)
-            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) return l.text;
+            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
+                return l.text;
     }
     return {};
 }
@@ -75,7 +80,8 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     }
     for (Line& l : s->lines) {
         if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            if (l.text == clean) return false;
+            if (l.text == clean)
+                return false;
             l.text = clean;
             return true;
         }
@@ -87,13 +93,15 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 bool IniFile::save() {
     QString text;
     for (const Section& s : sections_) {
-        if (!s.name.isEmpty()) text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        if (!s.name.isEmpty())
+            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
         for (const Line& l : s.lines)
             text += (l.key.isEmpty() ? l.text : QString(l.key + QLatin1Char('=') + l.text)) +
                     QLatin1Char('\n');
     }
     QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     // The file holds the database password (scrambled): owner only.
     if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         file.cancelWriting();
@@ -126,9 +134,12 @@ void applyWeights(QByteArray& text, int key, int sign) {
 }
 
 int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
     return -1;
 }
 
@@ -144,7 +155,8 @@ QByteArray scramble(const QByteArray& input, int key, int rounds) {
     for (int r = 0; r < rounds; ++r) {
         for (int k = 8; k >= 0; --k) {
             const int p = kScrambleFillerPositions[k];
-            if (text.size() <= p) continue;
+            if (text.size() <= p)
+                continue;
             const int c = static_cast<unsigned char>(text[p - 1]);
             text.insert(p, char((c - kScrambleFillerAmounts[k] + 256) & 0xff));
         }
@@ -160,7 +172,8 @@ QByteArray unscramble(const QByteArray& input, int key, int rounds) {
         // The filler of position p_k ends up at p_k + k (k from 1): the ones below it shift it.
         for (int k = 8; k >= 0; --k) {
             const int at = kScrambleFillerPositions[k] + k + 1;
-            if (text.size() >= at) text.remove(at - 1, 1);
+            if (text.size() >= at)
+                text.remove(at - 1, 1);
         }
     }
     const qint64 n = text.size() / 2;
@@ -169,7 +182,8 @@ QByteArray unscramble(const QByteArray& input, int key, int rounds) {
     for (qint64 i = 1; i <= n; ++i) {
         const int hi = hexValue(text[2 * i - 2]);
         const int lo = hexValue(text[2 * i - 1]);
-        if (hi < 0 || lo < 0) continue;
+        if (hi < 0 || lo < 0)
+            continue;
         out.append(char(((hi << 4 | lo) + weight(i, n, key)) & 0xff));
     }
     return out;
@@ -178,8 +192,10 @@ QByteArray unscramble(const QByteArray& input, int key, int rounds) {
 }  // namespace
 
 QByteArray ScrambleText(const QByteArray& text, const QString& mode, int key, int rounds) {
-    if (mode == kScrambleMode) return scramble(text, key, rounds);
-    if (mode == kUnscrambleMode) return unscramble(text, key, rounds);
+    if (mode == kScrambleMode)
+        return scramble(text, key, rounds);
+    if (mode == kUnscrambleMode)
+        return unscramble(text, key, rounds);
     return {};
 }
 
@@ -243,7 +259,8 @@ bool SaveConnectIni(const QMap<QString, QString>& keys) {
 QString longDateText(const QDate& date) {
     static const char* const days[] = {"星期一", "星期二", "星期三", "星期四",
                                        "星期五", "星期六", "星期天"};
-    if (!date.isValid()) return {};
+    if (!date.isValid())
+        return {};
     return date.toString(kDateFormat) + QLatin1Char(' ') +
            QString::fromUtf8(days[date.dayOfWeek() - 1]);
 }
@@ -278,13 +295,15 @@ QString HttpGetText(const QString& url, int timeoutMs) {
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    if (!reply->isFinished()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
 
     QString result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
         const QByteArray body = reply->readAll();
-        if (body.size() <= kLimit) result = QString::fromUtf8(body);
+        if (body.size() <= kLimit)
+            result = QString::fromUtf8(body);
     }
     delete reply;
     return result;
@@ -298,7 +317,8 @@ QString acceptedServerAddress(const QString& fetched) {
 void ApplyDynamicServerAddress() {
     ConnectionValues& conn = state().Conn;
     const QString url = conn.DynamicIpUrl.trimmed();
-    if (url.isEmpty()) return;
+    if (url.isEmpty())
+        return;
     conn.DbServerName = acceptedServerAddress(HttpGetText(url));
 }
 

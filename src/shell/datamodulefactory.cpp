@@ -14,7 +14,9 @@ namespace quillon {
 
 namespace {
 
-void probe(db::Connection& c) { c.scalar(QStringLiteral("SELECT 1")); }
+void probe(db::Connection& c) {
+    c.scalar(QStringLiteral("SELECT 1"));
+}
 
 // The register and the main connection on it, on the engine that ServerName chooses.
 void connectMain() {
@@ -76,7 +78,8 @@ bool CreateDataModule() {
 
 bool SwitchToAccountSet(const QString& name) {
     db::AccountSetRegister* reg = dm().accountSets();
-    if (!reg) return false;
+    if (!reg)
+        return false;
     auto conn = reg->openAccountSet(name);
     probe(*conn);
     dm().setDb(std::move(conn));
@@ -101,44 +104,54 @@ std::optional<QString> LocalServerPlugin::request(int code, const QMap<QString, 
     db::AccountSetRegister* reg = dm().accountSets();
     try {
         switch (code) {
-        case 4: return LocalComputerName();
-        case 81:
-            if (!reg) return std::nullopt;
-            return reg->isRegistered(dataSource) ? QStringLiteral("OK") : QString();
-        case 82:
-            // The local register keeps no data-source password.
-            return std::nullopt;
-        case 83:
-            if (!reg) return std::nullopt;
-            if (!reg->isRegistered(dataSource)) reg->add(dataSource);
-            return QString();
-        case 84:
-            if (!reg) return std::nullopt;
-            reg->remove(dataSource);
-            return QString();
-        case 87: return localBackupFolder();
-        case 88:
-            return QFileInfo::exists(params.value(QStringLiteral("BackupPath")))
-                       ? QStringLiteral("OK")
-                       : QStringLiteral("NO");
-        case 89:
-            return IniFile(paths::connectIniPath())
-                .value(QString::fromLatin1(kConnectSection), QStringLiteral("SaveAsPath"));
-        case 90: {
-            const QString from = params.value(QStringLiteral("PathFile"));
-            const QString to = params.value(QStringLiteral("ToPathFile"));
-            if (from.isEmpty() || to.isEmpty() || !QFileInfo(from).isFile()) return QString();
-            const QString part = to + QStringLiteral(".part");
-            QFile::remove(part);
-            if (!QFile::copy(from, part)) return QString();
-            // rename(2) replaces an older copy in one step.
-            if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0) {
-                QFile::remove(part);
+            case 4:
+                return LocalComputerName();
+            case 81:
+                if (!reg)
+                    return std::nullopt;
+                return reg->isRegistered(dataSource) ? QStringLiteral("OK") : QString();
+            case 82:
+                // The local register keeps no data-source password.
+                return std::nullopt;
+            case 83:
+                if (!reg)
+                    return std::nullopt;
+                if (!reg->isRegistered(dataSource))
+                    reg->add(dataSource);
                 return QString();
+            case 84:
+                if (!reg)
+                    return std::nullopt;
+                reg->remove(dataSource);
+                return QString();
+            case 87:
+                return localBackupFolder();
+            case 88:
+                return QFileInfo::exists(params.value(QStringLiteral("BackupPath")))
+                           ? QStringLiteral("OK")
+                           : QStringLiteral("NO");
+            case 89:
+                return IniFile(paths::connectIniPath())
+                    .value(QString::fromLatin1(kConnectSection), QStringLiteral("SaveAsPath"));
+            case 90: {
+                const QString from = params.value(QStringLiteral("PathFile"));
+                const QString to = params.value(QStringLiteral("ToPathFile"));
+                if (from.isEmpty() || to.isEmpty() || !QFileInfo(from).isFile())
+                    return QString();
+                const QString part = to + QStringLiteral(".part");
+                QFile::remove(part);
+                if (!QFile::copy(from, part))
+                    return QString();
+                // rename(2) replaces an older copy in one step.
+                if (std::rename(QFile::encodeName(part).constData(),
+                                QFile::encodeName(to).constData()) != 0) {
+                    QFile::remove(part);
+                    return QString();
+                }
+                return QStringLiteral("OK");
             }
-            return QStringLiteral("OK");
-        }
-        default: return std::nullopt;
+            default:
+                return std::nullopt;
         }
     } catch (const db::DbError&) {
         return std::nullopt;

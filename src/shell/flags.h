@@ -19,9 +19,9 @@ inline constexpr int LayNumbering = 17;
 inline constexpr int PriceUnit = 18;
 inline constexpr int OrderNeedsDetail = 19;
 inline constexpr int BlockUnnamedProcess = 20;
-inline constexpr int SchemaTag = 24;       // two characters, 24-25
-inline constexpr int SchemaVersion = 26;   // eight digits, 26-33
-inline constexpr int BannerDate = 34;      // eight digits, 34-41
+inline constexpr int SchemaTag = 24;      // two characters, 24-25
+inline constexpr int SchemaVersion = 26;  // eight digits, 26-33
+inline constexpr int BannerDate = 34;     // eight digits, 34-41
 inline constexpr int SkipHolidays = 51;
 inline constexpr int ShowOrderLays = 52;
 inline constexpr int CutSheetStyle = 53;
@@ -41,26 +41,26 @@ bool LoadConfiguredFlags();
 void StoreConfiguredFlags();
 
 // The settings, read from state().ConfiguredFlags. Digits that are not digits read as 0.
-int AutoBackupDays();            // 0: no automatic backup; 1-9 days
-QString MarginTweakDigits();     // "00" … "99"; the layout offset is the number minus 50
-bool ChainedEntry();             // the next entry window opens after a save
+int AutoBackupDays();         // 0: no automatic backup; 1-9 days
+QString MarginTweakDigits();  // "00" … "99"; the layout offset is the number minus 50
+bool ChainedEntry();          // the next entry window opens after a save
 int OldAutoBackupDays();
-QChar OfflineDevice();           // '0' none, '1' phone, '2' OBM-747, '3' NSL-PT853
-QChar CaptureDateMode();         // '0' the working date, '1' the date chosen last
-QChar TicketOrder();             // '0' by bundle, '1' by process
-bool StyleFirst();               // lists show styles first, then their orders
-QChar LayNumbering();            // '0' per month, '1' per year, '2' by hand
-QChar PriceUnit();               // '0' per piece, '1' per dozen
+QChar OfflineDevice();    // '0' none, '1' phone, '2' OBM-747, '3' NSL-PT853
+QChar CaptureDateMode();  // '0' the working date, '1' the date chosen last
+QChar TicketOrder();      // '0' by bundle, '1' by process
+bool StyleFirst();        // lists show styles first, then their orders
+QChar LayNumbering();     // '0' per month, '1' per year, '2' by hand
+QChar PriceUnit();        // '0' per piece, '1' per dozen
 bool OrderNeedsDetail();
 bool BlockUnnamedProcess();
-QString SchemaTag();             // "DF" ("20" from older databases)
-QString SchemaVersion();         // yyyymmdd
-QString BannerDate();            // yyyymmdd
+QString SchemaTag();      // "DF" ("20" from older databases)
+QString SchemaVersion();  // yyyymmdd
+QString BannerDate();     // yyyymmdd
 bool SkipHolidays();
 bool ShowOrderLays();
-QChar CutSheetStyle();           // '0' matrix sheet, '1' list sheet
+QChar CutSheetStyle();  // '0' matrix sheet, '1' list sheet
 bool MultiPrice();
-bool QuickCutNumbering();        // true: a new cutting sheet continues the bundle numbering
+bool QuickCutNumbering();  // true: a new cutting sheet continues the bundle numbering
 bool CutDateCheck();
 
 }  // namespace quillon

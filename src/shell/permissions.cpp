@@ -9,7 +9,8 @@ namespace quillon {
 namespace {
 QStringList names(std::initializer_list<const char*> list) {
     QStringList out;
-    for (const char* n : list) out << QString::fromLatin1(n);
+    for (const char* n : list)
+        out << QString::fromLatin1(n);
     return out;
 }
 }  // namespace
@@ -33,7 +34,8 @@ const QList<PermissionItem>& permissionItems() {
             {14, QStringLiteral("修改工价"), {}},
             {15, QStringLiteral("查看成品单价"), {}},
             {16, QStringLiteral("修改成品单价"), {}},
-            {51, QStringLiteral("裁单录入"), names({"B51", "B52", "B60", "B53", "B61", "ToolButton5"})},
+            {51, QStringLiteral("裁单录入"),
+             names({"B51", "B52", "B60", "B53", "B61", "ToolButton5"})},
             {52, QStringLiteral("修改裁单"), names({"B54", "B55", "B56"})},
             {53, QStringLiteral("修改扎裁数"), names({"B57"})},
             {54, QStringLiteral("删除最后一床"), names({"B58"})},
@@ -94,7 +96,8 @@ QStringList forbiddenCommands(const QString& permission) {
     for (const PermissionItem& item : permissionItems()) {
         const bool granted = item.position <= permission.size() &&
                              permission.at(item.position - 1) == QLatin1Char('1');
-        if (!granted) out << item.hides;
+        if (!granted)
+            out << item.hides;
     }
     return out;
 }
@@ -109,7 +112,8 @@ void NormalizeUserPermission(const QString& loginName, bool isAdminRow) {
         permission = QString(kPermissionLength, QLatin1Char('1'));
         return;
     }
-    if (permission.size() >= kPermissionLength) return;
+    if (permission.size() >= kPermissionLength)
+        return;
     permission = QString(kPermissionLength, QLatin1Char('0'));
     db::Connection& c = dm().db();
     c.exec(QStringLiteral("UPDATE KOULING SET Permission = ? WHERE ") +
@@ -123,7 +127,8 @@ void NormalizeUserPermission(const QString& loginName) {
 
 void ApplyMenuPermissions(const QString& loginName, bool isAdminRow) {
     NormalizeUserPermission(loginName, isAdminRow);
-    if (MainHost* host = mainHost()) host->applyMenuPermissions();
+    if (MainHost* host = mainHost())
+        host->applyMenuPermissions();
 }
 
 }  // namespace quillon

@@ -23,7 +23,9 @@ const QList<PermissionItem>& permissionItems();
 // The tabs of the permission window; page n (from 1) holds positions 50 × (n − 1) + 1 … 50 × n.
 // Positions 301-350 belong to no page.
 const QStringList& permissionPageNames();
-inline int permissionPosition(int page, int row) { return kPermissionPageSize * (page - 1) + row; }
+inline int permissionPosition(int page, int row) {
+    return kPermissionPageSize * (page - 1) + row;
+}
 
 // Object names hidden by a permission string, by ascending position. Only '1' grants, so a
 // position beyond the end of a short string counts as denied.

@@ -28,8 +28,8 @@ void WriteOperationLog(const QString& headName, const QString& billName, const Q
                           "Val2, Val3, Val4, Val5, Val6, SQLDateTime) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
                c.dialect().now() + QLatin1Char(')'),
-           {name(state().currentUser()), name(LocalComputerName()), name(headName),
-            name(billName), val(val1), val(val2), val(val3), val(val4), val(val5), val(val6)});
+           {name(state().currentUser()), name(LocalComputerName()), name(headName), name(billName),
+            val(val1), val(val2), val(val3), val(val4), val(val5), val(val6)});
 }
 
 QString ZeroToEmpty(const QString& text) {
@@ -40,11 +40,17 @@ QString FloatOrEmpty(double value) {
     return value == 0 ? QString() : QString::number(value, 'g', 15);
 }
 
-QString FloatOrEmpty(const Decimal& value) { return value.isZero() ? QString() : value.toString(); }
+QString FloatOrEmpty(const Decimal& value) {
+    return value.isZero() ? QString() : value.toString();
+}
 
-double NonZeroDivisor(double value) { return value == 0 ? 1 : value; }
+double NonZeroDivisor(double value) {
+    return value == 0 ? 1 : value;
+}
 
-Decimal NonZeroDivisor(const Decimal& value) { return value.isZero() ? Decimal(1) : value; }
+Decimal NonZeroDivisor(const Decimal& value) {
+    return value.isZero() ? Decimal(1) : value;
+}
 
 QString PadRight(const QString& text, int n) {
     return QString(text + QString(200, QLatin1Char(' '))).left(qMax(0, n));
@@ -61,14 +67,22 @@ qint64 RoundHalfUp(const Decimal& value) {
     return whole + (fraction >= Decimal::kFactor / 2 ? 1 : 0);
 }
 
-QDate FirstDayOfMonth(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+QDate FirstDayOfMonth(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
 QDate LastDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), date.daysInMonth());
 }
-QDate FirstDayOfYear(const QDate& date) { return QDate(date.year(), 1, 1); }
-QDate LastDayOfYear(const QDate& date) { return QDate(date.year(), 12, 31); }
+QDate FirstDayOfYear(const QDate& date) {
+    return QDate(date.year(), 1, 1);
+}
+QDate LastDayOfYear(const QDate& date) {
+    return QDate(date.year(), 12, 31);
+}
 
-QString OrderPart(const QString& text) { return text.section(QLatin1Char('*'), 0, 0); }
+QString OrderPart(const QString& text) {
+    return text.section(QLatin1Char('*'), 0, 0);
+}
 
 QString localBackupFolder() {
     const QString dir = paths::backupDir();
@@ -77,9 +91,11 @@ QString localBackupFolder() {
 }
 
 QString BackupFolder() {
-    if (!state().isRemote()) return localBackupFolder();
+    if (!state().isRemote())
+        return localBackupFolder();
     ServerPlugin* plugin = dm().plugin();
-    if (!plugin) return {};
+    if (!plugin)
+        return {};
     return plugin->request(87).value_or(QString());
 }
 
@@ -89,10 +105,12 @@ namespace {
 class WaitCursor {
 public:
     WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (on_) QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
     ~WaitCursor() {
-        if (on_) QGuiApplication::restoreOverrideCursor();
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
     }
 
 private:
@@ -108,7 +126,8 @@ bool replaceFile(const QString& from, const QString& to) {
 }
 
 bool sqliteBackup(db::Connection& c, const QString& part) {
-    if (c.inTransaction()) return false;  // VACUUM cannot run inside a transaction
+    if (c.inTransaction())
+        return false;  // VACUUM cannot run inside a transaction
     try {
         c.exec(QStringLiteral("VACUUM INTO ?"), {part});
     } catch (const db::DbError&) {
@@ -121,24 +140,29 @@ bool sqliteBackup(db::Connection& c, const QString& part) {
 // libpq's pass file: backslash and colon escaped.
 QByteArray passFileLine(const QString& password) {
     QString p = password;
-    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char(':'), QStringLiteral("\\:"));
     return QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n';
 }
 
 bool postgresBackup(db::Connection& c, const QString& part) {
     const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
-    if (pgDump.isEmpty()) return false;
+    if (pgDump.isEmpty())
+        return false;
     const ConnectionValues& conn = state().Conn;
     QString host;
     int port = 5432;
-    if (!db::parseHostPort(conn.DbServerName, &host, &port)) return false;
+    if (!db::parseHostPort(conn.DbServerName, &host, &port))
+        return false;
 
     // The password goes through a private pass file, never the command line or the
     // environment, and the file goes when the dump is done.
     QTemporaryFile passFile;  // created with mode 0600
-    if (!passFile.open()) return false;
+    if (!passFile.open())
+        return false;
     const QByteArray line = passFileLine(conn.DbPassword);
-    if (passFile.write(line) != line.size() || !passFile.flush()) return false;
+    if (passFile.write(line) != line.size() || !passFile.flush())
+        return false;
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PGPASSWORD"));
@@ -158,7 +182,8 @@ bool postgresBackup(db::Connection& c, const QString& part) {
     const bool ok = dump.waitForStarted() && dump.waitForFinished(-1) &&
                     dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0 &&
                     QFileInfo(part).size() > 0;
-    if (!ok) QFile::remove(part);
+    if (!ok)
+        QFile::remove(part);
     return ok;
 }
 
@@ -166,16 +191,23 @@ bool postgresBackup(db::Connection& c, const QString& part) {
 
 bool BackupDatabase(const QString& folder, const QString& fileName) {
     WaitCursor cursor;
-    if (!dm().hasDb() || fileName.trimmed().isEmpty()) return false;
+    if (!dm().hasDb() || fileName.trimmed().isEmpty())
+        return false;
     const QString target = QDir(folder).filePath(fileName);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     db::Connection& c = dm().db();
     bool ok = false;
     switch (c.engine()) {
-    case db::Engine::Sqlite: ok = sqliteBackup(c, part); break;
-    case db::Engine::Postgres: ok = postgresBackup(c, part); break;
-    case db::Engine::Remote: ok = false; break;
+        case db::Engine::Sqlite:
+            ok = sqliteBackup(c, part);
+            break;
+        case db::Engine::Postgres:
+            ok = postgresBackup(c, part);
+            break;
+        case db::Engine::Remote:
+            ok = false;
+            break;
     }
     if (!ok) {
         QFile::remove(part);
@@ -196,14 +228,16 @@ int wholeCharacters(const QByteArray& bytes, int maxBytes) {
     int pos = 0;
     while (pos < bytes.size()) {
         const int len = static_cast<unsigned char>(bytes.at(pos)) >= 0x81 ? 2 : 1;
-        if (pos + len > maxBytes) break;
+        if (pos + len > maxBytes)
+            break;
         pos += len;
     }
     return qMin(pos, int(bytes.size()));
 }
 
 QByteArray wrapAt(const QByteArray& bytes, int at) {
-    if (bytes.size() <= at) return bytes;
+    if (bytes.size() <= at)
+        return bytes;
     const int cut = gbk::isLeadByteAt(bytes, at - 1) ? at + 1 : at;
     const QByteArray tail = bytes.mid(cut);
     return bytes.left(cut) + QByteArrayLiteral("\r\n") + tail.left(wholeCharacters(tail, 100));
@@ -213,7 +247,8 @@ QByteArray wrapAt(const QByteArray& bytes, int at) {
 
 QString WrapPromptText(const QString& text) {
     QByteArray bytes = gbk::encode(text);
-    for (int at : {120, 80, 40}) bytes = wrapAt(bytes, at);
+    for (int at : {120, 80, 40})
+        bytes = wrapAt(bytes, at);
     return gbk::decode(bytes);
 }
 

@@ -10,9 +10,8 @@ namespace quillon {
 // Inserts one CaZuLog row: the current user, this computer, the caller's area and window and
 // up to six values, with the server's time. Texts are cut to the columns' GBK byte limits.
 // A database error reaches the caller as DbError.
-void WriteOperationLog(const QString& headName, const QString& billName,
-                       const QString& val1 = {}, const QString& val2 = {},
-                       const QString& val3 = {}, const QString& val4 = {},
+void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1 = {},
+                       const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
                        const QString& val5 = {}, const QString& val6 = {});
 
 // "0" gives the empty text; every other text comes back unchanged.

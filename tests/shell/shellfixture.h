@@ -16,7 +16,8 @@ class ShellDb {
 public:
     explicit ShellDb(TempDatabase& tdb) {
         QFile script(sourceDir() + QStringLiteral("/data/create-account-set.sql"));
-        if (!script.open(QIODevice::ReadOnly)) throw std::runtime_error("no account-set script");
+        if (!script.open(QIODevice::ReadOnly))
+            throw std::runtime_error("no account-set script");
         auto conn = tdb.openAnother();
         db::runSqlScript(*conn, QString::fromUtf8(script.readAll()));
         dm().setDb(std::move(conn));

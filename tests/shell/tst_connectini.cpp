@@ -1,7 +1,7 @@
-#include <QtTest>
+#include <sys/stat.h>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <sys/stat.h>
+#include <QtTest>
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
@@ -75,10 +75,12 @@ private Q_SLOTS:
         QTest::newRow("zero byte") << QByteArray(1, '\0');
         QTest::newRow("GBK password") << gbk::encode(QStringLiteral("密码:123 ="));
         QByteArray all;
-        for (int b = 0; b < 256; ++b) all.append(char(b));
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
         QTest::newRow("every byte value") << all;
         QByteArray lengths;
-        for (int i = 0; i < 1000; ++i) lengths.append(char(i * 37 + 11));
+        for (int i = 0; i < 1000; ++i)
+            lengths.append(char(i * 37 + 11));
         QTest::newRow("long") << lengths;
     }
     void roundTrip() {
@@ -88,7 +90,8 @@ private Q_SLOTS:
             const QByteArray plain = text.left(len);
             const QByteArray s = scramble(plain);
             QVERIFY(s.size() >= 2 * len);
-            for (char c : s) QVERIFY2(c >= '\'' && c <= 'w', s.constData());
+            for (char c : s)
+                QVERIFY2(c >= '\'' && c <= 'w', s.constData());
             QCOMPARE(unscramble(s), plain);
         }
     }
@@ -125,24 +128,31 @@ private Q_SLOTS:
                             "=no key\r\nnot a pair\r\n;Port=1\r\nTitle=工厂\r\n[Other]\r\n"
                             "ServerName=other\r\n")));
         IniFile ini(path);
-        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("servername")), QStringLiteral("host1"));
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("servername")),
+                 QStringLiteral("host1"));
         QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Title")), QStringLiteral("工厂"));
         QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Port")), QString());
-        QCOMPARE(ini.value(QStringLiteral("Other"), QStringLiteral("ServerName")), QStringLiteral("other"));
+        QCOMPARE(ini.value(QStringLiteral("Other"), QStringLiteral("ServerName")),
+                 QStringLiteral("other"));
         QCOMPARE(ini.value(QStringLiteral("Missing"), QStringLiteral("ServerName")), QString());
 
-        QVERIFY(!ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("ServerName"), QStringLiteral("host1")));
+        QVERIFY(!ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("ServerName"),
+                              QStringLiteral("host1")));
         QVERIFY(ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Port"), QStringLiteral("211")));
         // A line break cannot forge a second key.
-        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"), QStringLiteral("新\nServerName=evil"));
+        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"),
+                     QStringLiteral("新\nServerName=evil"));
         QVERIFY(ini.save());
         QCOMPARE(fileMode(path), 0600);
 
         IniFile again(path);
-        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")), QStringLiteral("host1"));
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")),
+                 QStringLiteral("host1"));
         QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Port")), QStringLiteral("211"));
-        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Title")), QStringLiteral("新 ServerName=evil"));
-        QCOMPARE(again.value(QStringLiteral("Other"), QStringLiteral("ServerName")), QStringLiteral("other"));
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Title")),
+                 QStringLiteral("新 ServerName=evil"));
+        QCOMPARE(again.value(QStringLiteral("Other"), QStringLiteral("ServerName")),
+                 QStringLiteral("other"));
         const QString text = gbk::decode(readFile(path));
         QVERIFY(text.contains(QStringLiteral("garbage before any section")));
         QVERIFY(text.contains(QStringLiteral(";Port=1")));
@@ -173,10 +183,15 @@ class ConnectIniTest : public QObject {
     Q_OBJECT
     QTemporaryDir dir_;
     QString ini() const { return paths::connectIniPath(); }
-    QString key(const char* k) const { return IniFile(ini()).value(QStringLiteral("ZIZ"), QString::fromLatin1(k)); }
+    QString key(const char* k) const {
+        return IniFile(ini()).value(QStringLiteral("ZIZ"), QString::fromLatin1(k));
+    }
 
 private Q_SLOTS:
-    void init() { paths::setProgramDir(dir_.path()); QFile::remove(ini()); }
+    void init() {
+        paths::setProgramDir(dir_.path());
+        QFile::remove(ini());
+    }
     void cleanup() {
         paths::setProgramDir({});
         state().Conn = {};
@@ -184,12 +199,13 @@ private Q_SLOTS:
     }
 
     void load() {
-        writeFile(ini(), gbk::encode(
-                             QStringLiteral("[ZIZ]\nServerName=dbhost:5433\nDataSources=账套一\n"
-                                            "UserName=sa\nPassWord=") +
-                             scramblePassword(QStringLiteral("p@ss:词")) +
-                             QStringLiteral("\nPort=211\nAccessDataBase=ab.mdb\nPDAddress=/mnt/pd.mdb\n"
-                                            "DynamicIP=http://x/ip\nTitle=  \n")));
+        writeFile(
+            ini(),
+            gbk::encode(QStringLiteral("[ZIZ]\nServerName=dbhost:5433\nDataSources=账套一\n"
+                                       "UserName=sa\nPassWord=") +
+                        scramblePassword(QStringLiteral("p@ss:词")) +
+                        QStringLiteral("\nPort=211\nAccessDataBase=ab.mdb\nPDAddress=/mnt/pd.mdb\n"
+                                       "DynamicIP=http://x/ip\nTitle=  \n")));
         LoadConnectIni();
         const ConnectionValues& c = state().Conn;
         QCOMPARE(c.DbServerName, QStringLiteral("dbhost:5433"));
@@ -244,15 +260,24 @@ private Q_SLOTS:
     void acceptedAddress_data() {
         QTest::addColumn<QString>("fetched");
         QTest::addColumn<QString>("accepted");
-        QTest::newRow("IPv4") << "192.168.1.5" << "192.168.1.5";
-        QTest::newRow("host and port") << "db.example.com:5433" << "db.example.com:5433";
-        QTest::newRow("line break around") << " server1\r\n" << "server1";
-        QTest::newRow("IPv6") << "[::1]:5432" << "[::1]:5432";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("error page") << "<html><body>502</body></html>" << "";
-        QTest::newRow("port out of range") << "host:99999" << "";
-        QTest::newRow("blank inside") << "a b" << "";
-        QTest::newRow("connection options") << "host;user=x" << "";
+        QTest::newRow("IPv4") << "192.168.1.5"
+                              << "192.168.1.5";
+        QTest::newRow("host and port") << "db.example.com:5433"
+                                       << "db.example.com:5433";
+        QTest::newRow("line break around") << " server1\r\n"
+                                           << "server1";
+        QTest::newRow("IPv6") << "[::1]:5432"
+                              << "[::1]:5432";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("error page") << "<html><body>502</body></html>"
+                                    << "";
+        QTest::newRow("port out of range") << "host:99999"
+                                           << "";
+        QTest::newRow("blank inside") << "a b"
+                                      << "";
+        QTest::newRow("connection options") << "host;user=x"
+                                            << "";
     }
     void acceptedAddress() {
         QFETCH(QString, fetched);
@@ -264,7 +289,8 @@ private Q_SLOTS:
         FixedHttpServer good(FixedHttpServer::ok("10.0.0.7:5432\n"));
         QCOMPARE(HttpGetText(good.url()), QStringLiteral("10.0.0.7:5432\n"));
 
-        FixedHttpServer missing("HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+        FixedHttpServer missing(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
         QCOMPARE(HttpGetText(missing.url()), QString());
         FixedHttpServer huge(FixedHttpServer::ok(QByteArray(70 * 1024, 'a')));
         QCOMPARE(HttpGetText(huge.url()), QString());

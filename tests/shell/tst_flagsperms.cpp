@@ -37,7 +37,10 @@ public:
 class FlagsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void loading_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void loading_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void loading() {
         QUILLON_TEMP_DB(tdb);
         test::ShellDb shell(tdb);
@@ -49,8 +52,8 @@ private Q_SLOTS:
         };
         const QString x98(98, QLatin1Char('1')), x120 = QString(119, QLatin1Char('1')) + 'x';
         const QList<Case> cases{
-            {x98, x98 + QStringLiteral("00")},          // padded and written back
-            {x120, x120},                                // longer strings stay as they are
+            {x98, x98 + QStringLiteral("00")},  // padded and written back
+            {x120, x120},                       // longer strings stay as they are
             {QVariant(QMetaType::fromType<QString>()), QString(100, QLatin1Char('0'))},  // NULL
         };
         for (const Case& k : cases) {
@@ -66,7 +69,10 @@ private Q_SLOTS:
         QCOMPARE(ui.shown, QStringList{QStringLiteral("Asterisk: 系统配置数据有问题")});
     }
 
-    void accessorsAndStore_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void accessorsAndStore_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void accessorsAndStore() {
         QUILLON_TEMP_DB(tdb);
         test::ShellDb shell(tdb);
@@ -105,16 +111,19 @@ private Q_SLOTS:
         const QString all(350, QLatin1Char('1'));
         auto without = [&](std::initializer_list<int> positions) {
             QString p = all;
-            for (int pos : positions) p[pos - 1] = QLatin1Char('0');
+            for (int pos : positions)
+                p[pos - 1] = QLatin1Char('0');
             return p;
         };
         QTest::newRow("every right") << all << QStringList{};
-        QTest::newRow("rights inside windows hide nothing") << without({10, 13, 114, 152}) << QStringList{};
+        QTest::newRow("rights inside windows hide nothing")
+            << without({10, 13, 114, 152}) << QStringList{};
         QTest::newRow("ascending positions")
             << without({257, 1, 51, 55})
-            << QStringList{"B01", "ToolButton3", "B51", "B52", "B60", "B53", "B61", "ToolButton5",
-                           "B59", "yinfei", "B258"};
-        QTest::newRow("page numbering") << without({permissionPosition(5, 3)}) << QStringList{"B205"};
+            << QStringList{"B01", "ToolButton3", "B51", "B52",    "B60", "B53",
+                           "B61", "ToolButton5", "B59", "yinfei", "B258"};
+        QTest::newRow("page numbering")
+            << without({permissionPosition(5, 3)}) << QStringList{"B205"};
         // Only '1' grants: a position beyond the end of a short string is denied.
         QStringList allButFirst = forbiddenCommands(QString(350, QLatin1Char('0')));
         allButFirst.removeAll(QStringLiteral("B01"));
@@ -127,20 +136,25 @@ private Q_SLOTS:
         QCOMPARE(forbiddenCommands(permission), hidden);
     }
 
-    void normalisation_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void normalisation_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void normalisation() {
         QUILLON_TEMP_DB(tdb);
         test::ShellDb shell(tdb);
         db::Connection& c = shell.conn();
         const QString short349(349, QLatin1Char('1'));
         c.exec(QStringLiteral("UPDATE KOULING SET Permission = ?"), {QStringLiteral("0101")});
-        c.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, Permission) VALUES (?, ?), (?, ?), (?, ?)"),
+        c.exec(QStringLiteral(
+                   "INSERT INTO KOULING (YongHuMing, Permission) VALUES (?, ?), (?, ?), (?, ?)"),
                {QStringLiteral("clerk"), short349, QStringLiteral("other"), short349,
                 QStringLiteral("full"), QString(350, QLatin1Char('1'))});
 
         // The administrator, told by the typed name in any case and with blanks, or by the
         // login's decision: every right in memory, nothing stored.
-        for (const QString& name : {QStringLiteral("admin"), QStringLiteral("  ADMIN "), QStringLiteral("Admin")}) {
+        for (const QString& name :
+             {QStringLiteral("admin"), QStringLiteral("  ADMIN "), QStringLiteral("Admin")}) {
             state().UserPermission = QStringLiteral("0101");
             NormalizeUserPermission(name);
             QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));

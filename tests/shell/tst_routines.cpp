@@ -65,8 +65,10 @@ private Q_SLOTS:
         QTest::addColumn<QDate>("date");
         QTest::addColumn<QDate>("firstOfMonth");
         QTest::addColumn<QDate>("lastOfMonth");
-        QTest::newRow("December") << QDate(2015, 12, 10) << QDate(2015, 12, 1) << QDate(2015, 12, 31);
-        QTest::newRow("leap February") << QDate(2016, 2, 3) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
+        QTest::newRow("December") << QDate(2015, 12, 10) << QDate(2015, 12, 1)
+                                  << QDate(2015, 12, 31);
+        QTest::newRow("leap February")
+            << QDate(2016, 2, 3) << QDate(2016, 2, 1) << QDate(2016, 2, 29);
         QTest::newRow("February") << QDate(2015, 2, 28) << QDate(2015, 2, 1) << QDate(2015, 2, 28);
         QTest::newRow("first day") << QDate(2016, 1, 1) << QDate(2016, 1, 1) << QDate(2016, 1, 31);
     }
@@ -88,11 +90,12 @@ private Q_SLOTS:
         QTest::newRow("exactly 40") << QString(40, QLatin1Char('x')) << QList<int>{40};
         QTest::newRow("41") << QString(41, QLatin1Char('x')) << QList<int>{40, 1};
         // Byte 40 starts a double-byte character: the break comes after byte 41.
-        QTest::newRow("lead byte at 40") << QLatin1Char('a') + QString(22, QChar(0x6b3e))
-                                         << QList<int>{41, 4};
+        QTest::newRow("lead byte at 40")
+            << QLatin1Char('a') + QString(22, QChar(0x6b3e)) << QList<int>{41, 4};
         QTest::newRow("trail byte at 40") << QString(25, QChar(0x6b3e)) << QList<int>{40, 10};
         QTest::newRow("300 bytes") << ascii300 << QList<int>{40, 40, 40, 16};
-        QTest::newRow("300 bytes chinese") << QString(150, QChar(0x6b3e)) << QList<int>{40, 40, 40, 16};
+        QTest::newRow("300 bytes chinese")
+            << QString(150, QChar(0x6b3e)) << QList<int>{40, 40, 40, 16};
         // The 100 bytes kept behind a break would end inside a character: it goes whole.
         QTest::newRow("tail splits a character")
             << QString(120, QLatin1Char('a')) + QLatin1Char('x') + QString(60, QChar(0x6b3e))
@@ -104,7 +107,8 @@ private Q_SLOTS:
         const QString wrapped = WrapPromptText(text);
         const QStringList lines = wrapped.split(QStringLiteral("\r\n"));
         QList<int> bytes;
-        for (const QString& l : lines) bytes << gbk::byteLength(l);
+        for (const QString& l : lines)
+            bytes << gbk::byteLength(l);
         QCOMPARE(bytes, lineBytes);
         // Nothing but line breaks added, and only the end dropped, never half a character.
         QVERIFY(text.startsWith(lines.join(QString())));
@@ -115,7 +119,10 @@ QUILLON_TEST(RoutinesTest);
 class OperationLogTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void write_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void write_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void write() {
         QUILLON_TEMP_DB(tdb);
         test::ShellDb shell(tdb);
@@ -124,8 +131,9 @@ private Q_SLOTS:
         const QString longStyle = QStringLiteral("款号:") + QString(60, QChar(0x6b3e));
         WriteOperationLog(QStringLiteral("款号订单"), QStringLiteral("O'Neil 新增款号"),
                           QStringLiteral("保存"), longStyle, QStringLiteral("订单:x'); --"));
-        const db::Rows rows = c.query(QStringLiteral(
-            "SELECT CaZuName, CoPuName, HeadName, BillName, Val1, Val2, Val3, Val4, Val6, SQLDateTime FROM CaZuLog"));
+        const db::Rows rows =
+            c.query(QStringLiteral("SELECT CaZuName, CoPuName, HeadName, BillName, Val1, Val2, "
+                                   "Val3, Val4, Val6, SQLDateTime FROM CaZuLog"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.text(0, QStringLiteral("CaZuName")), QStringLiteral("张三"));
         QCOMPARE(rows.text(0, QStringLiteral("CoPuName")), gbk::leftBytes(LocalComputerName(), 40));
@@ -133,17 +141,20 @@ private Q_SLOTS:
         QCOMPARE(rows.text(0, QStringLiteral("BillName")), QStringLiteral("O'Neil 新增款号"));
         QCOMPARE(rows.text(0, QStringLiteral("Val1")), QStringLiteral("保存"));
         // 5 bytes of label and 47 whole characters: 99 bytes, no half character.
-        QCOMPARE(rows.text(0, QStringLiteral("Val2")), QStringLiteral("款号:") + QString(47, QChar(0x6b3e)));
+        QCOMPARE(rows.text(0, QStringLiteral("Val2")),
+                 QStringLiteral("款号:") + QString(47, QChar(0x6b3e)));
         QCOMPARE(rows.text(0, QStringLiteral("Val3")), QStringLiteral("订单:x'); --"));
         QCOMPARE(rows.text(0, QStringLiteral("Val6")), QString());
         QDateTime at = rows.value(0, QStringLiteral("SQLDateTime")).toDateTime();
         if (!at.isValid())
-            at = QDateTime::fromString(rows.text(0, QStringLiteral("SQLDateTime")), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            at = QDateTime::fromString(rows.text(0, QStringLiteral("SQLDateTime")),
+                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 120);
 
         // No handling of its own: a refused insert reaches the caller.
         c.exec(QStringLiteral("DROP TABLE CaZuLog"));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, WriteOperationLog(QStringLiteral("系统"), QStringLiteral("登录")));
+        QVERIFY_THROWS_EXCEPTION(db::DbError,
+                                 WriteOperationLog(QStringLiteral("系统"), QStringLiteral("登录")));
     }
 };
 QUILLON_TEST(OperationLogTest);
@@ -151,7 +162,10 @@ QUILLON_TEST(OperationLogTest);
 class BackupTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void backup_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void backup_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void backup() {
         QUILLON_TEMP_DB(tdb);
         test::ShellDb shell(tdb);
@@ -169,14 +183,16 @@ private Q_SLOTS:
         QVERIFY(BackupDatabase(folder.path(), QStringLiteral("账套.bak")));
         WriteOperationLog(QStringLiteral("系统"), QStringLiteral("登录"), QStringLiteral("第二次"));
         QVERIFY(BackupDatabase(folder.path() + QLatin1Char('/'), QStringLiteral("账套.bak")));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("账套.bak")});
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("账套.bak")});
 
         if (c.engine() == db::Engine::Sqlite) {
             db::ConnectParams p;
             p.file = file;
             auto copy = db::openConnection(p);
             QCOMPARE(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toInt(), 2);
-            QCOMPARE(copy->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString().size(), 100);
+            QCOMPARE(copy->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString().size(),
+                     100);
             // VACUUM cannot run inside a transaction: refused, not half done.
             c.begin();
             QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("in-tx.bak")));
@@ -189,8 +205,10 @@ private Q_SLOTS:
             state().Conn.DbPassword = QStringLiteral("wrong");
             QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("wrong.bak")));
         }
-        QVERIFY(!BackupDatabase(folder.path() + QStringLiteral("/missing"), QStringLiteral("x.bak")));
-        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("账套.bak")});
+        QVERIFY(
+            !BackupDatabase(folder.path() + QStringLiteral("/missing"), QStringLiteral("x.bak")));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 QStringList{QStringLiteral("账套.bak")});
     }
 };
 QUILLON_TEST(BackupTest);
@@ -249,20 +267,24 @@ private Q_SLOTS:
         QVERIFY(!ask(82, ds).has_value());
         QVERIFY(ask(84, ds).has_value());
         QCOMPARE(ask(81, ds), std::optional<QString>(QString()));
-        QCOMPARE(ask(87), std::optional<QString>(dir.filePath(QStringLiteral("Backup")) + QLatin1Char('/')));
+        QCOMPARE(ask(87),
+                 std::optional<QString>(dir.filePath(QStringLiteral("Backup")) + QLatin1Char('/')));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("Backup"))).isDir());
         QCOMPARE(BackupFolder(), ask(87).value());
-        QCOMPARE(ask(88, {{QStringLiteral("BackupPath"), dir.filePath(QStringLiteral("none.bak"))}}),
-                 std::optional<QString>(QStringLiteral("NO")));
+        QCOMPARE(
+            ask(88, {{QStringLiteral("BackupPath"), dir.filePath(QStringLiteral("none.bak"))}}),
+            std::optional<QString>(QStringLiteral("NO")));
         QVERIFY(SaveConnectIni({{QStringLiteral("SaveAsPath"), QStringLiteral("/srv/copies")}}));
         QCOMPARE(ask(89), std::optional<QString>(QStringLiteral("/srv/copies")));
-        const QString from = dir.filePath(QStringLiteral("a.bak")), to = dir.filePath(QStringLiteral("b.bak"));
+        const QString from = dir.filePath(QStringLiteral("a.bak")),
+                      to = dir.filePath(QStringLiteral("b.bak"));
         {
             QFile f(from);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("backup bytes");
         }
-        const QMap<QString, QString> copy{{QStringLiteral("PathFile"), from}, {QStringLiteral("ToPathFile"), to}};
+        const QMap<QString, QString> copy{{QStringLiteral("PathFile"), from},
+                                          {QStringLiteral("ToPathFile"), to}};
         QCOMPARE(ask(90, copy), std::optional<QString>(QStringLiteral("OK")));
         QCOMPARE(ask(90, copy), std::optional<QString>(QStringLiteral("OK")));  // replaces
         QFile copied(to);
@@ -290,7 +312,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answers");
         QTest::newRow("nobody listens") << "127.0.0.1:1" << false;
         QTest::newRow("not an address") << "host;sslmode=disable" << false;
-        if (!test::engines().contains(QStringLiteral("postgres"))) return;
+        if (!test::engines().contains(QStringLiteral("postgres")))
+            return;
         const db::ConnectParams p = test::postgresServer();
         QTest::newRow("test server") << p.host + QLatin1Char(':') + QString::number(p.port) << true;
     }
@@ -336,7 +359,8 @@ private Q_SLOTS:
         QTest::newRow("localhost") << "localhost:5432" << LocalComputerName();
         QTest::newRow("IPv6 loopback") << "[::1]" << LocalComputerName();
         QTest::newRow("this machine") << LocalComputerName().toUpper() << LocalComputerName();
-        QTest::newRow("another host") << "dbhost:5433" << "dbhost";
+        QTest::newRow("another host") << "dbhost:5433"
+                                      << "dbhost";
     }
     void serverComputerName() {
         QFETCH(QString, server);

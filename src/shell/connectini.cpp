@@ -1,0 +1,325 @@
+#include "shell/connectini.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QTimer>
+#include <QUrl>
+
+#include "platform/core/apppaths.h"
+#include "platform/core/gbk.h"
+#include "platform/db/connection.h"
+#include "shell/appstate.h"
+
+namespace quillon {
+
+// ---- IniFile ---------------------------------------------------------------------------
+
+IniFile::IniFile(const QString& path) : path_(path) {
+    sections_.append(Section{});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QString text = gbk::decode(file.readAll());
+    for (QString raw : text.split(QLatin1Char('\n'))) {
+        if (raw.endsWith(QLatin1Char('\r')))
+            raw.chop(1);
+        const QString line = raw.trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            sections_.append(Section{line.mid(1, line.size() - 2).trimmed(), {}});
+            continue;
+        }
+        const int eq = line.indexOf(QLatin1Char('='));
+        const bool comment = line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'));
+        if (eq > 0 && !comment) {
+            const QString key = line.left(eq).trimmed();
+            if (!key.isEmpty()) {
+                sections_.last().lines.append(Line{key, line.mid(eq + 1).trimmed()});
+                continue;
+            }
+        }
+        if (!line.isEmpty())
+            sections_.last().lines.append(Line{{}, raw});
+    }
+}
+
+const IniFile::Section* IniFile::find(const QString& section) const {
+    for (const Section& s : sections_)
+        if (!s.name.isEmpty() && s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+IniFile::Section* IniFile::find(const QString& section) {
+    return const_cast<Section*>(std::as_const(*this).find(section));
+}
+
+QString IniFile::value(const QString& section, const QString& key) const {
+    if (const Section* s = find(section)) {
+        for (const Line& l : s->lines)
+            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
+                return l.text;
+    }
+    return {};
+}
+
+bool IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+    // A line break would end the line and start a forged one.
+    QString clean = value;
+    clean.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    clean = clean.trimmed();
+    Section* s = find(section);
+    if (!s) {
+        sections_.append(Section{section, {}});
+        s = &sections_.last();
+    }
+    for (Line& l : s->lines) {
+        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
+            if (l.text == clean)
+                return false;
+            l.text = clean;
+            return true;
+        }
+    }
+    s->lines.append(Line{key, clean});
+    return true;
+}
+
+bool IniFile::save() {
+    QString text;
+    for (const Section& s : sections_) {
+        if (!s.name.isEmpty())
+            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        for (const Line& l : s.lines)
+            text += (l.key.isEmpty() ? l.text : QString(l.key + QLatin1Char('=') + l.text)) +
+                    QLatin1Char('\n');
+    }
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // The file holds the database password (scrambled): owner only.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        return false;
+    }
+    const QByteArray bytes = gbk::encode(text);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// ---- ScrambleText ----------------------------------------------------------------------
+
+namespace {
+
+int weight(qint64 i, qint64 length, int key) {
+    const qint64 w = (i * (length + key)) % kScrambleModulus;
+    return int(w < 0 ? w + kScrambleModulus : w);
+}
+
+// Adds (sign +1) or subtracts the weight of every position of the text, modulo 256.
+void applyWeights(QByteArray& text, int key, int sign) {
+    const qint64 m = text.size();
+    for (qint64 i = 1; i <= m; ++i) {
+        const int c = static_cast<unsigned char>(text[i - 1]);
+        text[i - 1] = char((c + sign * weight(i, m, key) + 256) & 0xff);
+    }
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray scramble(const QByteArray& input, int key, int rounds) {
+    const qint64 n = input.size();
+    QByteArray text;
+    text.reserve(input.size() * 2 + 9 * rounds);
+    static const char digits[] = "0123456789ABCDEF";
+    for (qint64 i = 1; i <= n; ++i) {
+        const int v = (static_cast<unsigned char>(input[i - 1]) - weight(i, n, key) + 256) & 0xff;
+        text.append(digits[v >> 4]).append(digits[v & 15]);
+    }
+    for (int r = 0; r < rounds; ++r) {
+        for (int k = 8; k >= 0; --k) {
+            const int p = kScrambleFillerPositions[k];
+            if (text.size() <= p)
+                continue;
+            const int c = static_cast<unsigned char>(text[p - 1]);
+            text.insert(p, char((c - kScrambleFillerAmounts[k] + 256) & 0xff));
+        }
+    }
+    applyWeights(text, key, +1);
+    return text;
+}
+
+QByteArray unscramble(const QByteArray& input, int key, int rounds) {
+    QByteArray text = input;
+    applyWeights(text, key, -1);
+    for (int r = 0; r < rounds; ++r) {
+        // The filler of position p_k ends up at p_k + k (k from 1): the ones below it shift it.
+        for (int k = 8; k >= 0; --k) {
+            const int at = kScrambleFillerPositions[k] + k + 1;
+            if (text.size() >= at)
+                text.remove(at - 1, 1);
+        }
+    }
+    const qint64 n = text.size() / 2;
+    QByteArray out;
+    out.reserve(n);
+    for (qint64 i = 1; i <= n; ++i) {
+        const int hi = hexValue(text[2 * i - 2]);
+        const int lo = hexValue(text[2 * i - 1]);
+        if (hi < 0 || lo < 0)
+            continue;
+        out.append(char(((hi << 4 | lo) + weight(i, n, key)) & 0xff));
+    }
+    return out;
+}
+
+}  // namespace
+
+QByteArray ScrambleText(const QByteArray& text, const QString& mode, int key, int rounds) {
+    if (mode == kScrambleMode)
+        return scramble(text, key, rounds);
+    if (mode == kUnscrambleMode)
+        return unscramble(text, key, rounds);
+    return {};
+}
+
+QString scramblePassword(const QString& password) {
+    return QString::fromLatin1(
+        ScrambleText(gbk::encode(password), kScrambleMode, kScrambleKey, kScrambleRounds));
+}
+
+QString unscramblePassword(const QString& stored) {
+    return gbk::decode(
+        ScrambleText(stored.toLatin1(), kUnscrambleMode, kScrambleKey, kScrambleRounds));
+}
+
+// ---- Connect.ini -----------------------------------------------------------------------
+
+namespace {
+const QString& zizSection() {
+    static const QString s = QString::fromLatin1(kConnectSection);
+    return s;
+}
+}  // namespace
+
+void LoadConnectIni() {
+    IniFile ini(paths::connectIniPath());
+    const QString& ziz = zizSection();
+    auto read = [&](const char* key) { return ini.value(ziz, QString::fromLatin1(key)); };
+
+    bool changed = ini.setValue(ziz, QStringLiteral("Procedure"),
+                                QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+
+    ConnectionValues& conn = state().Conn;
+    conn.DbServerName = read("ServerName");
+    state().CurrentDBName = read("DataSources");
+    conn.DbUserName = read("UserName");
+    conn.DbPassword = unscramblePassword(read("PassWord"));
+    conn.DbServerPort = read("Port");
+    conn.LocalDbFileName = read("AccessDataBase");
+    conn.LocalDbPassword = conn.LocalDbFileName.left(9);
+    conn.AppTitle = read("Title");
+    conn.CollectorDbPath = read("PDAddress");
+    conn.DynamicIpUrl = read("DynamicIP");
+
+    // The caption stays empty on this first start; the title shows from the next one.
+    if (conn.AppTitle.trimmed().isEmpty())
+        changed = ini.setValue(ziz, QStringLiteral("Title"), QStringLiteral("Quillon")) || changed;
+    if (changed && !ini.save())
+        qWarning("Connect.ini could not be written: %s", qPrintable(ini.path()));
+
+    ApplyProgramFormats();
+}
+
+bool SaveConnectIni(const QMap<QString, QString>& keys) {
+    IniFile ini(paths::connectIniPath());
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const bool password = it.key().compare(QLatin1String("PassWord"), Qt::CaseInsensitive) == 0;
+        ini.setValue(zizSection(), it.key(), password ? scramblePassword(it.value()) : it.value());
+    }
+    return ini.save();
+}
+
+QString longDateText(const QDate& date) {
+    static const char* const days[] = {"星期一", "星期二", "星期三", "星期四",
+                                       "星期五", "星期六", "星期天"};
+    if (!date.isValid())
+        return {};
+    return date.toString(kDateFormat) + QLatin1Char(' ') +
+           QString::fromUtf8(days[date.dayOfWeek() - 1]);
+}
+
+void ApplyProgramFormats() {
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+// ---- Dynamic server address --------------------------------------------------------------
+
+QString HttpGetText(const QString& url, int timeoutMs) {
+    static constexpr qint64 kLimit = 64 * 1024;
+    const QUrl address(url.trimmed());
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return {};
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(address);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool tooLarge = false;
+    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
+        if (received > kLimit) {
+            tooLarge = true;
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    timer.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+
+    QString result;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+        const QByteArray body = reply->readAll();
+        if (body.size() <= kLimit)
+            result = QString::fromUtf8(body);
+    }
+    delete reply;
+    return result;
+}
+
+QString acceptedServerAddress(const QString& fetched) {
+    const QString text = fetched.trimmed();
+    return db::parseHostPort(text, nullptr, nullptr) ? text : QString();
+}
+
+void ApplyDynamicServerAddress() {
+    ConnectionValues& conn = state().Conn;
+    const QString url = conn.DynamicIpUrl.trimmed();
+    if (url.isEmpty())
+        return;
+    conn.DbServerName = acceptedServerAddress(HttpGetText(url));
+}
+
+}  // namespace quillon

@@ -1,0 +1,161 @@
+#include "shell/datamodulefactory.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "platform/core/apppaths.h"
+#include "shell/appstate.h"
+#include "shell/connectini.h"
+#include "shell/routines.h"
+#include "shell/ui.h"
+
+namespace quillon {
+
+namespace {
+
+void probe(db::Connection& c) {
+    c.scalar(QStringLiteral("SELECT 1"));
+}
+
+// The register and the main connection on it, on the engine that ServerName chooses.
+void connectMain() {
+    const ConnectionValues& conn = state().Conn;
+    const QString server = conn.DbServerName.trimmed();
+    if (server.isEmpty()) {
+        const QString dataDir = paths::dataDir();
+        dm().setAccountSets(db::openSqliteRegister(dataDir));
+        db::ConnectParams p;
+        p.engine = db::Engine::Sqlite;
+        p.file = db::sqliteRegisterFile(dataDir);
+        dm().setDb(db::openConnection(p));
+    } else {
+        db::ConnectParams p;
+        p.engine = db::Engine::Postgres;
+        if (!db::parseHostPort(server, &p.host, &p.port))
+            throw db::DbError(QStringLiteral("服务器地址不正确"));
+        p.user = conn.DbUserName;
+        p.password = conn.DbPassword;
+        dm().setAccountSets(db::openPostgresRegister(p));
+        p.database = db::registerDatabaseName();
+        dm().setDb(db::openConnection(p));
+    }
+    probe(dm().db());
+}
+
+bool isLocalHost(const QString& host) {
+    static const QStringList local{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                   QStringLiteral("::1")};
+    return local.contains(host, Qt::CaseInsensitive) ||
+           host.compare(LocalComputerName(), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+bool CreateDataModule() {
+    ConnectionValues& conn = state().Conn;
+    conn.ConnectionOk = false;
+    state().RunMode = QString::fromUtf8(kRunModeStandalone);
+    dm().reset();
+    dm().setPlugin(std::make_unique<LocalServerPlugin>());
+    try {
+        connectMain();
+    } catch (const db::DbError&) {
+        dm().setDb(nullptr);
+        dm().setAccountSets(nullptr);
+        return false;
+    }
+    conn.ConnectionOk = true;
+
+    try {
+        dm().setLayout(db::LayoutFile::open(
+            paths::inProgramDir(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
+    } catch (const db::DbError&) {
+        ui().messageBox(QStringLiteral("配置数据库db.mdb连接失败"));
+    }
+    return true;
+}
+
+bool SwitchToAccountSet(const QString& name) {
+    db::AccountSetRegister* reg = dm().accountSets();
+    if (!reg)
+        return false;
+    auto conn = reg->openAccountSet(name);
+    probe(*conn);
+    dm().setDb(std::move(conn));
+    state().CurrentDBName = name;
+    return true;
+}
+
+QString ServerComputerName() {
+    if (state().isRemote()) {
+        ServerPlugin* plugin = dm().plugin();
+        return plugin ? plugin->request(4).value_or(QString()) : QString();
+    }
+    QString host;
+    const QString server = state().Conn.DbServerName.trimmed();
+    if (server.isEmpty() || !db::parseHostPort(server, &host, nullptr) || isLocalHost(host))
+        return LocalComputerName();
+    return host;
+}
+
+std::optional<QString> LocalServerPlugin::request(int code, const QMap<QString, QString>& params) {
+    const QString dataSource = params.value(QStringLiteral("DataSources")).trimmed();
+    db::AccountSetRegister* reg = dm().accountSets();
+    try {
+        switch (code) {
+            case 4:
+                return LocalComputerName();
+            case 81:
+                if (!reg)
+                    return std::nullopt;
+                return reg->isRegistered(dataSource) ? QStringLiteral("OK") : QString();
+            case 82:
+                // The local register keeps no data-source password.
+                return std::nullopt;
+            case 83:
+                if (!reg)
+                    return std::nullopt;
+                if (!reg->isRegistered(dataSource))
+                    reg->add(dataSource);
+                return QString();
+            case 84:
+                if (!reg)
+                    return std::nullopt;
+                reg->remove(dataSource);
+                return QString();
+            case 87:
+                return localBackupFolder();
+            case 88:
+                return QFileInfo::exists(params.value(QStringLiteral("BackupPath")))
+                           ? QStringLiteral("OK")
+                           : QStringLiteral("NO");
+            case 89:
+                return IniFile(paths::connectIniPath())
+                    .value(QString::fromLatin1(kConnectSection), QStringLiteral("SaveAsPath"));
+            case 90: {
+                const QString from = params.value(QStringLiteral("PathFile"));
+                const QString to = params.value(QStringLiteral("ToPathFile"));
+                if (from.isEmpty() || to.isEmpty() || !QFileInfo(from).isFile())
+                    return QString();
+                const QString part = to + QStringLiteral(".part");
+                QFile::remove(part);
+                if (!QFile::copy(from, part))
+                    return QString();
+                // rename(2) replaces an older copy in one step.
+                if (std::rename(QFile::encodeName(part).constData(),
+                                QFile::encodeName(to).constData()) != 0) {
+                    QFile::remove(part);
+                    return QString();
+                }
+                return QStringLiteral("OK");
+            }
+            default:
+                return std::nullopt;
+        }
+    } catch (const db::DbError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quillon

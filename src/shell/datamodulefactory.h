@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "shell/datamodule.h"
+
+namespace quillon {
+
+// Creates the data module of the standalone build from state().Conn: RunMode "单机"; without
+// ServerName the SQLite register in the Data folder, with it the PostgreSQL server at
+// host[:port]. The main connection is the register's store until the login switches to an
+// account set. Then opens the local layout file (a failure shows "配置数据库db.mdb连接失败"
+// and goes on) and installs the standalone plug-in. False when the database did not answer
+// (ConnectionOk stays false; the caller shows the connection settings).
+bool CreateDataModule();
+
+// Opens the chosen account set as the main connection and makes it CurrentDBName. False when
+// no register is open; throws DbError when the account set cannot be opened (the previous
+// connection stays).
+bool SwitchToAccountSet(const QString& name);
+
+// The name of the database server's computer, for comparison with LocalComputerName().
+// SQLite: this computer. PostgreSQL: LocalComputerName() when ServerName names this machine
+// (127.0.0.1, localhost, ::1 or this computer's name), else the host of ServerName. Remote:
+// plug-in request 4, empty when it fails.
+QString ServerComputerName();
+
+// The plug-in of the standalone build, answering from this machine.
+class LocalServerPlugin final : public ServerPlugin {
+public:
+    std::optional<QString> request(int code, const QMap<QString, QString>& params = {}) override;
+};
+
+}  // namespace quillon

@@ -1,0 +1,255 @@
+#include "shell/routines.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryFile>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/core/apppaths.h"
+#include "platform/core/gbk.h"
+#include "shell/appstate.h"
+#include "shell/datamodule.h"
+
+namespace quillon {
+
+void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1,
+                       const QString& val2, const QString& val3, const QString& val4,
+                       const QString& val5, const QString& val6) {
+    db::Connection& c = dm().db();
+    const auto name = [](const QString& t) { return gbk::leftBytes(t, 40); };
+    const auto val = [](const QString& t) { return gbk::leftBytes(t, 100); };
+    c.exec(QStringLiteral("INSERT INTO CaZuLog (CaZuName, CoPuName, HeadName, BillName, Val1, "
+                          "Val2, Val3, Val4, Val5, Val6, SQLDateTime) "
+                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
+               c.dialect().now() + QLatin1Char(')'),
+           {name(state().currentUser()), name(LocalComputerName()), name(headName), name(billName),
+            val(val1), val(val2), val(val3), val(val4), val(val5), val(val6)});
+}
+
+QString ZeroToEmpty(const QString& text) {
+    return text == QLatin1String("0") ? QString() : text;
+}
+
+QString FloatOrEmpty(double value) {
+    return value == 0 ? QString() : QString::number(value, 'g', 15);
+}
+
+QString FloatOrEmpty(const Decimal& value) {
+    return value.isZero() ? QString() : value.toString();
+}
+
+double NonZeroDivisor(double value) {
+    return value == 0 ? 1 : value;
+}
+
+Decimal NonZeroDivisor(const Decimal& value) {
+    return value.isZero() ? Decimal(1) : value;
+}
+
+QString PadRight(const QString& text, int n) {
+    return QString(text + QString(200, QLatin1Char(' '))).left(qMax(0, n));
+}
+
+qint64 RoundHalfUp(double value) {
+    const double whole = std::trunc(value);
+    return qint64(whole) + (value > 0 && value - whole >= 0.5 ? 1 : 0);
+}
+
+qint64 RoundHalfUp(const Decimal& value) {
+    const qint64 whole = value.truncated();
+    const qint64 fraction = value.units() - whole * Decimal::kFactor;
+    return whole + (fraction >= Decimal::kFactor / 2 ? 1 : 0);
+}
+
+QDate FirstDayOfMonth(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
+QDate LastDayOfMonth(const QDate& date) {
+    return QDate(date.year(), date.month(), date.daysInMonth());
+}
+QDate FirstDayOfYear(const QDate& date) {
+    return QDate(date.year(), 1, 1);
+}
+QDate LastDayOfYear(const QDate& date) {
+    return QDate(date.year(), 12, 31);
+}
+
+QString OrderPart(const QString& text) {
+    return text.section(QLatin1Char('*'), 0, 0);
+}
+
+QString localBackupFolder() {
+    const QString dir = paths::backupDir();
+    QDir().mkpath(dir);
+    return dir + QLatin1Char('/');
+}
+
+QString BackupFolder() {
+    if (!state().isRemote())
+        return localBackupFolder();
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return {};
+    return plugin->request(87).value_or(QString());
+}
+
+namespace {
+
+// The wait cursor while a backup runs, when there is a screen to show it on.
+class WaitCursor {
+public:
+    WaitCursor() : on_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+        if (on_)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitCursor() {
+        if (on_)
+            QGuiApplication::restoreOverrideCursor();
+    }
+
+private:
+    bool on_;
+};
+
+// Puts a finished backup in place of an older one in one step.
+bool replaceFile(const QString& from, const QString& to) {
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    QFile::remove(from);
+    return false;
+}
+
+bool sqliteBackup(db::Connection& c, const QString& part) {
+    if (c.inTransaction())
+        return false;  // VACUUM cannot run inside a transaction
+    try {
+        c.exec(QStringLiteral("VACUUM INTO ?"), {part});
+    } catch (const db::DbError&) {
+        QFile::remove(part);
+        return false;
+    }
+    return QFileInfo(part).size() > 0;
+}
+
+// libpq's pass file: backslash and colon escaped.
+QByteArray passFileLine(const QString& password) {
+    QString p = password;
+    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n';
+}
+
+bool postgresBackup(db::Connection& c, const QString& part) {
+    const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
+    if (pgDump.isEmpty())
+        return false;
+    const ConnectionValues& conn = state().Conn;
+    QString host;
+    int port = 5432;
+    if (!db::parseHostPort(conn.DbServerName, &host, &port))
+        return false;
+
+    // The password goes through a private pass file, never the command line or the
+    // environment, and the file goes when the dump is done.
+    QTemporaryFile passFile;  // created with mode 0600
+    if (!passFile.open())
+        return false;
+    const QByteArray line = passFileLine(conn.DbPassword);
+    if (passFile.write(line) != line.size() || !passFile.flush())
+        return false;
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PGPASSWORD"));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+    env.insert(QStringLiteral("PGHOST"), host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(port));
+    env.insert(QStringLiteral("PGUSER"), conn.DbUserName);
+    // The name as an environment value: pg_dump would read a "--dbname" holding '=' as a
+    // connection string.
+    env.insert(QStringLiteral("PGDATABASE"), c.databaseName());
+
+    QProcess dump;
+    dump.setProcessEnvironment(env);
+    dump.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dump.start(pgDump, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                        QStringLiteral("--file=") + part});
+    const bool ok = dump.waitForStarted() && dump.waitForFinished(-1) &&
+                    dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0 &&
+                    QFileInfo(part).size() > 0;
+    if (!ok)
+        QFile::remove(part);
+    return ok;
+}
+
+}  // namespace
+
+bool BackupDatabase(const QString& folder, const QString& fileName) {
+    WaitCursor cursor;
+    if (!dm().hasDb() || fileName.trimmed().isEmpty())
+        return false;
+    const QString target = QDir(folder).filePath(fileName);
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    db::Connection& c = dm().db();
+    bool ok = false;
+    switch (c.engine()) {
+        case db::Engine::Sqlite:
+            ok = sqliteBackup(c, part);
+            break;
+        case db::Engine::Postgres:
+            ok = postgresBackup(c, part);
+            break;
+        case db::Engine::Remote:
+            ok = false;
+            break;
+    }
+    if (!ok) {
+        QFile::remove(part);
+        return false;
+    }
+    return replaceFile(part, target);
+}
+
+QString LocalComputerName() {
+    const QString name = QSysInfo::machineHostName();
+    return name.isEmpty() ? QStringLiteral("Unkown") : name;
+}
+
+namespace {
+
+// The length of the longest prefix of at most maxBytes that splits no double-byte character.
+int wholeCharacters(const QByteArray& bytes, int maxBytes) {
+    int pos = 0;
+    while (pos < bytes.size()) {
+        const int len = static_cast<unsigned char>(bytes.at(pos)) >= 0x81 ? 2 : 1;
+        if (pos + len > maxBytes)
+            break;
+        pos += len;
+    }
+    return qMin(pos, int(bytes.size()));
+}
+
+QByteArray wrapAt(const QByteArray& bytes, int at) {
+    if (bytes.size() <= at)
+        return bytes;
+    const int cut = gbk::isLeadByteAt(bytes, at - 1) ? at + 1 : at;
+    const QByteArray tail = bytes.mid(cut);
+    return bytes.left(cut) + QByteArrayLiteral("\r\n") + tail.left(wholeCharacters(tail, 100));
+}
+
+}  // namespace
+
+QString WrapPromptText(const QString& text) {
+    QByteArray bytes = gbk::encode(text);
+    for (int at : {120, 80, 40})
+        bytes = wrapAt(bytes, at);
+    return gbk::decode(bytes);
+}
+
+}  // namespace quillon

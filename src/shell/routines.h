@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+#include "platform/core/decimal.h"
+
+namespace quillon {
+
+// Inserts one CaZuLog row: the current user, this computer, the caller's area and window and
+// up to six values, with the server's time. Texts are cut to the columns' GBK byte limits.
+// A database error reaches the caller as DbError.
+void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1 = {},
+                       const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
+                       const QString& val5 = {}, const QString& val6 = {});
+
+// "0" gives the empty text; every other text comes back unchanged.
+QString ZeroToEmpty(const QString& text);
+// Zero gives the empty text, any other value its shortest form (15 significant digits).
+QString FloatOrEmpty(double value);
+QString FloatOrEmpty(const Decimal& value);
+// The number, or 1 when it is zero.
+double NonZeroDivisor(double value);
+Decimal NonZeroDivisor(const Decimal& value);
+// The text followed by 200 blanks, cut to its first n characters.
+QString PadRight(const QString& text, int n);
+// Whole part plus one when the fraction is .5 or more; negative numbers are only truncated.
+qint64 RoundHalfUp(double value);
+qint64 RoundHalfUp(const Decimal& value);
+
+QDate FirstDayOfMonth(const QDate& date);
+QDate LastDayOfMonth(const QDate& date);
+QDate FirstDayOfYear(const QDate& date);
+QDate LastDayOfYear(const QDate& date);
+
+// The order number of an order list entry: the part before the first "*".
+QString OrderPart(const QString& text);
+
+// The folder that receives database backups, ending in a separator. Standalone: the Backup
+// folder beside the program, created with its parents (the path comes back even when that
+// fails); remote: plug-in request 87, empty when it fails.
+QString BackupFolder();
+// The standalone answer of BackupFolder (also the plug-in's answer to request 87).
+QString localBackupFolder();
+// A full backup of the open account set into folder/fileName, replacing an older file.
+// SQLite: a consistent copy of the database file; PostgreSQL: a pg_dump archive (custom
+// format). False on any failure; nothing half-written is left under the file name.
+bool BackupDatabase(const QString& folder, const QString& fileName);
+
+// This computer's network name; "Unkown" when the system cannot tell it.
+QString LocalComputerName();
+
+// The prompt's wrapping: three passes at GBK byte 120, 80 and 40, each breaking after that
+// byte (one later when it starts a double-byte character) and keeping at most 100 bytes
+// behind the break.
+QString WrapPromptText(const QString& text);
+
+}  // namespace quillon

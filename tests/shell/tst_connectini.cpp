@@ -1,0 +1,321 @@
+#include <sys/stat.h>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include "platform/core/apppaths.h"
+#include "platform/core/gbk.h"
+#include "shell/appstate.h"
+#include "shell/connectini.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+QByteArray scramble(const QByteArray& t) {
+    return ScrambleText(t, kScrambleMode, kScrambleKey, kScrambleRounds);
+}
+QByteArray unscramble(const QByteArray& t) {
+    return ScrambleText(t, kUnscrambleMode, kScrambleKey, kScrambleRounds);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+int fileMode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+// A web server that answers every request with one fixed response (or never, when empty).
+class FixedHttpServer : public QTcpServer {
+public:
+    explicit FixedHttpServer(QByteArray response) : response_(std::move(response)) {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().isEmpty() && !response_.isEmpty()) {
+                        s->write(response_);
+                        s->disconnectFromHost();
+                    }
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/ip").arg(serverPort()); }
+
+    static QByteArray ok(const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+               "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+private:
+    QByteArray response_;
+};
+
+}  // namespace
+
+class ScrambleTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTrip_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one byte") << QByteArray("x");
+        QTest::newRow("zero byte") << QByteArray(1, '\0');
+        QTest::newRow("GBK password") << gbk::encode(QStringLiteral("密码:123 ="));
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(char(b));
+        QTest::newRow("every byte value") << all;
+        QByteArray lengths;
+        for (int i = 0; i < 1000; ++i)
+            lengths.append(char(i * 37 + 11));
+        QTest::newRow("long") << lengths;
+    }
+    void roundTrip() {
+        QFETCH(QByteArray, text);
+        // Every prefix, so that every count of fillers is crossed.
+        for (int len = 0; len <= text.size(); len += (len < 80 ? 1 : 97)) {
+            const QByteArray plain = text.left(len);
+            const QByteArray s = scramble(plain);
+            QVERIFY(s.size() >= 2 * len);
+            for (char c : s)
+                QVERIFY2(c >= '\'' && c <= 'w', s.constData());
+            QCOMPARE(unscramble(s), plain);
+        }
+    }
+
+    void details() {
+        QCOMPARE(scramble({}), QByteArray());
+        QCOMPARE(unscramble({}), QByteArray());
+        QVERIFY(scramble("secret") != scramble("secreu"));
+        QVERIFY(!scramble("secret").contains("secret"));
+        QCOMPARE(ScrambleText("abc", QStringLiteral("other"), kScrambleKey, 2), QByteArray());
+
+        // A pair that is not hexadecimal is skipped; the others keep their weights. The first
+        // character is never a filler, so spoiling it spoils the first pair only.
+        QByteArray s = scramble("hello world");
+        s[0] = char(s[0] + 60);  // every hex digit plus 60 is no hex digit
+        QCOMPARE(unscramble(s), QByteArray("ello world"));
+
+        // The password as Connect.ini keeps it.
+        const QString stored = scramblePassword(QStringLiteral("口令 pw"));
+        QVERIFY(!stored.contains(QLatin1Char(' ')));
+        QCOMPARE(unscramblePassword(stored), QStringLiteral("口令 pw"));
+    }
+};
+QUILLON_TEST(ScrambleTest);
+
+class IniFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readWrite() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Connect.ini"));
+        writeFile(path, gbk::encode(QStringLiteral(
+                            "garbage before any section\r\n[ziz]\r\n ServerName = host1 \r\n"
+                            "=no key\r\nnot a pair\r\n;Port=1\r\nTitle=工厂\r\n[Other]\r\n"
+                            "ServerName=other\r\n")));
+        IniFile ini(path);
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("servername")),
+                 QStringLiteral("host1"));
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Title")), QStringLiteral("工厂"));
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Port")), QString());
+        QCOMPARE(ini.value(QStringLiteral("Other"), QStringLiteral("ServerName")),
+                 QStringLiteral("other"));
+        QCOMPARE(ini.value(QStringLiteral("Missing"), QStringLiteral("ServerName")), QString());
+
+        QVERIFY(!ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("ServerName"),
+                              QStringLiteral("host1")));
+        QVERIFY(ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Port"), QStringLiteral("211")));
+        // A line break cannot forge a second key.
+        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"),
+                     QStringLiteral("新\nServerName=evil"));
+        QVERIFY(ini.save());
+        QCOMPARE(fileMode(path), 0600);
+
+        IniFile again(path);
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")),
+                 QStringLiteral("host1"));
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Port")), QStringLiteral("211"));
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Title")),
+                 QStringLiteral("新 ServerName=evil"));
+        QCOMPARE(again.value(QStringLiteral("Other"), QStringLiteral("ServerName")),
+                 QStringLiteral("other"));
+        const QString text = gbk::decode(readFile(path));
+        QVERIFY(text.contains(QStringLiteral("garbage before any section")));
+        QVERIFY(text.contains(QStringLiteral(";Port=1")));
+    }
+
+    void missingAndFailing() {
+        QTemporaryDir dir;
+        IniFile missing(dir.filePath(QStringLiteral("none.ini")));
+        QCOMPARE(missing.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")), QString());
+        missing.setValue(QStringLiteral("ZIZ"), QStringLiteral("ServerName"), QStringLiteral("h"));
+        QVERIFY(missing.save());
+        QCOMPARE(IniFile(missing.path()).value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")),
+                 QStringLiteral("h"));
+
+        // A folder in the file's place, and a missing folder: the write fails and says so.
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.ini")));
+        IniFile taken(dir.filePath(QStringLiteral("taken.ini")));
+        taken.setValue(QStringLiteral("ZIZ"), QStringLiteral("A"), QStringLiteral("1"));
+        QVERIFY(!taken.save());
+        IniFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
+        nowhere.setValue(QStringLiteral("ZIZ"), QStringLiteral("A"), QStringLiteral("1"));
+        QVERIFY(!nowhere.save());
+    }
+};
+QUILLON_TEST(IniFileTest);
+
+class ConnectIniTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir dir_;
+    QString ini() const { return paths::connectIniPath(); }
+    QString key(const char* k) const {
+        return IniFile(ini()).value(QStringLiteral("ZIZ"), QString::fromLatin1(k));
+    }
+
+private Q_SLOTS:
+    void init() {
+        paths::setProgramDir(dir_.path());
+        QFile::remove(ini());
+    }
+    void cleanup() {
+        paths::setProgramDir({});
+        state().Conn = {};
+        state().CurrentDBName.clear();
+    }
+
+    void load() {
+        writeFile(
+            ini(),
+            gbk::encode(QStringLiteral("[ZIZ]\nServerName=dbhost:5433\nDataSources=账套一\n"
+                                       "UserName=sa\nPassWord=") +
+                        scramblePassword(QStringLiteral("p@ss:词")) +
+                        QStringLiteral("\nPort=211\nAccessDataBase=ab.mdb\nPDAddress=/mnt/pd.mdb\n"
+                                       "DynamicIP=http://x/ip\nTitle=  \n")));
+        LoadConnectIni();
+        const ConnectionValues& c = state().Conn;
+        QCOMPARE(c.DbServerName, QStringLiteral("dbhost:5433"));
+        QCOMPARE(state().CurrentDBName, QStringLiteral("账套一"));
+        QCOMPARE(c.DbUserName, QStringLiteral("sa"));
+        QCOMPARE(c.DbPassword, QStringLiteral("p@ss:词"));
+        QCOMPARE(c.DbServerPort, QStringLiteral("211"));
+        QCOMPARE(c.LocalDbFileName, QStringLiteral("ab.mdb"));
+        QCOMPARE(c.LocalDbPassword, QStringLiteral("ab.mdb"));  // shorter than nine: all of it
+        QCOMPARE(c.CollectorDbPath, QStringLiteral("/mnt/pd.mdb"));
+        QCOMPARE(c.DynamicIpUrl, QStringLiteral("http://x/ip"));
+        // A blank title is written for the next start; this start keeps an empty caption.
+        QCOMPARE(c.AppTitle, QString());
+        QCOMPARE(key("Title"), QStringLiteral("Quillon"));
+        QCOMPARE(key("Procedure"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        QCOMPARE(fileMode(ini()), 0600);
+
+        LoadConnectIni();
+        QCOMPARE(state().Conn.AppTitle, QStringLiteral("Quillon"));
+
+        // The program's own formats, for this process only.
+        QCOMPARE(longDateText(QDate(2016, 2, 28)), QStringLiteral("2016-02-28 星期天"));
+        QCOMPARE(longDateText(QDate(2016, 2, 29)), QStringLiteral("2016-02-29 星期一"));
+        QCOMPARE(QLocale().amText(), QStringLiteral("上午"));
+    }
+
+    void loadMissingFile() {
+        LoadConnectIni();
+        QCOMPARE(state().Conn.DbServerName, QString());
+        QCOMPARE(state().Conn.DbPassword, QString());
+        QCOMPARE(key("Title"), QStringLiteral("Quillon"));
+        QVERIFY(!key("Procedure").isEmpty());
+    }
+
+    void save() {
+        writeFile(ini(), "[ZIZ]\nAccessDataBase=LocalData1234.mdb\nUpdatePath=http://u\n");
+        QVERIFY(SaveConnectIni({{QStringLiteral("ServerName"), QStringLiteral("10.0.0.2")},
+                                {QStringLiteral("UserName"), QStringLiteral("floor")},
+                                {QStringLiteral("PassWord"), QStringLiteral("clear-text-pw")}}));
+        QVERIFY(!readFile(ini()).contains("clear-text-pw"));
+        QCOMPARE(fileMode(ini()), 0600);
+        LoadConnectIni();
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("10.0.0.2"));
+        QCOMPARE(state().Conn.DbPassword, QStringLiteral("clear-text-pw"));
+        QCOMPARE(state().Conn.LocalDbPassword, QStringLiteral("LocalData"));
+        QCOMPARE(key("UpdatePath"), QStringLiteral("http://u"));
+
+        paths::setProgramDir(dir_.filePath(QStringLiteral("missing-folder")));
+        QVERIFY(!SaveConnectIni({{QStringLiteral("ServerName"), QStringLiteral("x")}}));
+    }
+
+    void acceptedAddress_data() {
+        QTest::addColumn<QString>("fetched");
+        QTest::addColumn<QString>("accepted");
+        QTest::newRow("IPv4") << "192.168.1.5"
+                              << "192.168.1.5";
+        QTest::newRow("host and port") << "db.example.com:5433"
+                                       << "db.example.com:5433";
+        QTest::newRow("line break around") << " server1\r\n"
+                                           << "server1";
+        QTest::newRow("IPv6") << "[::1]:5432"
+                              << "[::1]:5432";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("error page") << "<html><body>502</body></html>"
+                                    << "";
+        QTest::newRow("port out of range") << "host:99999"
+                                           << "";
+        QTest::newRow("blank inside") << "a b"
+                                      << "";
+        QTest::newRow("connection options") << "host;user=x"
+                                            << "";
+    }
+    void acceptedAddress() {
+        QFETCH(QString, fetched);
+        QFETCH(QString, accepted);
+        QCOMPARE(acceptedServerAddress(fetched), accepted);
+    }
+
+    void httpGet() {
+        FixedHttpServer good(FixedHttpServer::ok("10.0.0.7:5432\n"));
+        QCOMPARE(HttpGetText(good.url()), QStringLiteral("10.0.0.7:5432\n"));
+
+        FixedHttpServer missing(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+        QCOMPARE(HttpGetText(missing.url()), QString());
+        FixedHttpServer huge(FixedHttpServer::ok(QByteArray(70 * 1024, 'a')));
+        QCOMPARE(HttpGetText(huge.url()), QString());
+        FixedHttpServer silent{QByteArray()};
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(HttpGetText(silent.url(), 300), QString());
+        QVERIFY(t.elapsed() < 5000);
+        QCOMPARE(HttpGetText(QStringLiteral("file:///etc/hostname")), QString());
+        QCOMPARE(HttpGetText(QStringLiteral("http://127.0.0.1:1/")), QString());
+
+        // The address page decides the server only when it names one.
+        state().Conn.DbServerName = QStringLiteral("from-ini");
+        state().Conn.DynamicIpUrl = QLatin1Char(' ') + good.url() + QLatin1Char(' ');
+        ApplyDynamicServerAddress();
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("10.0.0.7:5432"));
+        state().Conn.DynamicIpUrl = missing.url();
+        ApplyDynamicServerAddress();
+        QCOMPARE(state().Conn.DbServerName, QString());
+        state().Conn.DbServerName = QStringLiteral("from-ini");
+        state().Conn.DynamicIpUrl = QStringLiteral("  ");
+        ApplyDynamicServerAddress();
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("from-ini"));
+    }
+};
+QUILLON_TEST(ConnectIniTest);
+
+#include "tst_connectini.moc"

@@ -67,6 +67,7 @@ public:
             dbName_ = p.database;
         } else {
             if (!p.create && !QFileInfo::exists(p.file)) {
+                db = QSqlDatabase();
                 QSqlDatabase::removeDatabase(name_);
                 throw DbError(QStringLiteral("数据库文件不存在: %1").arg(p.file));
             }

@@ -19,7 +19,8 @@ constexpr int kBannerTimeoutMs = 15000;
 
 std::optional<QByteArray> httpGetLimited(const QString& url, qint64 maxBytes, int timeoutMs) {
     const QUrl u(url.trimmed());
-    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
+    if (!u.isValid() ||
+        (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
         return std::nullopt;
     QNetworkAccessManager manager;
     QNetworkRequest request(u);
@@ -38,20 +39,24 @@ std::optional<QByteArray> httpGetLimited(const QString& url, qint64 maxBytes, in
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QTimer::singleShot(timeoutMs, &loop, [&] { reply->abort(); });
-    if (!reply->isFinished()) loop.exec();
+    if (!reply->isFinished())
+        loop.exec();
     body += reply->readAll();
     const bool ok = reply->error() == QNetworkReply::NoError && !tooBig && body.size() <= maxBytes;
     reply->deleteLater();
-    if (!ok) return std::nullopt;
+    if (!ok)
+        return std::nullopt;
     return body;
 }
 
 bool saveBannerPicture(const QByteArray& data, const QString& file) {
     const QImage image = QImage::fromData(data);
-    if (image.isNull()) return false;
+    if (image.isNull())
+        return false;
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
     if (!image.save(&out, "BMP")) {
         out.cancelWriting();
         return false;
@@ -60,7 +65,8 @@ bool saveBannerPicture(const QByteArray& data, const QString& file) {
 }
 
 void downloadLoginBanner(const QString& url, const QString& file) {
-    if (url.trimmed().isEmpty()) return;
+    if (url.trimmed().isEmpty())
+        return;
     if (const auto body = httpGetLimited(url, kMaxBannerBytes, kBannerTimeoutMs))
         saveBannerPicture(*body, file);
 }

@@ -13,7 +13,9 @@ namespace quillon {
 
 // The remote build. (AppState::isRemote reads kRunModeRemote as Latin-1, which never matches
 // the Chinese text.)
-inline bool remoteBuild() { return state().RunMode == QString::fromUtf8(kRunModeRemote); }
+inline bool remoteBuild() {
+    return state().RunMode == QString::fromUtf8(kRunModeRemote);
+}
 
 // What the login does with the schema stamp of the chosen account set.
 enum class VersionGate {

@@ -12,7 +12,8 @@ namespace {
 void ensureSodium() {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+        if (sodium_init() < 0)
+            throw std::runtime_error("libsodium could not be initialised");
     });
 }
 
@@ -20,7 +21,8 @@ void ensureSodium() {
 
 QString HashPassword(const QString& password) {
     const QByteArray text = password.trimmed().toUtf8();
-    if (text.isEmpty()) return {};
+    if (text.isEmpty())
+        return {};
     ensureSodium();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, text.constData(), quint64(text.size()),
@@ -33,8 +35,10 @@ QString HashPassword(const QString& password) {
 bool CheckPassword(const QString& typed, const QString& stored) {
     const QByteArray text = typed.trimmed().toUtf8();
     const QByteArray hash = stored.trimmed().toLatin1();
-    if (hash.isEmpty()) return text.isEmpty();
-    if (text.isEmpty()) return false;
+    if (hash.isEmpty())
+        return text.isEmpty();
+    if (text.isEmpty())
+        return false;
     ensureSodium();
     return crypto_pwhash_str_verify(hash.constData(), text.constData(), quint64(text.size())) == 0;
 }

@@ -31,14 +31,17 @@ bool SaveConnectIni(const QMap<QString, QString>& keys) {
     return ini.save();
 }
 
-QString HttpGetText(const QString&) { return {}; }
+QString HttpGetText(const QString&) {
+    return {};
+}
 void ApplyDynamicServerAddress() {}
 
 IniFile::IniFile(QString path) : path_(std::move(path)) {}
 
 bool IniFile::load() {
     QFile f(path_);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
     QString section;
     for (const QString& raw : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
@@ -61,22 +64,27 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
 
 bool IniFile::save() {
     QFile f(path_);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        return false;
     QString text, section;
     for (auto it = values_.begin(); it != values_.end(); ++it) {
         const QString s = it.key().section(QLatin1Char('/'), 0, 0);
-        if (s != section || text.isEmpty()) text += QLatin1Char('[') + s + QStringLiteral("]\n");
+        if (s != section || text.isEmpty())
+            text += QLatin1Char('[') + s + QStringLiteral("]\n");
         section = s;
-        text += it.key().section(QLatin1Char('/'), 1) + QLatin1Char('=') + it.value() + QLatin1Char('\n');
+        text += it.key().section(QLatin1Char('/'), 1) + QLatin1Char('=') + it.value() +
+                QLatin1Char('\n');
     }
     return f.write(text.toUtf8()) >= 0;
 }
 
 bool CreateDataModule() {
     try {
-        if (!dm().accountSets()) dm().setAccountSets(db::openSqliteRegister(paths::dataDir()));
+        if (!dm().accountSets())
+            dm().setAccountSets(db::openSqliteRegister(paths::dataDir()));
         if (!dm().layout())
-            dm().setLayout(db::LayoutFile::open(paths::inProgramDir(QStringLiteral("layout.sqlite"))));
+            dm().setLayout(
+                db::LayoutFile::open(paths::inProgramDir(QStringLiteral("layout.sqlite"))));
         state().Conn.ConnectionOk = true;
         return true;
     } catch (const db::DbError&) {
@@ -94,29 +102,43 @@ bool SwitchToAccountSet(const QString& name) {
     }
 }
 
-QString ServerComputerName() { return LocalComputerName(); }
+QString ServerComputerName() {
+    return LocalComputerName();
+}
 
 bool LoadConfiguredFlags() {
     const db::Rows rows = dm().db().query(QStringLiteral("SELECT Configured FROM CONF"));
-    if (rows.isEmpty()) return false;
+    if (rows.isEmpty())
+        return false;
     state().ConfiguredFlags = rows.text(0, QStringLiteral("Configured"));
     if (state().ConfiguredFlags.size() < 100)
         state().ConfiguredFlags = state().ConfiguredFlags.leftJustified(100, QLatin1Char('0'));
     return true;
 }
 
-bool QuickCutNumbering() { return state().flagOn(55); }
-bool StyleFirst() { return state().flagOn(16); }
-QString SchemaTag() { return state().flagText(24, 2); }
-QString SchemaVersion() { return state().flagText(26, 8); }
-QString BannerDate() { return state().flagText(34, 8); }
+bool QuickCutNumbering() {
+    return state().flagOn(55);
+}
+bool StyleFirst() {
+    return state().flagOn(16);
+}
+QString SchemaTag() {
+    return state().flagText(24, 2);
+}
+QString SchemaVersion() {
+    return state().flagText(26, 8);
+}
+QString BannerDate() {
+    return state().flagText(34, 8);
+}
 
 void StoreConfiguredFlags() {
     dm().db().exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {state().ConfiguredFlags});
 }
 
 void ApplyMenuPermissions(const QString&, bool isAdminRow) {
-    if (isAdminRow) state().UserPermission = QString(350, QLatin1Char('1'));
+    if (isAdminRow)
+        state().UserPermission = QString(350, QLatin1Char('1'));
 }
 
 void WriteOperationLog(const QString& head, const QString& form, const QString& v1,

@@ -23,7 +23,9 @@ namespace quillon {
 
 namespace {
 
-void prompt(const QString& text) { ShowPrompt(QStringLiteral("Asterisk"), text); }
+void prompt(const QString& text) {
+    ShowPrompt(QStringLiteral("Asterisk"), text);
+}
 
 void refuse(const QString& text, QLineEdit* field) {
     ui().messageBox(text);
@@ -90,7 +92,8 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
 
     auto* main = new QVBoxLayout(this);
     main->addWidget(header);
-    main->addWidget(new QLabel(QStringLiteral("请输入服务器的机器名称或IP地址，将登录到您所指定的机器。")));
+    main->addWidget(
+        new QLabel(QStringLiteral("请输入服务器的机器名称或IP地址，将登录到您所指定的机器。")));
     main->addWidget(new QLabel(QStringLiteral("在登录之前，请确认网络已经正确连接。")));
     main->addLayout(grid);
     main->addStretch();
@@ -120,13 +123,25 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     key("Ctrl+D", [this] { saveSettings(); });
     key("Ctrl+Q", [this] { reject(); });
     key("Ctrl+H", [this] { showHelp(); });
-    key("Ctrl+S", [this] { Edit1->setFocus(); Edit1->selectAll(); });
-    key("Ctrl+U", [this] { Edit2->setFocus(); Edit2->selectAll(); });
-    key("Ctrl+P", [this] { Edit3->setFocus(); Edit3->selectAll(); });
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4}) e->installEventFilter(this);
+    key("Ctrl+S", [this] {
+        Edit1->setFocus();
+        Edit1->selectAll();
+    });
+    key("Ctrl+U", [this] {
+        Edit2->setFocus();
+        Edit2->selectAll();
+    });
+    key("Ctrl+P", [this] {
+        Edit3->setFocus();
+        Edit3->selectAll();
+    });
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
+        e->installEventFilter(this);
 }
 
-bool TFDataLink::remote() const { return remoteBuild(); }
+bool TFDataLink::remote() const {
+    return remoteBuild();
+}
 
 bool TFDataLink::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
@@ -142,7 +157,8 @@ bool TFDataLink::eventFilter(QObject* watched, QEvent* event) {
 bool TFDataLink::requireFields() {
     const QString server = Edit1->text().trimmed();
     if (remote()) {
-        if (server.isEmpty()) return refuse(QStringLiteral("【服务器】不能为空"), Edit1), false;
+        if (server.isEmpty())
+            return refuse(QStringLiteral("【服务器】不能为空"), Edit1), false;
         if (Edit2->text().trimmed().isEmpty())
             return refuse(QStringLiteral("【数据源名】不能为空"), Edit2), false;
         if (Edit4->text().trimmed().isEmpty())
@@ -154,18 +170,22 @@ bool TFDataLink::requireFields() {
         return true;
     }
     // Standalone: no server means the embedded engine, which needs nothing else.
-    if (server.isEmpty()) return true;
+    if (server.isEmpty())
+        return true;
     QString host;
     int port = 0;
     if (!db::parseHostPort(server, &host, &port))
-        return refuse(QStringLiteral("【服务器】应为 主机名 或 主机名:端口，端口必须是数字"), Edit1), false;
+        return refuse(QStringLiteral("【服务器】应为 主机名 或 主机名:端口，端口必须是数字"),
+                      Edit1),
+               false;
     if (Edit2->text().trimmed().isEmpty())
         return refuse(QStringLiteral("【用户名】不能为空"), Edit2), false;
     return true;
 }
 
 bool TFDataLink::testConnection() {
-    if (!requireFields()) return false;
+    if (!requireFields())
+        return false;
     const QString server = Edit1->text().trimmed();
     db::ConnectParams p;
     p.connectTimeoutSeconds = 5;
@@ -186,7 +206,8 @@ bool TFDataLink::testConnection() {
         p.database = QStringLiteral("postgres");
     }
     try {
-        if (p.engine == db::Engine::Sqlite) QDir().mkpath(paths::dataDir());
+        if (p.engine == db::Engine::Sqlite)
+            QDir().mkpath(paths::dataDir());
         db::openConnection(p)->scalar(QStringLiteral("SELECT 1"));
     } catch (const db::DbError& e) {
         if (remote())
@@ -219,7 +240,8 @@ QMap<QString, QString> TFDataLink::settings() const {
 
 bool TFDataLink::saveSettings() {
     // Settings that cannot work are not written: the next start would only fail again.
-    if (!requireFields()) return false;
+    if (!requireFields())
+        return false;
     if (!SaveConnectIni(settings())) {
         prompt(QStringLiteral("服务器连接保存失败，无法写入 Connect.ini"));
         return false;

@@ -40,7 +40,9 @@ QString wallbmp(const QString& file) {
     return QDir(paths::inProgramDir(QStringLiteral("wallbmp"))).filePath(file);
 }
 
-void prompt(const QString& text) { ShowPrompt(QStringLiteral("Asterisk"), text); }
+void prompt(const QString& text) {
+    ShowPrompt(QStringLiteral("Asterisk"), text);
+}
 
 QLabel* heading(const QString& text) {
     auto* label = new QLabel(text);
@@ -67,9 +69,9 @@ QWidget* page(const QString& name, QLayout* layout) {
 
 }  // namespace
 
-TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHint |
-                                                        Qt::WindowSystemMenuHint |
-                                                        Qt::WindowCloseButtonHint) {
+TFlogin::TFlogin(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("TFlogin"));
     setWindowTitle(QStringLiteral("登录向导"));
     resize(560, 420);
@@ -90,7 +92,8 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     serverRow->addWidget(new QLabel(QStringLiteral("服务器名称或IP")));
     serverRow->addWidget(Tab1_FWQM, 1);
     l1->addLayout(serverRow);
-    l1->addWidget(hint(QStringLiteral("程序将登录到上面指定的服务器。在登录之前，请确认网络已经正确连接。")));
+    l1->addWidget(
+        hint(QStringLiteral("程序将登录到上面指定的服务器。在登录之前，请确认网络已经正确连接。")));
     l1->addStretch();
 
     // Page 2: the account set.
@@ -121,7 +124,8 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     setButtons->addStretch();
     auto* l2 = new QVBoxLayout;
     l2->addWidget(heading(QStringLiteral("登录成功,选择账套")));
-    l2->addWidget(hint(QStringLiteral("请在账套列表中用光标选择您要管理的账套.\r还有,你可以创建账套或删除不需要的账套")));
+    l2->addWidget(hint(QStringLiteral(
+        "请在账套列表中用光标选择您要管理的账套.\r还有,你可以创建账套或删除不需要的账套")));
     l2->addWidget(StringGrid1, 1);
     l2->addLayout(setButtons);
 
@@ -139,10 +143,14 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     form3->addWidget(new QLabel(QStringLiteral("登录密码")), 1, 0);
     form3->addWidget(Edit1, 1, 1);
     form3->setColumnStretch(1, 1);
+    Tab3_ZT = new QLabel;
+    Tab3_ZT->setObjectName(QStringLiteral("Tab3_ZT"));
     auto* l3 = new QVBoxLayout;
     l3->addWidget(heading(QStringLiteral("选择登录账户")));
+    l3->addWidget(Tab3_ZT);
     l3->addLayout(form3);
-    l3->addWidget(hint(QStringLiteral("在登录账户列表中选择登录账户，并在密码框中录入该\r账户的登录密码。")));
+    l3->addWidget(
+        hint(QStringLiteral("在登录账户列表中选择登录账户，并在密码框中录入该\r账户的登录密码。")));
     l3->addStretch();
 
     // Page 4: the working date.
@@ -157,7 +165,9 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     auto* l4 = new QVBoxLayout;
     l4->addWidget(heading(QStringLiteral("选择做账日期")));
     l4->addLayout(form4);
-    l4->addWidget(hint(QStringLiteral("请选择做账日期，《软件》需要确定做账的日期，因\r为做账日期与您机器的当前日期可能不一致。")));
+    l4->addWidget(
+        hint(QStringLiteral("请选择做账日期，《软件》需要确定做账的日期，因\r为做账日期与您机器的当"
+                            "前日期可能不一致。")));
     l4->addStretch();
 
     pclogin = new QStackedWidget;
@@ -173,6 +183,7 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     ProgressBar1->setMaximumHeight(8);
     ProgressBar1->setRange(0, 1);
     ProgressBar1->setValue(0);
+    ProgressBar1->hide();  // shown only while a schema upgrade runs
 
     XYB = new QPushButton(QStringLiteral("下一步N >"));
     XYB->setObjectName(QStringLiteral("XYB"));
@@ -207,11 +218,14 @@ TFlogin::TFlogin(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowTitleHi
     Edit1->installEventFilter(this);
     LoginDATE->installEventFilter(this);
     ComboBox1->installEventFilter(this);
-    if (ComboBox1->lineEdit()) ComboBox1->lineEdit()->installEventFilter(this);
+    if (ComboBox1->lineEdit())
+        ComboBox1->lineEdit()->installEventFilter(this);
     StringGrid1->installEventFilter(this);
 }
 
-int TFlogin::currentPage() const { return pclogin->currentIndex() + 1; }
+int TFlogin::currentPage() const {
+    return pclogin->currentIndex() + 1;
+}
 
 void TFlogin::showPage(int page) {
     pclogin->setCurrentIndex(page - 1);
@@ -284,20 +298,31 @@ void TFlogin::firstShow() {
 }
 
 void TFlogin::nextPage() {
-    if (!XYB->isEnabled()) return;
+    if (!XYB->isEnabled())
+        return;
     switch (currentPage()) {
-    case 1: stepServer(); break;
-    case 2: stepAccountSet(); break;
-    case 3: stepUser(); break;
-    case 4: stepDate(); break;
+        case 1:
+            stepServer();
+            break;
+        case 2:
+            stepAccountSet();
+            break;
+        case 3:
+            stepUser();
+            break;
+        case 4:
+            stepDate();
+            break;
     }
 }
 
 std::optional<int> TFlogin::remembered(int column) const {
-    if (!dm().layout()) return std::nullopt;
+    if (!dm().layout())
+        return std::nullopt;
     try {
         const std::optional<db::LayoutRow> row = dm().layout()->readLayout(kLayoutRow);
-        if (row && row->a.contains(column)) return row->a.value(column);
+        if (row && row->a.contains(column))
+            return row->a.value(column);
     } catch (const db::DbError&) {
     }
     return std::nullopt;
@@ -318,9 +343,10 @@ void TFlogin::stepServer() {
     SCZT->setEnabled(onServer);
     // The layout remembers the grid row (1 = the first account set).
     const std::optional<int> row = remembered(0);
-    const int index = rememberedIndex(row ? std::optional<int>(*row - 1) : std::nullopt,
-                                      StringGrid1->rowCount());
-    if (StringGrid1->rowCount() > 0) StringGrid1->selectRow(index);
+    const int index =
+        rememberedIndex(row ? std::optional<int>(*row - 1) : std::nullopt, StringGrid1->rowCount());
+    if (StringGrid1->rowCount() > 0)
+        StringGrid1->selectRow(index);
     XYB->setEnabled(true);
     showPage(2);
 }
@@ -347,7 +373,8 @@ void TFlogin::listAccountSets() {
 
 QString TFlogin::selectedAccountSet() const {
     const int row = StringGrid1->currentRow();
-    if (row < 0 || !StringGrid1->item(row, 1)) return {};
+    if (row < 0 || !StringGrid1->item(row, 1))
+        return {};
     return StringGrid1->item(row, 1)->text().trimmed();
 }
 
@@ -358,7 +385,8 @@ bool TFlogin::upgradeSchema() {
 
 void TFlogin::stepAccountSet() {
     const QString name = selectedAccountSet();
-    if (name.isEmpty()) return;
+    if (name.isEmpty())
+        return;
     if (!SwitchToAccountSet(name)) {
         prompt(QStringLiteral("数据库【%1】不存在").arg(name));
         return;
@@ -375,25 +403,27 @@ void TFlogin::stepAccountSet() {
     }
     const bool onServer = LocalComputerName() == ServerComputerName();
     switch (decideVersionGate(SchemaTag(), SchemaVersion(), AppState::ProgramVersion(), onServer)) {
-    case VersionGate::WrongTag:
-        prompt(QStringLiteral("【数据库版本】不正确，请重新登录"));
-        return;
-    case VersionGate::TooNew:
-        prompt(QStringLiteral("由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
-        reject();
-        return;
-    case VersionGate::NotUpgradedHere:
-        prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
-        reject();
-        return;
-    case VersionGate::Upgrade:
-        if (!upgradeSchema()) {
-            prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题").arg(kSupportContact));
+        case VersionGate::WrongTag:
+            prompt(QStringLiteral("【数据库版本】不正确，请重新登录"));
             return;
-        }
-        break;
-    case VersionGate::Pass:
-        break;
+        case VersionGate::TooNew:
+            prompt(QStringLiteral(
+                "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
+            reject();
+            return;
+        case VersionGate::NotUpgradedHere:
+            prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
+            reject();
+            return;
+        case VersionGate::Upgrade:
+            if (!upgradeSchema()) {
+                prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
+                           .arg(kSupportContact));
+                return;
+            }
+            break;
+        case VersionGate::Pass:
+            break;
     }
     QStringList names;
     try {
@@ -405,6 +435,7 @@ void TFlogin::stepAccountSet() {
         reject();
         return;
     }
+    Tab3_ZT->setText(QStringLiteral("账套：") + name);
     ComboBox1->clear();
     ComboBox1->addItems(names);
     ComboBox1->setCurrentIndex(rememberedIndex(remembered(1), ComboBox1->count()));
@@ -423,43 +454,46 @@ void TFlogin::stepUser() {
         return;
     }
     switch (result) {
-    case LoginCheck::EmptyName:
-        prompt(QStringLiteral("用户名称不能为空"));
-        return;
-    case LoginCheck::UnknownName:
-        prompt(QStringLiteral("用户名不正确"));
-        return;
-    case LoginCheck::AmbiguousName:
-        prompt(QStringLiteral("有几个登录名称只是大小写不同，请管理员删除多余的账户"));
-        return;
-    case LoginCheck::WrongPassword:
-        prompt(QStringLiteral("当前密码错误，请输入正确的密码"));
-        Edit1->setFocus();
-        Edit1->selectAll();
-        return;
-    case LoginCheck::Refused:
-        prompt(QStringLiteral("您不是合法用户，请立即退出"));
-        reject();
-        return;
-    case LoginCheck::Ok:
-        break;
+        case LoginCheck::EmptyName:
+            prompt(QStringLiteral("用户名称不能为空"));
+            return;
+        case LoginCheck::UnknownName:
+            prompt(QStringLiteral("用户名不正确"));
+            return;
+        case LoginCheck::AmbiguousName:
+            prompt(QStringLiteral("有几个登录名称只是大小写不同，请管理员删除多余的账户"));
+            return;
+        case LoginCheck::WrongPassword:
+            prompt(QStringLiteral("当前密码错误，请输入正确的密码"));
+            Edit1->setFocus();
+            Edit1->selectAll();
+            return;
+        case LoginCheck::Refused:
+            prompt(QStringLiteral("您不是合法用户，请立即退出"));
+            reject();
+            return;
+        case LoginCheck::Ok:
+            break;
     }
     user_ = user;
     Edit1->clear();
     state().UserPermission = user.permission;
     state().setCurrentUser(user.name);
-    if (user.isAdmin && user.password.isEmpty()) offerAdminPassword();
+    if (user.isAdmin && user.password.isEmpty())
+        offerAdminPassword();
     LoginDATE->setDate(ui().now().date());
     showPage(4);
     LoginDATE->setFocus();
 }
 
 void TFlogin::offerAdminPassword() {
-    if (!ShowPrompt(QStringLiteral("Question"),
-                    QStringLiteral("系统管理员【Admin】还没有密码，任何人都能用它登录。现在设置密码吗？")))
+    if (!ShowPrompt(
+            QStringLiteral("Question"),
+            QStringLiteral("系统管理员【Admin】还没有密码，任何人都能用它登录。现在设置密码吗？")))
         return;
     const std::optional<QString> password = askNewPassword(QStringLiteral("设置密码"), user_.name);
-    if (!password) return;
+    if (!password)
+        return;
     try {
         setUserPassword(dm().db(), user_.name, *password);
         prompt(QStringLiteral("密码设置成功"));
@@ -482,7 +516,8 @@ void TFlogin::stepDate() {
             layout->setColumn(kLayoutRow, 0, StringGrid1->currentRow() + 1);
             const int typed = ComboBox1->findText(user_.name, Qt::MatchFixedString);
             layout->setColumn(kLayoutRow, 1, typed >= 0 ? typed : ComboBox1->currentIndex());
-            const std::optional<db::LayoutRow> mainRow = layout->readLayout(QStringLiteral("主窗体"));
+            const std::optional<db::LayoutRow> mainRow =
+                layout->readLayout(QStringLiteral("主窗体"));
             if (host && mainRow && mainRow->width > 0 && mainRow->height > 0)
                 host->resizeMain(mainRow->width, mainRow->height);
         } catch (const db::DbError&) {
@@ -495,7 +530,8 @@ void TFlogin::stepDate() {
         state().LeiMingRow2.clear();
     }
     if (host) {
-        if (!QuickCutNumbering()) host->setCommandVisible(QStringLiteral("ToolButton4"), false);
+        if (!QuickCutNumbering())
+            host->setCommandVisible(QStringLiteral("ToolButton4"), false);
         if (!StyleFirst()) {
             host->setCommandVisible(QStringLiteral("B52"), false);
             host->setCommandVisible(QStringLiteral("B53"), false);
@@ -504,7 +540,8 @@ void TFlogin::stepDate() {
     }
     WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
     refreshLoginBanner(working);
-    if (host) host->refreshBanner();
+    if (host)
+        host->refreshBanner();
     state().setLoggedIn(true);
     accept();
 }
@@ -517,7 +554,8 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
                             wallbmp(QStringLiteral("Login.bmp")));
     }
     const QString next = nextBannerDate(working);
-    for (int i = 0; i < next.size(); ++i) state().setFlag(34 + i, next.at(i));
+    for (int i = 0; i < next.size(); ++i)
+        state().setFlag(34 + i, next.at(i));
     try {
         StoreConfiguredFlags();
     } catch (const db::DbError&) {
@@ -527,18 +565,21 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
 
 void TFlogin::removeAccountSet() {
     const QString name = selectedAccountSet();
-    if (name.isEmpty() || !dm().accountSets()) return;
+    if (name.isEmpty() || !dm().accountSets())
+        return;
     IniFile ini(paths::connectIniPath());
     ini.load();
-    const QString stored = ini.value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
+    const QString stored =
+        ini.value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
     if (stored.trimmed().isEmpty()) {
         prompt(QStringLiteral("没有设置删除账套的密码，不能删除账套"));
         return;
     }
     const std::optional<QString> typed =
-        ui().inputText(QStringLiteral("提示"), QStringLiteral("请输入将要删除数据库的【密码】          "),
-                       {}, true);
-    if (!typed) return;
+        ui().inputText(QStringLiteral("提示"),
+                       QStringLiteral("请输入将要删除数据库的【密码】          "), {}, true);
+    if (!typed)
+        return;
     if (typed->trimmed().isEmpty()) {
         prompt(QStringLiteral("密码不能为空"));
         return;
@@ -573,7 +614,8 @@ void TFlogin::openAttachment() {
 
 bool WizardLoginRunner::runLogin() {
     static TFlogin* wizard = nullptr;  // one wizard per run: its attempt counter lives on
-    if (!wizard) wizard = new TFlogin;
+    if (!wizard)
+        wizard = new TFlogin;
     return wizard->exec() == QDialog::Accepted;
 }
 

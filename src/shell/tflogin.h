@@ -62,6 +62,7 @@ private:
     QPushButton* XZZT;
     QPushButton* FJWJ;
     QPushButton* SCZT;
+    QLabel* Tab3_ZT;  // the chosen account set, so the clerk sees where they log in
     QComboBox* ComboBox1;
     QLineEdit* Edit1;
     QDateEdit* LoginDATE;

@@ -23,15 +23,16 @@ namespace quillon {
 
 namespace {
 
-void prompt(const QString& text) { ShowPrompt(QStringLiteral("Asterisk"), text); }
+void prompt(const QString& text) {
+    ShowPrompt(QStringLiteral("Asterisk"), text);
+}
 
 QString scriptFile() {
     return QFileInfo(paths::dataDir() + QStringLiteral("/create-account-set.sql")).filePath();
 }
 
 bool embeddedEngine() {
-    return dm().accountSets() &&
-           dm().accountSets()->connection().engine() == db::Engine::Sqlite;
+    return dm().accountSets() && dm().accountSets()->connection().engine() == db::Engine::Sqlite;
 }
 
 }  // namespace
@@ -49,7 +50,9 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
     g1->addWidget(new QLabel(QStringLiteral("请输入新的账套数据源名称。")), 1, 0, 1, 2);
     g1->addWidget(new QLabel(QStringLiteral("数据源名")), 2, 0);
     g1->addWidget(Edit1, 2, 1);
-    g1->setRowStretch(3, 1);
+    g1->addWidget(new QLabel(QStringLiteral("新账套的系统管理员是 Admin，创建时请为它设置密码。")),
+                  3, 0, 1, 2);
+    g1->setRowStretch(4, 1);
     auto* tab1 = new QWidget;
     tab1->setObjectName(QStringLiteral("Tab1"));
     tab1->setLayout(g1);
@@ -70,7 +73,10 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
     g2->addWidget(new QLabel(QStringLiteral("主文件路径")), 2, 0);
     g2->addWidget(tb_m_path, 2, 1);
     g2->addWidget(XZ, 2, 2);
-    g2->setRowStretch(3, 1);
+    g2->addWidget(
+        new QLabel(QStringLiteral("请点“选择”找到以前的账套数据文件(*.db)，账套名称取自文件名。")),
+        3, 0, 1, 3);
+    g2->setRowStretch(4, 1);
     auto* tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("Tab2"));
     tab2->setLayout(g2);
@@ -88,7 +94,8 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
     TC->setObjectName(QStringLiteral("TC"));
     XZZT->setVisible(page == Creation);
     FJWJ->setVisible(page == Attachment);
-    for (QPushButton* b : {XZZT, FJWJ, TC}) b->setAutoDefault(false);
+    for (QPushButton* b : {XZZT, FJWJ, TC})
+        b->setAutoDefault(false);
     connect(XZZT, &QPushButton::clicked, this, &TFxzzt::createAccountSet);
     connect(FJWJ, &QPushButton::clicked, this, &TFxzzt::attachFile);
     connect(TC, &QPushButton::clicked, this, &TFxzzt::reject);
@@ -107,7 +114,8 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
 
 void TFxzzt::createAccountSet() {
     db::AccountSetRegister* reg = dm().accountSets();
-    if (!reg) return;
+    if (!reg)
+        return;
     const QString name = Edit1->text().trimmed();
     if (const QString problem = accountSetNameProblem(name); !problem.isEmpty()) {
         prompt(problem);
@@ -125,7 +133,8 @@ void TFxzzt::createAccountSet() {
     // A new account set gets no built-in password: its administrator chooses one now.
     const std::optional<QString> password =
         askNewPassword(QStringLiteral("新增账套"), QStringLiteral("Admin"));
-    if (!password) return;
+    if (!password)
+        return;
 
     QFile file(scriptFile());
     QString error;
@@ -148,23 +157,27 @@ void TFxzzt::createAccountSet() {
 }
 
 void TFxzzt::chooseFile() {
-    const QString path = ui().openFileName(QStringLiteral("请选择数据主文件位置"),
-                                           QStringLiteral("账套数据文件 (*.db);;所有文件 (*)"),
-                                           paths::dataDir());
-    if (path.isEmpty()) return;
+    const QString path =
+        ui().openFileName(QStringLiteral("请选择数据主文件位置"),
+                          QStringLiteral("账套数据文件 (*.db);;所有文件 (*)"), paths::dataDir());
+    if (path.isEmpty())
+        return;
     tb_m_path->setText(path);
     Edit8->setText(QFileInfo(path).completeBaseName());
 }
 
 void TFxzzt::attachFile() {
     db::AccountSetRegister* reg = dm().accountSets();
-    if (!reg) return;
+    if (!reg)
+        return;
     if (!embeddedEngine()) {
-        prompt(QStringLiteral("附加文件只用于本机内置数据库；PostgreSQL 服务器上的账套请用“新增账套”"));
+        prompt(QStringLiteral(
+            "附加文件只用于本机内置数据库；PostgreSQL 服务器上的账套请用“新增账套”"));
         return;
     }
     const QString name = Edit8->text().trimmed();
-    if (name.isEmpty()) return;
+    if (name.isEmpty())
+        return;
     if (tb_m_path->text().isEmpty()) {
         prompt(QStringLiteral("主文件路径不能为空"));
         return;
@@ -175,17 +188,17 @@ void TFxzzt::attachFile() {
     }
     QString error;
     switch (attachAccountSetFile(*reg, paths::dataDir(), name, tb_m_path->text(), &error)) {
-    case AttachResult::NotAccountSet:
-        prompt(QStringLiteral("所选文件不是账套数据文件"));
-        return;
-    case AttachResult::NameTaken:
-        prompt(QStringLiteral("附加数据库操作失败，数据库名称已经存在"));
-        return;
-    case AttachResult::Failed:
-        prompt(QStringLiteral("附加数据库操作失败") + QStringLiteral("\n") + error);
-        return;
-    case AttachResult::Ok:
-        break;
+        case AttachResult::NotAccountSet:
+            prompt(QStringLiteral("所选文件不是账套数据文件"));
+            return;
+        case AttachResult::NameTaken:
+            prompt(QStringLiteral("附加数据库操作失败，数据库名称已经存在"));
+            return;
+        case AttachResult::Failed:
+            prompt(QStringLiteral("附加数据库操作失败") + QStringLiteral("\n") + error);
+            return;
+        case AttachResult::Ok:
+            break;
     }
     prompt(QStringLiteral("附加数据库操作成功"));
     ui().restartProgram();

@@ -70,7 +70,8 @@ public:
     ~FakeMainHost() override { setMainHost(nullptr); }
     void applyMenuPermissions() override {}
     void setCommandVisible(const QString& name, bool visible) override {
-        if (!visible) hidden << name;
+        if (!visible)
+            hidden << name;
     }
     void applyCustomerMenus() override { ++customerMenus; }
     void setMessagePanel(const QString& text) override { message = text; }

@@ -12,8 +12,10 @@ using namespace quillon;
 
 namespace {
 
-std::unique_ptr<db::AccountSetRegister> openRegister(const QString& engine, const QString& dataDir) {
-    if (engine == QLatin1String("postgres")) return db::openPostgresRegister(test::postgresServer());
+std::unique_ptr<db::AccountSetRegister> openRegister(const QString& engine,
+                                                     const QString& dataDir) {
+    if (engine == QLatin1String("postgres"))
+        return db::openPostgresRegister(test::postgresServer());
     return db::openSqliteRegister(dataDir);
 }
 
@@ -74,10 +76,13 @@ private Q_SLOTS:
         QCOMPARE(ui.restarts, 1);
         QVERIFY(reg.isRegistered(name));
         auto conn = reg.openAccountSet(name);
-        const QString stored = conn->scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'")).toString();
+        const QString stored =
+            conn->scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toString();
         QVERIFY(stored.startsWith(QLatin1String("$argon2id$")));
         QVERIFY(CheckPassword(QStringLiteral("Boss-1"), stored));
-        QVERIFY(hasSchemaStamp(conn->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString()));
+        QVERIFY(
+            hasSchemaStamp(conn->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString()));
     }
 
     void refused_data() {
@@ -89,7 +94,8 @@ private Q_SLOTS:
         QTest::newRow("path separator") << "a/b" << QStringList() << "数据库名称不能含有";
         QTest::newRow("backslash") << "a\\b" << QStringList() << "数据库名称不能含有";
         QTest::newRow("dot dot") << "..x" << QStringList() << "数据库名称不能含有";
-        QTest::newRow("too long") << QString(21, QChar(0x5382)) << QStringList() << "不能超过40个字节";
+        QTest::newRow("too long") << QString(21, QChar(0x5382)) << QStringList()
+                                  << "不能超过40个字节";
         QTest::newRow("exists") << "已有" << QStringList() << "数据库已存在";
         QTest::newRow("passwords differ") << "甲" << QStringList{"a1", "a2"} << "两次密码不一致";
         QTest::newRow("empty password") << "甲" << QStringList{"  "} << "密码不能为空";
@@ -102,10 +108,11 @@ private Q_SLOTS:
         test::ProgramFolder folder;
         test::ScriptedUi ui;
         dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
-        QVERIFY(createAccountSet(*dm().accountSets(), QStringLiteral("已有"), test::creationScript(),
-                                 HashPassword(QStringLiteral("x"))));
+        QVERIFY(createAccountSet(*dm().accountSets(), QStringLiteral("已有"),
+                                 test::creationScript(), HashPassword(QStringLiteral("x"))));
         const QStringList before = QDir(folder.dataDir()).entryList(QDir::Files);
-        for (const QString& p : passwords) ui.inputAnswers << p;
+        for (const QString& p : passwords)
+            ui.inputAnswers << p;
 
         TFxzzt w(TFxzzt::Creation);
         typeName(w, typed);
@@ -123,7 +130,8 @@ private Q_SLOTS:
         QTemporaryDir elsewhere;
         {
             auto other = db::openSqliteRegister(elsewhere.path());
-            QVERIFY(createAccountSet(*other, QStringLiteral("旧账套"), test::creationScript(), QString()));
+            QVERIFY(createAccountSet(*other, QStringLiteral("旧账套"), test::creationScript(),
+                                     QString()));
         }
         const QString good = db::sqliteAccountSetFile(elsewhere.path(), QStringLiteral("旧账套"));
         const QString text = elsewhere.filePath(QStringLiteral("notes.db"));
@@ -136,7 +144,8 @@ private Q_SLOTS:
             db::ConnectParams p;
             p.file = bare;
             p.create = true;
-            db::openConnection(p)->exec(QStringLiteral("CREATE TABLE KOULING (YongHuMing VARCHAR(40))"));
+            db::openConnection(p)->exec(
+                QStringLiteral("CREATE TABLE KOULING (YongHuMing VARCHAR(40))"));
         }
         dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
         db::AccountSetRegister& reg = *dm().accountSets();
@@ -149,30 +158,40 @@ private Q_SLOTS:
             QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 所选文件不是账套数据文件"));
         }
         QVERIFY(reg.list().isEmpty());
-        QCOMPARE(QDir(folder.dataDir()).entryList({QStringLiteral("*.db")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(folder.dataDir()).entryList({QStringLiteral("*.db")}, QDir::Files),
+                 QStringList());
 
-        const QByteArray original = [&] { QFile f(good); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray original = [&] {
+            QFile f(good);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         ui.fileAnswers << good;
         w.chooseFile();
-        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("Edit8"))->text(), QStringLiteral("旧账套"));
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("Edit8"))->text(),
+                 QStringLiteral("旧账套"));
         w.attachFile();
         QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 附加数据库操作成功"));
         QCOMPARE(ui.restarts, 1);
         QVERIFY(reg.isRegistered(QStringLiteral("旧账套")));
-        QVERIFY(QFileInfo::exists(db::sqliteAccountSetFile(folder.dataDir(), QStringLiteral("旧账套"))));
+        QVERIFY(QFileInfo::exists(
+            db::sqliteAccountSetFile(folder.dataDir(), QStringLiteral("旧账套"))));
         {
             QFile f(good);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), original);  // the picked file is only read
         }
-        QVERIFY(reg.openAccountSet(QStringLiteral("旧账套"))->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING")).toInt() == 1);
+        QVERIFY(reg.openAccountSet(QStringLiteral("旧账套"))
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING"))
+                    .toInt() == 1);
 
         // The same name again is refused and the attached data stays.
         TFxzzt again(TFxzzt::Attachment);
         ui.fileAnswers << good;
         again.chooseFile();
         again.attachFile();
-        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 附加数据库操作失败，数据库名称已经存在"));
+        QCOMPARE(ui.lastMessage(),
+                 QStringLiteral("Asterisk: 附加数据库操作失败，数据库名称已经存在"));
         QCOMPARE(reg.list().size(), 1);
     }
 
@@ -194,7 +213,8 @@ private Q_SLOTS:
 
     void attachOnPostgres() {
         if (!test::engines().contains(QStringLiteral("postgres"))) {
-            if (qEnvironmentVariable("CI") == QLatin1String("true")) QFAIL("QUILLON_TEST_PG is not set");
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL("QUILLON_TEST_PG is not set");
             QSKIP("no PostgreSQL server");
         }
         test::ProgramFolder folder;

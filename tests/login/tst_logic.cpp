@@ -2,6 +2,7 @@
 
 #include "loginfixture.h"
 #include "platform/db/sqlscript.h"
+#include "shell/loginbanner.h"
 #include "shell/loginlogic.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -12,20 +13,31 @@ class PasswordTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void check_data() {
-        QTest::addColumn<QString>("set");     // password given when it was set; "<plain>" stores text
+        QTest::addColumn<QString>("set");  // password given when it was set; "<plain>" stores text
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("match");
-        QTest::newRow("same") << "gz-2016" << "gz-2016" << true;
-        QTest::newRow("blanks trimmed on both sides") << " gz-2016 " << "gz-2016  " << true;
-        QTest::newRow("inner blank counts") << "gz 2016" << "gz2016" << false;
-        QTest::newRow("case counts") << "Secret" << "secret" << false;
-        QTest::newRow("wrong") << "gz-2016" << "gz-2015" << false;
-        QTest::newRow("Chinese text") << "密码一" << "密码一" << true;
-        QTest::newRow("empty matches none") << "" << "" << true;
-        QTest::newRow("blank is empty") << "   " << " " << true;
-        QTest::newRow("empty typed, password set") << "x" << "" << false;
-        QTest::newRow("typed, no password set") << "" << "x" << false;
-        QTest::newRow("stored plain text is no hash") << "<plain>" << "<plain>" << false;
+        QTest::newRow("same") << "gz-2016"
+                              << "gz-2016" << true;
+        QTest::newRow("blanks trimmed on both sides") << " gz-2016 "
+                                                      << "gz-2016  " << true;
+        QTest::newRow("inner blank counts") << "gz 2016"
+                                            << "gz2016" << false;
+        QTest::newRow("case counts") << "Secret"
+                                     << "secret" << false;
+        QTest::newRow("wrong") << "gz-2016"
+                               << "gz-2015" << false;
+        QTest::newRow("Chinese text") << "密码一"
+                                      << "密码一" << true;
+        QTest::newRow("empty matches none") << ""
+                                            << "" << true;
+        QTest::newRow("blank is empty") << "   "
+                                        << " " << true;
+        QTest::newRow("empty typed, password set") << "x"
+                                                   << "" << false;
+        QTest::newRow("typed, no password set") << ""
+                                                << "x" << false;
+        QTest::newRow("stored plain text is no hash") << "<plain>"
+                                                      << "<plain>" << false;
     }
     void check() {
         QFETCH(QString, set);
@@ -37,15 +49,45 @@ private Q_SLOTS:
 
     void storedForm() {
         QCOMPARE(HashPassword(QString()), QString());
-        const QString a = HashPassword(QStringLiteral("abc")), b = HashPassword(QStringLiteral("abc"));
+        const QString a = HashPassword(QStringLiteral("abc")),
+                      b = HashPassword(QStringLiteral("abc"));
         QVERIFY(a.startsWith(QLatin1String("$argon2id$")));
         QVERIFY(a != b);  // salted
         QVERIFY(!a.contains(QLatin1String("abc")));
         QVERIFY(CheckPassword(QString(), QString()));  // NULL MiMa reads as a null text
-        QVERIFY(CheckPassword(QStringLiteral("abc"), QStringLiteral(" ") + a + QStringLiteral(" ")));
+        QVERIFY(
+            CheckPassword(QStringLiteral("abc"), QStringLiteral(" ") + a + QStringLiteral(" ")));
     }
 };
 QUILLON_TEST(PasswordTest);
+
+class BannerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // A download that is no picture leaves the old banner as it was.
+    void onlyPicturesReplaceTheBanner() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("wallbmp/Login.bmp"));
+        QVERIFY(!saveBannerPicture("<html>404</html>", file));
+        QVERIFY(!QFileInfo::exists(file));
+        QImage image(40, 10, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QVERIFY(saveBannerPicture(png, file));
+        QCOMPARE(QImage(file, "BMP").size(), QSize(40, 10));
+        QVERIFY(!saveBannerPicture(png.left(20), file));
+        QCOMPARE(QImage(file, "BMP").size(), QSize(40, 10));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("wallbmp"))).entryList(QDir::Files).size(), 1);
+    }
+    void onlyWebAddresses() {
+        QVERIFY(!httpGetLimited(QStringLiteral("file:///etc/passwd"), 1000, 1000));
+        QVERIFY(!httpGetLimited(QStringLiteral("not a url"), 1000, 1000));
+    }
+};
+QUILLON_TEST(BannerTest);
 
 class VersionGateTest : public QObject {
     Q_OBJECT
@@ -57,21 +99,33 @@ private Q_SLOTS:
         QTest::addColumn<int>("expected");
         const QString p = AppState::ProgramVersion();
         for (bool server : {true, false}) {
-            const QString where = server ? QStringLiteral(" server") : QStringLiteral(" workstation");
-            QTest::newRow(qPrintable("DF same" + where)) << "DF" << p << server << int(VersionGate::Pass);
-            QTest::newRow(qPrintable("20 same" + where)) << "20" << p << server << int(VersionGate::Pass);
+            const QString where =
+                server ? QStringLiteral(" server") : QStringLiteral(" workstation");
+            QTest::newRow(qPrintable("DF same" + where))
+                << "DF" << p << server << int(VersionGate::Pass);
+            QTest::newRow(qPrintable("20 same" + where))
+                << "20" << p << server << int(VersionGate::Pass);
             QTest::newRow(qPrintable("one day newer" + where))
-                << "DF" << "20160421" << server << int(VersionGate::TooNew);
-            QTest::newRow(qPrintable("older" + where)) << "20" << "20140710" << server
+                << "DF"
+                << "20160421" << server << int(VersionGate::TooNew);
+            QTest::newRow(qPrintable("older" + where))
+                << "20"
+                << "20140710" << server
                 << int(server ? VersionGate::Upgrade : VersionGate::NotUpgradedHere);
-            QTest::newRow(qPrintable("bad tag" + where)) << "D0" << p << server << int(VersionGate::WrongTag);
-            QTest::newRow(qPrintable("lower-case tag" + where)) << "df" << p << server << int(VersionGate::WrongTag);
-            QTest::newRow(qPrintable("no version" + where)) << "DF" << "00000000" << server
+            QTest::newRow(qPrintable("bad tag" + where))
+                << "D0" << p << server << int(VersionGate::WrongTag);
+            QTest::newRow(qPrintable("lower-case tag" + where))
+                << "df" << p << server << int(VersionGate::WrongTag);
+            QTest::newRow(qPrintable("no version" + where))
+                << "DF"
+                << "00000000" << server
                 << int(server ? VersionGate::Upgrade : VersionGate::NotUpgradedHere);
-            QTest::newRow(qPrintable("garbled version" + where)) << "DF" << "2016O420" << server
-                << int(VersionGate::WrongTag);
-            QTest::newRow(qPrintable("short version" + where)) << "DF" << "2016042" << server
-                << int(VersionGate::WrongTag);
+            QTest::newRow(qPrintable("garbled version" + where))
+                << "DF"
+                << "2016O420" << server << int(VersionGate::WrongTag);
+            QTest::newRow(qPrintable("short version" + where))
+                << "DF"
+                << "2016042" << server << int(VersionGate::WrongTag);
         }
     }
     void gate() {
@@ -79,7 +133,8 @@ private Q_SLOTS:
         QFETCH(QString, version);
         QFETCH(bool, onServer);
         QFETCH(int, expected);
-        QCOMPARE(int(decideVersionGate(tag, version, AppState::ProgramVersion(), onServer)), expected);
+        QCOMPARE(int(decideVersionGate(tag, version, AppState::ProgramVersion(), onServer)),
+                 expected);
     }
 
     void remembered_data() {
@@ -107,65 +162,90 @@ class LoginAttemptsTest : public QObject {
 
     static void fill(db::Connection& c) {
         db::runSqlScript(c, test::creationScript());
-        c.exec(QStringLiteral("UPDATE KOULING SET MiMa = ?, Permission = ? WHERE YongHuMing = 'Admin'"),
+        c.exec(QStringLiteral(
+                   "UPDATE KOULING SET MiMa = ?, Permission = ? WHERE YongHuMing = 'Admin'"),
                {HashPassword(QStringLiteral("root")), QString(350, QLatin1Char('0'))});
-        c.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, XingMing, MiMa, Permission) VALUES (?, ?, ?, ?)"),
-               {QStringLiteral("Zhang"), QStringLiteral("张三"), HashPassword(QStringLiteral("zz")),
-                QStringLiteral("1010")});
-        c.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, XingMing, MiMa) VALUES (?, ?, NULL)"),
-               {QStringLiteral("Li"), QStringLiteral("李四")});
+        c.exec(
+            QStringLiteral(
+                "INSERT INTO KOULING (YongHuMing, XingMing, MiMa, Permission) VALUES (?, ?, ?, ?)"),
+            {QStringLiteral("Zhang"), QStringLiteral("张三"), HashPassword(QStringLiteral("zz")),
+             QStringLiteral("1010")});
+        c.exec(
+            QStringLiteral("INSERT INTO KOULING (YongHuMing, XingMing, MiMa) VALUES (?, ?, NULL)"),
+            {QStringLiteral("Li"), QStringLiteral("李四")});
     }
 
 private Q_SLOTS:
-    void counting_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void counting_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void counting() {
         QUILLON_TEMP_DB(tdb);
         fill(tdb.conn());
         LoginAttempts a;
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("  "), QStringLiteral("zz")), LoginCheck::EmptyName);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("  "), QStringLiteral("zz")),
+                 LoginCheck::EmptyName);
         QCOMPARE(a.count(), 0);
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Wang"), QStringLiteral("zz")), LoginCheck::UnknownName);
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("z")), LoginCheck::WrongPassword);
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("Zz")), LoginCheck::WrongPassword);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Wang"), QStringLiteral("zz")),
+                 LoginCheck::UnknownName);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("z")),
+                 LoginCheck::WrongPassword);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("Zz")),
+                 LoginCheck::WrongPassword);
         // The fourth check, counting the wrong name, refuses the login.
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("zzz")), LoginCheck::Refused);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("zzz")),
+                 LoginCheck::Refused);
         QCOMPARE(a.count(), 4);
 
         LoginAttempts b;
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(b.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("no")), LoginCheck::WrongPassword);
+            QCOMPARE(b.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("no")),
+                     LoginCheck::WrongPassword);
         LoginUser user;
-        QCOMPARE(b.check(tdb.conn(), QStringLiteral(" zHANG "), QStringLiteral(" zz"), &user), LoginCheck::Ok);
+        QCOMPARE(b.check(tdb.conn(), QStringLiteral(" zHANG "), QStringLiteral(" zz"), &user),
+                 LoginCheck::Ok);
         QCOMPARE(user.name, QStringLiteral("Zhang"));
         QCOMPARE(user.permission, QStringLiteral("1010"));
         QVERIFY(!user.isAdmin);
     }
 
-    void adminComesFromTheRow_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void adminComesFromTheRow_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void adminComesFromTheRow() {
         QUILLON_TEMP_DB(tdb);
         fill(tdb.conn());
         LoginAttempts a;
         LoginUser user;
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("ADMIN"), QStringLiteral("root"), &user), LoginCheck::Ok);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("ADMIN"), QStringLiteral("root"), &user),
+                 LoginCheck::Ok);
         QVERIFY(user.isAdmin);
         QCOMPARE(user.name, QStringLiteral("Admin"));
         // A typed "admin" is no key to anything without the Admin row's password.
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("admin"), QString()), LoginCheck::WrongPassword);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("admin"), QString()),
+                 LoginCheck::WrongPassword);
         // No password set: only the empty text matches.
         QCOMPARE(a.check(tdb.conn(), QStringLiteral("li"), QString(), &user), LoginCheck::Ok);
         QVERIFY(!user.isAdmin);
         QVERIFY(user.password.isEmpty());
 
         // Names that differ only in case are one name.
-        QVERIFY(!tdb.conn().tryExec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('zhang')")));
-        QCOMPARE(readLoginNames(tdb.conn()), (QStringList{QStringLiteral("Admin"), QStringLiteral("Li"),
-                                                          QStringLiteral("Zhang")}));
+        QVERIFY(!tdb.conn().tryExec(
+            QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('zhang')")));
+        QCOMPARE(
+            readLoginNames(tdb.conn()),
+            (QStringList{QStringLiteral("Admin"), QStringLiteral("Li"), QStringLiteral("Zhang")}));
         setUserPassword(tdb.conn(), QStringLiteral("Li"), QStringLiteral(" neu "));
-        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Li"), QStringLiteral("neu"), &user), LoginCheck::Ok);
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Li"), QStringLiteral("neu"), &user),
+                 LoginCheck::Ok);
     }
 
-    void unitCaptions_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void unitCaptions_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void unitCaptions() {
         QUILLON_TEMP_DB(tdb);
         fill(tdb.conn());

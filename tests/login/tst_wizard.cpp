@@ -29,9 +29,11 @@ struct LoginSetup {
         createAccountSet(*reg, QStringLiteral("厂B"), test::creationScript(),
                          HashPassword(QStringLiteral("root")));
         exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa, Permission) VALUES (?, ?, ?)"),
-             {QStringLiteral("Zhang"), HashPassword(QStringLiteral("zz")), QString(350, QLatin1Char('1'))});
+             {QStringLiteral("Zhang"), HashPassword(QStringLiteral("zz")),
+              QString(350, QLatin1Char('1'))});
     }
-    void exec(const QString& sql, const db::Params& params = {}, const QString& set = QStringLiteral("厂A")) {
+    void exec(const QString& sql, const db::Params& params = {},
+              const QString& set = QStringLiteral("厂A")) {
         auto reg = db::openSqliteRegister(folder.dataDir());
         reg->openAccountSet(set)->exec(sql, params);
     }
@@ -50,7 +52,9 @@ void toAccountSets(TFlogin& w) {
     QCOMPARE(w.currentPage(), 2);
 }
 
-void selectSet(TFlogin& w, int row) { child<QTableWidget>(w, "StringGrid1")->selectRow(row); }
+void selectSet(TFlogin& w, int row) {
+    child<QTableWidget>(w, "StringGrid1")->selectRow(row);
+}
 
 void typeLogin(TFlogin& w, const QString& user, const QString& password) {
     child<QComboBox>(w, "ComboBox1")->setEditText(user);
@@ -97,7 +101,8 @@ private Q_SLOTS:
         QCOMPARE(s.host.bannerRefreshes, 1);
         QVERIFY(s.host.message.startsWith(QStringLiteral("消息： 服务器备份路径：")));
         db::Connection& c = dm().db();
-        const db::Rows log = c.query(QStringLiteral("SELECT CaZuName, HeadName, BillName, Val1 FROM CaZuLog"));
+        const db::Rows log =
+            c.query(QStringLiteral("SELECT CaZuName, HeadName, BillName, Val1 FROM CaZuLog"));
         QCOMPARE(log.size(), 1);
         QCOMPARE(log.text(0, QStringLiteral("CaZuName")), QStringLiteral("Zhang"));
         QCOMPARE(log.text(0, QStringLiteral("BillName")), QStringLiteral("登录向导"));
@@ -126,7 +131,8 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(int, user);
         LoginSetup s;
-        s.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('Wu')"), db::Params(), QStringLiteral("厂B"));
+        s.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('Wu')"), db::Params(),
+               QStringLiteral("厂B"));
         {
             auto layout = db::LayoutFile::open(s.folder.path() + QStringLiteral("/layout.sqlite"));
             layout->setColumn(QStringLiteral("系统登录"), 0, storedRow);
@@ -153,7 +159,8 @@ private Q_SLOTS:
         for (int i = 0; i < 2; ++i) {
             typeLogin(w, QStringLiteral("Zhang"), QStringLiteral("wrong"));
             w.nextPage();
-            QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 当前密码错误，请输入正确的密码"));
+            QCOMPARE(s.ui.lastMessage(),
+                     QStringLiteral("Asterisk: 当前密码错误，请输入正确的密码"));
             QCOMPARE(w.currentPage(), 3);
             QVERIFY(w.isVisible());
         }
@@ -170,9 +177,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("ends");
         QTest::newRow("tag 20, same version") << "2020160420" << QString() << false;
-        QTest::newRow("wrong tag") << "XY20160420" << "【数据库版本】不正确，请重新登录" << false;
-        QTest::newRow("one day newer") << "DF20160421" << "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本" << true;
-        QTest::newRow("older, no upgrade yet") << "DF20150101" << "数据库升级不成功,请联系软件开发商(" << false;
+        QTest::newRow("wrong tag") << "XY20160420"
+                                   << "【数据库版本】不正确，请重新登录" << false;
+        QTest::newRow("one day newer")
+            << "DF20160421"
+            << "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本" << true;
+        QTest::newRow("older, no upgrade yet") << "DF20150101"
+                                               << "数据库升级不成功,请联系软件开发商(" << false;
     }
     void versionGate() {
         QFETCH(QString, stamp);
@@ -188,7 +199,8 @@ private Q_SLOTS:
             QCOMPARE(w.currentPage(), 3);
             return;
         }
-        QVERIFY2(s.ui.lastMessage().startsWith(QStringLiteral("Asterisk: ") + message), qPrintable(s.ui.lastMessage()));
+        QVERIFY2(s.ui.lastMessage().startsWith(QStringLiteral("Asterisk: ") + message),
+                 qPrintable(s.ui.lastMessage()));
         QCOMPARE(w.currentPage(), 2);
         QCOMPARE(w.isVisible(), !ends);
     }
@@ -213,21 +225,33 @@ private Q_SLOTS:
         typeLogin(w, QStringLiteral("admin"), QString());
         w.nextPage();
         QCOMPARE(w.currentPage(), 4);
-        QVERIFY(s.ui.shown.join('\n').contains(QStringLiteral("Question: 系统管理员【Admin】还没有密码")));
+        QVERIFY(s.ui.shown.join('\n').contains(
+            QStringLiteral("Question: 系统管理员【Admin】还没有密码")));
         QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 密码设置成功"));
-        QVERIFY(CheckPassword(QStringLiteral("Neu-1"),
-                              dm().db().scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'")).toString()));
+        QVERIFY(CheckPassword(
+            QStringLiteral("Neu-1"),
+            dm().db()
+                .scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toString()));
     }
 
     void removal_data() {
-        QTest::addColumn<QString>("setting");   // the password the setting holds a hash of
+        QTest::addColumn<QString>("setting");  // the password the setting holds a hash of
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("no setting") << "" << "x" << "没有设置删除账套的密码，不能删除账套" << false;
-        QTest::newRow("empty typed") << "del" << "" << "密码不能为空" << false;
-        QTest::newRow("wrong") << "del" << "Del" << "密码不正确,请联系软件开发商" << false;
-        QTest::newRow("right") << "del" << " del" << "删除账套成功" << true;
+        QTest::newRow("no setting") << ""
+                                    << "x"
+                                    << "没有设置删除账套的密码，不能删除账套" << false;
+        QTest::newRow("empty typed") << "del"
+                                     << ""
+                                     << "密码不能为空" << false;
+        QTest::newRow("wrong") << "del"
+                               << "Del"
+                               << "密码不正确,请联系软件开发商" << false;
+        QTest::newRow("right") << "del"
+                               << " del"
+                               << "删除账套成功" << true;
     }
     void removal() {
         QFETCH(QString, setting);
@@ -235,7 +259,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, removed);
         LoginSetup s;
-        s.folder.writeConnectIni(QStringLiteral("AccountSetDeletePassword=") + HashPassword(setting) + '\n');
+        s.folder.writeConnectIni(QStringLiteral("AccountSetDeletePassword=") +
+                                 HashPassword(setting) + '\n');
         s.ui.inputAnswers << typed;
         TFlogin w;
         toAccountSets(w);
@@ -256,7 +281,8 @@ class DataLinkTest : public QObject {
 
     static void fill(TFDataLink& w, const QStringList& values) {
         const char* names[] = {"Edit1", "Edit2", "Edit3", "Edit4"};
-        for (int i = 0; i < values.size(); ++i) child<QLineEdit>(w, names[i])->setText(values[i]);
+        for (int i = 0; i < values.size(); ++i)
+            child<QLineEdit>(w, names[i])->setText(values[i]);
     }
 
 private Q_SLOTS:
@@ -264,11 +290,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remote");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("remote port letters") << true << QStringList{"10.0.0.5", "厂A", "pw", "80a"} << "【端口】必须是";
-        QTest::newRow("remote port empty") << true << QStringList{"10.0.0.5", "厂A", "pw", " "} << "【端口】不能为空";
-        QTest::newRow("remote no data source") << true << QStringList{"10.0.0.5", "", "pw", "8080"} << "【数据源名】不能为空";
-        QTest::newRow("server port letters") << false << QStringList{"db1:five", "quillon", "pw"} << "【服务器】应为";
-        QTest::newRow("server without user") << false << QStringList{"db1:5432", " ", "pw"} << "【用户名】不能为空";
+        QTest::newRow("remote port letters")
+            << true << QStringList{"10.0.0.5", "厂A", "pw", "80a"} << "【端口】必须是";
+        QTest::newRow("remote port empty")
+            << true << QStringList{"10.0.0.5", "厂A", "pw", " "} << "【端口】不能为空";
+        QTest::newRow("remote no data source")
+            << true << QStringList{"10.0.0.5", "", "pw", "8080"} << "【数据源名】不能为空";
+        QTest::newRow("server port letters")
+            << false << QStringList{"db1:five", "quillon", "pw"} << "【服务器】应为";
+        QTest::newRow("server without user")
+            << false << QStringList{"db1:5432", " ", "pw"} << "【用户名】不能为空";
     }
     void refused() {
         QFETCH(bool, remote);
@@ -287,10 +318,14 @@ private Q_SLOTS:
         QCOMPARE(ui.restarts, 0);
     }
 
-    void testAndSave_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void testAndSave_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void testAndSave() {
         QFETCH(QString, engine);
-        if (engine == QLatin1String("missing")) QFAIL("QUILLON_TEST_PG is not set");
+        if (engine == QLatin1String("missing"))
+            QFAIL("QUILLON_TEST_PG is not set");
         test::ProgramFolder folder;
         test::ScriptedUi ui;
         TFDataLink w;
@@ -298,7 +333,8 @@ private Q_SLOTS:
         QStringList values{QString(), QString(), QString()};
         if (engine == QLatin1String("postgres")) {
             const db::ConnectParams pg = test::postgresServer();
-            values = {pg.host + ':' + QString::number(pg.port), pg.user, pg.password + QStringLiteral("  ")};
+            values = {pg.host + ':' + QString::number(pg.port), pg.user,
+                      pg.password + QStringLiteral("  ")};
         }
         fill(w, values);
         QVERIFY(w.testConnection());

@@ -300,19 +300,25 @@ void TFlogin::firstShow() {
 void TFlogin::nextPage() {
     if (!XYB->isEnabled())
         return;
-    switch (currentPage()) {
-        case 1:
-            stepServer();
-            break;
-        case 2:
-            stepAccountSet();
-            break;
-        case 3:
-            stepUser();
-            break;
-        case 4:
-            stepDate();
-            break;
+    // A statement the database refuses shows its message; the page stays for another try.
+    try {
+        switch (currentPage()) {
+            case 1:
+                stepServer();
+                break;
+            case 2:
+                stepAccountSet();
+                break;
+            case 3:
+                stepUser();
+                break;
+            case 4:
+                stepDate();
+                break;
+        }
+    } catch (const db::DbError& e) {
+        XYB->setEnabled(true);
+        prompt(e.message());
     }
 }
 
@@ -538,7 +544,12 @@ void TFlogin::stepDate() {
         }
         host->applyCustomerMenus();
     }
-    WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
+    try {
+        WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
+    } catch (const db::DbError& e) {
+        // The user is already let in; a missing log row must not undo that silently.
+        prompt(e.message());
+    }
     refreshLoginBanner(working);
     if (host)
         host->refreshBanner();

@@ -116,35 +116,35 @@ private Q_SLOTS:
         QCOMPARE(remembered->a.value(1), 1);
     }
 
-    // The layout row remembers account set and user; a row beyond the list falls back.
-    void rememberedChoices_data() {
-        QTest::addColumn<int>("storedRow");
-        QTest::addColumn<int>("storedUser");
-        QTest::addColumn<int>("row");
-        QTest::addColumn<int>("user");
-        QTest::newRow("second set, second user") << 2 << 1 << 1 << 1;
-        QTest::newRow("row beyond the list") << 3 << 5 << 0 << 0;
-    }
+    // The layout row remembers account set and user between runs; a remembered row beyond
+    // the list (the account set was removed) falls back to the first.
     void rememberedChoices() {
-        QFETCH(int, storedRow);
-        QFETCH(int, storedUser);
-        QFETCH(int, row);
-        QFETCH(int, user);
         LoginSetup s;
-        s.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('Wu')"), db::Params(),
-               QStringLiteral("厂B"));
+        s.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('Wu', '')"),
+               db::Params(), QStringLiteral("厂B"));
         {
-            auto layout = db::LayoutFile::open(s.folder.path() + QStringLiteral("/layout.sqlite"));
-            layout->setColumn(QStringLiteral("系统登录"), 0, storedRow);
-            layout->setColumn(QStringLiteral("系统登录"), 1, storedUser);
+            TFlogin first;
+            toAccountSets(first);
+            selectSet(first, 1);
+            first.nextPage();
+            typeLogin(first, QStringLiteral("wu"), QString());
+            first.nextPage();
+            first.nextPage();
+            QCOMPARE(first.result(), int(QDialog::Accepted));
         }
-        TFlogin w;
-        toAccountSets(w);
-        QCOMPARE(child<QTableWidget>(w, "StringGrid1")->currentRow(), row);
-        w.nextPage();
-        QCOMPARE(child<QComboBox>(w, "ComboBox1")->currentIndex(), user);
+        {
+            TFlogin again;
+            toAccountSets(again);
+            QCOMPARE(child<QTableWidget>(again, "StringGrid1")->currentRow(), 1);
+            again.nextPage();
+            QCOMPARE(child<QComboBox>(again, "ComboBox1")->currentText(), QStringLiteral("Wu"));
+        }
+        dm().accountSets()->remove(QStringLiteral("厂B"));
+        TFlogin after;
+        toAccountSets(after);
+        QCOMPARE(child<QTableWidget>(after, "StringGrid1")->rowCount(), 1);
+        QCOMPARE(child<QTableWidget>(after, "StringGrid1")->currentRow(), 0);
     }
-
     void fourthWrongCheckEnds() {
         LoginSetup s;
         TFlogin w;

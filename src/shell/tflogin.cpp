@@ -25,6 +25,7 @@
 #include "shell/mainhost.h"
 #include "shell/password.h"
 #include "shell/passwordprompt.h"
+#include "shell/pending_h4.h"
 #include "shell/tfdatalink.h"
 #include "shell/tfxzzt.h"
 #include "shell/ui.h"

@@ -8,6 +8,7 @@
 
 #include "loginfixture.h"
 #include "shell/tfdatalink.h"
+#include "shell/pending_h4.h"
 #include "shell/tflogin.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"

@@ -51,7 +51,7 @@ public:
     bool loggedIn() const { return loggedIn_; }
     void setLoggedIn(bool on) { loggedIn_ = on; }
 
-    bool isRemote() const { return RunMode == QLatin1String(kRunModeRemote); }
+    bool isRemote() const { return RunMode == QString::fromUtf8(kRunModeRemote); }
 
     // Position n (from 1) of ConfiguredFlags, or '0' beyond its end.
     QChar flag(int pos) const;

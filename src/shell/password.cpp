@@ -1,0 +1,46 @@
+#include "shell/password.h"
+
+#include <sodium.h>
+
+#include <mutex>
+#include <stdexcept>
+
+namespace quillon {
+
+namespace {
+
+void ensureSodium() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            throw std::runtime_error("libsodium could not be initialised");
+    });
+}
+
+}  // namespace
+
+QString HashPassword(const QString& password) {
+    const QByteArray text = password.trimmed().toUtf8();
+    if (text.isEmpty())
+        return {};
+    ensureSodium();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, text.constData(), quint64(text.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool CheckPassword(const QString& typed, const QString& stored) {
+    const QByteArray text = typed.trimmed().toUtf8();
+    const QByteArray hash = stored.trimmed().toLatin1();
+    if (hash.isEmpty())
+        return text.isEmpty();
+    if (text.isEmpty())
+        return false;
+    ensureSodium();
+    return crypto_pwhash_str_verify(hash.constData(), text.constData(), quint64(text.size())) == 0;
+}
+
+}  // namespace quillon

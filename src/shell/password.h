@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace quillon {
+
+// Passwords of KOULING.MiMa and of the account-set removal setting. The text is trimmed of
+// surrounding blanks both when it is set and when it is checked, so a stray blank typed at
+// login does not lock a user out.
+
+// Argon2id hash of the trimmed text (libsodium's string form, salt included); empty for an
+// empty text, which means "no password".
+QString HashPassword(const QString& password);
+
+// True when the trimmed typed text matches the stored value: an empty text matches an empty or
+// NULL value; otherwise the stored value must be a hash of it (checked in constant time).
+bool CheckPassword(const QString& typed, const QString& stored);
+
+}  // namespace quillon

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QDialog>
+#include <QMap>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillon {
+
+// "数据库连接设定": edits and tests the server settings of Connect.ini. Saving restarts the
+// program so that it connects with them; leaving ends the login.
+class TFDataLink : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFDataLink(QWidget* parent = nullptr);
+
+    // The keys that saving writes (values as typed); empty when a field is refused.
+    QMap<QString, QString> settings() const;
+
+public Q_SLOTS:
+    bool testConnection();  // CX
+    bool saveSettings();    // BC
+    void showHelp();        // BZ
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool remote() const;
+    bool requireFields();
+
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLabel* Label8;
+    QLabel* Label10;
+    QPushButton* CX;
+    QPushButton* BC;
+    QPushButton* TC;
+    QPushButton* BZ;
+};
+
+}  // namespace quillon

@@ -1,0 +1,641 @@
+#include "shell/tflogin.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/core/apppaths.h"
+#include "shell/appstate.h"
+#include "shell/datamodule.h"
+#include "shell/loginbanner.h"
+#include "shell/mainhost.h"
+#include "shell/password.h"
+#include "shell/passwordprompt.h"
+#include "shell/connectini.h"
+#include "shell/datamodulefactory.h"
+#include "shell/flags.h"
+#include "shell/permissions.h"
+#include "shell/routines.h"
+#include "shell/tfdatalink.h"
+#include "shell/tfxzzt.h"
+#include "shell/ui.h"
+
+namespace quillon {
+
+namespace {
+
+const QString kLayoutRow = QStringLiteral("系统登录");
+const QString kSupportContact = QStringLiteral("系统供应商技术支持");
+
+QString wallbmp(const QString& file) {
+    return QDir(paths::inProgramDir(QStringLiteral("wallbmp"))).filePath(file);
+}
+
+void prompt(const QString& text) {
+    ShowPrompt(QStringLiteral("Asterisk"), text);
+}
+
+QLabel* heading(const QString& text) {
+    auto* label = new QLabel(text);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.25);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+QLabel* hint(const QString& text) {
+    auto* label = new QLabel(QString(text).replace(QLatin1Char('\r'), QString()));
+    label->setWordWrap(true);
+    label->setStyleSheet(QStringLiteral("color: #555;"));
+    return label;
+}
+
+QWidget* page(const QString& name, QLayout* layout) {
+    auto* w = new QWidget;
+    w->setObjectName(name);
+    w->setLayout(layout);
+    return w;
+}
+
+}  // namespace
+
+TFlogin::TFlogin(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("TFlogin"));
+    setWindowTitle(QStringLiteral("登录向导"));
+    resize(560, 420);
+
+    Image1 = new QLabel;
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setFixedHeight(68);
+    Image1->setScaledContents(true);
+    Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+
+    // Page 1: the server.
+    Tab1_FWQM = new QLabel;
+    Tab1_FWQM->setObjectName(QStringLiteral("Tab1_FWQM"));
+    Tab1_FWQM->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    auto* l1 = new QVBoxLayout;
+    l1->addWidget(heading(QStringLiteral("选择服务器")));
+    auto* serverRow = new QHBoxLayout;
+    serverRow->addWidget(new QLabel(QStringLiteral("服务器名称或IP")));
+    serverRow->addWidget(Tab1_FWQM, 1);
+    l1->addLayout(serverRow);
+    l1->addWidget(
+        hint(QStringLiteral("程序将登录到上面指定的服务器。在登录之前，请确认网络已经正确连接。")));
+    l1->addStretch();
+
+    // Page 2: the account set.
+    StringGrid1 = new QTableWidget(0, 3);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setColumnHidden(2, true);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    StringGrid1->horizontalHeader()->setStretchLastSection(false);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { nextPage(); });
+    XZZT = new QPushButton(QStringLiteral("新增账套"));
+    XZZT->setObjectName(QStringLiteral("XZZT"));
+    FJWJ = new QPushButton(QStringLiteral("附加文件"));
+    FJWJ->setObjectName(QStringLiteral("FJWJ"));
+    SCZT = new QPushButton(QStringLiteral("删除账套"));
+    SCZT->setObjectName(QStringLiteral("SCZT"));
+    connect(XZZT, &QPushButton::clicked, this, &TFlogin::openCreation);
+    connect(FJWJ, &QPushButton::clicked, this, &TFlogin::openAttachment);
+    connect(SCZT, &QPushButton::clicked, this, &TFlogin::removeAccountSet);
+    auto* setButtons = new QHBoxLayout;
+    setButtons->addWidget(XZZT);
+    setButtons->addWidget(FJWJ);
+    setButtons->addWidget(SCZT);
+    setButtons->addStretch();
+    auto* l2 = new QVBoxLayout;
+    l2->addWidget(heading(QStringLiteral("登录成功,选择账套")));
+    l2->addWidget(hint(QStringLiteral(
+        "请在账套列表中用光标选择您要管理的账套.\r还有,你可以创建账套或删除不需要的账套")));
+    l2->addWidget(StringGrid1, 1);
+    l2->addLayout(setButtons);
+
+    // Page 3: user and password.
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    Edit1 = new QLineEdit;
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setEchoMode(QLineEdit::Password);
+    auto* form3 = new QGridLayout;
+    form3->addWidget(new QLabel(QStringLiteral("操作员")), 0, 0);
+    form3->addWidget(ComboBox1, 0, 1);
+    form3->addWidget(new QLabel(QStringLiteral("登录密码")), 1, 0);
+    form3->addWidget(Edit1, 1, 1);
+    form3->setColumnStretch(1, 1);
+    Tab3_ZT = new QLabel;
+    Tab3_ZT->setObjectName(QStringLiteral("Tab3_ZT"));
+    auto* l3 = new QVBoxLayout;
+    l3->addWidget(heading(QStringLiteral("选择登录账户")));
+    l3->addWidget(Tab3_ZT);
+    l3->addLayout(form3);
+    l3->addWidget(
+        hint(QStringLiteral("在登录账户列表中选择登录账户，并在密码框中录入该\r账户的登录密码。")));
+    l3->addStretch();
+
+    // Page 4: the working date.
+    LoginDATE = new QDateEdit;
+    LoginDATE->setObjectName(QStringLiteral("LoginDATE"));
+    LoginDATE->setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    LoginDATE->setDisplayFormat(QStringLiteral("yyyy年M月d日 ddd"));
+    LoginDATE->setCalendarPopup(true);
+    auto* form4 = new QHBoxLayout;
+    form4->addWidget(new QLabel(QStringLiteral("登录日期")));
+    form4->addWidget(LoginDATE, 1);
+    auto* l4 = new QVBoxLayout;
+    l4->addWidget(heading(QStringLiteral("选择做账日期")));
+    l4->addLayout(form4);
+    l4->addWidget(
+        hint(QStringLiteral("请选择做账日期，《软件》需要确定做账的日期，因\r为做账日期与您机器的当"
+                            "前日期可能不一致。")));
+    l4->addStretch();
+
+    pclogin = new QStackedWidget;
+    pclogin->setObjectName(QStringLiteral("pclogin"));
+    pclogin->addWidget(page(QStringLiteral("Tab1"), l1));
+    pclogin->addWidget(page(QStringLiteral("Tab2"), l2));
+    pclogin->addWidget(page(QStringLiteral("Tab3"), l3));
+    pclogin->addWidget(page(QStringLiteral("Tab4"), l4));
+
+    ProgressBar1 = new QProgressBar;
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setMaximumHeight(8);
+    ProgressBar1->setRange(0, 1);
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();  // shown only while a schema upgrade runs
+
+    XYB = new QPushButton(QStringLiteral("下一步N >"));
+    XYB->setObjectName(QStringLiteral("XYB"));
+    XYB->setDefault(false);
+    XYB->setAutoDefault(false);
+    TC = new QPushButton(QStringLiteral("退出(Q)"));
+    TC->setObjectName(QStringLiteral("TC"));
+    TC->setAutoDefault(false);
+    connect(XYB, &QPushButton::clicked, this, &TFlogin::nextPage);
+    connect(TC, &QPushButton::clicked, this, &TFlogin::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(XYB);
+    bottom->addWidget(TC);
+
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(16, 10, 16, 4);
+    body->addWidget(pclogin, 1);
+    body->addWidget(ProgressBar1);
+    auto* main = new QVBoxLayout(this);
+    main->setContentsMargins(0, 0, 0, 10);
+    main->setSpacing(6);
+    main->addWidget(Image1);
+    main->addLayout(body, 1);
+    auto* bottomWrap = new QHBoxLayout;
+    bottomWrap->setContentsMargins(16, 0, 16, 0);
+    bottomWrap->addLayout(bottom);
+    main->addLayout(bottomWrap);
+
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this, this, &TFlogin::nextPage);
+    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this, this, &TFlogin::reject);
+    Edit1->installEventFilter(this);
+    LoginDATE->installEventFilter(this);
+    ComboBox1->installEventFilter(this);
+    if (ComboBox1->lineEdit())
+        ComboBox1->lineEdit()->installEventFilter(this);
+    StringGrid1->installEventFilter(this);
+}
+
+int TFlogin::currentPage() const {
+    return pclogin->currentIndex() + 1;
+}
+
+void TFlogin::showPage(int page) {
+    pclogin->setCurrentIndex(page - 1);
+    XYB->setFocus();
+}
+
+void TFlogin::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        firstShow();
+    }
+}
+
+bool TFlogin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (watched == ComboBox1 || watched == ComboBox1->lineEdit()) {
+                Edit1->setFocus();
+                Edit1->selectAll();
+                return true;
+            }
+            if (watched == Edit1 || watched == LoginDATE || watched == StringGrid1) {
+                nextPage();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFlogin::loadBanner(const QString& file) {
+    QPixmap picture(file);
+    if (picture.isNull()) {
+        // No picture shipped: a plain title band.
+        picture = QPixmap(560, 68);
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 560, 0);
+        g.setColorAt(0, QColor(0x1f, 0x4e, 0x8c));
+        g.setColorAt(1, QColor(0x4f, 0x8f, 0xd6));
+        p.fillRect(picture.rect(), g);
+        p.setPen(Qt::white);
+        QFont f = font();
+        f.setPointSize(18);
+        f.setBold(true);
+        p.setFont(f);
+        const QString title = state().Conn.AppTitle.trimmed().isEmpty()
+                                  ? QStringLiteral("Quillon")
+                                  : state().Conn.AppTitle.trimmed();
+        p.drawText(picture.rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                   title + QStringLiteral("  登录向导"));
+    }
+    Image1->setPixmap(picture);
+}
+
+void TFlogin::firstShow() {
+    LoadConnectIni();
+    ApplyDynamicServerAddress();
+    const QString server = state().Conn.DbServerName.trimmed();
+    Tab1_FWQM->setText(server.isEmpty() ? QStringLiteral("本机（内置数据库）") : server.toUpper());
+    if (state().Conn.AppTitle.left(4) == QLatin1String("Kvor")) {
+        setWindowTitle(QStringLiteral("登录向导"));
+        loadBanner(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
+    } else {
+        QFile::remove(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
+        loadBanner(wallbmp(QStringLiteral("Hxtitle.bmp")));
+    }
+    showPage(1);
+}
+
+void TFlogin::nextPage() {
+    if (!XYB->isEnabled())
+        return;
+    // A statement the database refuses shows its message; the page stays for another try.
+    try {
+        switch (currentPage()) {
+            case 1:
+                stepServer();
+                break;
+            case 2:
+                stepAccountSet();
+                break;
+            case 3:
+                stepUser();
+                break;
+            case 4:
+                stepDate();
+                break;
+        }
+    } catch (const db::DbError& e) {
+        XYB->setEnabled(true);
+        prompt(e.message());
+    }
+}
+
+std::optional<int> TFlogin::remembered(int column) const {
+    if (!dm().layout())
+        return std::nullopt;
+    try {
+        const std::optional<db::LayoutRow> row = dm().layout()->readLayout(kLayoutRow);
+        if (row && row->a.contains(column))
+            return row->a.value(column);
+    } catch (const db::DbError&) {
+    }
+    return std::nullopt;
+}
+
+void TFlogin::stepServer() {
+    XYB->setEnabled(false);
+    if (!CreateDataModule() || !dm().accountSets()) {
+        TFDataLink settings(this);
+        settings.exec();
+        reject();
+        return;
+    }
+    listAccountSets();
+    const bool onServer = LocalComputerName() == ServerComputerName();
+    XZZT->setEnabled(onServer);
+    FJWJ->setEnabled(onServer);
+    SCZT->setEnabled(onServer);
+    // The layout remembers the grid row (1 = the first account set).
+    const std::optional<int> row = remembered(0);
+    const int index =
+        rememberedIndex(row ? std::optional<int>(*row - 1) : std::nullopt, StringGrid1->rowCount());
+    if (StringGrid1->rowCount() > 0)
+        StringGrid1->selectRow(index);
+    XYB->setEnabled(true);
+    showPage(2);
+}
+
+void TFlogin::listAccountSets() {
+    StringGrid1->setHorizontalHeaderLabels(
+        {QString(), state().isRemote() ? QStringLiteral("数据源名称") : QStringLiteral("账套名称"),
+         QString()});
+    QList<db::AccountSet> sets;
+    try {
+        sets = dm().accountSets()->list();
+    } catch (const db::DbError& e) {
+        prompt(e.message());
+    }
+    StringGrid1->setRowCount(int(sets.size()));
+    for (int i = 0; i < sets.size(); ++i) {
+        auto* number = new QTableWidgetItem(QString::number(i + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        StringGrid1->setItem(i, 0, number);
+        StringGrid1->setItem(i, 1, new QTableWidgetItem(sets[i].fullName));
+        StringGrid1->setItem(i, 2, new QTableWidgetItem(sets[i].dbName));
+    }
+}
+
+QString TFlogin::selectedAccountSet() const {
+    const int row = StringGrid1->currentRow();
+    if (row < 0 || !StringGrid1->item(row, 1))
+        return {};
+    return StringGrid1->item(row, 1)->text().trimmed();
+}
+
+bool TFlogin::upgradeSchema() {
+    // No schema upgrade steps exist yet, so an older database cannot be brought up to date.
+    return false;
+}
+
+void TFlogin::stepAccountSet() {
+    const QString name = selectedAccountSet();
+    if (name.isEmpty())
+        return;
+    if (!SwitchToAccountSet(name)) {
+        prompt(QStringLiteral("数据库【%1】不存在").arg(name));
+        return;
+    }
+    try {
+        if (!LoadConfiguredFlags()) {
+            reject();
+            return;
+        }
+    } catch (const db::DbError&) {
+        prompt(QStringLiteral("系统配置数据有问题"));
+        reject();
+        return;
+    }
+    const bool onServer = LocalComputerName() == ServerComputerName();
+    switch (decideVersionGate(SchemaTag(), SchemaVersion(), AppState::ProgramVersion(), onServer)) {
+        case VersionGate::WrongTag:
+            prompt(QStringLiteral("【数据库版本】不正确，请重新登录"));
+            return;
+        case VersionGate::TooNew:
+            prompt(QStringLiteral(
+                "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
+            reject();
+            return;
+        case VersionGate::NotUpgradedHere:
+            prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
+            reject();
+            return;
+        case VersionGate::Upgrade:
+            if (!upgradeSchema()) {
+                prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
+                           .arg(kSupportContact));
+                return;
+            }
+            break;
+        case VersionGate::Pass:
+            break;
+    }
+    QStringList names;
+    try {
+        names = readLoginNames(dm().db());
+    } catch (const db::DbError&) {
+        const int row = StringGrid1->currentRow();
+        const QString dbName = StringGrid1->item(row, 2) ? StringGrid1->item(row, 2)->text() : name;
+        prompt(QStringLiteral("数据库【%1】不存在").arg(dbName));
+        reject();
+        return;
+    }
+    Tab3_ZT->setText(QStringLiteral("账套：") + name);
+    ComboBox1->clear();
+    ComboBox1->addItems(names);
+    ComboBox1->setCurrentIndex(rememberedIndex(remembered(1), ComboBox1->count()));
+    Edit1->clear();
+    showPage(3);
+    Edit1->setFocus();
+}
+
+void TFlogin::stepUser() {
+    LoginCheck result;
+    LoginUser user;
+    try {
+        result = attempts_.check(dm().db(), ComboBox1->currentText(), Edit1->text(), &user);
+    } catch (const db::DbError& e) {
+        prompt(e.message());
+        return;
+    }
+    switch (result) {
+        case LoginCheck::EmptyName:
+            prompt(QStringLiteral("用户名称不能为空"));
+            return;
+        case LoginCheck::UnknownName:
+            prompt(QStringLiteral("用户名不正确"));
+            return;
+        case LoginCheck::AmbiguousName:
+            prompt(QStringLiteral("有几个登录名称只是大小写不同，请管理员删除多余的账户"));
+            return;
+        case LoginCheck::WrongPassword:
+            prompt(QStringLiteral("当前密码错误，请输入正确的密码"));
+            Edit1->setFocus();
+            Edit1->selectAll();
+            return;
+        case LoginCheck::Refused:
+            prompt(QStringLiteral("您不是合法用户，请立即退出"));
+            reject();
+            return;
+        case LoginCheck::Ok:
+            break;
+    }
+    user_ = user;
+    Edit1->clear();
+    state().UserPermission = user.permission;
+    state().setCurrentUser(user.name);
+    if (user.isAdmin && user.password.isEmpty())
+        offerAdminPassword();
+    LoginDATE->setDate(ui().now().date());
+    showPage(4);
+    LoginDATE->setFocus();
+}
+
+void TFlogin::offerAdminPassword() {
+    if (!ShowPrompt(
+            QStringLiteral("Question"),
+            QStringLiteral("系统管理员【Admin】还没有密码，任何人都能用它登录。现在设置密码吗？")))
+        return;
+    const std::optional<QString> password = askNewPassword(QStringLiteral("设置密码"), user_.name);
+    if (!password)
+        return;
+    try {
+        setUserPassword(dm().db(), user_.name, *password);
+        prompt(QStringLiteral("密码设置成功"));
+    } catch (const db::DbError& e) {
+        prompt(e.message());
+    }
+}
+
+void TFlogin::stepDate() {
+    const QDate working = LoginDATE->date();
+    state().setWorkingDate(working.toString(QStringLiteral("yyyy-MM-dd")));
+    MainHost* host = mainHost();
+    if (host)
+        host->setMessagePanel(QStringLiteral("消息：") + QStringLiteral(" 服务器备份路径：") +
+                              BackupFolder());
+    XYB->setEnabled(false);
+    ApplyMenuPermissions(user_.name, user_.isAdmin);
+    if (db::LayoutFile* layout = dm().layout()) {
+        try {
+            layout->setColumn(kLayoutRow, 0, StringGrid1->currentRow() + 1);
+            const int typed = ComboBox1->findText(user_.name, Qt::MatchFixedString);
+            layout->setColumn(kLayoutRow, 1, typed >= 0 ? typed : ComboBox1->currentIndex());
+            const std::optional<db::LayoutRow> mainRow =
+                layout->readLayout(QStringLiteral("主窗体"));
+            if (host && mainRow && mainRow->width > 0 && mainRow->height > 0)
+                host->resizeMain(mainRow->width, mainRow->height);
+        } catch (const db::DbError&) {
+            // A layout that cannot be stored costs the remembered choices, not the login.
+        }
+    }
+    try {
+        state().LeiMingRow2 = readUnitCaptions(dm().db());
+    } catch (const db::DbError&) {
+        state().LeiMingRow2.clear();
+    }
+    if (host) {
+        if (!QuickCutNumbering())
+            host->setCommandVisible(QStringLiteral("ToolButton4"), false);
+        if (!StyleFirst()) {
+            host->setCommandVisible(QStringLiteral("B52"), false);
+            host->setCommandVisible(QStringLiteral("B53"), false);
+        }
+        host->applyCustomerMenus();
+    }
+    try {
+        WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
+    } catch (const db::DbError& e) {
+        // The user is already let in; a missing log row must not undo that silently.
+        prompt(e.message());
+    }
+    refreshLoginBanner(working);
+    if (host)
+        host->refreshBanner();
+    state().setLoggedIn(true);
+    accept();
+}
+
+void TFlogin::refreshLoginBanner(const QDate& working) {
+    if (working.toString(QStringLiteral("yyyyMMdd")) >= BannerDate()) {
+        IniFile ini(paths::connectIniPath());
+        downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
+                            wallbmp(QStringLiteral("Login.bmp")));
+    }
+    const QString next = nextBannerDate(working);
+    for (int i = 0; i < next.size(); ++i)
+        state().setFlag(34 + i, next.at(i));
+    try {
+        StoreConfiguredFlags();
+    } catch (const db::DbError&) {
+        // The banner is fetched once more next time; nothing else depends on it.
+    }
+}
+
+void TFlogin::removeAccountSet() {
+    const QString name = selectedAccountSet();
+    if (name.isEmpty() || !dm().accountSets())
+        return;
+    IniFile ini(paths::connectIniPath());
+    const QString stored =
+        ini.value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
+    if (stored.trimmed().isEmpty()) {
+        prompt(QStringLiteral("没有设置删除账套的密码，不能删除账套"));
+        return;
+    }
+    const std::optional<QString> typed =
+        ui().inputText(QStringLiteral("提示"),
+                       QStringLiteral("请输入将要删除数据库的【密码】          "), {}, true);
+    if (!typed)
+        return;
+    if (typed->trimmed().isEmpty()) {
+        prompt(QStringLiteral("密码不能为空"));
+        return;
+    }
+    if (!CheckPassword(*typed, stored)) {
+        prompt(QStringLiteral("密码不正确,请联系软件开发商"));
+        return;
+    }
+    if (!ShowPrompt(QStringLiteral("Question"),
+                    QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
+        return;
+    try {
+        dm().accountSets()->remove(name);
+    } catch (const db::DbError& e) {
+        prompt(e.message());
+        return;
+    }
+    prompt(QStringLiteral("删除账套成功"));
+    ui().restartProgram();
+    reject();
+}
+
+void TFlogin::openCreation() {
+    TFxzzt w(TFxzzt::Creation, this);
+    w.exec();
+}
+
+void TFlogin::openAttachment() {
+    TFxzzt w(TFxzzt::Attachment, this);
+    w.exec();
+}
+
+bool WizardLoginRunner::runLogin() {
+    static TFlogin* wizard = nullptr;  // one wizard per run: its attempt counter lives on
+    if (!wizard)
+        wizard = new TFlogin;
+    return wizard->exec() == QDialog::Accepted;
+}
+
+void installLoginWizard() {
+    static WizardLoginRunner runner;
+    setLoginRunner(&runner);
+}
+
+}  // namespace quillon

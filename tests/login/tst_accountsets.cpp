@@ -1,0 +1,230 @@
+#include <QtTest>
+
+#include <QLineEdit>
+
+#include "loginfixture.h"
+#include "shell/loginlogic.h"
+#include "shell/tfxzzt.h"
+#include "support/scriptedui.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+std::unique_ptr<db::AccountSetRegister> openRegister(const QString& engine,
+                                                     const QString& dataDir) {
+    if (engine == QLatin1String("postgres"))
+        return db::openPostgresRegister(test::postgresServer());
+    return db::openSqliteRegister(dataDir);
+}
+
+// Drops what a PostgreSQL test made on the shared server.
+struct Cleanup {
+    db::AccountSetRegister* reg;
+    QString name;
+    ~Cleanup() {
+        try {
+            reg->remove(name);
+            reg->dropDatabase(name);
+        } catch (const db::DbError&) {
+        }
+    }
+};
+
+}  // namespace
+
+class AccountSetTest : public QObject {
+    Q_OBJECT
+
+    static void typeName(TFxzzt& w, const QString& name) {
+        w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(name);
+    }
+
+private Q_SLOTS:
+    void create_data() {
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QString>("engine");
+        for (bool broken : {false, true})
+            for (const QString& e : test::engines())
+                QTest::newRow(qPrintable((broken ? "broken script " : "") + e)) << broken << e;
+    }
+    void create() {
+        QFETCH(bool, broken);
+        QFETCH(QString, engine);
+        test::ProgramFolder folder(broken);
+        test::ScriptedUi ui;
+        dm().setAccountSets(openRegister(engine, folder.dataDir()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+        const QString name = test::uniqueName(QStringLiteral("新账套")).toLower();
+        Cleanup cleanup{&reg, name};
+
+        TFxzzt w(TFxzzt::Creation);
+        typeName(w, QStringLiteral("  ") + name + QStringLiteral(" "));
+        ui.inputAnswers << QStringLiteral("Boss-1") << QStringLiteral(" Boss-1");
+        w.createAccountSet();
+
+        if (broken) {
+            QVERIFY2(ui.lastMessage().startsWith(QStringLiteral("Asterisk: 数据库创建失败")),
+                     qPrintable(ui.lastMessage()));
+            QVERIFY(!reg.databaseExists(name));
+            QVERIFY(!reg.isRegistered(name));
+            QCOMPARE(ui.restarts, 0);
+            return;
+        }
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 数据库创建成功"));
+        QCOMPARE(ui.restarts, 1);
+        QVERIFY(reg.isRegistered(name));
+        auto conn = reg.openAccountSet(name);
+        const QString stored =
+            conn->scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toString();
+        QVERIFY(stored.startsWith(QLatin1String("$argon2id$")));
+        QVERIFY(CheckPassword(QStringLiteral("Boss-1"), stored));
+        QVERIFY(
+            hasSchemaStamp(conn->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString()));
+    }
+
+    void refused_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << QStringList() << "数据库名称不能为空";
+        QTest::newRow("blank") << "   " << QStringList() << "数据库名称不能为空";
+        QTest::newRow("path separator") << "a/b" << QStringList() << "数据库名称不能含有";
+        QTest::newRow("backslash") << "a\\b" << QStringList() << "数据库名称不能含有";
+        QTest::newRow("dot dot") << "..x" << QStringList() << "数据库名称不能含有";
+        QTest::newRow("too long") << QString(21, QChar(0x5382)) << QStringList()
+                                  << "不能超过40个字节";
+        QTest::newRow("exists") << "已有" << QStringList() << "数据库已存在";
+        QTest::newRow("passwords differ") << "甲" << QStringList{"a1", "a2"} << "两次密码不一致";
+        QTest::newRow("empty password") << "甲" << QStringList{"  "} << "密码不能为空";
+        QTest::newRow("cancelled") << "甲" << QStringList() << "Input: ";
+    }
+    void refused() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, passwords);
+        QFETCH(QString, message);
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
+        QVERIFY(createAccountSet(*dm().accountSets(), QStringLiteral("已有"),
+                                 test::creationScript(), HashPassword(QStringLiteral("x"))));
+        const QStringList before = QDir(folder.dataDir()).entryList(QDir::Files);
+        for (const QString& p : passwords)
+            ui.inputAnswers << p;
+
+        TFxzzt w(TFxzzt::Creation);
+        typeName(w, typed);
+        w.createAccountSet();
+        QVERIFY2(ui.lastMessage().contains(message), qPrintable(ui.lastMessage()));
+        QCOMPARE(QDir(folder.dataDir()).entryList(QDir::Files), before);
+        QCOMPARE(dm().accountSets()->list().size(), 1);
+        QCOMPARE(ui.restarts, 0);
+    }
+
+    void attach() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        // An account set made elsewhere, a file that is no database and a database without CONF.
+        QTemporaryDir elsewhere;
+        {
+            auto other = db::openSqliteRegister(elsewhere.path());
+            QVERIFY(createAccountSet(*other, QStringLiteral("旧账套"), test::creationScript(),
+                                     QString()));
+        }
+        const QString good = db::sqliteAccountSetFile(elsewhere.path(), QStringLiteral("旧账套"));
+        const QString text = elsewhere.filePath(QStringLiteral("notes.db"));
+        QFile t(text);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write("not a database at all");
+        t.close();
+        const QString bare = elsewhere.filePath(QStringLiteral("bare.db"));
+        {
+            db::ConnectParams p;
+            p.file = bare;
+            p.create = true;
+            db::openConnection(p)->exec(
+                QStringLiteral("CREATE TABLE KOULING (YongHuMing VARCHAR(40))"));
+        }
+        dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+
+        TFxzzt w(TFxzzt::Attachment);
+        for (const QString& wrong : {text, bare}) {
+            ui.fileAnswers << wrong;
+            w.chooseFile();
+            w.attachFile();
+            QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 所选文件不是账套数据文件"));
+        }
+        QVERIFY(reg.list().isEmpty());
+        QCOMPARE(QDir(folder.dataDir()).entryList({QStringLiteral("*.db")}, QDir::Files),
+                 QStringList());
+
+        const QByteArray original = [&] {
+            QFile f(good);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
+        ui.fileAnswers << good;
+        w.chooseFile();
+        QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("Edit8"))->text(),
+                 QStringLiteral("旧账套"));
+        w.attachFile();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 附加数据库操作成功"));
+        QCOMPARE(ui.restarts, 1);
+        QVERIFY(reg.isRegistered(QStringLiteral("旧账套")));
+        QVERIFY(QFileInfo::exists(
+            db::sqliteAccountSetFile(folder.dataDir(), QStringLiteral("旧账套"))));
+        {
+            QFile f(good);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), original);  // the picked file is only read
+        }
+        QVERIFY(reg.openAccountSet(QStringLiteral("旧账套"))
+                    ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING"))
+                    .toInt() == 1);
+
+        // The same name again is refused and the attached data stays.
+        TFxzzt again(TFxzzt::Attachment);
+        ui.fileAnswers << good;
+        again.chooseFile();
+        again.attachFile();
+        QCOMPARE(ui.lastMessage(),
+                 QStringLiteral("Asterisk: 附加数据库操作失败，数据库名称已经存在"));
+        QCOMPARE(reg.list().size(), 1);
+    }
+
+    // A database left in the Data folder without a register row is attached where it lies.
+    void attachInPlace() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+        QVERIFY(createAccountSet(reg, QStringLiteral("留下"), test::creationScript(), QString()));
+        reg.remove(QStringLiteral("留下"));
+        TFxzzt w(TFxzzt::Attachment);
+        ui.fileAnswers << db::sqliteAccountSetFile(folder.dataDir(), QStringLiteral("留下"));
+        w.chooseFile();
+        w.attachFile();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 附加数据库操作成功"));
+        QVERIFY(reg.isRegistered(QStringLiteral("留下")));
+    }
+
+    void attachOnPostgres() {
+        if (!test::engines().contains(QStringLiteral("postgres"))) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QFAIL("QUILLON_TEST_PG is not set");
+            QSKIP("no PostgreSQL server");
+        }
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        dm().setAccountSets(db::openPostgresRegister(test::postgresServer()));
+        TFxzzt w(TFxzzt::Attachment);
+        w.attachFile();
+        QVERIFY(ui.lastMessage().contains(QStringLiteral("附加文件只用于本机内置数据库")));
+    }
+};
+QUILLON_TEST(AccountSetTest);
+
+#include "tst_accountsets.moc"

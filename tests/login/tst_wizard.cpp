@@ -1,0 +1,365 @@
+#include <QtTest>
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "loginfixture.h"
+#include "shell/tfdatalink.h"
+#include "shell/connectini.h"
+#include "shell/tflogin.h"
+#include "support/scriptedui.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+// A program folder with two account sets; "厂A" has Admin (password "root") and Zhang ("zz").
+struct LoginSetup {
+    test::ProgramFolder folder;
+    test::ScriptedUi ui;
+    test::FakeMainHost host;
+
+    LoginSetup() {
+        auto reg = db::openSqliteRegister(folder.dataDir());
+        createAccountSet(*reg, QStringLiteral("厂A"), test::creationScript(),
+                         HashPassword(QStringLiteral("root")));
+        createAccountSet(*reg, QStringLiteral("厂B"), test::creationScript(),
+                         HashPassword(QStringLiteral("root")));
+        exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa, Permission) VALUES (?, ?, ?)"),
+             {QStringLiteral("Zhang"), HashPassword(QStringLiteral("zz")),
+              QString(350, QLatin1Char('1'))});
+    }
+    void exec(const QString& sql, const db::Params& params = {},
+              const QString& set = QStringLiteral("厂A")) {
+        auto reg = db::openSqliteRegister(folder.dataDir());
+        reg->openAccountSet(set)->exec(sql, params);
+    }
+};
+
+template <typename T>
+T* child(QWidget& w, const char* name) {
+    return w.findChild<T*>(QString::fromLatin1(name));
+}
+
+// Shows the wizard and goes to the account-set page.
+void toAccountSets(TFlogin& w) {
+    w.show();
+    QCOMPARE(w.currentPage(), 1);
+    w.nextPage();
+    QCOMPARE(w.currentPage(), 2);
+}
+
+void selectSet(TFlogin& w, int row) {
+    child<QTableWidget>(w, "StringGrid1")->selectRow(row);
+}
+
+void typeLogin(TFlogin& w, const QString& user, const QString& password) {
+    child<QComboBox>(w, "ComboBox1")->setEditText(user);
+    child<QLineEdit>(w, "Edit1")->setText(password);
+}
+
+}  // namespace
+
+class LoginWizardTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fullLogin() {
+        LoginSetup s;
+        TFlogin w;
+        toAccountSets(w);
+        auto* grid = child<QTableWidget>(w, "StringGrid1");
+        QCOMPARE(grid->rowCount(), 2);
+        QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("厂B"));
+        QCOMPARE(grid->currentRow(), 0);
+        w.nextPage();
+        QCOMPARE(w.currentPage(), 3);
+        auto* users = child<QComboBox>(w, "ComboBox1");
+        QCOMPARE(users->count(), 2);
+        QCOMPARE(users->itemText(0), QStringLiteral("Admin"));
+        typeLogin(w, QStringLiteral("zhang"), QStringLiteral(" zz "));
+        w.nextPage();
+        QCOMPARE(w.currentPage(), 4);
+        QCOMPARE(state().currentUser(), QStringLiteral("Zhang"));
+        QCOMPARE(child<QDateEdit>(w, "LoginDATE")->date(), QDate(2026, 12, 17));
+        child<QDateEdit>(w, "LoginDATE")->setDate(QDate(2026, 12, 20));
+        w.nextPage();
+
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(state().loggedIn());
+        QCOMPARE(state().workingDate(), QStringLiteral("2026-12-20"));
+        QCOMPARE(state().CurrentDBName, QStringLiteral("厂A"));
+        QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
+        QCOMPARE(state().LeiMingRow2.value(100), QStringLiteral("1100000000"));
+        QCOMPARE(state().LeiMingRow2.value(1), QStringLiteral("单位名称"));
+        // The new account set's flags switch off quick cutting and style-first.
+        QCOMPARE(s.host.hidden, (QStringList{QStringLiteral("ToolButton4"), QStringLiteral("B52"),
+                                             QStringLiteral("B53")}));
+        QCOMPARE(s.host.customerMenus, 1);
+        QCOMPARE(s.host.bannerRefreshes, 1);
+        QVERIFY(s.host.message.startsWith(QStringLiteral("消息： 服务器备份路径：")));
+        db::Connection& c = dm().db();
+        const db::Rows log =
+            c.query(QStringLiteral("SELECT CaZuName, HeadName, BillName, Val1 FROM CaZuLog"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log.text(0, QStringLiteral("CaZuName")), QStringLiteral("Zhang"));
+        QCOMPARE(log.text(0, QStringLiteral("BillName")), QStringLiteral("登录向导"));
+        QCOMPARE(log.text(0, QStringLiteral("Val1")), QStringLiteral("登录"));
+        // The banner is due again 120 days after the working date.
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Configured FROM CONF")).toString().mid(33, 8),
+                 QStringLiteral("20270419"));
+        const auto remembered = dm().layout()->readLayout(QStringLiteral("系统登录"));
+        QVERIFY(remembered);
+        QCOMPARE(remembered->a.value(0), 1);
+        QCOMPARE(remembered->a.value(1), 1);
+    }
+
+    // The layout row remembers account set and user between runs; a remembered row beyond
+    // the list (the account set was removed) falls back to the first.
+    void rememberedChoices() {
+        LoginSetup s;
+        s.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('Wu', '')"),
+               db::Params(), QStringLiteral("厂B"));
+        {
+            TFlogin first;
+            toAccountSets(first);
+            selectSet(first, 1);
+            first.nextPage();
+            typeLogin(first, QStringLiteral("wu"), QString());
+            first.nextPage();
+            first.nextPage();
+            QCOMPARE(first.result(), int(QDialog::Accepted));
+        }
+        {
+            TFlogin again;
+            toAccountSets(again);
+            QCOMPARE(child<QTableWidget>(again, "StringGrid1")->currentRow(), 1);
+            again.nextPage();
+            QCOMPARE(child<QComboBox>(again, "ComboBox1")->currentText(), QStringLiteral("Wu"));
+        }
+        dm().accountSets()->remove(QStringLiteral("厂B"));
+        TFlogin after;
+        toAccountSets(after);
+        QCOMPARE(child<QTableWidget>(after, "StringGrid1")->rowCount(), 1);
+        QCOMPARE(child<QTableWidget>(after, "StringGrid1")->currentRow(), 0);
+    }
+    void fourthWrongCheckEnds() {
+        LoginSetup s;
+        TFlogin w;
+        toAccountSets(w);
+        w.nextPage();
+        typeLogin(w, QStringLiteral("Nobody"), QStringLiteral("zz"));
+        w.nextPage();
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 用户名不正确"));
+        typeLogin(w, QString(), QString());
+        w.nextPage();
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 用户名称不能为空"));
+        for (int i = 0; i < 2; ++i) {
+            typeLogin(w, QStringLiteral("Zhang"), QStringLiteral("wrong"));
+            w.nextPage();
+            QCOMPARE(s.ui.lastMessage(),
+                     QStringLiteral("Asterisk: 当前密码错误，请输入正确的密码"));
+            QCOMPARE(w.currentPage(), 3);
+            QVERIFY(w.isVisible());
+        }
+        typeLogin(w, QStringLiteral("Zhang"), QStringLiteral("wrong"));
+        w.nextPage();
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 您不是合法用户，请立即退出"));
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(!w.isVisible());
+        QVERIFY(!state().loggedIn());
+    }
+
+    void versionGate_data() {
+        QTest::addColumn<QString>("stamp");  // positions 24-33
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("ends");
+        QTest::newRow("tag 20, same version") << "2020160420" << QString() << false;
+        QTest::newRow("wrong tag") << "XY20160420"
+                                   << "【数据库版本】不正确，请重新登录" << false;
+        QTest::newRow("one day newer")
+            << "DF20160421"
+            << "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本" << true;
+        QTest::newRow("older, no upgrade yet") << "DF20150101"
+                                               << "数据库升级不成功,请联系软件开发商(" << false;
+    }
+    void versionGate() {
+        QFETCH(QString, stamp);
+        QFETCH(QString, message);
+        QFETCH(bool, ends);
+        LoginSetup s;
+        s.exec(QStringLiteral("UPDATE CONF SET Configured = ?"),
+               {QString(QString(23, QLatin1Char('0')) + stamp + QString(67, QLatin1Char('0')))});
+        TFlogin w;
+        toAccountSets(w);
+        w.nextPage();
+        if (message.isEmpty()) {
+            QCOMPARE(w.currentPage(), 3);
+            return;
+        }
+        QVERIFY2(s.ui.lastMessage().startsWith(QStringLiteral("Asterisk: ") + message),
+                 qPrintable(s.ui.lastMessage()));
+        QCOMPARE(w.currentPage(), 2);
+        QCOMPARE(w.isVisible(), !ends);
+    }
+
+    void unreadableUsers() {
+        LoginSetup s;
+        s.exec(QStringLiteral("DROP TABLE KOULING"));
+        TFlogin w;
+        toAccountSets(w);
+        w.nextPage();
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 数据库【厂A】不存在"));
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+    }
+
+    void adminWithoutPassword() {
+        LoginSetup s;
+        s.exec(QStringLiteral("UPDATE KOULING SET MiMa = NULL WHERE YongHuMing = 'Admin'"));
+        s.ui.inputAnswers << QStringLiteral("Neu-1") << QStringLiteral("Neu-1");
+        TFlogin w;
+        toAccountSets(w);
+        w.nextPage();
+        typeLogin(w, QStringLiteral("admin"), QString());
+        w.nextPage();
+        QCOMPARE(w.currentPage(), 4);
+        QVERIFY(s.ui.shown.join('\n').contains(
+            QStringLiteral("Question: 系统管理员【Admin】还没有密码")));
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: 密码设置成功"));
+        QVERIFY(CheckPassword(
+            QStringLiteral("Neu-1"),
+            dm().db()
+                .scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toString()));
+    }
+
+    void removal_data() {
+        QTest::addColumn<QString>("setting");  // the password the setting holds a hash of
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("no setting") << ""
+                                    << "x"
+                                    << "没有设置删除账套的密码，不能删除账套" << false;
+        QTest::newRow("empty typed") << "del"
+                                     << ""
+                                     << "密码不能为空" << false;
+        QTest::newRow("wrong") << "del"
+                               << "Del"
+                               << "密码不正确,请联系软件开发商" << false;
+        QTest::newRow("right") << "del"
+                               << " del"
+                               << "删除账套成功" << true;
+    }
+    void removal() {
+        QFETCH(QString, setting);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(bool, removed);
+        LoginSetup s;
+        s.folder.writeConnectIni(QStringLiteral("AccountSetDeletePassword=") +
+                                 HashPassword(setting) + '\n');
+        s.ui.inputAnswers << typed;
+        TFlogin w;
+        toAccountSets(w);
+        selectSet(w, 1);
+        w.removeAccountSet();
+        QCOMPARE(s.ui.lastMessage(), QStringLiteral("Asterisk: ") + message);
+        QCOMPARE(dm().accountSets()->isRegistered(QStringLiteral("厂B")), !removed);
+        QVERIFY(dm().accountSets()->isRegistered(QStringLiteral("厂A")));
+        QCOMPARE(s.ui.restarts, removed ? 1 : 0);
+        // The database itself stays on the server.
+        QVERIFY(dm().accountSets()->databaseExists(QStringLiteral("厂B")));
+    }
+};
+QUILLON_TEST(LoginWizardTest);
+
+class DataLinkTest : public QObject {
+    Q_OBJECT
+
+    static void fill(TFDataLink& w, const QStringList& values) {
+        const char* names[] = {"Edit1", "Edit2", "Edit3", "Edit4"};
+        for (int i = 0; i < values.size(); ++i)
+            child<QLineEdit>(w, names[i])->setText(values[i]);
+    }
+
+private Q_SLOTS:
+    void refused_data() {
+        QTest::addColumn<bool>("remote");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("remote port letters")
+            << true << QStringList{"10.0.0.5", "厂A", "pw", "80a"} << "【端口】必须是";
+        QTest::newRow("remote port empty")
+            << true << QStringList{"10.0.0.5", "厂A", "pw", " "} << "【端口】不能为空";
+        QTest::newRow("remote no data source")
+            << true << QStringList{"10.0.0.5", "", "pw", "8080"} << "【数据源名】不能为空";
+        QTest::newRow("server port letters")
+            << false << QStringList{"db1:five", "quillon", "pw"} << "【服务器】应为";
+        QTest::newRow("server without user")
+            << false << QStringList{"db1:5432", " ", "pw"} << "【用户名】不能为空";
+    }
+    void refused() {
+        QFETCH(bool, remote);
+        QFETCH(QStringList, values);
+        QFETCH(QString, message);
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        state().RunMode = QString::fromUtf8(remote ? kRunModeRemote : kRunModeStandalone);
+        TFDataLink w;
+        fill(w, values);
+        QVERIFY(!w.testConnection());
+        QVERIFY2(ui.lastMessage().contains(message), qPrintable(ui.lastMessage()));
+        QVERIFY(!w.saveSettings());
+        QVERIFY(ui.lastMessage().contains(message));
+        QVERIFY(!QFileInfo::exists(paths::connectIniPath()));
+        QCOMPARE(ui.restarts, 0);
+    }
+
+    void testAndSave_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void testAndSave() {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("missing"))
+            QFAIL("QUILLON_TEST_PG is not set");
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        TFDataLink w;
+        QVERIFY(child<QLineEdit>(w, "Edit4")->isHidden());
+        QStringList values{QString(), QString(), QString()};
+        if (engine == QLatin1String("postgres")) {
+            const db::ConnectParams pg = test::postgresServer();
+            values = {pg.host + ':' + QString::number(pg.port), pg.user,
+                      pg.password + QStringLiteral("  ")};
+        }
+        fill(w, values);
+        QVERIFY(w.testConnection());
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 服务器连接成功"));
+        QVERIFY(!child<QPushButton>(w, "CX")->isEnabled());
+        QVERIFY(w.saveSettings());
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 服务器连接保存成功"));
+        QCOMPARE(ui.restarts, 1);
+        IniFile ini(paths::connectIniPath());
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")), values[0]);
+        QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("UserName")), values[1]);
+        QVERIFY(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Port")).isEmpty());
+    }
+
+    void unreachableServer() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        TFDataLink w;
+        fill(w, {QStringLiteral("127.0.0.1:1"), QStringLiteral("quillon"), QStringLiteral("pw")});
+        QVERIFY(!w.testConnection());
+        QVERIFY(ui.lastMessage().startsWith(QStringLiteral("Asterisk: 服务器连接失败")));
+        QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
+    }
+};
+QUILLON_TEST(DataLinkTest);
+
+#include "tst_wizard.moc"

@@ -288,7 +288,8 @@ void TFmain::refreshAvailability() {
         } else {
             on = items_.value(t.clicks)->isEnabled();
         }
-        b->setEnabled(on);
+        // The toolbar keeps its widget in step with the slot's action.
+        buttonActions_.value(t.name)->setEnabled(on);
     }
 }
 

@@ -12,8 +12,16 @@ using S = QString;
 
 MenuCommand item(const char* name, const char* caption, const char* menu, int right,
                  const char* mode, const char* windowClass, K kind = K::Window) {
-    return MenuCommand{S::fromUtf8(name), S::fromUtf8(caption), S::fromUtf8(menu), right,
-                       S::fromUtf8(mode),  S::fromUtf8(windowClass), kind, {}, false, {}};
+    return MenuCommand{S::fromUtf8(name),
+                       S::fromUtf8(caption),
+                       S::fromUtf8(menu),
+                       right,
+                       S::fromUtf8(mode),
+                       S::fromUtf8(windowClass),
+                       kind,
+                       {},
+                       false,
+                       {}};
 }
 
 MenuCommand withBt2(MenuCommand c, const char* text) {
@@ -160,7 +168,8 @@ const QList<MenuCommand>& menuCommands() {
 
 const MenuCommand* findCommand(const QString& name) {
     for (const MenuCommand& c : menuCommands())
-        if (c.name == name) return &c;
+        if (c.name == name)
+            return &c;
     return nullptr;
 }
 
@@ -189,16 +198,21 @@ const QList<ToolCommand>& toolCommands() {
 }
 
 QString cutSheetCommand(bool listStyle, bool continueNumbering) {
-    if (!listStyle) return continueNumbering ? QStringLiteral("B60") : QStringLiteral("B52");
+    if (!listStyle)
+        return continueNumbering ? QStringLiteral("B60") : QStringLiteral("B52");
     return continueNumbering ? QStringLiteral("B61") : QStringLiteral("B53");
 }
 
 QString offlineWindowClass(QChar device) {
     switch (device.unicode()) {
-    case '1': return QStringLiteral("TFznsjrf");
-    case '2': return QStringLiteral("TFcjqrf");
-    case '3': return QStringLiteral("TFcjqrfi");
-    default: return {};
+        case '1':
+            return QStringLiteral("TFznsjrf");
+        case '2':
+            return QStringLiteral("TFcjqrf");
+        case '3':
+            return QStringLiteral("TFcjqrfi");
+        default:
+            return {};
     }
 }
 
@@ -212,18 +226,32 @@ int customerCompareBytes(const QString& objectName) {
 }
 
 bool autoBackupDue(db::Connection& conn, int days, const QDate& today) {
-    if (days <= 0) return false;
+    if (days <= 0)
+        return false;
     // today − DDate < days  ⇔  DDate > today − days
-    const QVariant n = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE DDate > ?"),
-                                   {today.addDays(-days)});
+    const QVariant n = conn.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE DDate > ?"), {today.addDays(-days)});
     return n.toLongLong() == 0;
+}
+
+QString autoBackupFileName(const QString& dbName, const QDateTime& serverTime) {
+    return QStringLiteral("Auto") + dbName.leftJustified(18, QLatin1Char(' '), true) +
+           serverTime.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".bak");
+}
+
+void registerBackup(db::Connection& conn, const QString& dbName, const QDate& date,
+                    const QString& fileName) {
+    conn.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
+                             "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
+              {dbName, date, fileName});
 }
 
 NormalizedPermission normalizePermission(const QString& loginName, const QString& stored) {
     constexpr int kPositions = 350;
     if (loginName.trimmed().toUpper() == QLatin1String("ADMIN"))
         return {QString(kPositions, QLatin1Char('1')), false};
-    if (stored.size() < kPositions) return {QString(kPositions, QLatin1Char('0')), true};
+    if (stored.size() < kPositions)
+        return {QString(kPositions, QLatin1Char('0')), true};
     return {stored, false};
 }
 

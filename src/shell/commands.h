@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -23,16 +24,16 @@ enum class CommandKind {
 
 // One item of the main menu.
 struct MenuCommand {
-    QString name;         // object name: B01, N4 …
+    QString name;  // object name: B01, N4 …
     QString caption;
     QString menu;         // object name of the menu or submenu holding it
     int right = 0;        // position in UserPermission that must be '1'; 0: none
     QString mode;         // BillMode set before the window opens; empty: left as it was
     QString windowClass;  // the window opened
     CommandKind kind = CommandKind::Window;
-    QString bt2;          // text put into the new window's label BT2
+    QString bt2;  // text put into the new window's label BT2
     bool ownedByMain = false;
-    QString firm;         // a customer item: shown only for this CompanyName
+    QString firm;  // a customer item: shown only for this CompanyName
 };
 
 struct TopMenu {
@@ -73,6 +74,13 @@ int customerCompareBytes(const QString& objectName);
 // True when no backup registered in BackupName is younger than `days` days on `today`
 // (days 0: never due).
 bool autoBackupDue(db::Connection& conn, int days, const QDate& today);
+
+// The automatic backup's file: "Auto", the database name cut or padded to 18 characters,
+// the server time and ".bak".
+QString autoBackupFileName(const QString& dbName, const QDateTime& serverTime);
+// Adds a backup to BackupName, its Code continuing from the largest one.
+void registerBackup(db::Connection& conn, const QString& dbName, const QDate& date,
+                    const QString& fileName);
 
 // The permission string the login applies: every right for the built-in administrator
 // (any case, blanks trimmed), no right for a string shorter than 350 positions.

@@ -48,11 +48,12 @@ XpScheme scheme(TXPButton::ButtonStyle style) {
     s.outline = green ? QColor(55, 98, 6) : QColor(0, 60, 116);
     s.corner = green ? QColor(117, 137, 91) : QColor(123, 149, 169);
     s.faceTop = green ? QColor(255, 255, 246) : QColor(255, 255, 255);
-    s.faceBottom = green ? QColor(194, 205, 149)
-                         : (style == TXPButton::bsXPArgent ? QColor(205, 204, 223)
-                                                            : QColor(224, 230, 211));
+    s.faceBottom =
+        green ? QColor(194, 205, 149)
+              : (style == TXPButton::bsXPArgent ? QColor(205, 204, 223) : QColor(224, 230, 211));
     const QColor hot[4] = {{251, 220, 147}, {253, 216, 137}, {230, 161, 50}, {229, 151, 0}};
-    const QColor focusBlue[4] = {{206, 231, 255}, {155, 212, 246}, {137, 173, 228}, {105, 130, 238}};
+    const QColor focusBlue[4] = {
+        {206, 231, 255}, {155, 212, 246}, {137, 173, 228}, {105, 130, 238}};
     const QColor focusGreen[4] = {{210, 228, 184}, {177, 208, 128}, {135, 201, 84}, {135, 180, 54}};
     for (int i = 0; i < 4; ++i) {
         s.hot[i] = hot[i];
@@ -71,8 +72,10 @@ XpScheme scheme(TXPButton::ButtonStyle style) {
 
 // Row a of n between b and e, each channel with integer division towards zero.
 QColor gradientColor(const QColor& b, const QColor& e, int a, int n) {
-    if (n <= 0) return b;
-    return QColor(b.red() + a * (e.red() - b.red()) / n, b.green() + a * (e.green() - b.green()) / n,
+    if (n <= 0)
+        return b;
+    return QColor(b.red() + a * (e.red() - b.red()) / n,
+                  b.green() + a * (e.green() - b.green()) / n,
                   b.blue() + a * (e.blue() - b.blue()) / n);
 }
 
@@ -105,7 +108,8 @@ void xpEdges(QPainter& p, const QRect& r, const QColor& c1, const QColor& c2, co
     };
     line(c1, left + 2, top + 1, right - 2);
     line(a, left + 1, top + 2, right - 1);
-    if (c4.isValid()) line(c4, left + 1, bottom - 4, right - 1);
+    if (c4.isValid())
+        line(c4, left + 1, bottom - 4, right - 1);
     line(c3, left + 1, bottom - 3, right - 1);
     line(c2, left + 2, bottom - 2, right - 2);
     const int h = bottom - 2 - (top + 2);
@@ -137,7 +141,8 @@ void xpFace(QPainter& p, const QRect& r, const XpScheme& s, TXPButton::DrawState
 }
 
 QPixmap transparentGlyph(const QPixmap& frame) {
-    if (frame.isNull()) return frame;
+    if (frame.isNull())
+        return frame;
     const QImage img = frame.toImage();
     QPixmap out = frame;
     out.setMask(QBitmap::fromImage(img.createMaskFromColor(img.pixel(0, img.height() - 1))));
@@ -196,7 +201,8 @@ void TXPButton::setGradientEndColor(const QColor& c) {
 
 void TXPButton::setKind(ButtonKind k) {
     kind_ = k;
-    if (k == bkCustom) return;
+    if (k == bkCustom)
+        return;
     const KindInfo& info = kKinds[k - bkOK];
     numGlyphs_ = k <= bkAll ? 2 : 1;
     setCaption(QString::fromUtf8(info.caption));
@@ -221,7 +227,8 @@ void TXPButton::setGlyphLayout(ButtonLayout l) {
     update();
 }
 void TXPButton::setMargin(int m) {
-    if (m < -1) return;
+    if (m < -1)
+        return;
     margin_ = m;
     update();
 }
@@ -240,22 +247,27 @@ void TXPButton::setCancel(bool on) {
 }
 
 void TXPButton::updateMnemonic() {
-    if (shortcutId_) releaseShortcut(shortcutId_);
+    if (shortcutId_)
+        releaseShortcut(shortcutId_);
     shortcutId_ = 0;
     const QKeySequence seq = QKeySequence::mnemonic(caption_);
-    if (!seq.isEmpty()) shortcutId_ = grabShortcut(seq);
+    if (!seq.isEmpty())
+        shortcutId_ = grabShortcut(seq);
 }
 
 void TXPButton::watchWindowKeys() {
     QWidget* w = window();
-    if (w == this || w == watchedWindow_) return;
-    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    if (w == this || w == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
     watchedWindow_ = w;
     w->installEventFilter(this);
 }
 
 void TXPButton::showEvent(QShowEvent* e) {
-    if (default_ || cancel_) watchWindowKeys();
+    if (default_ || cancel_)
+        watchWindowKeys();
     QWidget::showEvent(e);
 }
 
@@ -289,19 +301,22 @@ bool TXPButton::event(QEvent* e) {
 }
 
 void TXPButton::setHot(bool on) {
-    if (hot_ == on) return;
+    if (hot_ == on)
+        return;
     hot_ = on;
     update();
 }
 
 void TXPButton::setDrawState(DrawState s) {
-    if (state_ == s) return;
+    if (state_ == s)
+        return;
     state_ = s;
     update();
 }
 
 void TXPButton::click() {
-    if (!isEnabled()) return;
+    if (!isEnabled())
+        return;
     if (kind_ == bkClose) {
         window()->close();
         return;
@@ -313,7 +328,8 @@ void TXPButton::click() {
 }
 
 void TXPButton::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !isEnabled()) return;
+    if (e->button() != Qt::LeftButton || !isEnabled())
+        return;
     dragging_ = true;
     setFocus(Qt::MouseFocusReason);
     setDrawState(Down);
@@ -321,24 +337,28 @@ void TXPButton::mousePressEvent(QMouseEvent* e) {
 
 void TXPButton::mouseMoveEvent(QMouseEvent* e) {
     const bool inside = rect().contains(e->position().toPoint());
-    if (inside && isEnabled()) setHot(true);
-    if (dragging_) setDrawState(inside ? Down : Up);
+    if (inside && isEnabled())
+        setHot(true);
+    if (dragging_)
+        setDrawState(inside ? Down : Up);
 }
 
 void TXPButton::mouseReleaseEvent(QMouseEvent* e) {
-    if (!dragging_ || e->button() != Qt::LeftButton) return;
+    if (!dragging_ || e->button() != Qt::LeftButton)
+        return;
     dragging_ = false;
     const bool inside = rect().contains(e->position().toPoint());
     setDrawState(Up);
     setHot(false);
-    if (inside) click();
+    if (inside)
+        click();
     // The click may have closed or destroyed the window; only the look is brought up to date.
     setHot(inside && isEnabled() && isVisible());
 }
 
 void TXPButton::keyPressEvent(QKeyEvent* e) {
-    const bool trigger = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return ||
-                         e->key() == Qt::Key_Enter;
+    const bool trigger =
+        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (trigger && !e->isAutoRepeat() && isEnabled() && state_ == Up) {
         setDrawState(Down);
         return;
@@ -347,8 +367,8 @@ void TXPButton::keyPressEvent(QKeyEvent* e) {
 }
 
 void TXPButton::keyReleaseEvent(QKeyEvent* e) {
-    const bool trigger = e->key() == Qt::Key_Space || e->key() == Qt::Key_Return ||
-                         e->key() == Qt::Key_Enter;
+    const bool trigger =
+        e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (trigger && !e->isAutoRepeat() && state_ == Down) {
         setDrawState(Up);
         click();
@@ -358,7 +378,8 @@ void TXPButton::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TXPButton::enterEvent(QEnterEvent* e) {
-    if (isEnabled()) setHot(true);
+    if (isEnabled())
+        setHot(true);
     Q_EMIT mouseEntered();
     QWidget::enterEvent(e);
 }
@@ -402,7 +423,8 @@ void TXPButton::paintEvent(QPaintEvent*) {
     // Layout of glyph and caption.
     QString text = caption_;
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-    const QSize textSize = caption_.isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text);
+    const QSize textSize =
+        caption_.isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text);
     const int frames = qMax(1, numGlyphs_);
     const QSize glyphSize =
         glyph_.isNull() ? QSize() : QSize(glyph_.width() / frames, glyph_.height());
@@ -415,7 +437,8 @@ void TXPButton::paintEvent(QPaintEvent*) {
     if (margin == -1 && spacing_ == -1 && spacing != 0) {
         margin = spacing = (extent - gLen - tLen) / 3;
     } else if (margin == -1) {
-        if (spacing == -1) spacing = (extent - gLen - tLen) / 2;
+        if (spacing == -1)
+            spacing = (extent - gLen - tLen) / 2;
         margin = (extent - (gLen + spacing + tLen)) / 2;
     } else if (spacing == -1) {
         spacing = (extent - margin - gLen - tLen) / 2;
@@ -449,10 +472,14 @@ void TXPButton::paintEvent(QPaintEvent*) {
     const QRect frame = r.adjusted(0, 0, -1, -1);
     if (style_ == bsStandard) {
         p.fillRect(r, color_);
-        if (disabled) frame3d(p, frame, borderColor_, borderColor_);
-        else if (down) frame3d(p, frame, shadow, highlight);
-        else if (hot_) frame3d(p, frame, highlight, shadow);
-        else if (borderDraw_) frame3d(p, frame, borderColor_, borderColor_);
+        if (disabled)
+            frame3d(p, frame, borderColor_, borderColor_);
+        else if (down)
+            frame3d(p, frame, shadow, highlight);
+        else if (hot_)
+            frame3d(p, frame, highlight, shadow);
+        else if (borderDraw_)
+            frame3d(p, frame, borderColor_, borderColor_);
     } else if (style_ == bsGradient) {
         p.fillRect(r, gradBegin_);
         if (disabled) {
@@ -468,7 +495,8 @@ void TXPButton::paintEvent(QPaintEvent*) {
             frame3d(p, frame, highlight, shadow);
         } else {
             gradientFill(p, r, gradBegin_, gradEnd_);
-            if (borderDraw_) frame3d(p, frame, borderColor_, borderColor_);
+            if (borderDraw_)
+                frame3d(p, frame, borderColor_, borderColor_);
         }
     } else {
         QPainterPath clip;
@@ -476,7 +504,8 @@ void TXPButton::paintEvent(QPaintEvent*) {
         p.setClipPath(clip);
         const XpScheme s = scheme(style_);
         xpFace(p, r, s, state_, pal);
-        if (state_ == Up && hot_) xpEdges(p, r, s.hot[0], s.hot[3], s.hot[2], QColor(), s.hot[1]);
+        if (state_ == Up && hot_)
+            xpEdges(p, r, s.hot[0], s.hot[3], s.hot[2], QColor(), s.hot[1]);
     }
 
     // Glyph.
@@ -484,7 +513,8 @@ void TXPButton::paintEvent(QPaintEvent*) {
         int index = 0;
         QPixmap frameMap;
         if (disabled && frames == 1) {
-            const QPixmap src = transparentGlyph(glyph_.copy(0, 0, glyphSize.width(), glyphSize.height()));
+            const QPixmap src =
+                transparentGlyph(glyph_.copy(0, 0, glyphSize.width(), glyphSize.height()));
             QPixmap mono(src.size());
             mono.fill(Qt::transparent);
             QPainter mp(&mono);
@@ -494,8 +524,10 @@ void TXPButton::paintEvent(QPaintEvent*) {
             p.drawPixmap(glyphPos + QPoint(1, 1), mono.isNull() ? src : mono);
             frameMap = mono;
         } else {
-            if (disabled) index = 1;
-            else if (down && frames >= 3) index = 2;
+            if (disabled)
+                index = 1;
+            else if (down && frames >= 3)
+                index = 2;
             frameMap = transparentGlyph(
                 glyph_.copy(index * glyphSize.width(), 0, glyphSize.width(), glyphSize.height()));
         }

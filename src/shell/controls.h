@@ -19,16 +19,62 @@ class TXPButton : public QWidget {
 public:
     enum ButtonStyle { bsStandard, bsGradient, bsXPBlue, bsXPArgent, bsXPGreen };
     enum ButtonKind {
-        bkCustom, bkOK, bkCancel, bkHelp, bkYes, bkNo, bkClose, bkAbort, bkRetry, bkIgnore,
-        bkAll, bkOpen, bkNew, bkCopy, bkCut, bkEdit, bkDelete, bkPaste, bkFind, bkUndo, bkRedo,
-        bkSave, bkCheck, bkPrinter, bkExit, bkHelps, bkAbout, bkCalculate, bkSearch,
-        bkInformation, bkPassWord, bkStart, bkPrevious, bkNext, bkEnd, bkQuestion, bkSaveto,
-        bkChart, bkDesign, bkPreview, bkRefresh, bkPropertiy
+        bkCustom,
+        bkOK,
+        bkCancel,
+        bkHelp,
+        bkYes,
+        bkNo,
+        bkClose,
+        bkAbort,
+        bkRetry,
+        bkIgnore,
+        bkAll,
+        bkOpen,
+        bkNew,
+        bkCopy,
+        bkCut,
+        bkEdit,
+        bkDelete,
+        bkPaste,
+        bkFind,
+        bkUndo,
+        bkRedo,
+        bkSave,
+        bkCheck,
+        bkPrinter,
+        bkExit,
+        bkHelps,
+        bkAbout,
+        bkCalculate,
+        bkSearch,
+        bkInformation,
+        bkPassWord,
+        bkStart,
+        bkPrevious,
+        bkNext,
+        bkEnd,
+        bkQuestion,
+        bkSaveto,
+        bkChart,
+        bkDesign,
+        bkPreview,
+        bkRefresh,
+        bkPropertiy
     };
     enum ButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
     // The modal results a button hands to its dialog.
-    enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8 };
+    enum ModalResult {
+        mrNone = 0,
+        mrOk = 1,
+        mrCancel = 2,
+        mrAbort = 3,
+        mrRetry = 4,
+        mrIgnore = 5,
+        mrYes = 6,
+        mrNo = 7,
+        mrAll = 8
+    };
     enum DrawState { Up, Disabled, Down };
 
     explicit TXPButton(QWidget* parent = nullptr);

@@ -9,7 +9,11 @@ LoginRunner*& current() {
 }
 }  // namespace
 
-LoginRunner* loginRunner() { return current(); }
-void setLoginRunner(LoginRunner* runner) { current() = runner; }
+LoginRunner* loginRunner() {
+    return current();
+}
+void setLoginRunner(LoginRunner* runner) {
+    current() = runner;
+}
 
 }  // namespace quillon

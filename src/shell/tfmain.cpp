@@ -43,7 +43,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (picture_.width() <= 0 || picture_.height() <= 0) return;
+        if (picture_.width() <= 0 || picture_.height() <= 0)
+            return;
         QPainter p(this);
         p.drawTiledPixmap(rect(), picture_);
     }
@@ -59,7 +60,8 @@ public:
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close) loop_.quit();
+        if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
+            loop_.quit();
         return false;
     }
 
@@ -87,7 +89,9 @@ const char* const kPanelTexts[5] = {"当前用户：", "用户名", "日期", "�
 
 }  // namespace
 
-TFmain* Fmain() { return current(); }
+TFmain* Fmain() {
+    return current();
+}
 
 TFflash::TFflash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
@@ -123,21 +127,23 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
     resize(ScaleSize(1000), ScaleSize(680));
     applyCustomerMenus();
     refreshAvailability();
-    connect(&state(), &AppState::currentUserChanged, this, [this](const QString& user) {
-        panels_[1]->setText(user);
-    });
-    connect(&state(), &AppState::workingDateChanged, this, [this](const QString& date) {
-        panels_[2]->setText(date);
-    });
-    if (!state().currentUser().isEmpty()) panels_[1]->setText(state().currentUser());
-    if (!state().workingDate().isEmpty()) panels_[2]->setText(state().workingDate());
+    connect(&state(), &AppState::currentUserChanged, this,
+            [this](const QString& user) { panels_[1]->setText(user); });
+    connect(&state(), &AppState::workingDateChanged, this,
+            [this](const QString& date) { panels_[2]->setText(date); });
+    if (!state().currentUser().isEmpty())
+        panels_[1]->setText(state().currentUser());
+    if (!state().workingDate().isEmpty())
+        panels_[2]->setText(state().workingDate());
     current() = this;
     setMainHost(this);
 }
 
 TFmain::~TFmain() {
-    if (current() == this) current() = nullptr;
-    if (mainHost() == this) setMainHost(nullptr);
+    if (current() == this)
+        current() = nullptr;
+    if (mainHost() == this)
+        setMainHost(nullptr);
 }
 
 void TFmain::buildMenus() {
@@ -150,7 +156,8 @@ void TFmain::buildMenus() {
     }
     for (const MenuCommand& c : menuCommands()) {
         QMenu* parentMenu = menus_.value(c.menu);
-        if (!parentMenu) continue;
+        if (!parentMenu)
+            continue;
         if (c.name.startsWith(QLatin1Char('-'))) {
             QAction* sep = parentMenu->addSeparator();
             sep->setObjectName(c.name.mid(1));
@@ -223,31 +230,37 @@ void TFmain::buildStatusBar() {
 }
 
 QString TFmain::statusText(int panel) const {
-    if (panel < 0 || panel > 4 || !panels_[panel]) return {};
+    if (panel < 0 || panel > 4 || !panels_[panel])
+        return {};
     return panels_[panel]->text();
 }
 
 bool TFmain::isCommandVisible(const QString& name) const {
-    if (QAction* a = items_.value(name)) return a->isVisible();
-    if (QAction* a = buttonActions_.value(name)) return a->isVisible();
+    if (QAction* a = items_.value(name))
+        return a->isVisible();
+    if (QAction* a = buttonActions_.value(name))
+        return a->isVisible();
     return false;
 }
 
 void TFmain::setCommandVisible(const QString& objectName, bool visible) {
-    if (QAction* a = items_.value(objectName)) a->setVisible(visible);
-    if (QAction* a = buttonActions_.value(objectName)) a->setVisible(visible);
+    if (QAction* a = items_.value(objectName))
+        a->setVisible(visible);
+    if (QAction* a = buttonActions_.value(objectName))
+        a->setVisible(visible);
 }
 
 void TFmain::applyMenuPermissions() {
-    const NormalizedPermission p = normalizePermission(state().currentUser(), state().UserPermission);
+    const NormalizedPermission p =
+        normalizePermission(state().currentUser(), state().UserPermission);
     state().UserPermission = p.permission;
     if (p.replaced && dm().hasDb()) {
         db::Connection& c = dm().db();
         // A user without a valid string keeps no right, also at the next login.
-        c.tryExec(QStringLiteral("UPDATE KOULING SET Permission = ? WHERE ") +
-                      c.dialect().equalsIgnoringCase(QStringLiteral("YongHuMing"),
-                                                     QStringLiteral("?")),
-                  {p.permission, state().currentUser().trimmed()});
+        c.tryExec(
+            QStringLiteral("UPDATE KOULING SET Permission = ? WHERE ") +
+                c.dialect().equalsIgnoringCase(QStringLiteral("YongHuMing"), QStringLiteral("?")),
+            {p.permission, state().currentUser().trimmed()});
     }
     for (const QString& name : forbiddenCommands(state().UserPermission))
         setCommandVisible(name, false);
@@ -256,31 +269,35 @@ void TFmain::applyMenuPermissions() {
 void TFmain::applyCustomerMenus() {
     for (const MenuCommand& c : menuCommands())
         if (!c.firm.isEmpty())
-            setCommandVisible(c.name, companyMatches(state().CompanyName, c.firm,
-                                                     customerCompareBytes(c.name)));
+            setCommandVisible(
+                c.name, companyMatches(state().CompanyName, c.firm, customerCompareBytes(c.name)));
     for (const TopMenu& m : topMenus())
         if (!m.firm.isEmpty())
-            setCommandVisible(m.name, companyMatches(state().CompanyName, m.firm,
-                                                     customerCompareBytes(m.name)));
+            setCommandVisible(
+                m.name, companyMatches(state().CompanyName, m.firm, customerCompareBytes(m.name)));
 }
 
 void TFmain::refreshAvailability() {
     auto available = [](const MenuCommand& c) {
         switch (c.kind) {
-        case CommandKind::Window:
-        case CommandKind::Modeless: return WindowRegistry::has(c.windowClass);
-        case CommandKind::OfflineDevice:
-            return WindowRegistry::has(offlineWindowClass(OfflineDevice())) ||
-                   OfflineDevice() == QLatin1Char('0');
-        default: return true;
+            case CommandKind::Window:
+            case CommandKind::Modeless:
+                return WindowRegistry::has(c.windowClass);
+            case CommandKind::OfflineDevice:
+                return WindowRegistry::has(offlineWindowClass(OfflineDevice())) ||
+                       OfflineDevice() == QLatin1Char('0');
+            default:
+                return true;
         }
     };
     for (const MenuCommand& c : menuCommands())
         if (!c.name.startsWith(QLatin1Char('-')))
-            if (QAction* a = items_.value(c.name)) a->setEnabled(available(c));
+            if (QAction* a = items_.value(c.name))
+                a->setEnabled(available(c));
     for (const ToolCommand& t : toolCommands()) {
         QToolButton* b = buttons_.value(t.name);
-        if (!b) continue;
+        if (!b)
+            continue;
         bool on = false;
         if (t.clicks.isEmpty()) {
             for (const char* n : {"B52", "B60", "B53", "B61"})
@@ -299,47 +316,65 @@ void TFmain::clickToolButton(const QString& name) {
         return;
     }
     for (const ToolCommand& t : toolCommands())
-        if (t.name == name && !t.clicks.isEmpty()) clickItem(t.clicks);
+        if (t.name == name && !t.clicks.isEmpty())
+            clickItem(t.clicks);
 }
 
 void TFmain::clickItem(const QString& name) {
     const MenuCommand* c = findCommand(name);
-    if (!c) return;
+    if (!c)
+        return;
     // The right is checked here as well, so that no caller reaches a forbidden window.
-    if (c->right > 0 && !state().hasRight(c->right)) return;
+    if (c->right > 0 && !state().hasRight(c->right))
+        return;
     switch (c->kind) {
-    case CommandKind::Submenu: return;
-    case CommandKind::Exit: close(); return;
-    case CommandKind::Help: openHelp(); return;
-    case CommandKind::Modeless: openModeless(c->windowClass); return;
-    case CommandKind::OfflineDevice: {
-        const QChar device = OfflineDevice();
-        if (device == QLatin1Char('0')) {
-            ShowPrompt(QStringLiteral("Asterisk"), QString::fromUtf8(kNoOfflineDevice));
+        case CommandKind::Submenu:
+            return;
+        case CommandKind::Exit:
+            close();
+            return;
+        case CommandKind::Help:
+            openHelp();
+            return;
+        case CommandKind::Modeless:
+            openModeless(c->windowClass);
+            return;
+        case CommandKind::OfflineDevice: {
+            const QChar device = OfflineDevice();
+            if (device == QLatin1Char('0')) {
+                ShowPrompt(QStringLiteral("Asterisk"), QString::fromUtf8(kNoOfflineDevice));
+                return;
+            }
+            const QString cls = offlineWindowClass(device);
+            if (!cls.isEmpty())
+                openWindow(cls, *c);
             return;
         }
-        const QString cls = offlineWindowClass(device);
-        if (!cls.isEmpty()) openWindow(cls, *c);
-        return;
-    }
-    case CommandKind::Window: openWindow(c->windowClass, *c); return;
+        case CommandKind::Window:
+            openWindow(c->windowClass, *c);
+            return;
     }
 }
 
 void TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
-    if (!WindowRegistry::has(windowClass)) return;
-    if (!command.mode.isEmpty()) state().BillMode = command.mode;
+    if (!WindowRegistry::has(windowClass))
+        return;
+    if (!command.mode.isEmpty())
+        state().BillMode = command.mode;
     QPointer<QWidget> w = WindowRegistry::create(windowClass, command.ownedByMain ? this : nullptr);
-    if (!w) return;
+    if (!w)
+        return;
     if (!command.bt2.isEmpty())
-        if (auto* label = w->findChild<QLabel*>(QStringLiteral("BT2"))) label->setText(command.bt2);
+        if (auto* label = w->findChild<QLabel*>(QStringLiteral("BT2")))
+            label->setText(command.bt2);
     showModal(w);
     delete w.data();
 }
 
 void TFmain::openModeless(const QString& windowClass) {
     QWidget* w = WindowRegistry::create(windowClass, nullptr);
-    if (!w) return;
+    if (!w)
+        return;
     // The main window waits, disabled, until the window has gone.
     setEnabled(false);
     w->setAttribute(Qt::WA_DeleteOnClose);
@@ -353,7 +388,9 @@ void TFmain::openHelp() {
         ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("帮助文件没有找到"));
 }
 
-void TFmain::setMessagePanel(const QString& text) { panels_[4]->setText(text); }
+void TFmain::setMessagePanel(const QString& text) {
+    panels_[4]->setText(text);
+}
 
 void TFmain::setProgress(int value, int max) {
     ProgressBar1->setRange(0, qMax(0, max));
@@ -362,7 +399,8 @@ void TFmain::setProgress(int value, int max) {
 }
 
 void TFmain::resizeMain(int width, int height) {
-    if (width > 0 && height > 0) resize(width, height);
+    if (width > 0 && height > 0)
+        resize(width, height);
     fitToScreen();
 }
 
@@ -380,11 +418,14 @@ void TFmain::loadLeiMing() {
 
 void TFmain::fitToScreen() {
     const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
+    if (!s)
+        return;
     const QRect area = s->geometry();
     int w = width(), h = height();
-    if (area.width() < w) w = area.width();
-    if (area.height() - 29 < h) h = area.height() - 29;
+    if (area.width() < w)
+        w = area.width();
+    if (area.height() - 29 < h)
+        h = area.height() - 29;
     resize(w, h);
     move(area.left() + (area.width() - w) / 2, area.top());
 }
@@ -393,7 +434,8 @@ void TFmain::afterLogin() {
     const QString title = state().Conn.AppTitle.trimmed();
     setWindowTitle(title.isEmpty() ? QStringLiteral("Quillon") : title);
     refreshBanner();
-    if (auto row = layout_->restore(); !row) fitToScreen();
+    if (auto row = layout_->restore(); !row)
+        fitToScreen();
     fitToScreen();
     loadLeiMing();
     refreshAvailability();
@@ -429,7 +471,8 @@ void TFmain::runShutdown() {
         return;
     }
     try {
-        if (autoBackupDue(dm().db(), AutoBackupDays(), ui().now().date())) runAutoBackup();
+        if (autoBackupDue(dm().db(), AutoBackupDays(), ui().now().date()))
+            runAutoBackup();
     } catch (const db::DbError&) {
         // A failed backup check must not keep the program from ending.
     }
@@ -437,6 +480,7 @@ void TFmain::runShutdown() {
         WriteOperationLog(QStringLiteral("系统管理"), QStringLiteral("主窗体"),
                           QStringLiteral("退出系统"));
     } catch (const db::DbError&) {
+        // The user asked to end the program; a lost log row does not keep it running.
     }
     layout_->store();
 }
@@ -445,20 +489,16 @@ void TFmain::runAutoBackup() {
     static const QString kWindow = QStringLiteral("TFautobackup");
     if (WindowRegistry::has(kWindow)) {
         QPointer<QWidget> w = WindowRegistry::create(kWindow, nullptr);
-        if (w) showModal(w);
+        if (w)
+            showModal(w);
         delete w.data();
         return;
     }
     db::Connection& c = dm().db();
     const QDateTime serverTime = c.serverNow();
-    const QString name = QStringLiteral("Auto") +
-                         state().CurrentDBName.leftJustified(18, QLatin1Char(' '), true) +
-                         serverTime.toString(QStringLiteral("yyyyMMddhhmmss")) +
-                         QStringLiteral(".bak");
-    if (!BackupDatabase(BackupFolder(), name)) return;
-    c.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                          "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
-           {state().CurrentDBName, serverTime.date(), name});
+    const QString name = autoBackupFileName(state().CurrentDBName, serverTime);
+    if (BackupDatabase(BackupFolder(), name))
+        registerBackup(c, state().CurrentDBName, serverTime.date(), name);
 }
 
 }  // namespace quillon

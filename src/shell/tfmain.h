@@ -77,10 +77,10 @@ private:
     void runAutoBackup();
     void loadLeiMing();
 
-    QHash<QString, QAction*> items_;         // menu items, submenus and separators
-    QHash<QString, QMenu*> menus_;           // top menus and submenus
+    QHash<QString, QAction*> items_;  // menu items, submenus and separators
+    QHash<QString, QMenu*> menus_;    // top menus and submenus
     QHash<QString, QToolButton*> buttons_;
-    QHash<QString, QAction*> buttonActions_; // toolbar slots (buttons and separators)
+    QHash<QString, QAction*> buttonActions_;  // toolbar slots (buttons and separators)
     QLabel* panels_[5] = {};
     QWidget* Panel1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;

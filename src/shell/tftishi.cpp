@@ -58,7 +58,8 @@ TFtishi::TFtishi(QWidget* parent) : QDialog(parent) {
 
 TFtishi* TFtishi::instance() {
     static QPointer<TFtishi> kept;
-    if (!kept) kept = new TFtishi(nullptr);
+    if (!kept)
+        kept = new TFtishi(nullptr);
     return kept;
 }
 
@@ -128,7 +129,8 @@ void TFtishi::setHot(TXPButton* hot) {
 }
 
 bool TFtishi::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == DownPanel && e->type() == QEvent::MouseMove) setHot(nullptr);
+    if (watched == DownPanel && e->type() == QEvent::MouseMove)
+        setHot(nullptr);
     return QDialog::eventFilter(watched, e);
 }
 

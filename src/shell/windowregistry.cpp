@@ -15,11 +15,17 @@ void WindowRegistry::add(const QString& className, Factory factory) {
     factories().insert(className, std::move(factory));
 }
 
-void WindowRegistry::remove(const QString& className) { factories().remove(className); }
+void WindowRegistry::remove(const QString& className) {
+    factories().remove(className);
+}
 
-void WindowRegistry::clear() { factories().clear(); }
+void WindowRegistry::clear() {
+    factories().clear();
+}
 
-bool WindowRegistry::has(const QString& className) { return factories().contains(className); }
+bool WindowRegistry::has(const QString& className) {
+    return factories().contains(className);
+}
 
 QWidget* WindowRegistry::create(const QString& className, QWidget* owner) {
     const auto it = factories().constFind(className);

@@ -39,7 +39,8 @@ protected:
         openedWindows().append({cls_, state().BillMode,
                                 findChild<QLabel*>(QStringLiteral("BT2"))->text(),
                                 parentWidget() != nullptr});
-        if (!stayOpen_) QTimer::singleShot(0, this, &QDialog::reject);
+        if (!stayOpen_)
+            QTimer::singleShot(0, this, &QDialog::reject);
     }
 
 private:

@@ -114,7 +114,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("frames");
         QTest::addColumn<int>("dialogResult");
         QTest::newRow("bkOK") << int(TXPButton::bkOK) << "确定" << 2 << int(QDialog::Accepted);
-        QTest::newRow("bkCancel") << int(TXPButton::bkCancel) << "取消" << 2 << int(QDialog::Rejected);
+        QTest::newRow("bkCancel") << int(TXPButton::bkCancel) << "取消" << 2
+                                  << int(QDialog::Rejected);
         QTest::newRow("bkYes") << int(TXPButton::bkYes) << "是" << 2 << 6;
         QTest::newRow("bkAll") << int(TXPButton::bkAll) << "全部" << 2 << 8;
         QTest::newRow("bkOpen") << int(TXPButton::bkOpen) << "打开" << 1 << -1;

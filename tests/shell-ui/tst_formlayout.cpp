@@ -42,7 +42,8 @@ class FormLayoutTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        dm().setLayout(db::LayoutFile::open(dir_.filePath(QStringLiteral("layout-%1.db").arg(++n_))));
+        dm().setLayout(
+            db::LayoutFile::open(dir_.filePath(QStringLiteral("layout-%1.db").arg(++n_))));
     }
     void cleanup() {
         dm().reset();
@@ -89,7 +90,8 @@ private Q_SLOTS:
         GridForm f;
         f.show();
         f.grid->setCurrentCell(0, 4);
-        QAction* hide = f.formLayout().columnMenu()->findChild<QAction*>(QStringLiteral("HideColumn"));
+        QAction* hide =
+            f.formLayout().columnMenu()->findChild<QAction*>(QStringLiteral("HideColumn"));
         QCOMPARE(hide->text(), QStringLiteral("隐藏此列"));
         QCOMPARE(f.item(4)->text(), QStringLiteral("电话"));
         hide->trigger();

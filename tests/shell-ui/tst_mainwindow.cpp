@@ -110,8 +110,10 @@ const Row kMenu[] = {
 // Every window the menu can open, registered as a fake.
 void registerAllFakes() {
     for (const Row& r : kMenu)
-        if (*r.window) test::registerFake(QString::fromUtf8(r.window));
-    for (const char* cls : {"TFznsjrf", "TFcjqrf", "TFcjqrfi"}) test::registerFake(QString::fromLatin1(cls));
+        if (*r.window)
+            test::registerFake(QString::fromUtf8(r.window));
+    for (const char* cls : {"TFznsjrf", "TFcjqrf", "TFcjqrfi"})
+        test::registerFake(QString::fromLatin1(cls));
 }
 
 class FixedLogin : public LoginRunner {
@@ -170,14 +172,16 @@ private Q_SLOTS:
         QCOMPARE(c->menu, menu);
         QCOMPARE(c->right, right);
         QCOMPARE(c->mode, mode);
-        if (!window.isEmpty()) QCOMPARE(c->windowClass, window);
+        if (!window.isEmpty())
+            QCOMPARE(c->windowClass, window);
 
         TFmain w;
         QAction* item = w.menuItem(name);
         QVERIFY(item);
         QCOMPARE(item->text(), caption);
         QVERIFY(w.menu(menu)->actions().contains(item));
-        if (window.isEmpty() || right == 0) return;
+        if (window.isEmpty() || right == 0)
+            return;
 
         // With its window registered and the right granted, the click opens it under its mode.
         registerAllFakes();
@@ -199,7 +203,8 @@ private Q_SLOTS:
     void everyItemIsInTheTable() {
         int items = 0;
         for (const MenuCommand& c : menuCommands()) {
-            if (c.name.startsWith(QLatin1Char('-'))) continue;
+            if (c.name.startsWith(QLatin1Char('-')))
+                continue;
             ++items;
             const bool listed = std::any_of(std::begin(kMenu), std::end(kMenu), [&](const Row& r) {
                 return c.name == QString::fromUtf8(r.name);
@@ -209,7 +214,8 @@ private Q_SLOTS:
         QCOMPARE(items, int(std::size(kMenu)));
         QStringList separators;
         for (const MenuCommand& c : menuCommands())
-            if (c.name.startsWith(QLatin1Char('-'))) separators << c.name.mid(1);
+            if (c.name.startsWith(QLatin1Char('-')))
+                separators << c.name.mid(1);
         QCOMPARE(separators.size(), 16);
     }
 
@@ -217,11 +223,14 @@ private Q_SLOTS:
         TFmain w;
         const QList<QAction*> bar = w.menuBar()->actions();
         const QStringList captions = {
-            QStringLiteral("  款号与订单  "), QStringLiteral("裁单管理   "), QStringLiteral("菲票管理  "),
-            QStringLiteral("查询中心    "),   QStringLiteral("报表中心   "), QStringLiteral("系统管理     "),
-            QStringLiteral("帮助  "),         QStringLiteral("外发管理_Zephor"), QStringLiteral("外发收货")};
+            QStringLiteral("  款号与订单  "), QStringLiteral("裁单管理   "),
+            QStringLiteral("菲票管理  "),     QStringLiteral("查询中心    "),
+            QStringLiteral("报表中心   "),    QStringLiteral("系统管理     "),
+            QStringLiteral("帮助  "),         QStringLiteral("外发管理_Zephor"),
+            QStringLiteral("外发收货")};
         QCOMPARE(bar.size(), captions.size());
-        for (int i = 0; i < bar.size(); ++i) QCOMPARE(bar[i]->text(), captions[i]);
+        for (int i = 0; i < bar.size(); ++i)
+            QCOMPARE(bar[i]->text(), captions[i]);
         QCOMPARE(w.windowTitle(), QStringLiteral("Quillon"));
     }
 
@@ -229,18 +238,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("mode");
-        QTest::newRow("ToolButton1") << "浏览款号" << "TFxzkh" << "LLKH";
-        QTest::newRow("ToolButton2") << "浏览订单" << "TFlldd" << "";
-        QTest::newRow("ToolButton3") << " 新增款号" << "TFxzkh" << "XZKH";
-        QTest::newRow("ToolButton4") << " 新增订单" << "TFxzdd" << "XZDD";
-        QTest::newRow("yinfei") << "印 菲" << "TFdyfp" << "";
-        QTest::newRow("rufeitiaoma") << "条码入菲" << "TFtmrf" << "TMRF";
-        QTest::newRow("rufeizhahao") << "扎号入菲" << "TFtmrf" << "ZHRF";
-        QTest::newRow("rufeishuliang") << "数量入菲" << "TFslrf" << "SLRF";
-        QTest::newRow("koufeitiaoma") << "条码扣菲" << "TFtmkf" << "TMKF";
-        QTest::newRow("koufeizhahao") << "扎号扣菲" << "TFtmkf" << "ZHKF";
-        QTest::newRow("koufeishuliangbt") << "数量扣菲" << "TFslkf" << "SLKF";
-        QTest::newRow("gongxuchafei") << "明细查菲" << "TFmxcf" << "";
+        QTest::newRow("ToolButton1") << "浏览款号"
+                                     << "TFxzkh"
+                                     << "LLKH";
+        QTest::newRow("ToolButton2") << "浏览订单"
+                                     << "TFlldd"
+                                     << "";
+        QTest::newRow("ToolButton3") << " 新增款号"
+                                     << "TFxzkh"
+                                     << "XZKH";
+        QTest::newRow("ToolButton4") << " 新增订单"
+                                     << "TFxzdd"
+                                     << "XZDD";
+        QTest::newRow("yinfei") << "印 菲"
+                                << "TFdyfp"
+                                << "";
+        QTest::newRow("rufeitiaoma") << "条码入菲"
+                                     << "TFtmrf"
+                                     << "TMRF";
+        QTest::newRow("rufeizhahao") << "扎号入菲"
+                                     << "TFtmrf"
+                                     << "ZHRF";
+        QTest::newRow("rufeishuliang") << "数量入菲"
+                                       << "TFslrf"
+                                       << "SLRF";
+        QTest::newRow("koufeitiaoma") << "条码扣菲"
+                                      << "TFtmkf"
+                                      << "TMKF";
+        QTest::newRow("koufeizhahao") << "扎号扣菲"
+                                      << "TFtmkf"
+                                      << "ZHKF";
+        QTest::newRow("koufeishuliangbt") << "数量扣菲"
+                                          << "TFslkf"
+                                          << "SLKF";
+        QTest::newRow("gongxuchafei") << "明细查菲"
+                                      << "TFmxcf"
+                                      << "";
     }
     void toolBar() {
         QFETCH(QString, caption);
@@ -259,7 +292,8 @@ private Q_SLOTS:
         b->click();
         QCOMPARE(test::openedWindows().size(), 1);
         QCOMPARE(test::openedWindows()[0].windowClass, window);
-        if (!mode.isEmpty()) QCOMPARE(test::openedWindows()[0].mode, mode);
+        if (!mode.isEmpty())
+            QCOMPARE(test::openedWindows()[0].mode, mode);
     }
 
     void cutSheetButton_data() {
@@ -268,10 +302,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QString>("bt2");
-        QTest::newRow("matrix, new numbering") << '0' << '0' << "TFxzcd" << "XZCD" << "新扎";
-        QTest::newRow("matrix, continued") << '0' << '1' << "TFxzcd" << "XZCD" << "连扎";
-        QTest::newRow("list, new numbering") << '1' << '0' << "TFxzcdi" << "XZCD2" << "新扎";
-        QTest::newRow("list, continued") << '1' << '1' << "TFxzcdi" << "XZCD2" << "连扎";
+        QTest::newRow("matrix, new numbering") << '0' << '0' << "TFxzcd"
+                                               << "XZCD"
+                                               << "新扎";
+        QTest::newRow("matrix, continued") << '0' << '1' << "TFxzcd"
+                                           << "XZCD"
+                                           << "连扎";
+        QTest::newRow("list, new numbering") << '1' << '0' << "TFxzcdi"
+                                             << "XZCD2"
+                                             << "新扎";
+        QTest::newRow("list, continued") << '1' << '1' << "TFxzcdi"
+                                         << "XZCD2"
+                                         << "连扎";
     }
     // ToolButton5 follows the two flags, also when the chosen item is hidden by the flags.
     void cutSheetButton() {
@@ -299,12 +341,17 @@ private Q_SLOTS:
         QTest::addColumn<char>("device");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("prompt");
-        QTest::newRow("none") << '0' << ""
-                              << "Asterisk: 没有采集器，如您有采集器，请在系统管理->系统配置，选择采集器型号";
-        QTest::newRow("phone") << '1' << "TFznsjrf" << "";
-        QTest::newRow("OBM-747") << '2' << "TFcjqrf" << "";
-        QTest::newRow("NSL-PT853") << '3' << "TFcjqrfi" << "";
-        QTest::newRow("unknown") << '7' << "" << "";
+        QTest::newRow("none")
+            << '0' << ""
+            << "Asterisk: 没有采集器，如您有采集器，请在系统管理->系统配置，选择采集器型号";
+        QTest::newRow("phone") << '1' << "TFznsjrf"
+                               << "";
+        QTest::newRow("OBM-747") << '2' << "TFcjqrf"
+                                 << "";
+        QTest::newRow("NSL-PT853") << '3' << "TFcjqrfi"
+                                   << "";
+        QTest::newRow("unknown") << '7' << ""
+                                 << "";
     }
     void offlineDevice() {
         QFETCH(char, device);
@@ -318,7 +365,8 @@ private Q_SLOTS:
         TFmain w;
         w.clickItem(QStringLiteral("B109"));
         QCOMPARE(test::openedWindows().size(), window.isEmpty() ? 0 : 1);
-        if (!window.isEmpty()) QCOMPARE(test::openedWindows()[0].windowClass, window);
+        if (!window.isEmpty())
+            QCOMPARE(test::openedWindows()[0].windowClass, window);
         QCOMPARE(ui.lastMessage(), prompt);
     }
 
@@ -363,7 +411,8 @@ private Q_SLOTS:
 
         auto rightItems = [] {
             QStringList names;
-            for (const PermissionItem& p : permissionItems()) names += p.hides;
+            for (const PermissionItem& p : permissionItems())
+                names += p.hides;
             return names;
         };
         {
@@ -372,17 +421,25 @@ private Q_SLOTS:
             state().UserPermission.clear();
             w.applyMenuPermissions();
             QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
-            for (const QString& name : rightItems()) QVERIFY2(w.isCommandVisible(name), qPrintable(name));
-            QVERIFY(db.conn().scalar(QStringLiteral("SELECT Permission FROM KOULING WHERE YongHuMing = 'Admin'")).isNull());
+            for (const QString& name : rightItems())
+                QVERIFY2(w.isCommandVisible(name), qPrintable(name));
+            QVERIFY(db.conn()
+                        .scalar(QStringLiteral(
+                            "SELECT Permission FROM KOULING WHERE YongHuMing = 'Admin'"))
+                        .isNull());
         }
         {
             TFmain w;
             state().setCurrentUser(QStringLiteral("Clerk"));
             state().UserPermission = short349;
             w.applyMenuPermissions();
-            for (const QString& name : rightItems()) QVERIFY2(!w.isCommandVisible(name), qPrintable(name));
+            for (const QString& name : rightItems())
+                QVERIFY2(!w.isCommandVisible(name), qPrintable(name));
             QVERIFY(w.isCommandVisible(QStringLiteral("B253")));
-            QCOMPARE(db.conn().scalar(QStringLiteral("SELECT Permission FROM KOULING WHERE YongHuMing = 'clerk'")).toString(),
+            QCOMPARE(db.conn()
+                         .scalar(QStringLiteral(
+                             "SELECT Permission FROM KOULING WHERE YongHuMing = 'clerk'"))
+                         .toString(),
                      QString(350, QLatin1Char('0')));
             // A hidden item of a forbidden right, clicked from code, opens nothing.
             registerAllFakes();
@@ -418,22 +475,27 @@ private Q_SLOTS:
         w.applyMenuPermissions();
         int hiddenCount = 0;
         for (const MenuCommand& c : menuCommands())
-            if (!c.name.startsWith(QLatin1Char('-')) && !w.isCommandVisible(c.name) && c.firm.isEmpty())
+            if (!c.name.startsWith(QLatin1Char('-')) && !w.isCommandVisible(c.name) &&
+                c.firm.isEmpty())
                 ++hiddenCount;
         for (const ToolCommand& t : toolCommands())
-            if (!t.name.startsWith(QLatin1Char('-')) && !w.isCommandVisible(t.name)) ++hiddenCount;
+            if (!t.name.startsWith(QLatin1Char('-')) && !w.isCommandVisible(t.name))
+                ++hiddenCount;
         QCOMPARE(hiddenCount, hidden.size());
-        for (const QString& name : hidden) QVERIFY2(!w.isCommandVisible(name), qPrintable(name));
+        for (const QString& name : hidden)
+            QVERIFY2(!w.isCommandVisible(name), qPrintable(name));
         // The table's right for each hidden item is the same position.
         for (const QString& name : hidden)
-            if (const MenuCommand* c = findCommand(name)) QCOMPARE(c->right, right);
+            if (const MenuCommand* c = findCommand(name))
+                QCOMPARE(c->right, right);
     }
 
     void flagHiddenItemsStillRun() {
         state().UserPermission = QString(350, QLatin1Char('1'));
         registerAllFakes();
         TFmain w;
-        for (const char* name : {"B52", "B53", "ToolButton4"}) w.setCommandVisible(QString::fromLatin1(name), false);
+        for (const char* name : {"B52", "B53", "ToolButton4"})
+            w.setCommandVisible(QString::fromLatin1(name), false);
         w.clickItem(QStringLiteral("B53"));
         w.clickToolButton(QStringLiteral("ToolButton4"));
         QCOMPARE(test::openedWindows().size(), 2);
@@ -471,7 +533,8 @@ private Q_SLOTS:
         QVERIFY(!w.isEnabled());
         QWidget* perm = nullptr;
         for (QWidget* t : QApplication::topLevelWidgets())
-            if (t->objectName() == QLatin1String("TFqxpz")) perm = t;
+            if (t->objectName() == QLatin1String("TFqxpz"))
+                perm = t;
         QVERIFY(perm);
         perm->close();
         QTRY_VERIFY(w.isEnabled());

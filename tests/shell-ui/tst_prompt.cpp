@@ -23,7 +23,8 @@ bool answer(const QString& kind, const QString& text, const std::function<void(T
         TFtishi* w = TFtishi::instance();
         QTRY_VERIFY(w->isVisible());
         act(w);
-        if (w->isVisible()) w->done(-1);  // no way out: fail the check below instead of hanging
+        if (w->isVisible())
+            w->done(-1);  // no way out: fail the check below instead of hanging
     });
     return TFtishi::ShowPrompt(kind, text);
 }
@@ -76,14 +77,21 @@ private Q_SLOTS:
     void answers() {
         QFETCH(QString, how);
         QFETCH(bool, result);
-        const bool got = answer(QStringLiteral("Question"), QStringLiteral("确定删除吗？"), [&](TFtishi* w) {
-            if (how == QLatin1String("QD")) child<TXPButton>("QD")->click();
-            else if (how == QLatin1String("TC")) child<TXPButton>("TC")->click();
-            else if (how == QLatin1String("Ctrl+D")) QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
-            else if (how == QLatin1String("Ctrl+Q")) QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
-            else QTest::keyClick(w, Qt::Key_D);
-            if (how == QLatin1String("D alone")) QVERIFY(w->isVisible());
-        });
+        const bool got =
+            answer(QStringLiteral("Question"), QStringLiteral("确定删除吗？"), [&](TFtishi* w) {
+                if (how == QLatin1String("QD"))
+                    child<TXPButton>("QD")->click();
+                else if (how == QLatin1String("TC"))
+                    child<TXPButton>("TC")->click();
+                else if (how == QLatin1String("Ctrl+D"))
+                    QTest::keyClick(w, Qt::Key_D, Qt::ControlModifier);
+                else if (how == QLatin1String("Ctrl+Q"))
+                    QTest::keyClick(w, Qt::Key_Q, Qt::ControlModifier);
+                else
+                    QTest::keyClick(w, Qt::Key_D);
+                if (how == QLatin1String("D alone"))
+                    QVERIFY(w->isVisible());
+            });
         QCOMPARE(got, result);
     }
 
@@ -116,7 +124,8 @@ private Q_SLOTS:
         const QString text = QString(150, QChar(0x83F2));  // 300 bytes of 菲
         answer(QStringLiteral("Asterisk"), text, [&](TFtishi*) {
             QString expected = WrapPromptText(text);
-            QCOMPARE(child<QLabel>("NeiRong")->text(), expected.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+            QCOMPARE(child<QLabel>("NeiRong")->text(),
+                     expected.replace(QLatin1String("\r\n"), QLatin1String("\n")));
             QCOMPARE(child<QLabel>("NeiRong")->text().count(QLatin1Char('\n')), 3);
             child<TXPButton>("QD")->click();
         });
@@ -138,7 +147,8 @@ private Q_SLOTS:
         QCOMPARE(qd->color(), hot);
         QCOMPARE(tc->color(), normal);
         QTest::mouseMove(w->findChild<QWidget*>(QStringLiteral("DownPanel")), QPoint(2, 2));
-        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(2, 2), QPointF(2, 2), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(w->findChild<QWidget*>(QStringLiteral("DownPanel")), &move);
         QCOMPARE(qd->color(), normal);
         QCOMPARE(tc->color(), normal);

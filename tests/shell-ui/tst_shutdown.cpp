@@ -20,7 +20,8 @@ void createAccountSet(db::Connection& conn) {
 }
 
 void addBackup(db::Connection& conn, int code, const QDate& date) {
-    conn.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) VALUES (?, ?, ?, ?)"),
+    conn.exec(QStringLiteral(
+                  "INSERT INTO BackupName (Code, DBName, DDate, FileName) VALUES (?, ?, ?, ?)"),
               {code, QStringLiteral("demo"), date, QStringLiteral("f.bak")});
 }
 
@@ -65,14 +66,16 @@ private Q_SLOTS:
         state().ConfiguredFlags = QString(100, QLatin1Char('0'));
         state().setCurrentUser(QStringLiteral("clerk"));
         state().setLoggedIn(loggedIn);
-        if (connectionLost) dm().setDb(nullptr);
+        if (connectionLost)
+            dm().setDb(nullptr);
 
         TFmain w;
         w.resize(700, 500);
         w.show();
         w.resize(640, 480);
         QVERIFY(w.close());
-        const qint64 logRows = db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toLongLong();
+        const qint64 logRows =
+            db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toLongLong();
         const auto layout = dm().layout()->readLayout(QStringLiteral("主窗体"));
         if (!loggedIn || connectionLost) {
             QCOMPARE(logRows, 0);
@@ -102,9 +105,9 @@ private Q_SLOTS:
             char days;
             int age;
             bool due;
-        } cases[] = {{"off", '0', -1, false},     {"no backup yet", '3', -1, true},
+        } cases[] = {{"off", '0', -1, false},          {"no backup yet", '3', -1, true},
                      {"three days old", '3', 3, true}, {"two days old", '3', 2, false},
-                     {"today", '1', 0, false},     {"yesterday, daily", '1', 1, true}};
+                     {"today", '1', 0, false},         {"yesterday, daily", '1', 1, true}};
         for (const QString& e : test::engines())
             for (const Case& c : cases)
                 QTest::addRow("%s, %s", qPrintable(e), c.name) << c.days << c.age << c.due << e;
@@ -118,7 +121,8 @@ private Q_SLOTS:
         test::ScriptedUi ui;
         const QDate today = ui.clock.date();
         addBackup(db.conn(), 1, today.addDays(-30));
-        if (newestAge >= 0) addBackup(db.conn(), 2, today.addDays(-newestAge));
+        if (newestAge >= 0)
+            addBackup(db.conn(), 2, today.addDays(-newestAge));
         const int n = QString(QLatin1Char(days)).toInt();
         QCOMPARE(autoBackupDue(db.conn(), n, today), due);
 
@@ -132,6 +136,31 @@ private Q_SLOTS:
         w.show();
         w.close();
         QCOMPARE(test::openedWindows().size(), due ? 1 : 0);
+    }
+
+    void backupRegister_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void backupRegister() {
+        QUILLON_TEMP_DB(db);
+        createAccountSet(db.conn());
+        const QDateTime t(QDate(2026, 12, 17), QTime(18, 5, 9));
+        const QString name = autoBackupFileName(QStringLiteral("demo"), t);
+        QCOMPARE(name, QStringLiteral("Autodemo              20261217180509.bak"));
+        QCOMPARE(autoBackupFileName(QStringLiteral("a_very_long_database_name"), t),
+                 QStringLiteral("Autoa_very_long_databa20261217180509.bak"));
+        registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
+        addBackup(db.conn(), 7, t.date().addDays(-1));
+        registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
+        const db::Rows rows = db.conn().query(
+            QStringLiteral("SELECT Code, DDate, FileName FROM BackupName ORDER BY Code"));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.integer(0, QStringLiteral("Code")), 1);
+        QCOMPARE(rows.integer(2, QStringLiteral("Code")), 8);
+        QCOMPARE(rows.value(2, QStringLiteral("DDate")).toDate(), t.date());
+        QCOMPARE(rows.text(2, QStringLiteral("FileName")), name);
+        QVERIFY(!autoBackupDue(db.conn(), 1, t.date()));
     }
 };
 

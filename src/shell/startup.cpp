@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QScreen>
 
 #include "shell/tfmain.h"
 
@@ -8,6 +9,8 @@ namespace quillon {
 
 std::unique_ptr<TFmain> startMainWindow() {
     auto splash = std::make_unique<TFflash>();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        splash->move(screen->geometry().center() - splash->rect().center());
     splash->show();
     splash->repaint();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

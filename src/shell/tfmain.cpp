@@ -96,13 +96,13 @@ TFmain* Fmain() {
 TFflash::TFflash(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("Fflash"));
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* label = new QLabel(QStringLiteral("初始化程序，请稍候 ......"), this);
     label->setObjectName(QStringLiteral("Label1"));
     QFont f = label->font();
     f.setPixelSize(ScaleSize(16));
     label->setFont(f);
     auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(ScaleSize(24), ScaleSize(16), ScaleSize(24), ScaleSize(16));
     box->addWidget(label);
     adjustSize();
 }

@@ -12,6 +12,7 @@
 #include "shell/datamodule.h"
 #include "shell/loginrunner.h"
 #include "shell/pending_h1.h"
+#include "shell/startup.h"
 #include "shell/tfmain.h"
 #include "support/dbfixture.h"
 #include "support/scriptedui.h"
@@ -607,6 +608,22 @@ private Q_SLOTS:
         w.show();
         QVERIFY(w.isVisible());
         QCOMPARE(accepted.runs, 1);
+    }
+
+    // Start-up leaves exactly one window: the main window, shown.
+    void startUp() {
+        FixedLogin accepted(true);
+        setLoginRunner(&accepted);
+        auto w = startMainWindow();
+        QVERIFY(w->isVisible());
+        QCOMPARE(accepted.runs, 1);
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Quillon"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList shown;
+        for (QWidget* t : QApplication::topLevelWidgets())
+            if (t->isVisible())
+                shown << t->objectName();
+        QCOMPARE(shown, QStringList{QStringLiteral("Fmain")});
     }
 
     void backgroundPicture() {

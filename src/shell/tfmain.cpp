@@ -53,14 +53,14 @@ private:
     const QPixmap& picture_;
 };
 
-// Ends a local event loop when the watched window closes or hides.
+// Ends a local event loop when the watched window hides (a closed window hides).
 class CloseWatcher : public QObject {
 public:
     explicit CloseWatcher(QEventLoop& loop) : loop_(loop) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Hide || e->type() == QEvent::Close)
+        if (e->type() == QEvent::Hide)
             loop_.quit();
         return false;
     }
@@ -76,12 +76,13 @@ void showModal(QWidget* w) {
         return;
     }
     QEventLoop loop;
-    CloseWatcher watcher(loop);
+    CloseWatcher watcher(loop);  // removed from the window by its destructor
+    QPointer<QWidget> guard(w);
     w->installEventFilter(&watcher);
     w->setWindowModality(Qt::ApplicationModal);
     w->show();
-    loop.exec();
-    w->removeEventFilter(&watcher);
+    if (guard && guard->isVisible())
+        loop.exec();
 }
 
 constexpr int kPanelWidths[5] = {60, 100, 80, 133, 50};

@@ -518,6 +518,25 @@ private Q_SLOTS:
         QVERIFY(test::openedWindows().isEmpty());
     }
 
+    // A window that is not a dialog is shown modally too, also when it deletes itself.
+    void plainWidgetWindow() {
+        state().UserPermission = QString(350, QLatin1Char('1'));
+        int shown = 0;
+        WindowRegistry::add(QStringLiteral("TFsckh"), [&shown](QWidget*) -> QWidget* {
+            auto* w = new QWidget;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            QTimer::singleShot(0, w, [w, &shown] {
+                if (w->isVisible())
+                    ++shown;
+                w->close();
+            });
+            return w;
+        });
+        TFmain w;
+        w.clickItem(QStringLiteral("B03"));
+        QCOMPARE(shown, 1);
+    }
+
     void ownerAndModeless() {
         state().UserPermission = QString(350, QLatin1Char('1'));
         registerAllFakes();

@@ -168,8 +168,9 @@ QuillonForm::QuillonForm(const QString& layoutKey, QWidget* parent)
     : QDialog(parent), formLayout_(this, layoutKey) {}
 
 void QuillonForm::showEvent(QShowEvent* event) {
-    if (!restored_) {
-        restored_ = true;
+    // Once per show() (not when the window comes back from being minimised).
+    if (!event->spontaneous()) {
+        stored_ = false;
         if (auto row = formLayout_.restore())
             restoreValues(*row);
     }

@@ -61,8 +61,8 @@ private:
     int menuColumn_ = -1;
 };
 
-// Base of the program's windows: restores the layout on the first show and stores it when
-// the window closes. Windows with remembered values override the two hooks.
+// Base of the program's windows: restores the layout when shown and stores it when the
+// window closes. Windows with remembered values override the two hooks.
 class QuillonForm : public QDialog {
     Q_OBJECT
 public:
@@ -78,7 +78,6 @@ protected:
 
 private:
     FormLayout formLayout_;
-    bool restored_ = false;
     bool stored_ = false;
 };
 

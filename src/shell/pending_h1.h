@@ -1,6 +1,7 @@
 #pragma once
 
-// Declarations of shared routines that another part of the shell provides.
+// Routines defined by the shell's shared routines, rights table and flag accessors
+// (shell/routines.h, shell/permissions.h, shell/flags.h), which replace this header.
 #include <QChar>
 #include <QList>
 #include <QString>

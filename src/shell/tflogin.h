@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "shell/loginlogic.h"
-#include "shell/pending_h4.h"
+#include "shell/loginrunner.h"
 
 class QComboBox;
 class QDateEdit;

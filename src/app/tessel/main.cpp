@@ -1,10 +1,18 @@
 #include <QApplication>
-#include <QLabel>
+
+#include "shell/startup.h"
+#include "shell/tflogin.h"
+#include "shell/tfmain.h"
+#include "shell/widgetui.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Quillon"));
-    QLabel label(QStringLiteral("Quillon"));
-    label.show();
-    return app.exec();
+    quillon::WidgetUi widgetUi(quillon::ui());
+    quillon::setUi(&widgetUi);
+    quillon::installLoginWizard();
+    auto main = quillon::startMainWindow();
+    const int rc = app.exec();
+    main.reset();
+    quillon::setUi(nullptr);
+    return rc;
 }

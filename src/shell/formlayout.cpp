@@ -1,0 +1,189 @@
+#include "shell/formlayout.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QTableWidget>
+#include <cmath>
+
+#include "shell/datamodule.h"
+#include "shell/flags.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+double& overrideFactor() {
+    static double f = 0;
+    return f;
+}
+constexpr int kShownWidth = 90;
+}  // namespace
+
+double scaleFactor() {
+    if (overrideFactor() > 0)
+        return overrideFactor();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1.0;
+    const double dpi = screen->logicalDotsPerInchX();
+    return dpi > 0 ? dpi / 96.0 : 1.0;
+}
+
+void setScaleFactor(double factor) {
+    overrideFactor() = factor > 0 ? factor : 0;
+}
+
+int ScaleSize(double x) {
+    return RoundHalfUp(x * std::round(1000 * scaleFactor()) / 1000.0);
+}
+
+int MarginTweak() {
+    return MarginTweakDigits().toInt() - 50;
+}
+
+FormLayout::FormLayout(QWidget* window, QString key)
+    : QObject(window), window_(window), key_(std::move(key)) {}
+
+void FormLayout::keepGrid(QTableWidget* grid) {
+    grid_ = grid;
+}
+
+QMenu* FormLayout::addColumnMenu(const QList<int>& hideableColumns) {
+    if (!grid_)
+        return nullptr;
+    menu_ = new QMenu(grid_);
+    QAction* hide = menu_->addAction(QStringLiteral("隐藏此列"));
+    hide->setObjectName(QStringLiteral("HideColumn"));
+    connect(hide, &QAction::triggered, this,
+            [this] { hideColumn(menuColumn_ >= 0 ? menuColumn_ : grid_->currentColumn()); });
+    for (int n : hideableColumns) {
+        const QTableWidgetItem* header = grid_->horizontalHeaderItem(n);
+        QAction* a = menu_->addAction(header ? header->text() : QString::number(n));
+        a->setObjectName(QStringLiteral("SG__%1").arg(n));
+        a->setVisible(false);  // the column is shown at design time
+        connect(a, &QAction::triggered, this, [this, n] { showColumn(n); });
+    }
+    grid_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        menuColumn_ = grid_->columnAt(pos.x());
+        menu_->exec(grid_->viewport()->mapToGlobal(pos));
+        menuColumn_ = -1;
+    });
+    return menu_;
+}
+
+QAction* FormLayout::columnAction(int n) const {
+    return menu_ ? menu_->findChild<QAction*>(QStringLiteral("SG__%1").arg(n)) : nullptr;
+}
+
+void FormLayout::setColumnInFile(int n, int value) {
+    db::LayoutFile* file = dm().layout();
+    if (!file)
+        return;
+    try {
+        file->setColumn(key_, n, value);
+    } catch (const db::DbError&) {
+        // The local file holds no business data: the window simply forgets it.
+    }
+}
+
+void FormLayout::hideColumn(int n) {
+    QAction* item = columnAction(n);
+    if (!grid_ || !item)
+        return;  // only columns that may be hidden
+    grid_->setColumnHidden(n, true);
+    setColumnInFile(n, 0);
+    item->setVisible(true);
+}
+
+void FormLayout::showColumn(int n) {
+    if (!grid_)
+        return;
+    setColumnInFile(n, kShownWidth);
+    if (QAction* item = columnAction(n))
+        item->setVisible(false);
+    grid_->setColumnHidden(n, false);
+    grid_->setColumnWidth(n, kShownWidth);
+}
+
+std::optional<db::LayoutRow> FormLayout::restore() {
+    db::LayoutFile* file = dm().layout();
+    if (!file)
+        return std::nullopt;
+    std::optional<db::LayoutRow> row;
+    try {
+        row = file->readLayout(key_);
+    } catch (const db::DbError&) {
+        return std::nullopt;
+    }
+    if (!row)
+        return std::nullopt;
+    if (row->width > 0 && row->height > 0)
+        window_->resize(row->width, row->height);
+    if (grid_) {
+        for (int n = 1; n < grid_->columnCount(); ++n) {
+            const auto it = row->a.constFind(n);
+            if (it == row->a.constEnd())
+                continue;
+            grid_->setColumnHidden(n, *it == 0);
+            if (*it > 0)
+                grid_->setColumnWidth(n, *it);
+        }
+    }
+    if (menu_) {
+        for (QAction* a : menu_->actions()) {
+            if (!a->objectName().startsWith(QLatin1String("SG__")))
+                continue;
+            const int n = a->objectName().mid(4).toInt();
+            const auto it = row->a.constFind(n);
+            if (it != row->a.constEnd())
+                a->setVisible(*it == 0);
+        }
+    }
+    return row;
+}
+
+void FormLayout::store(const std::function<void(db::LayoutRow&)>& values) {
+    db::LayoutFile* file = dm().layout();
+    if (!file)
+        return;
+    try {
+        db::LayoutRow row = file->readLayout(key_).value_or(db::LayoutRow{});
+        row.billName = key_;
+        row.width = window_->width();
+        row.height = window_->height();
+        if (grid_)
+            for (int n = 1; n < grid_->columnCount(); ++n)
+                row.a[n] = grid_->isColumnHidden(n) ? 0 : grid_->columnWidth(n);
+        if (values)
+            values(row);
+        file->writeLayout(row);
+    } catch (const db::DbError&) {
+        // See setColumnInFile.
+    }
+}
+
+QuillonForm::QuillonForm(const QString& layoutKey, QWidget* parent)
+    : QDialog(parent), formLayout_(this, layoutKey) {}
+
+void QuillonForm::showEvent(QShowEvent* event) {
+    // Once per show() (not when the window comes back from being minimised).
+    if (!event->spontaneous()) {
+        stored_ = false;
+        if (auto row = formLayout_.restore())
+            restoreValues(*row);
+    }
+    QDialog::showEvent(event);
+}
+
+void QuillonForm::done(int result) {
+    if (!stored_) {
+        stored_ = true;
+        formLayout_.store([this](db::LayoutRow& row) { storeValues(row); });
+    }
+    QDialog::done(result);
+}
+
+}  // namespace quillon

@@ -1,5 +1,0 @@
-#include "shell/pending_h4.h"
-
-namespace quillon {
-void setLoginRunner(LoginRunner*) {}
-}  // namespace quillon

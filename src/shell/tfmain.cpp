@@ -1,0 +1,496 @@
+#include "shell/tfmain.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/core/apppaths.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "shell/datamodule.h"
+#include "shell/formlayout.h"
+#include "shell/loginrunner.h"
+#include "shell/flags.h"
+#include "shell/permissions.h"
+#include "shell/routines.h"
+#include "shell/ui.h"
+#include "shell/windowregistry.h"
+
+namespace quillon {
+
+namespace {
+
+TFmain*& current() {
+    static TFmain* w = nullptr;
+    return w;
+}
+
+// The window's client area: the background picture, tiled from the top left.
+class Backdrop : public QWidget {
+public:
+    Backdrop(const QPixmap& picture, QWidget* parent) : QWidget(parent), picture_(picture) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.width() <= 0 || picture_.height() <= 0)
+            return;
+        QPainter p(this);
+        p.drawTiledPixmap(rect(), picture_);
+    }
+
+private:
+    const QPixmap& picture_;
+};
+
+// Ends a local event loop when the watched window hides (a closed window hides).
+class CloseWatcher : public QObject {
+public:
+    explicit CloseWatcher(QEventLoop& loop) : loop_(loop) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Hide)
+            loop_.quit();
+        return false;
+    }
+
+private:
+    QEventLoop& loop_;
+};
+
+// Shows a window modally and returns when it has closed.
+void showModal(QWidget* w) {
+    if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->exec();
+        return;
+    }
+    QEventLoop loop;
+    CloseWatcher watcher(loop);  // removed from the window by its destructor
+    QPointer<QWidget> guard(w);
+    w->installEventFilter(&watcher);
+    w->setWindowModality(Qt::ApplicationModal);
+    w->show();
+    if (guard && guard->isVisible())
+        loop.exec();
+}
+
+constexpr int kPanelWidths[5] = {60, 100, 80, 133, 50};
+const char* const kPanelTexts[5] = {"当前用户：", "用户名", "日期", "进度条", "消息"};
+
+}  // namespace
+
+TFmain* Fmain() {
+    return current();
+}
+
+TFflash::TFflash(QWidget* parent)
+    : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("Fflash"));
+    auto* label = new QLabel(QStringLiteral("初始化程序，请稍候 ......"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    QFont f = label->font();
+    f.setPixelSize(ScaleSize(16));
+    label->setFont(f);
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(ScaleSize(24), ScaleSize(16), ScaleSize(24), ScaleSize(16));
+    box->addWidget(label);
+    adjustSize();
+}
+
+TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("Fmain"));
+    setWindowTitle(QStringLiteral("Quillon"));
+    layout_ = new FormLayout(this, QStringLiteral("主窗体"));
+    setCentralWidget(new Backdrop(background_, this));
+    buildMenus();
+    buildToolBar();
+    buildStatusBar();
+
+    ScalePanel = new QLabel(QStringLiteral("组件比例1000"), this);
+    ScalePanel->setObjectName(QStringLiteral("ScalePanel"));
+    ScalePanel->resize(int(std::lround(1000 * scaleFactor())), 20);
+    ScalePanel->hide();
+    LeiMing_Grid = new QTableWidget(3, 101, this);
+    LeiMing_Grid->setObjectName(QStringLiteral("LeiMing_Grid"));
+    LeiMing_Grid->hide();
+
+    resize(ScaleSize(1000), ScaleSize(680));
+    applyCustomerMenus();
+    refreshAvailability();
+    connect(&state(), &AppState::currentUserChanged, this,
+            [this](const QString& user) { panels_[1]->setText(user); });
+    connect(&state(), &AppState::workingDateChanged, this,
+            [this](const QString& date) { panels_[2]->setText(date); });
+    if (!state().currentUser().isEmpty())
+        panels_[1]->setText(state().currentUser());
+    if (!state().workingDate().isEmpty())
+        panels_[2]->setText(state().workingDate());
+    current() = this;
+    setMainHost(this);
+}
+
+TFmain::~TFmain() {
+    if (current() == this)
+        current() = nullptr;
+    if (mainHost() == this)
+        setMainHost(nullptr);
+}
+
+void TFmain::buildMenus() {
+    for (const TopMenu& top : topMenus()) {
+        QMenu* m = menuBar()->addMenu(top.caption);
+        m->setObjectName(top.name);
+        m->menuAction()->setObjectName(top.name);
+        menus_.insert(top.name, m);
+        items_.insert(top.name, m->menuAction());
+    }
+    for (const MenuCommand& c : menuCommands()) {
+        QMenu* parentMenu = menus_.value(c.menu);
+        if (!parentMenu)
+            continue;
+        if (c.name.startsWith(QLatin1Char('-'))) {
+            QAction* sep = parentMenu->addSeparator();
+            sep->setObjectName(c.name.mid(1));
+            items_.insert(sep->objectName(), sep);
+        } else if (c.kind == CommandKind::Submenu) {
+            QMenu* sub = parentMenu->addMenu(c.caption);
+            sub->setObjectName(c.name);
+            sub->menuAction()->setObjectName(c.name);
+            menus_.insert(c.name, sub);
+            items_.insert(c.name, sub->menuAction());
+        } else {
+            QAction* a = parentMenu->addAction(c.caption);
+            a->setObjectName(c.name);
+            const QString name = c.name;
+            connect(a, &QAction::triggered, this, [this, name] { clickItem(name); });
+            items_.insert(c.name, a);
+        }
+    }
+}
+
+void TFmain::buildToolBar() {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    addToolBar(bar);
+    for (const ToolCommand& t : toolCommands()) {
+        if (t.name.startsWith(QLatin1Char('-'))) {
+            QAction* sep = bar->addSeparator();
+            sep->setObjectName(t.name.mid(1));
+            buttonActions_.insert(sep->objectName(), sep);
+            continue;
+        }
+        auto* b = new QToolButton(bar);
+        b->setObjectName(t.name);
+        b->setText(t.caption);
+        b->setToolTip(t.hint);
+        b->setAutoRaise(true);
+        const QString name = t.name;
+        connect(b, &QToolButton::clicked, this, [this, name] { clickToolButton(name); });
+        buttons_.insert(t.name, b);
+        buttonActions_.insert(t.name, bar->addWidget(b));
+    }
+}
+
+void TFmain::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        if (i == 3) {
+            // Panel 3 hosts the shared progress bar.
+            Panel1 = new QWidget(bar);
+            Panel1->setObjectName(QStringLiteral("Panel1"));
+            Panel1->setFixedWidth(ScaleSize(131));
+            ProgressBar1 = new QProgressBar(Panel1);
+            ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+            ProgressBar1->setTextVisible(false);
+            ProgressBar1->setGeometry(0, 2, ScaleSize(131), 14);
+            ProgressBar1->setRange(0, 0);
+            ProgressBar1->hide();
+            bar->addWidget(Panel1);
+            continue;
+        }
+        panels_[i] = new QLabel(QString::fromUtf8(kPanelTexts[i]), bar);
+        panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        panels_[i]->setMinimumWidth(ScaleSize(kPanelWidths[i]));
+        bar->addWidget(panels_[i], i == 4 ? 1 : 0);
+    }
+}
+
+QString TFmain::statusText(int panel) const {
+    if (panel < 0 || panel > 4 || !panels_[panel])
+        return {};
+    return panels_[panel]->text();
+}
+
+bool TFmain::isCommandVisible(const QString& name) const {
+    if (QAction* a = items_.value(name))
+        return a->isVisible();
+    if (QAction* a = buttonActions_.value(name))
+        return a->isVisible();
+    return false;
+}
+
+void TFmain::setCommandVisible(const QString& objectName, bool visible) {
+    if (QAction* a = items_.value(objectName))
+        a->setVisible(visible);
+    if (QAction* a = buttonActions_.value(objectName))
+        a->setVisible(visible);
+}
+
+void TFmain::applyMenuPermissions() {
+    for (const QString& name : forbiddenCommands(state().UserPermission))
+        setCommandVisible(name, false);
+}
+
+void TFmain::applyCustomerMenus() {
+    for (const MenuCommand& c : menuCommands())
+        if (!c.firm.isEmpty())
+            setCommandVisible(
+                c.name, companyMatches(state().CompanyName, c.firm, customerCompareBytes(c.name)));
+    for (const TopMenu& m : topMenus())
+        if (!m.firm.isEmpty())
+            setCommandVisible(
+                m.name, companyMatches(state().CompanyName, m.firm, customerCompareBytes(m.name)));
+}
+
+void TFmain::refreshAvailability() {
+    auto available = [](const MenuCommand& c) {
+        switch (c.kind) {
+            case CommandKind::Window:
+            case CommandKind::Modeless:
+                return WindowRegistry::has(c.windowClass);
+            case CommandKind::OfflineDevice:
+                return WindowRegistry::has(offlineWindowClass(OfflineDevice())) ||
+                       OfflineDevice() == QLatin1Char('0');
+            default:
+                return true;
+        }
+    };
+    for (const MenuCommand& c : menuCommands())
+        if (!c.name.startsWith(QLatin1Char('-')))
+            if (QAction* a = items_.value(c.name))
+                a->setEnabled(available(c));
+    for (const ToolCommand& t : toolCommands()) {
+        QToolButton* b = buttons_.value(t.name);
+        if (!b)
+            continue;
+        bool on = false;
+        if (t.clicks.isEmpty()) {
+            for (const char* n : {"B52", "B60", "B53", "B61"})
+                on = on || items_.value(QString::fromLatin1(n))->isEnabled();
+        } else {
+            on = items_.value(t.clicks)->isEnabled();
+        }
+        // The toolbar keeps its widget in step with the slot's action.
+        buttonActions_.value(t.name)->setEnabled(on);
+    }
+}
+
+void TFmain::clickToolButton(const QString& name) {
+    if (name == QLatin1String("ToolButton5")) {
+        clickItem(cutSheetCommand(CutSheetStyle() == QLatin1Char('1'), QuickCutNumbering()));
+        return;
+    }
+    for (const ToolCommand& t : toolCommands())
+        if (t.name == name && !t.clicks.isEmpty())
+            clickItem(t.clicks);
+}
+
+void TFmain::clickItem(const QString& name) {
+    const MenuCommand* c = findCommand(name);
+    if (!c)
+        return;
+    // The right is checked here as well, so that no caller reaches a forbidden window.
+    if (c->right > 0 && !state().hasRight(c->right))
+        return;
+    switch (c->kind) {
+        case CommandKind::Submenu:
+            return;
+        case CommandKind::Exit:
+            close();
+            return;
+        case CommandKind::Help:
+            openHelp();
+            return;
+        case CommandKind::Modeless:
+            openModeless(c->windowClass);
+            return;
+        case CommandKind::OfflineDevice: {
+            const QChar device = OfflineDevice();
+            if (device == QLatin1Char('0')) {
+                ShowPrompt(QStringLiteral("Asterisk"), QString::fromUtf8(kNoOfflineDevice));
+                return;
+            }
+            const QString cls = offlineWindowClass(device);
+            if (!cls.isEmpty())
+                openWindow(cls, *c);
+            return;
+        }
+        case CommandKind::Window:
+            openWindow(c->windowClass, *c);
+            return;
+    }
+}
+
+void TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
+    if (!WindowRegistry::has(windowClass))
+        return;
+    if (!command.mode.isEmpty())
+        state().BillMode = command.mode;
+    QPointer<QWidget> w = WindowRegistry::create(windowClass, command.ownedByMain ? this : nullptr);
+    if (!w)
+        return;
+    if (!command.bt2.isEmpty())
+        if (auto* label = w->findChild<QLabel*>(QStringLiteral("BT2")))
+            label->setText(command.bt2);
+    showModal(w);
+    delete w.data();
+}
+
+void TFmain::openModeless(const QString& windowClass) {
+    QWidget* w = WindowRegistry::create(windowClass, nullptr);
+    if (!w)
+        return;
+    // The main window waits, disabled, until the window has gone.
+    setEnabled(false);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    connect(w, &QObject::destroyed, this, [this] { setEnabled(true); });
+    w->show();
+}
+
+void TFmain::openHelp() {
+    const QString path = QDir::current().filePath(QStringLiteral("帮助.CHM"));
+    if (!QFileInfo::exists(path) || !ui().openWithDefaultProgram(path))
+        ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("帮助文件没有找到"));
+}
+
+void TFmain::setMessagePanel(const QString& text) {
+    panels_[4]->setText(text);
+}
+
+void TFmain::setProgress(int value, int max) {
+    ProgressBar1->setRange(0, qMax(0, max));
+    ProgressBar1->setValue(qBound(0, value, qMax(0, max)));
+    ProgressBar1->setVisible(max > 0);
+}
+
+void TFmain::resizeMain(int width, int height) {
+    if (width > 0 && height > 0)
+        resize(width, height);
+    fitToScreen();
+}
+
+void TFmain::refreshBanner() {
+    background_ = QPixmap(paths::inProgramDir(QStringLiteral("wallbmp/back.bmp")));
+    centralWidget()->update();
+}
+
+void TFmain::loadLeiMing() {
+    LeiMing_Grid->clearContents();
+    for (auto it = state().LeiMingRow2.constBegin(); it != state().LeiMingRow2.constEnd(); ++it)
+        if (it.key() >= 0 && it.key() < LeiMing_Grid->columnCount())
+            LeiMing_Grid->setItem(2, it.key(), new QTableWidgetItem(it.value()));
+}
+
+void TFmain::fitToScreen() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->geometry();
+    int w = width(), h = height();
+    if (area.width() < w)
+        w = area.width();
+    if (area.height() - 29 < h)
+        h = area.height() - 29;
+    resize(w, h);
+    move(area.left() + (area.width() - w) / 2, area.top());
+}
+
+void TFmain::afterLogin() {
+    const QString title = state().Conn.AppTitle.trimmed();
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Quillon") : title);
+    refreshBanner();
+    if (auto row = layout_->restore(); !row)
+        fitToScreen();
+    fitToScreen();
+    loadLeiMing();
+    refreshAvailability();
+}
+
+void TFmain::setVisible(bool visible) {
+    if (visible && !started_) {
+        started_ = true;
+        if (LoginRunner* runner = loginRunner(); runner && !runner->runLogin()) {
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            return;
+        }
+        afterLogin();
+    }
+    QMainWindow::setVisible(visible);
+}
+
+void TFmain::closeEvent(QCloseEvent* e) {
+    if (state().loggedIn() && !shutDown_) {
+        shutDown_ = true;
+        runShutdown();
+    }
+    e->accept();
+}
+
+void TFmain::runShutdown() {
+    try {
+        dm().db().serverNow();
+    } catch (const db::DbError&) {
+        // The connection is gone: nothing more can be written.
+        dm().takeDb();
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return;
+    }
+    try {
+        if (autoBackupDue(dm().db(), AutoBackupDays(), ui().now().date()))
+            runAutoBackup();
+    } catch (const db::DbError&) {
+        // A failed backup check must not keep the program from ending.
+    }
+    try {
+        WriteOperationLog(QStringLiteral("系统管理"), QStringLiteral("主窗体"),
+                          QStringLiteral("退出系统"));
+    } catch (const db::DbError&) {
+        // The user asked to end the program; a lost log row does not keep it running.
+    }
+    layout_->store();
+}
+
+void TFmain::runAutoBackup() {
+    static const QString kWindow = QStringLiteral("TFautobackup");
+    if (WindowRegistry::has(kWindow)) {
+        QPointer<QWidget> w = WindowRegistry::create(kWindow, nullptr);
+        if (w)
+            showModal(w);
+        delete w.data();
+        return;
+    }
+    db::Connection& c = dm().db();
+    const QDateTime serverTime = c.serverNow();
+    const QString name = autoBackupFileName(state().CurrentDBName, serverTime);
+    if (BackupDatabase(BackupFolder(), name))
+        registerBackup(c, state().CurrentDBName, serverTime.date(), name);
+}
+
+}  // namespace quillon

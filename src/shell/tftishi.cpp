@@ -1,0 +1,137 @@
+#include "shell/tftishi.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QStyle>
+
+#include "shell/controls.h"
+#include "shell/formlayout.h"
+#include "shell/mainhost.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+TFtishi::TFtishi(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Ftishi"));
+    setWindowTitle(QStringLiteral("提示"));
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    LeiXing = new QLabel(this);
+    LeiXing->setObjectName(QStringLiteral("LeiXing"));
+    LeiXing->hide();
+    NeiRong = new QLabel(this);
+    NeiRong->setObjectName(QStringLiteral("NeiRong"));
+    NeiRong->setTextFormat(Qt::PlainText);
+    const int icon = ScaleSize(32);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(icon, icon));
+    Image2 = new QLabel(this);
+    Image2->setObjectName(QStringLiteral("Image2"));
+    Image2->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(icon, icon));
+    DownPanel = new QFrame(this);
+    DownPanel->setObjectName(QStringLiteral("DownPanel"));
+    DownPanel->setMouseTracking(true);
+    DownPanel->installEventFilter(this);
+    QD = new TXPButton(QStringLiteral("确认(D)"), DownPanel);
+    QD->setObjectName(QStringLiteral("QD"));
+    TC = new TXPButton(QStringLiteral("退出(Q)"), DownPanel);
+    TC->setObjectName(QStringLiteral("TC"));
+    for (TXPButton* b : {QD, TC}) {
+        b->setButtonStyle(TXPButton::bsStandard);
+        b->resize(ScaleSize(75), ScaleSize(30));
+        connect(b, &TXPButton::mouseEntered, this, [this, b] { setHot(b); });
+    }
+    setHot(nullptr);
+    connect(QD, &TXPButton::clicked, this, &QDialog::accept);
+    connect(TC, &TXPButton::clicked, this, &QDialog::reject);
+    // Ctrl with the letter of the caption, as the captions promise.
+    auto* ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    connect(ctrlD, &QShortcut::activated, QD, &TXPButton::click);
+    auto* ctrlQ = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(ctrlQ, &QShortcut::activated, this, &QDialog::reject);
+    resize(ScaleSize(380), ScaleSize(170));
+}
+
+TFtishi* TFtishi::instance() {
+    static QPointer<TFtishi> kept;
+    if (!kept)
+        kept = new TFtishi(nullptr);
+    return kept;
+}
+
+bool TFtishi::ShowPrompt(const QString& kind, const QString& message) {
+    TFtishi* w = instance();
+    w->prepare(kind, message);
+    if (auto* main = dynamic_cast<QWidget*>(mainHost()); main && main->isVisible())
+        w->move(main->geometry().center() - w->rect().center());
+    return w->exec() == QDialog::Accepted;
+}
+
+void TFtishi::prepare(const QString& kind, const QString& message) {
+    LeiXing->setText(kind);
+    QString text = WrapPromptText(message);
+    NeiRong->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+    NeiRong->adjustSize();
+    applyKind();
+    layoutControls();
+}
+
+void TFtishi::applyKind() {
+    for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Image2),
+                       static_cast<QWidget*>(QD), static_cast<QWidget*>(TC)})
+        w->hide();
+    const QString kind = LeiXing->text().toUpper();
+    if (kind == QLatin1String("ASTERISK")) {
+        Image1->show();
+        QD->show();
+    } else if (kind == QLatin1String("QUESTION")) {
+        Image2->show();
+        QD->show();
+        TC->show();
+    }
+}
+
+void TFtishi::showEvent(QShowEvent* e) {
+    applyKind();
+    layoutControls();
+    setHot(nullptr);
+    QDialog::showEvent(e);
+}
+
+void TFtishi::resizeEvent(QResizeEvent* e) {
+    layoutControls();
+    QDialog::resizeEvent(e);
+}
+
+void TFtishi::layoutControls() {
+    const int w = width();
+    Image1->setGeometry(8, 10, Image1->sizeHint().width(), Image1->sizeHint().height());
+    Image2->setGeometry(Image1->geometry());
+    NeiRong->move(58, 20);
+    const int panelHeight = ScaleSize(50);
+    DownPanel->setGeometry(0, height() - panelHeight, w, panelHeight);
+    const int half = RoundHalfUp(w / 2.0);
+    if (TC->isVisibleTo(this)) {
+        QD->move(half - ScaleSize(72), 10);
+        TC->move(QD->x() + QD->width() + 1, 10);
+    } else {
+        QD->move(half - ScaleSize(36), 10);
+    }
+}
+
+void TFtishi::setHot(TXPButton* hot) {
+    for (TXPButton* b : {QD, TC})
+        b->setColor(colorFromBgr(b == hot ? kHotButtonColor : kNormalButtonColor));
+}
+
+bool TFtishi::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == DownPanel && e->type() == QEvent::MouseMove)
+        setHot(nullptr);
+    return QDialog::eventFilter(watched, e);
+}
+
+}  // namespace quillon

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QFrame;
+
+namespace quillon {
+
+class TXPButton;
+
+// The prompt: every message and yes/no question of the program. One instance, created on
+// first use and kept until exit.
+class TFtishi : public QDialog {
+    Q_OBJECT
+public:
+    // Shows the prompt modally; true when the user confirmed.
+    static bool ShowPrompt(const QString& kind, const QString& message);
+    // The kept instance (created when missing).
+    static TFtishi* instance();
+
+    // Puts kind and (wrapped) text in place and lays the window out, as the show does.
+    void prepare(const QString& kind, const QString& message);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    explicit TFtishi(QWidget* parent = nullptr);
+    void applyKind();
+    void layoutControls();
+    void setHot(TXPButton* hot);
+
+    QLabel* LeiXing;
+    QLabel* NeiRong;
+    QLabel* Image1;
+    QLabel* Image2;
+    QFrame* DownPanel;
+    TXPButton* QD;
+    TXPButton* TC;
+};
+
+}  // namespace quillon

@@ -1,0 +1,168 @@
+#include <QTest>
+
+#include "fakewindows.h"
+#include "platform/db/sqlscript.h"
+#include "shell/commands.h"
+#include "shell/datamodule.h"
+#include "shell/tfmain.h"
+#include "support/dbfixture.h"
+#include "support/scriptedui.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+void createAccountSet(db::Connection& conn) {
+    QFile script(test::sourceDir() + QStringLiteral("/data/create-account-set.sql"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    db::runSqlScript(conn, QString::fromUtf8(script.readAll()));
+}
+
+void addBackup(db::Connection& conn, int code, const QDate& date) {
+    conn.exec(QStringLiteral(
+                  "INSERT INTO BackupName (Code, DBName, DDate, FileName) VALUES (?, ?, ?, ?)"),
+              {code, QStringLiteral("demo"), date, QStringLiteral("f.bak")});
+}
+
+}  // namespace
+
+class ShutdownTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        state().reset();
+        test::openedWindows().clear();
+        WindowRegistry::clear();
+    }
+    void cleanup() {
+        WindowRegistry::clear();
+        dm().reset();
+    }
+
+    void closing_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("connectionLost");
+        test::addEngineColumn();
+        for (const QString& e : test::engines()) {
+            QTest::addRow("%s, before login", qPrintable(e)) << false << false << e;
+            QTest::addRow("%s, after login", qPrintable(e)) << true << false << e;
+            QTest::addRow("%s, connection lost", qPrintable(e)) << true << true << e;
+        }
+        if (test::engines().size() < 2 && qEnvironmentVariable("CI") == QLatin1String("true"))
+            QTest::newRow("missing") << true << false << QStringLiteral("missing");
+    }
+    // Only a completed login writes the logout entry and the window size; a lost connection
+    // writes neither.
+    void closing() {
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, connectionLost);
+        QUILLON_TEMP_DB(db);
+        createAccountSet(db.conn());
+        dm().setDb(db.openAnother());
+        dm().setLayout(db::LayoutFile::open(db.dir() + QStringLiteral("/layout.db")));
+        test::ScriptedUi ui;
+        state().ConfiguredFlags = QString(100, QLatin1Char('0'));
+        state().setCurrentUser(QStringLiteral("clerk"));
+        state().setLoggedIn(loggedIn);
+        if (connectionLost)
+            dm().setDb(nullptr);
+
+        TFmain w;
+        w.resize(700, 500);
+        w.show();
+        w.resize(640, 480);
+        QVERIFY(w.close());
+        const qint64 logRows =
+            db.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toLongLong();
+        const auto layout = dm().layout()->readLayout(QStringLiteral("主窗体"));
+        if (!loggedIn || connectionLost) {
+            QCOMPARE(logRows, 0);
+            QVERIFY(!layout);
+            QCOMPARE(dm().hasDb(), !connectionLost);
+            return;
+        }
+        QCOMPARE(logRows, 1);
+        const db::Rows row = db.conn().query(
+            QStringLiteral("SELECT CaZuName, HeadName, BillName, Val1, SQLDateTime FROM CaZuLog"));
+        QCOMPARE(row.text(0, QStringLiteral("CaZuName")), QStringLiteral("clerk"));
+        QCOMPARE(row.text(0, QStringLiteral("HeadName")), QStringLiteral("系统管理"));
+        QCOMPARE(row.text(0, QStringLiteral("BillName")), QStringLiteral("主窗体"));
+        QCOMPARE(row.text(0, QStringLiteral("Val1")), QStringLiteral("退出系统"));
+        QVERIFY(layout);
+        QCOMPARE(layout->width, 640);
+        QCOMPARE(layout->height, 480);
+    }
+
+    void autoBackup_data() {
+        QTest::addColumn<char>("days");
+        QTest::addColumn<int>("newestAge");  // days since the newest backup; -1: none
+        QTest::addColumn<bool>("due");
+        test::addEngineColumn();
+        struct Case {
+            const char* name;
+            char days;
+            int age;
+            bool due;
+        } cases[] = {{"off", '0', -1, false},          {"no backup yet", '3', -1, true},
+                     {"three days old", '3', 3, true}, {"two days old", '3', 2, false},
+                     {"today", '1', 0, false},         {"yesterday, daily", '1', 1, true}};
+        for (const QString& e : test::engines())
+            for (const Case& c : cases)
+                QTest::addRow("%s, %s", qPrintable(e), c.name) << c.days << c.age << c.due << e;
+    }
+    void autoBackup() {
+        QFETCH(char, days);
+        QFETCH(int, newestAge);
+        QFETCH(bool, due);
+        QUILLON_TEMP_DB(db);
+        createAccountSet(db.conn());
+        test::ScriptedUi ui;
+        const QDate today = ui.clock.date();
+        addBackup(db.conn(), 1, today.addDays(-30));
+        if (newestAge >= 0)
+            addBackup(db.conn(), 2, today.addDays(-newestAge));
+        const int n = QString(QLatin1Char(days)).toInt();
+        QCOMPARE(autoBackupDue(db.conn(), n, today), due);
+
+        // At shut-down the backup window opens when, and only when, a backup is due.
+        dm().setDb(db.openAnother());
+        state().ConfiguredFlags = QString(100, QLatin1Char('0'));
+        state().setFlag(1, QLatin1Char(days));
+        state().setLoggedIn(true);
+        test::registerFake(QStringLiteral("TFautobackup"));
+        TFmain w;
+        w.show();
+        w.close();
+        QCOMPARE(test::openedWindows().size(), due ? 1 : 0);
+    }
+
+    void backupRegister_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void backupRegister() {
+        QUILLON_TEMP_DB(db);
+        createAccountSet(db.conn());
+        const QDateTime t(QDate(2026, 12, 17), QTime(18, 5, 9));
+        const QString name = autoBackupFileName(QStringLiteral("demo"), t);
+        QCOMPARE(name, QStringLiteral("Autodemo              20261217180509.bak"));
+        QCOMPARE(autoBackupFileName(QStringLiteral("a_very_long_database_name"), t),
+                 QStringLiteral("Autoa_very_long_databa20261217180509.bak"));
+        registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
+        addBackup(db.conn(), 7, t.date().addDays(-1));
+        registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
+        const db::Rows rows = db.conn().query(
+            QStringLiteral("SELECT Code, DDate, FileName FROM BackupName ORDER BY Code"));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.integer(0, QStringLiteral("Code")), 1);
+        QCOMPARE(rows.integer(2, QStringLiteral("Code")), 8);
+        QCOMPARE(rows.value(2, QStringLiteral("DDate")).toDate(), t.date());
+        QCOMPARE(rows.text(2, QStringLiteral("FileName")), name);
+        QVERIFY(!autoBackupDue(db.conn(), 1, t.date()));
+    }
+};
+
+QUILLON_TEST(ShutdownTest);
+#include "tst_shutdown.moc"

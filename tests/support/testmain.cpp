@@ -4,6 +4,7 @@
 #include <QTest>
 #include <cstring>
 
+#include "shell/datamodule.h"
 #include "support/testregistry.h"
 
 namespace quillon::test {
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         auto object = entry.make();
         failures += QTest::qExec(object.get(), args);
     }
+    // Close the databases while QtSql is still alive (the data module is a static).
+    quillon::dm().reset();
     if (!ran) {
         fprintf(stderr, "no test class named %s\n", qPrintable(only));
         return 2;

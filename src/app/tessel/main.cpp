@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "shell/datamodule.h"
 #include "shell/startup.h"
 #include "shell/tflogin.h"
 #include "shell/tfmain.h"
@@ -13,6 +14,8 @@ int main(int argc, char** argv) {
     auto main = quillon::startMainWindow();
     const int rc = app.exec();
     main.reset();
+    // Close the databases while QtSql is still alive (the data module is a static).
+    quillon::dm().reset();
     quillon::setUi(nullptr);
     return rc;
 }

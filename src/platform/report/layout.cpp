@@ -272,8 +272,8 @@ private:
         p.rect = o.rect.translated(x, y);
         const bool drawsData = o.type == ObjectType::Picture || o.type == ObjectType::Barcode ||
                                o.type == ObjectType::QrCode;
-        // Empty rows keep only their frames, lines and fills.
-        if (filler && drawsData)
+        // Empty rows keep only their frames, lines and fills, and lose what hides when empty.
+        if (filler && (drawsData || !o.hideWhenEmpty.isEmpty()))
             return;
         if (!filler && !o.hideWhenEmpty.isEmpty() &&
             formatValue(ask(o.hideWhenEmpty), {}).isEmpty())

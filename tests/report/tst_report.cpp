@@ -377,6 +377,7 @@ private Q_SLOTS:
         QVERIFY2(text.contains(QStringLiteral("订单号:D2016")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("扎号 5 数量 12")));
         QVERIFY(text.contains(QStringLiteral("100150100005")));
+        QVERIFY(text.contains(QStringLiteral("第2页 共2页")));
         const QString fonts = QString::fromUtf8(runTool(QStringLiteral("pdffonts"), {pdf}));
         QVERIFY2(fonts.contains(QStringLiteral("CJK")) && fonts.contains(QStringLiteral(" yes ")),
                  qPrintable(fonts));

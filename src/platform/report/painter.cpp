@@ -1,5 +1,6 @@
 #include "platform/report/painter.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QPaintDevice>
@@ -8,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <cmath>
 
 namespace quillon::report {
@@ -230,17 +232,106 @@ void paintAll(const Document& doc, Device& device, const QString& what) {
     }
     p.end();
 }
+
+// CJK radicals share their glyph with an ideograph (⼯ and 工, ⻚ and 页). The PDF writer names
+// each glyph by the lowest code point that reaches it, which is the radical, so copied or
+// searched text would read radicals. This maps them back to the ideographs.
+const QHash<QByteArray, QByteArray>& radicalToIdeograph() {
+    static const QHash<QByteArray, QByteArray> map = [] {
+        QHash<QByteArray, QByteArray> m;
+        const QRawFont raw = QRawFont::fromFont(QFont(QStringLiteral("Noto Sans CJK SC")));
+        QHash<quint32, char16_t> byGlyph;
+        if (raw.isValid()) {
+            QString all;
+            for (char16_t c = 0x4E00; c <= 0x9FFF; ++c)
+                all += QChar(c);
+            const QList<quint32> glyphs = raw.glyphIndexesForString(all);
+            for (int i = 0; i < glyphs.size(); ++i)
+                if (glyphs[i] && !byGlyph.contains(glyphs[i]))
+                    byGlyph.insert(glyphs[i], char16_t(0x4E00 + i));
+        }
+        auto hex4 = [](int c) {
+            return QByteArray::number(c, 16).toUpper().rightJustified(4, '0');
+        };
+        for (char16_t r = 0x2E80; r <= 0x2FDF; ++r) {
+            const QString radical(QChar{r});
+            const QString nfkc = radical.normalized(QString::NormalizationForm_KC);
+            char16_t target = 0;
+            if (nfkc != radical && nfkc.size() == 1) {
+                target = nfkc.at(0).unicode();
+            } else if (raw.isValid()) {
+                const QList<quint32> g = raw.glyphIndexesForString(radical);
+                if (!g.isEmpty() && g[0])
+                    target = byGlyph.value(g[0], 0);
+            }
+            if (target)
+                m.insert(hex4(r), hex4(target));
+        }
+        return m;
+    }();
+    return map;
+}
+
+// Rewrites the radicals in the text maps of a PDF file. Every code keeps its length, so the
+// offsets of the file stay right.
+void fixTextMaps(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite))
+        return;
+    QByteArray bytes = f.readAll();
+    bool changed = false;
+    qsizetype pos = 0;
+    while ((pos = bytes.indexOf("begincmap", pos)) >= 0) {
+        const qsizetype end = bytes.indexOf("endcmap", pos);
+        if (end < 0)
+            break;
+        int skip = 0;  // the codes a line starts with name glyphs, not text
+        while (pos < end) {
+            qsizetype eol = bytes.indexOf('\n', pos);
+            if (eol < 0 || eol > end)
+                eol = end;
+            const QByteArray line = bytes.mid(pos, eol - pos);
+            if (line.contains("beginbfrange"))
+                skip = 2;
+            else if (line.contains("beginbfchar"))
+                skip = 1;
+            int index = 0;
+            for (qsizetype i = line.indexOf('<'); i >= 0 && i + 5 < line.size();
+                 i = line.indexOf('<', i + 1)) {
+                if (line.at(i + 5) != '>')
+                    continue;
+                if (index++ < skip)
+                    continue;
+                const auto to = radicalToIdeograph().constFind(line.mid(i + 1, 4).toUpper());
+                if (to == radicalToIdeograph().constEnd())
+                    continue;
+                bytes.replace(pos + i + 1, 4, *to);
+                changed = true;
+            }
+            pos = eol + 1;
+        }
+        pos = end;
+    }
+    if (changed) {
+        f.seek(0);
+        f.write(bytes);
+    }
+}
+
 }  // namespace
 
 void writePdf(const Document& doc, const QString& path, const QString& title) {
     if (doc.pageCount() == 0)
         throw ReportError(QStringLiteral("没有可输出的页面"));
-    QPdfWriter pdf(path);
-    pdf.setResolution(600);
-    pdf.setTitle(title);
-    pdf.setCreator(QStringLiteral("Quillon"));
-    pdf.setPageLayout(pageLayoutOf(doc));
-    paintAll(doc, pdf, QStringLiteral("输出PDF文件%1").arg(path));
+    {
+        QPdfWriter pdf(path);
+        pdf.setResolution(600);
+        pdf.setTitle(title);
+        pdf.setCreator(QStringLiteral("Quillon"));
+        pdf.setPageLayout(pageLayoutOf(doc));
+        paintAll(doc, pdf, QStringLiteral("输出PDF文件%1").arg(path));
+    }
+    fixTextMaps(path);
 }
 
 void printDocument(const Document& doc, QPrinter& printer) {
@@ -249,6 +340,9 @@ void printDocument(const Document& doc, QPrinter& printer) {
     printer.setFullPage(true);
     printer.setPageLayout(pageLayoutOf(doc));
     paintAll(doc, printer, QStringLiteral("打印"));
+    // Printing to a file gives a PDF whose text should read as it does on paper.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fixTextMaps(printer.outputFileName());
 }
 
 namespace {

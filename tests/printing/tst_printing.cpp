@@ -360,21 +360,27 @@ private Q_SLOTS:
         TFPrint dlg(&src, QStringLiteral("YF"));
         dlg.show();
         QString pageText;
+        QTemporaryDir out;
+        const QString savedPdf = out.filePath(QStringLiteral("saved"));
         setPreviewRunner([&](report::PreviewWindow& w) {
             w.resize(900, 700);
             w.show();
             w.fitWidth();
             pageText = w.findChild<QLabel*>(QStringLiteral("PageLabel"))->text();
             saveShot(w, QStringLiteral("preview.png"));
+            fx.ui.fileAnswers << savedPdf;
+            w.findChild<QPushButton*>(QStringLiteral("PdfButton"))->click();
         });
         saveShot(dlg, QStringLiteral("printdialog.png"));
         dlg.DYYLClick();
         QCOMPARE(pageText, QStringLiteral("第 1 页 / 共 2 页"));
         QCOMPARE(src.settingsSeen, QStringList{QStringLiteral("11008045")});
+        QCOMPARE(fx.ui.lastMessage(),
+                 QStringLiteral("Asterisk: 已存为PDF文件：") + savedPdf + QStringLiteral(".pdf"));
+        QVERIFY(QFileInfo(savedPdf + QStringLiteral(".pdf")).size() > 1000);
 
         // Print: the chooser preselects the last printer; a cancel prints nothing yet the
         // printer shown is remembered.
-        QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("printed.pdf"));
         QString preselected;
         report::setPrinterChooser([&](QPrinter& p, QWidget*) {

@@ -433,7 +433,19 @@ private Q_SLOTS:
             layoutReport(t, {}, [&](const QString&, const Records&) { return value; });
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("code.png"));
-        QVERIFY(renderPage(doc, 0, 300).save(png));
+        const QImage img = renderPage(doc, 0, 300);
+        QVERIFY(img.save(png));
+        // Drawn through a painter that is already moved (the preview's paper margin), the page
+        // moves as a whole.
+        QImage shifted(img.width() + 40, img.height() + 40, QImage::Format_RGB32);
+        shifted.setDotsPerMeterX(img.dotsPerMeterX());
+        shifted.setDotsPerMeterY(img.dotsPerMeterY());
+        shifted.fill(Qt::white);
+        QPainter p(&shifted);
+        p.translate(40, 40);
+        paintPage(p, doc, 0, 300 / 25.4);
+        p.end();
+        QCOMPARE(shifted.copy(40, 40, img.width(), img.height()), img);
         const QString out =
             QString::fromUtf8(runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}))
                 .trimmed();

@@ -102,7 +102,6 @@ void drawCode(QPainter& p, const QRectF& r, const Primitive& it, double k) {
                      : rot == 180 ? r.bottomRight()
                      : rot == 270 ? r.bottomLeft()
                                   : r.topLeft();
-    p.resetTransform();
     p.translate(std::round(corner.x()), std::round(corner.y()));
     p.rotate(rot);
     const int lw = int(std::floor(turned ? r.height() : r.width()));

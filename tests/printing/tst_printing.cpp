@@ -411,9 +411,11 @@ private Q_SLOTS:
                  qPrintable(printed));
 
         // Export: tickets have none; other windows write their own workbook.
-        dlg.DCExcelClick();
+        QTest::keyClick(&dlg, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Question: 打印菲票暂没有导出功能"));
         QVERIFY(src.exported.isEmpty());
+        QTest::keyClick(dlg.ComboBox1, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!dlg.isVisible());
     }
 
     void settingsVariables() {

@@ -68,6 +68,11 @@ QVariant ticketValue(const QString& name, const Records& at) {
     return {};
 }
 
+// The template as it comes back from its file.
+std::shared_ptr<Template> readTemplateBack(const Template& t) {
+    return std::make_shared<Template>(readTemplate(writeTemplate(t)));
+}
+
 QStringList textsOf(const LaidPage& page) {
     QStringList out;
     for (const Primitive& p : page.items)
@@ -248,6 +253,45 @@ private Q_SLOTS:
         };
         QCOMPARE(codes(doc.pages[0]), 3);
         QCOMPARE(codes(doc.pages[1]), 1);
+
+        // A fixed row count of 0 counts as 1: one ticket a page, no filler.
+        auto one = ticketTemplate();
+        one->page.values.fixedRows = 0;
+        const Document single = layoutReport(one, data, ticketValue);
+        QCOMPARE(single.pageCount(), 5);
+        QCOMPARE(textsOf(single.pages[4]),
+                 QStringList({"订单号:D2016", "扎号 5 数量 12", "第5页 共5页"}));
+    }
+
+    void pictures() {
+        // A picture kept inside the template is drawn into its rectangle; an empty row leaves it
+        // out.
+        QImage red(8, 8, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        red.save(&buffer, "PNG");
+        auto t = std::make_shared<Template>();
+        t->page.width = 60;
+        t->page.height = 60;
+        t->page.values = {true, 2, 0};
+        Band b;
+        b.dataset = QStringLiteral("T");
+        b.height = 20;
+        ReportObject pic;
+        pic.type = ObjectType::Picture;
+        pic.picture = png;
+        pic.rect = QRectF(5, 5, 10, 10);
+        b.objects << pic;
+        t->bands << b;
+        DataSets data;
+        data.setCount(QStringLiteral("T"), 1);
+        const Document doc = layoutReport(readTemplateBack(*t), data, {});
+        const QImage img = renderPage(doc, 0, 100);
+        const double k = 100 / 25.4;
+        QCOMPARE(img.pixelColor(int((10 + 10) * k), int((10 + 10) * k)), QColor(Qt::red));
+        QCOMPARE(img.pixelColor(int((10 + 10) * k), int((30 + 10) * k)), QColor(Qt::white));
     }
 
     void layoutGroupsAndCross() {

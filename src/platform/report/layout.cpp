@@ -218,23 +218,28 @@ private:
         QString group;
         for (int i = 0; i < n; ++i) {
             rec_.set(band.dataset, i);
+            bool newGroup = false;
+            QString g;
             if (groupHeader && !groupHeader->condition.isEmpty()) {
-                const QString g = ask(groupHeader->condition).toString();
-                if (i == 0 || g != group) {
-                    closeRow();
-                    if (i > 0 && groupFooter) {
-                        rec_.set(band.dataset, i - 1);
-                        placeStatic(*groupFooter);
-                        rec_.set(band.dataset, i);
-                    }
-                    placeStatic(*groupHeader);
-                    group = g;
-                }
+                g = ask(groupHeader->condition).toString();
+                newGroup = i == 0 || g != group;
+            }
+            // The old group's footer closes the old page; the new group's header opens the new.
+            if (newGroup && i > 0 && groupFooter) {
+                closeRow();
+                rec_.set(band.dataset, i - 1);
+                placeStatic(*groupFooter);
+                rec_.set(band.dataset, i);
             }
             if (fixed && onPage == perPage) {
                 closeRow();
                 newPage();
                 onPage = 0;
+            }
+            if (newGroup) {
+                closeRow();
+                placeStatic(*groupHeader);
+                group = g;
             }
             placeRecord(false);
             ++onPage;

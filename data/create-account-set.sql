@@ -53,3 +53,12 @@ CREATE TABLE LPZ (
 INSERT INTO LPZ (BillName, Configured, Col, A0, A1, A2, A3, A4, A5, A6, A7, A8, A9)
     VALUES ('DWXX', '1100000000', 9, '单位编号', '单位名称', '单位2', '单位3', '单位4', '单位5', '单位6', '单位7', '单位8', '单位9');
 INSERT INTO LPZ (BillName, Configured, Col) VALUES ('GZXX', '1100000000', 19);
+
+-- Report templates: one row per template of a print code's group; ReportFile holds the file.
+CREATE TABLE Report (
+    Code INTEGER,
+    Configured VARCHAR(40),
+    BillName VARCHAR(40),
+    ReportName VARCHAR(40),
+    ReportFile {BLOB}
+);

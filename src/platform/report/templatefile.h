@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/report/model.h"
+
+namespace quillon::report {
+
+// The engine's own template file: XML with a version. Writing and reading back gives the same
+// template. Files of any other format, damaged files and unknown object types are refused with
+// a ReportError that says so.
+inline constexpr int kTemplateFormatVersion = 1;
+inline const QString kTemplateSuffix = QStringLiteral("qrt");
+
+QByteArray writeTemplate(const Template& t);
+Template readTemplate(const QByteArray& bytes);
+
+Template loadTemplateFile(const QString& path);
+void saveTemplateFile(const Template& t, const QString& path);
+
+}  // namespace quillon::report

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+
+#include "platform/report/layout.h"
+#include "printing/templatestore.h"
+
+class QWidget;
+
+namespace quillon::report {
+class PreviewWindow;
+}
+
+namespace quillon {
+
+enum class PrintAction { Print, Preview };
+
+// What a window that prints offers the print dialog. The window that opens the dialog hands
+// itself over as its print source; the dialog reaches it only through this interface.
+class PrintSource {
+public:
+    virtual ~PrintSource() = default;
+
+    // The class name of the window ("TFdyfp"); the dispatch entry of the print code names it.
+    virtual QString printOwner() const = 0;
+    // The window's caption ("打印菲票").
+    virtual QString printCaption() const = 0;
+    // Rebuilds what the window prints (its call-backs) and returns the record count of each of
+    // its datasets for this print code; preview may count differently from print.
+    virtual report::DataSets printData(const QString& printCode, PrintAction action,
+                                       const QString& templateSettings) = 0;
+    // Answers a template variable by name (compare without regard to case) for the current
+    // records. An invalid QVariant: the window does not know the name.
+    virtual QVariant printValue(const QString& name, const report::Records& at) = 0;
+    // Writes the window's Excel workbook (print codes whose entry exports through the window).
+    virtual void exportExcel(const QString& printCode) { Q_UNUSED(printCode); }
+};
+
+// One entry of the dispatch table.
+struct PrintDispatchEntry {
+    enum class Export { None, Window, NotAvailable };
+    QString code;
+    bool prefix = false;  // true: every code that begins with `code` (the ticket codes, "YF")
+    QString owner;        // the window class that prints the code
+    Export exportKind = Export::None;
+};
+
+// The table keyed by print code. Each window adds the entries of its codes when it is built;
+// adding a code again replaces its entry.
+void addPrintEntry(const PrintDispatchEntry& entry);
+void removePrintEntry(const QString& code);
+std::optional<PrintDispatchEntry> findPrintEntry(const QString& printCode);
+
+// The three layout values of the setting string, answered for every window (固定打印 as a
+// Boolean, 固定行数 and 数据行高 as integers); an invalid QVariant for any other name.
+QVariant settingsVariable(const QString& name, const QString& templateSettings);
+
+// Prints or previews the extracted template through the window's print source. Every refusal
+// and error is shown to the user; true when the pages were printed or shown.
+// lastPrinter: preselected in the printer choice and updated by it (also on cancel).
+bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
+              const ExtractedTemplate& tpl, QString& lastPrinter, QWidget* parent);
+// Lays the template out for the window; throws report::ReportError or db::DbError.
+report::Document layoutFor(PrintAction action, const QString& printCode, PrintSource& source,
+                           const ExtractedTemplate& tpl);
+// How the preview window is shown; tests replace the modal run. nullptr: exec().
+using PreviewRunner = std::function<void(report::PreviewWindow&)>;
+void setPreviewRunner(PreviewRunner runner);
+
+// "导出Excel(E)": hands the export to the window, or says that tickets have none.
+void runExport(const QString& printCode, PrintSource* source);
+
+}  // namespace quillon

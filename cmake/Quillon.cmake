@@ -59,6 +59,8 @@ function(quillon_add_tests area)
   target_link_libraries(${exe} PRIVATE quillon_testsupport ${ARG_LIBS})
   # Qt Test defines the build folder per directory, so tests cannot share the programs' header.
   target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  # The class names are read from the sources: editing one must configure again.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   foreach(src IN LISTS sources)
     file(STRINGS ${src} lines REGEX "^QUILLON_TEST\\(")
     foreach(line IN LISTS lines)

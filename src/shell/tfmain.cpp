@@ -423,8 +423,8 @@ void TFmain::fitToScreen() {
 }
 
 void TFmain::afterLogin() {
-    const QString title = state().Conn.AppTitle.trimmed();
-    setWindowTitle(title.isEmpty() ? QStringLiteral("Quillon") : title);
+    // The caption is the Title setting; the start that first writes it shows none.
+    setWindowTitle(state().Conn.AppTitle.trimmed());
     refreshBanner();
     if (auto row = layout_->restore(); !row)
         fitToScreen();

@@ -12,6 +12,8 @@
 #include "platform/core/apppaths.h"
 #include "platform/db/dberror.h"
 #include "shell/datamodule.h"
+#include "shell/formlayout.h"
+#include "shell/routines.h"
 #include "shell/ui.h"
 
 namespace quillon {
@@ -86,7 +88,7 @@ TFPrint::TFPrint(PrintSource* source, const QString& printCode, QWidget* parent)
         layout->addWidget(b);
     layout->addStretch();
     // Not resizable by the user.
-    setFixedSize(200, 309);
+    setFixedSize(ScaleSize(180), ScaleSize(309));
 
     connect(KSDY, &QPushButton::clicked, this, &TFPrint::KSDYClick);
     connect(DYYL, &QPushButton::clicked, this, &TFPrint::DYYLClick);
@@ -167,6 +169,7 @@ void TFPrint::refreshList() {
     LastPrinterName = last ? last->lastPrinter : QString();
     const int index = last ? ComboBox1->findText(last->memory) : -1;
     ComboBox1->setCurrentIndex(index >= 0 ? index : (ComboBox1->count() > 0 ? 0 : -1));
+    listed_ = true;
 }
 
 std::optional<ExtractedTemplate> TFPrint::extractChosen() {
@@ -210,13 +213,22 @@ void TFPrint::DCExcelClick() {
 }
 
 void TFPrint::ZDYBJClick() {
-    if (designer())
-        designer()(*this);
+    if (!designer())
+        return;
+    designer()(*this);
+    try {
+        WriteOperationLog(QStringLiteral("菲票管理"), QStringLiteral("报表设计"),
+                          QStringLiteral("报表名称:") + ComboBox1->currentText());
+    } catch (const db::DbError& e) {
+        ShowPrompt(kAsterisk, e.message());
+    }
 }
 
 void TFPrint::done(int result) {
-    // The choice is remembered for the full print code, whether or not anything was printed.
-    if (db::LayoutFile* layout = dm().layout()) {
+    // The choice is remembered for the full print code, whether or not anything was printed;
+    // a show that never listed (seeding refused, database error) keeps the stored choice.
+    db::LayoutFile* layout = listed_ ? dm().layout() : nullptr;
+    if (layout) {
         try {
             layout->writePrintLast({printCode_, ComboBox1->currentText(), LastPrinterName});
         } catch (const db::DbError& e) {

@@ -38,6 +38,7 @@ public:
     std::optional<ExtractedTemplate> extractChosen();
 
     // The template designer, opened by "自定义编辑(D)"; the button is disabled while none is set.
+    // The dialog writes the operation log after the designer returns.
     using Designer = std::function<void(TFPrint& dialog)>;
     static void setDesigner(Designer designer);
 
@@ -68,6 +69,7 @@ private:
     QLabel* Label1 = nullptr;
     QLabel* Image1 = nullptr;
     bool shown_ = false;
+    bool listed_ = false;  // the list and the last choice were read
 };
 
 }  // namespace quillon

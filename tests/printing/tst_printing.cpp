@@ -118,6 +118,7 @@ private Q_SLOTS:
     void cleanup() {
         report::setPrinterChooser(nullptr);
         setPreviewRunner(nullptr);
+        TFPrint::setDesigner(nullptr);
     }
 
     void groupCodes_data() {
@@ -164,6 +165,9 @@ private Q_SLOTS:
             fx.ship(QStringLiteral("打印菲票"));
             fx.ui.promptAnswers << false;
         }
+        // The choice stored by another account set's show survives a refused one.
+        dm().layout()->writePrintLast(
+            {QStringLiteral("YF"), QStringLiteral("打印菲票"), QStringLiteral("Cutting room")});
         TicketSource src;
         TFPrint dlg(&src, QStringLiteral("YF"));
         dlg.show();
@@ -174,6 +178,11 @@ private Q_SLOTS:
         for (QPushButton* b : {dlg.KSDY, dlg.DYYL, dlg.DCExcel, dlg.ZDYBJ})
             QVERIFY(!b->isEnabled());
         QVERIFY(dlg.TCDY->isEnabled());
+        dlg.TCDYClick();
+        const auto last = dm().layout()->readPrintLast(QStringLiteral("YF"));
+        QVERIFY(last);
+        QCOMPARE(last->memory, QStringLiteral("打印菲票"));
+        QCOMPARE(last->lastPrinter, QStringLiteral("Cutting room"));
     }
 
     void seeding_data() {
@@ -242,6 +251,8 @@ private Q_SLOTS:
         dm().layout()->writePrintLast({QStringLiteral("CCBB_LLDD"), QStringLiteral("已删除的样式"),
                                        QStringLiteral("Office")});
         TicketSource src;
+        QString designed;
+        TFPrint::setDesigner([&](TFPrint& d) { designed = d.ComboBox1->currentText(); });
         {
             TFPrint dlg(&src, QStringLiteral("CCBB_XZCD"));
             dlg.show();
@@ -253,6 +264,15 @@ private Q_SLOTS:
             QCoreApplication::sendEvent(dlg.ComboBox1, &typed);
             QCOMPARE(dlg.ComboBox1->currentIndex(), 0);
             dlg.ComboBox1->setCurrentIndex(1);
+            // Designing is logged once the designer has closed.
+            QTest::keyClick(&dlg, Qt::Key_D, Qt::ControlModifier);
+            QCOMPARE(designed, QStringLiteral("裁床报表一"));
+            QCOMPARE(tdb.conn()
+                         .scalar(QStringLiteral(
+                             "SELECT COUNT(*) FROM CaZuLog WHERE HeadName = '菲票管理' AND "
+                             "BillName = '报表设计' AND Val1 = '报表名称:裁床报表一'"))
+                         .toInt(),
+                     1);
             dlg.LastPrinterName = QStringLiteral("Cutting room");
             dlg.TCDYClick();  // closing without printing still remembers
         }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/core/gbk.h"
 #include "platform/report/barcode.h"
 #include "platform/report/layout.h"
 #include "platform/report/painter.h"
@@ -177,6 +178,23 @@ private Q_SLOTS:
         QTest::newRow("bad band type")
             << QByteArray("<quillon-report version=\"1\"><band type=\"chart\"/></quillon-report>")
             << QStringLiteral("属性type");
+        // Entities blow a small file up into a huge text; our files never carry a DTD.
+        QByteArray blowUp = "<?xml version=\"1.0\"?><!DOCTYPE quillon-report [<!ENTITY a \"" +
+                            QByteArray(4000, 'a') + "\">]><quillon-report version=\"1\"><band "
+                                                    "type=\"data\"><text>";
+        for (int i = 0; i < 20000; ++i)
+            blowUp += "&a;";
+        blowUp += "</text></band></quillon-report>";
+        QTest::newRow("entities") << blowUp << QStringLiteral("格式不同");
+        // Empty rows are added up to the fixed row count: a huge one would never end.
+        QTest::newRow("fixed rows beyond 999")
+            << QByteArray("<quillon-report version=\"1\"><page fixed-print=\"1\" "
+                          "fixed-rows=\"2000000000\"/></quillon-report>")
+            << QStringLiteral("属性fixed-rows");
+        QTest::newRow("negative row height")
+            << QByteArray("<quillon-report version=\"1\"><page "
+                          "data-row-height=\"-5\"/></quillon-report>")
+            << QStringLiteral("属性data-row-height");
     }
     void refusesBadFiles() {
         QFETCH(QByteArray, bytes);
@@ -451,6 +469,9 @@ private Q_SLOTS:
         QTest::newRow("small qr") << int(ObjectType::QrCode)
                                   << "https://example.com/t?b=100150100012" << 0 << "QR-Code"
                                   << QSizeF(14, 14);
+        // Chinese text is carried as GBK bytes, read back undecoded.
+        QTest::newRow("chinese qr") << int(ObjectType::QrCode) << "款K-88 藏青 上领子" << 0 << ""
+                                    << QSizeF(20, 20);
     }
     void codesScan() {
         QFETCH(int, type);
@@ -490,6 +511,12 @@ private Q_SLOTS:
         paintPage(p, doc, 0, 300 / 25.4);
         p.end();
         QCOMPARE(shifted.copy(40, 40, img.width(), img.height()), img);
+        if (zbarType.isEmpty()) {
+            const QByteArray raw = runTool(QStringLiteral("zbarimg"),
+                                           {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), png});
+            QCOMPARE(raw.trimmed(), quillon::gbk::encode(value));
+            return;
+        }
         const QString out =
             QString::fromUtf8(runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}))
                 .trimmed();
@@ -509,18 +536,23 @@ private Q_SLOTS:
         qr.type = ObjectType::QrCode;
         qr.text = QStringLiteral("[码]");
         qr.rect = QRectF(0, 0, 25, 25);
+        qr.frame = FrameAll;
         b.objects << qr;
         t->bands << b;
         DataSets data;
-        data.setCount(QStringLiteral("T"), 2);
+        data.setCount(QStringLiteral("T"), 3);
         const Document doc =
             layoutReport(t, data, [](const QString&, const Records& at) -> QVariant {
-                return at.current(QStringLiteral("T")) == 0 ? QString(8000, QLatin1Char('9'))
-                                                            : QStringLiteral("OK-2");
+                const int r = at.current(QStringLiteral("T"));
+                return r == 0 ? QString(8000, QLatin1Char('9'))
+                              : r == 1 ? QStringLiteral("OK-2") : QString();
             });
-        QCOMPARE(doc.pages[0].items.size(), size_t(2));
+        QCOMPARE(doc.pages[0].items.size(), size_t(3));
         QCOMPARE(doc.pages[0].items[0].kind, Primitive::Kind::ErrorMark);
         QCOMPARE(doc.pages[0].items[1].kind, Primitive::Kind::Code);
+        // Nothing to encode: the frame stays, with no code in it.
+        QCOMPARE(doc.pages[0].items[2].kind, Primitive::Kind::Text);
+        QVERIFY(doc.pages[0].items[2].text.isEmpty());
         QTemporaryDir dir;
         const QString png = dir.filePath(QStringLiteral("mark.png"));
         QImage img = renderPage(doc, 0, 300);

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "platform/core/gbk.h"
 #include "platform/report/model.h"
 
 namespace quillon::report {
@@ -38,11 +39,13 @@ bool moduleSet(const zint_symbol* s, int row, int col) {
     return (s->encoded_data[row][col >> 3] >> (col & 7)) & 1;
 }
 
-EncodeResult encode(ZintPtr s, const QString& data, const QString& caption, int quiet) {
-    const QByteArray bytes = data.toUtf8();
+// bytes: the data as handed to the encoder, in its input mode (UTF-8 for UNICODE_MODE, the
+// bytes themselves for DATA_MODE).
+EncodeResult encode(ZintPtr s, const QString& data, const QByteArray& bytes, int inputMode,
+                    const QString& caption, int quiet) {
     if (bytes.isEmpty())
         return {nullptr, QStringLiteral("%1没有内容").arg(caption)};
-    s->input_mode = UNICODE_MODE;
+    s->input_mode = inputMode;
     const int rc = ZBarcode_Encode(
         s.get(), reinterpret_cast<const unsigned char*>(bytes.constData()), int(bytes.size()));
     if (rc >= ZINT_ERROR) {
@@ -81,7 +84,8 @@ EncodeResult encodeBarcode(const QString& symbology, const QString& data) {
             return {nullptr, QStringLiteral("条形码编码器无法使用")};
         s->symbology = info.zint;
         // Code 128 and the like need ten modules of white on each side to scan reliably.
-        EncodeResult r = encode(std::move(s), data, QLatin1String(info.caption), 10);
+        EncodeResult r =
+            encode(std::move(s), data, data.toUtf8(), UNICODE_MODE, QLatin1String(info.caption), 10);
         if (r.symbol) {
             auto sym = std::const_pointer_cast<Symbol>(r.symbol);
             sym->rows = 1;  // a linear code: one row of bars, drawn to the object's height
@@ -100,7 +104,9 @@ EncodeResult encodeQrCode(const QString& data, int version, int eccLevel) {
         s->option_1 = eccLevel;
     if (version >= 1 && version <= 40)
         s->option_2 = version;
-    EncodeResult r = encode(std::move(s), data, QStringLiteral("二维码"), 4);
+    // The text goes in as its GBK bytes, the code page that the ticket readers decode.
+    EncodeResult r =
+        encode(std::move(s), data, gbk::encode(data), DATA_MODE, QStringLiteral("二维码"), 4);
     if (r.symbol)
         std::const_pointer_cast<Symbol>(r.symbol)->twoDimensional = true;
     return r;

@@ -25,8 +25,8 @@ struct EncodeResult {
 
 // 1-D bar code of a named symbology (see barcodeSymbologies()). Data are sent as UTF-8.
 EncodeResult encodeBarcode(const QString& symbology, const QString& data);
-// QR code; version 0 picks the smallest that holds the data, eccLevel 0 the encoder's default,
-// 1-4 L, M, Q, H. Everything happens in memory.
+// QR code of the text's GBK bytes (byte mode, no ECI); version 0 picks the smallest that holds
+// the data, eccLevel 0 the encoder's default, 1-4 L, M, Q, H. Everything happens in memory.
 EncodeResult encodeQrCode(const QString& data, int version, int eccLevel);
 
 }  // namespace quillon::report

@@ -279,8 +279,17 @@ private:
         const bool drawsData = o.type == ObjectType::Picture || o.type == ObjectType::Barcode ||
                                o.type == ObjectType::QrCode;
         // Empty rows keep only their frames, lines and fills, and lose what hides when empty.
-        if (filler && (drawsData || !o.hideWhenEmpty.isEmpty()))
+        if (filler && !o.hideWhenEmpty.isEmpty())
             return;
+        // A code or picture with nothing to show keeps its frame and fill (an empty text).
+        const bool framed = o.frame != 0 || o.fill.isValid();
+        if (filler && drawsData) {
+            if (framed) {
+                p.kind = Primitive::Kind::Text;
+                add(std::move(p));
+            }
+            return;
+        }
         if (!filler && !o.hideWhenEmpty.isEmpty() &&
             formatValue(ask(o.hideWhenEmpty), {}).isEmpty())
             return;
@@ -304,8 +313,12 @@ private:
                 break;
             case ObjectType::Barcode: {
                 const QString data = expand(o, &hasPageCount);
-                if (data.isEmpty())
-                    return;
+                if (data.isEmpty()) {
+                    if (!framed)
+                        return;
+                    p.kind = Primitive::Kind::Text;
+                    break;
+                }
                 EncodeResult r = encodeBarcode(o.symbology, data);
                 if (!r.symbol) {
                     throw ReportError(QStringLiteral("条形码对象“%1”（第%2页）：%3")
@@ -319,8 +332,12 @@ private:
             }
             case ObjectType::QrCode: {
                 const QString data = expand(o, &hasPageCount);
-                if (data.isEmpty())
-                    return;
+                if (data.isEmpty()) {
+                    if (!framed)
+                        return;
+                    p.kind = Primitive::Kind::Text;
+                    break;
+                }
                 EncodeResult r = encodeQrCode(data, o.qrVersion, o.qrEccLevel);
                 // A code that cannot be made shows a mark, never an older image.
                 p.kind = r.symbol ? Primitive::Kind::Code : Primitive::Kind::ErrorMark;

@@ -292,8 +292,13 @@ PageSetup readPage(QXmlStreamReader& r) {
     p.columnWidth = a.number("column-width", 0);
     p.columnGap = a.number("column-gap", 0);
     p.values.fixedPrint = a.boolean("fixed-print", false);
+    // The same range as the three digits of the setting string.
     p.values.fixedRows = a.integer("fixed-rows", 0);
+    if (p.values.fixedRows < 0 || p.values.fixedRows > 999)
+        a.bad("fixed-rows");
     p.values.dataRowHeight = a.integer("data-row-height", 0);
+    if (p.values.dataRowHeight < 0 || p.values.dataRowHeight > 999)
+        a.bad("data-row-height");
     r.skipCurrentElement();
     return p;
 }
@@ -351,7 +356,13 @@ Template readTemplate(const QByteArray& bytes) {
     if (!bytes.trimmed().startsWith('<'))
         throw ReportError(notOurs);
     QXmlStreamReader r(bytes);
-    if (!r.readNextStartElement()) {
+    // Our files carry no DTD; one could declare entities that blow a small file up.
+    while (!r.atEnd() && !r.isStartElement()) {
+        r.readNext();
+        if (r.isDTD())
+            throw ReportError(notOurs);
+    }
+    if (!r.isStartElement()) {
         throw ReportError(
             r.hasError() ? QStringLiteral("报表模板文件已损坏：%1").arg(r.errorString()) : notOurs);
     }

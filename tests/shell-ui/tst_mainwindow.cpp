@@ -381,6 +381,8 @@ private Q_SLOTS:
         QTest::newRow("Zephor") << "Zephor制衣厂" << QStringList{"WFGL_ZP"};
         QTest::newRow("Zephor, longer name") << "Zephor制衣厂二分厂" << QStringList{"WFGL_ZP"};
         QTest::newRow("Marsalo") << "Marsalo针织" << QStringList{"WFGL"};
+        // Byte 10 is the lead byte of the last character, and it differs.
+        QTest::newRow("Marsalo, other last character") << "Marsalo针线" << QStringList();
         QTest::newRow("other firm") << "Balsam" << QStringList();
         QTest::newRow("longer within 20 bytes") << "Norvik体育用品公司分部" << QStringList();
         QTest::newRow("blanks, then more") << "Corvet制衣厂         x" << QStringList{"B149"};

@@ -237,6 +237,8 @@ void LoadConnectIni() {
     conn.AppTitle = read("Title");
     conn.CollectorDbPath = read("PDAddress");
     conn.DynamicIpUrl = read("DynamicIP");
+    // The firm that runs the system, kept beside the other installation settings.
+    state().CompanyName = read("CompanyName");
 
     // The caption stays empty on this first start; the title shows from the next one.
     if (conn.AppTitle.trimmed().isEmpty())

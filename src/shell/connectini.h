@@ -64,7 +64,8 @@ QByteArray ScrambleText(const QByteArray& text, const QString& mode, int key, in
 QString scramblePassword(const QString& password);
 QString unscramblePassword(const QString& stored);
 
-// Reads Connect.ini of the program folder into state().Conn and state().CurrentDBName, writes
+// Reads Connect.ini of the program folder into state().Conn, state().CurrentDBName and
+// state().CompanyName (key CompanyName), writes
 // Procedure (and Title "Quillon" when it is blank), and sets the program's formats.
 void LoadConnectIni();
 // Writes keys of section ZIZ (PassWord given in clear and stored scrambled); false when the

@@ -196,6 +196,7 @@ private Q_SLOTS:
         paths::setProgramDir({});
         state().Conn = {};
         state().CurrentDBName.clear();
+        state().CompanyName.clear();
     }
 
     void load() {
@@ -205,7 +206,8 @@ private Q_SLOTS:
                                        "UserName=sa\nPassWord=") +
                         scramblePassword(QStringLiteral("p@ss:词")) +
                         QStringLiteral("\nPort=211\nAccessDataBase=ab.mdb\nPDAddress=/mnt/pd.mdb\n"
-                                       "DynamicIP=http://x/ip\nTitle=  \n")));
+                                       "DynamicIP=http://x/ip\nTitle=  \n"
+                                       "CompanyName= Zephor制衣厂 \n")));
         LoadConnectIni();
         const ConnectionValues& c = state().Conn;
         QCOMPARE(c.DbServerName, QStringLiteral("dbhost:5433"));
@@ -217,6 +219,7 @@ private Q_SLOTS:
         QCOMPARE(c.LocalDbPassword, QStringLiteral("ab.mdb"));  // shorter than nine: all of it
         QCOMPARE(c.CollectorDbPath, QStringLiteral("/mnt/pd.mdb"));
         QCOMPARE(c.DynamicIpUrl, QStringLiteral("http://x/ip"));
+        QCOMPARE(state().CompanyName, QStringLiteral("Zephor制衣厂"));
         // A blank title is written for the next start; this start keeps an empty caption.
         QCOMPARE(c.AppTitle, QString());
         QCOMPARE(key("Title"), QStringLiteral("Quillon"));

@@ -623,12 +623,25 @@ private Q_SLOTS:
         }
         FixedLogin accepted(true);
         setLoginRunner(&accepted);
+        state().Conn.AppTitle = QStringLiteral("某某制衣厂");
         TFmain w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quillon"));
         w.show();
+        // After the login the caption is the Title setting as read at start.
+        QCOMPARE(w.windowTitle(), QStringLiteral("某某制衣厂"));
+        state().Conn.AppTitle = QStringLiteral("changed later");
         w.hide();
         w.show();
         QVERIFY(w.isVisible());
         QCOMPARE(accepted.runs, 1);
+        QCOMPARE(w.windowTitle(), QStringLiteral("某某制衣厂"));
+        w.close();
+        // The start that first writes the Title shows an empty caption.
+        state().Conn.AppTitle.clear();
+        TFmain first;
+        first.show();
+        QCOMPARE(first.windowTitle(), QString());
+        state().Conn = {};
     }
 
     // Start-up leaves exactly one window: the main window, shown.

@@ -20,7 +20,8 @@ public:
     QString value(const QString& section, const QString& key) const;
     // Sets a value (adding the section and key when missing); true when it changed.
     bool setValue(const QString& section, const QString& key, const QString& value);
-    // Writes the file atomically with mode 0600; false when it could not be written.
+    // Writes the file atomically with mode 0600; false when it could not be written, or when
+    // the file exists but could not be read.
     bool save();
 
 private:
@@ -37,6 +38,7 @@ private:
 
     QString path_;
     QList<Section> sections_;
+    bool unreadable_ = false;
 };
 
 inline constexpr const char* kConnectSection = "ZIZ";

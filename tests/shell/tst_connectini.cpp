@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -175,6 +176,18 @@ private Q_SLOTS:
         IniFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
         nowhere.setValue(QStringLiteral("ZIZ"), QStringLiteral("A"), QStringLiteral("1"));
         QVERIFY(!nowhere.save());
+
+        // A file that cannot be read is left as it is, not replaced by one without its keys.
+        const QString locked = dir.filePath(QStringLiteral("locked.ini"));
+        writeFile(locked, "[ZIZ]\nServerName=keep\n");
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        IniFile unreadable(locked);
+        unreadable.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"), QStringLiteral("x"));
+        QVERIFY(!unreadable.save());
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(locked), QByteArray("[ZIZ]\nServerName=keep\n"));
     }
 };
 QUILLON_TEST(IniFileTest);

@@ -315,6 +315,9 @@ private Q_SLOTS:
         QTest::newRow("list, continued") << '1' << '1' << "TFxzcdi"
                                          << "XZCD2"
                                          << "连扎";
+        QTest::newRow("other values are not '0'") << '2' << ' ' << "TFxzcdi"
+                                                  << "XZCD2"
+                                                  << "连扎";
     }
     // ToolButton5 follows the two flags, also when the chosen item is hidden by the flags.
     void cutSheetButton() {

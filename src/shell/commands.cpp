@@ -217,8 +217,9 @@ QString offlineWindowClass(QChar device) {
 }
 
 bool companyMatches(const QString& company, const QString& firm, int bytes) {
-    const QString a = gbk::leftBytes(company, bytes).trimmed();
-    return !a.isEmpty() && a == gbk::leftBytes(firm, bytes).trimmed();
+    // Raw bytes: a cut through a double-byte character still tells two names apart.
+    const QByteArray a = gbk::encode(company).left(bytes).trimmed();
+    return !a.isEmpty() && a == gbk::encode(firm).left(bytes).trimmed();
 }
 
 int customerCompareBytes(const QString& objectName) {

@@ -23,8 +23,11 @@ namespace quillon {
 IniFile::IniFile(const QString& path) : path_(path) {
     sections_.append(Section{});
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file that is there but cannot be read must not be replaced by one without its keys.
+        unreadable_ = file.exists();
         return;
+    }
     const QString text = gbk::decode(file.readAll());
     for (QString raw : text.split(QLatin1Char('\n'))) {
         if (raw.endsWith(QLatin1Char('\r')))
@@ -91,6 +94,8 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 }
 
 bool IniFile::save() {
+    if (unreadable_)
+        return false;
     QString text;
     for (const Section& s : sections_) {
         if (!s.name.isEmpty())
@@ -237,6 +242,8 @@ void LoadConnectIni() {
     conn.AppTitle = read("Title");
     conn.CollectorDbPath = read("PDAddress");
     conn.DynamicIpUrl = read("DynamicIP");
+    // The firm that runs the system, kept beside the other installation settings.
+    state().CompanyName = read("CompanyName");
 
     // The caption stays empty on this first start; the title shows from the next one.
     if (conn.AppTitle.trimmed().isEmpty())

@@ -20,7 +20,8 @@ public:
     QString value(const QString& section, const QString& key) const;
     // Sets a value (adding the section and key when missing); true when it changed.
     bool setValue(const QString& section, const QString& key, const QString& value);
-    // Writes the file atomically with mode 0600; false when it could not be written.
+    // Writes the file atomically with mode 0600; false when it could not be written, or when
+    // the file exists but could not be read.
     bool save();
 
 private:
@@ -37,6 +38,7 @@ private:
 
     QString path_;
     QList<Section> sections_;
+    bool unreadable_ = false;
 };
 
 inline constexpr const char* kConnectSection = "ZIZ";
@@ -64,7 +66,8 @@ QByteArray ScrambleText(const QByteArray& text, const QString& mode, int key, in
 QString scramblePassword(const QString& password);
 QString unscramblePassword(const QString& stored);
 
-// Reads Connect.ini of the program folder into state().Conn and state().CurrentDBName, writes
+// Reads Connect.ini of the program folder into state().Conn, state().CurrentDBName and
+// state().CompanyName (key CompanyName), writes
 // Procedure (and Title "Quillon" when it is blank), and sets the program's formats.
 void LoadConnectIni();
 // Writes keys of section ZIZ (PassWord given in clear and stored scrambled); false when the

@@ -424,10 +424,10 @@ void TXPButton::paintEvent(QPaintEvent*) {
     QString text = caption_;
     text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
     const QSize textSize =
-        caption_.isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, text);
+        caption_.isEmpty() ? QSize(0, 0) : fontMetrics().size(Qt::TextSingleLine, text);
     const int frames = qMax(1, numGlyphs_);
     const QSize glyphSize =
-        glyph_.isNull() ? QSize() : QSize(glyph_.width() / frames, glyph_.height());
+        glyph_.isNull() ? QSize(0, 0) : QSize(glyph_.width() / frames, glyph_.height());
     const bool horizontal = layout_ == blGlyphLeft || layout_ == blGlyphRight;
     const int extent = horizontal ? r.width() : r.height();
     const int gLen = horizontal ? glyphSize.width() : glyphSize.height();
@@ -515,14 +515,17 @@ void TXPButton::paintEvent(QPaintEvent*) {
         if (disabled && frames == 1) {
             const QPixmap src =
                 transparentGlyph(glyph_.copy(0, 0, glyphSize.width(), glyphSize.height()));
-            QPixmap mono(src.size());
-            mono.fill(Qt::transparent);
-            QPainter mp(&mono);
-            mp.setClipRegion(src.mask().isNull() ? QRegion(src.rect()) : QRegion(src.mask()));
-            mp.fillRect(src.rect(), shadow);
-            mp.end();
-            p.drawPixmap(glyphPos + QPoint(1, 1), mono.isNull() ? src : mono);
-            frameMap = mono;
+            // The glyph's shape in one colour: highlight offset by (1,1), shadow in place.
+            const auto mono = [&src](const QColor& c) {
+                QPixmap out(src.size());
+                out.fill(Qt::transparent);
+                QPainter mp(&out);
+                mp.setClipRegion(src.mask().isNull() ? QRegion(src.rect()) : QRegion(src.mask()));
+                mp.fillRect(src.rect(), c);
+                return out;
+            };
+            p.drawPixmap(glyphPos + QPoint(1, 1), mono(highlight));
+            frameMap = mono(shadow);
         } else {
             if (disabled)
                 index = 1;

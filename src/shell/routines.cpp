@@ -13,6 +13,7 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
+#include "platform/db/tablenames.h"
 #include "shell/appstate.h"
 #include "shell/datamodule.h"
 
@@ -82,6 +83,34 @@ QDate LastDayOfYear(const QDate& date) {
 
 QString OrderPart(const QString& text) {
     return text.section(QLatin1Char('*'), 0, 0);
+}
+
+QString OrderWithLays(const QString& orderNumber) {
+    const db::Rows rows = dm().db().query(
+        QStringLiteral("SELECT ZongChuangCi FROM FCut WHERE DingDanHao = ? ORDER BY ZongChuangCi"),
+        {orderNumber});
+    QStringList lays;
+    for (int r = 0; r < rows.size() && r < 3; ++r)
+        lays << rows.text(r, QStringLiteral("ZongChuangCi"));
+    return orderNumber + QLatin1Char('*') + lays.join(QLatin1Char(','));
+}
+
+qint64 CaptureLimit(const QString& orderHead, const QString& style, int process) {
+    // The names first: a bad head must not reach any SQL.
+    const QString bundles = db::bundleTable(orderHead);
+    const QString tickets = db::ticketTable(orderHead);
+    db::Connection& c = dm().db();
+    const qint64 quota =
+        c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
+                 {style, process})
+            .toLongLong();
+    const QVariant sum =
+        quota > 0 ? c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 "
+                                            "WHERE GongXu = ? AND ShuLiang > 0")
+                                 .arg(tickets),
+                             {quota})
+                  : c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundles));
+    return RoundHalfUp(Decimal::fromVariant(sum));
 }
 
 QString localBackupFolder() {

@@ -304,7 +304,9 @@ void TFmain::refreshAvailability() {
 
 void TFmain::clickToolButton(const QString& name) {
     if (name == QLatin1String("ToolButton5")) {
-        clickItem(cutSheetCommand(CutSheetStyle() == QLatin1Char('1'), QuickCutNumbering()));
+        // Only '0' picks the matrix sheet and the new numbering; any other value the others.
+        clickItem(cutSheetCommand(CutSheetStyle() != QLatin1Char('0'),
+                                  state().flag(flagpos::QuickCutNumbering) != QLatin1Char('0')));
         return;
     }
     for (const ToolCommand& t : toolCommands())

@@ -192,6 +192,21 @@ private Q_SLOTS:
         QCOMPARE(b.drawState(), TXPButton::Up);
     }
 
+    // A single-frame glyph of a disabled button: its shape in highlight, offset by (1,1),
+    // under its shape in shadow.
+    void disabledGlyph() {
+        QImage glyph(10, 10, QImage::Format_RGB32);
+        glyph.fill(Qt::red);
+        glyph.setPixel(0, 9, qRgb(255, 255, 255));  // the transparent colour
+        TXPButton b(QString{});
+        b.setGlyph(QPixmap::fromImage(glyph));
+        b.setEnabled(false);
+        const QImage img = b.grab().toImage();
+        const QPoint at((b.width() - 10) / 2, (b.height() - 10) / 2);
+        QCOMPARE(QColor(img.pixel(at + QPoint(5, 5))), b.palette().color(QPalette::Dark));
+        QCOMPARE(QColor(img.pixel(at + QPoint(10, 5))), b.palette().color(QPalette::Light));
+    }
+
     void standardLook() {
         TXPButton b(QStringLiteral("确认(D)"));
         b.setButtonStyle(TXPButton::bsStandard);

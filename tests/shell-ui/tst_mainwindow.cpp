@@ -315,6 +315,9 @@ private Q_SLOTS:
         QTest::newRow("list, continued") << '1' << '1' << "TFxzcdi"
                                          << "XZCD2"
                                          << "连扎";
+        QTest::newRow("other values are not '0'") << '2' << ' ' << "TFxzcdi"
+                                                  << "XZCD2"
+                                                  << "连扎";
     }
     // ToolButton5 follows the two flags, also when the chosen item is hidden by the flags.
     void cutSheetButton() {
@@ -381,6 +384,8 @@ private Q_SLOTS:
         QTest::newRow("Zephor") << "Zephor制衣厂" << QStringList{"WFGL_ZP"};
         QTest::newRow("Zephor, longer name") << "Zephor制衣厂二分厂" << QStringList{"WFGL_ZP"};
         QTest::newRow("Marsalo") << "Marsalo针织" << QStringList{"WFGL"};
+        // Byte 10 is the lead byte of the last character, and it differs.
+        QTest::newRow("Marsalo, other last character") << "Marsalo针线" << QStringList();
         QTest::newRow("other firm") << "Balsam" << QStringList();
         QTest::newRow("longer within 20 bytes") << "Norvik体育用品公司分部" << QStringList();
         QTest::newRow("blanks, then more") << "Corvet制衣厂         x" << QStringList{"B149"};
@@ -621,12 +626,25 @@ private Q_SLOTS:
         }
         FixedLogin accepted(true);
         setLoginRunner(&accepted);
+        state().Conn.AppTitle = QStringLiteral("某某制衣厂");
         TFmain w;
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quillon"));
         w.show();
+        // After the login the caption is the Title setting as read at start.
+        QCOMPARE(w.windowTitle(), QStringLiteral("某某制衣厂"));
+        state().Conn.AppTitle = QStringLiteral("changed later");
         w.hide();
         w.show();
         QVERIFY(w.isVisible());
         QCOMPARE(accepted.runs, 1);
+        QCOMPARE(w.windowTitle(), QStringLiteral("某某制衣厂"));
+        w.close();
+        // The start that first writes the Title shows an empty caption.
+        state().Conn.AppTitle.clear();
+        TFmain first;
+        first.show();
+        QCOMPARE(first.windowTitle(), QString());
+        state().Conn = {};
     }
 
     // Start-up leaves exactly one window: the main window, shown.

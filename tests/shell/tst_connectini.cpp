@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -175,6 +176,18 @@ private Q_SLOTS:
         IniFile nowhere(dir.filePath(QStringLiteral("no/such/folder/x.ini")));
         nowhere.setValue(QStringLiteral("ZIZ"), QStringLiteral("A"), QStringLiteral("1"));
         QVERIFY(!nowhere.save());
+
+        // A file that cannot be read is left as it is, not replaced by one without its keys.
+        const QString locked = dir.filePath(QStringLiteral("locked.ini"));
+        writeFile(locked, "[ZIZ]\nServerName=keep\n");
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        IniFile unreadable(locked);
+        unreadable.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"), QStringLiteral("x"));
+        QVERIFY(!unreadable.save());
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(locked), QByteArray("[ZIZ]\nServerName=keep\n"));
     }
 };
 QUILLON_TEST(IniFileTest);
@@ -196,6 +209,7 @@ private Q_SLOTS:
         paths::setProgramDir({});
         state().Conn = {};
         state().CurrentDBName.clear();
+        state().CompanyName.clear();
     }
 
     void load() {
@@ -205,7 +219,8 @@ private Q_SLOTS:
                                        "UserName=sa\nPassWord=") +
                         scramblePassword(QStringLiteral("p@ss:词")) +
                         QStringLiteral("\nPort=211\nAccessDataBase=ab.mdb\nPDAddress=/mnt/pd.mdb\n"
-                                       "DynamicIP=http://x/ip\nTitle=  \n")));
+                                       "DynamicIP=http://x/ip\nTitle=  \n"
+                                       "CompanyName= Zephor制衣厂 \n")));
         LoadConnectIni();
         const ConnectionValues& c = state().Conn;
         QCOMPARE(c.DbServerName, QStringLiteral("dbhost:5433"));
@@ -217,6 +232,7 @@ private Q_SLOTS:
         QCOMPARE(c.LocalDbPassword, QStringLiteral("ab.mdb"));  // shorter than nine: all of it
         QCOMPARE(c.CollectorDbPath, QStringLiteral("/mnt/pd.mdb"));
         QCOMPARE(c.DynamicIpUrl, QStringLiteral("http://x/ip"));
+        QCOMPARE(state().CompanyName, QStringLiteral("Zephor制衣厂"));
         // A blank title is written for the next start; this start keeps an empty caption.
         QCOMPARE(c.AppTitle, QString());
         QCOMPARE(key("Title"), QStringLiteral("Quillon"));

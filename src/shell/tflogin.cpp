@@ -33,6 +33,7 @@
 #include "shell/tfdatalink.h"
 #include "shell/tfxzzt.h"
 #include "shell/ui.h"
+#include "shell/windowregistry.h"
 
 namespace quillon {
 
@@ -63,6 +64,13 @@ QLabel* hint(const QString& text) {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #555;"));
     return label;
+}
+
+// The version window, modally, so the user sees where the newer program comes from.
+void showVersionWindow() {
+    std::unique_ptr<QWidget> about(WindowRegistry::create(QStringLiteral("TFabout"), nullptr));
+    if (auto* dialog = qobject_cast<QDialog*>(about.get()))
+        dialog->exec();
 }
 
 QWidget* page(const QString& name, QLayout* layout) {
@@ -192,11 +200,12 @@ TFlogin::TFlogin(QWidget* parent)
 
     XYB = new QPushButton(QStringLiteral("下一步N >"));
     XYB->setObjectName(QStringLiteral("XYB"));
-    XYB->setDefault(false);
-    XYB->setAutoDefault(false);
     TC = new QPushButton(QStringLiteral("退出(Q)"));
     TC->setObjectName(QStringLiteral("TC"));
-    TC->setAutoDefault(false);
+    // Enter that no control takes goes forward (a focused 退出 takes its own); the account-set
+    // buttons must never take an Enter meant for the wizard.
+    for (QPushButton* b : {XZZT, FJWJ, SCZT})
+        b->setAutoDefault(false);
     connect(XYB, &QPushButton::clicked, this, &TFlogin::nextPage);
     connect(TC, &QPushButton::clicked, this, &TFlogin::reject);
     auto* bottom = new QHBoxLayout;
@@ -217,6 +226,8 @@ TFlogin::TFlogin(QWidget* parent)
     bottomWrap->setContentsMargins(16, 0, 16, 0);
     bottomWrap->addLayout(bottom);
     main->addLayout(bottomWrap);
+
+    XYB->setDefault(true);  // now that it belongs to the dialog
 
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this, this, &TFlogin::nextPage);
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this, this, &TFlogin::reject);
@@ -420,6 +431,7 @@ void TFlogin::stepAccountSet() {
         case VersionGate::TooNew:
             prompt(QStringLiteral(
                 "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
+            showVersionWindow();
             reject();
             return;
         case VersionGate::NotUpgradedHere:

@@ -7,8 +7,8 @@
 #include <QTableWidget>
 
 #include "loginfixture.h"
-#include "shell/tfdatalink.h"
 #include "shell/connectini.h"
+#include "shell/tfdatalink.h"
 #include "shell/tflogin.h"
 #include "shell/windowregistry.h"
 #include "support/scriptedui.h"
@@ -244,7 +244,8 @@ private Q_SLOTS:
                {QString(QString(23, QLatin1Char('0')) + stamp + QString(67, QLatin1Char('0')))});
         FakeAbout::shown = 0;
         WindowRegistry::add(QStringLiteral("TFabout"), [](QWidget*) { return new FakeAbout; });
-        const auto unregister = qScopeGuard([] { WindowRegistry::remove(QStringLiteral("TFabout")); });
+        const auto unregister =
+            qScopeGuard([] { WindowRegistry::remove(QStringLiteral("TFabout")); });
         TFlogin w;
         toAccountSets(w);
         w.nextPage();
@@ -288,6 +289,10 @@ private Q_SLOTS:
             dm().db()
                 .scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
                 .toString()));
+        // Admin holds every right whatever its stored string says (here none).
+        w.nextPage();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
     }
 
     void removal_data() {
@@ -345,8 +350,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remote");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("remote port letters")
-            << true << QStringList{"10.0.0.5", "厂A", "pw", "80a"} << "【端口】必须是";
         QTest::newRow("remote port empty")
             << true << QStringList{"10.0.0.5", "厂A", "pw", " "} << "【端口】不能为空";
         QTest::newRow("remote no data source")
@@ -406,6 +409,26 @@ private Q_SLOTS:
         const QString stored = ini.value(QStringLiteral("ZIZ"), QStringLiteral("PassWord"));
         QVERIFY(!stored.contains(values[2].trimmed()));
         QCOMPARE(unscramblePassword(stored), values[2].left(24));  // the field holds 24
+    }
+
+    // A remote port made of letters fails the test like an unreachable server; saving writes
+    // what was typed.
+    void remotePortLetters() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        state().RunMode = QString::fromUtf8(kRunModeRemote);
+        TFDataLink w;
+        fill(w, {QStringLiteral("10.0.0.5"), QStringLiteral("厂A"), QStringLiteral("pw"),
+                 QStringLiteral("80a")});
+        QVERIFY(!w.testConnection());
+        QVERIFY2(ui.lastMessage().contains(QStringLiteral("服务器连接失败！")),
+                 qPrintable(ui.lastMessage()));
+        QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
+        QVERIFY(w.saveSettings());
+        QCOMPARE(
+            IniFile(paths::connectIniPath()).value(QStringLiteral("ZIZ"), QStringLiteral("Port")),
+            QStringLiteral("80a"));
+        QCOMPARE(ui.restarts, 1);
     }
 
     void unreachableServer() {

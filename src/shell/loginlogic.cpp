@@ -101,6 +101,10 @@ QHash<int, QString> readUnitCaptions(db::Connection& conn) {
     return out;
 }
 
+bool loginBannerDue(const QDate& working, const QString& bannerDate) {
+    return working.toString(QStringLiteral("yyyyMMdd")) >= bannerDate;
+}
+
 QString nextBannerDate(const QDate& working) {
     return working.addDays(120).toString(QStringLiteral("yyyyMMdd"));
 }

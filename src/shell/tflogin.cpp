@@ -575,7 +575,7 @@ void TFlogin::stepDate() {
 }
 
 void TFlogin::refreshLoginBanner(const QDate& working) {
-    if (working.toString(QStringLiteral("yyyyMMdd")) >= BannerDate()) {
+    if (loginBannerDue(working, BannerDate())) {
         IniFile ini(paths::connectIniPath());
         downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
                             wallbmp(QStringLiteral("Login.bmp")));

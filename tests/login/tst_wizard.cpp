@@ -136,6 +136,8 @@ private Q_SLOTS:
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCOMPARE(w.currentPage(), 2);
         // A window opened by mistake would wait for the user: close it and note it.
         QString opened;
         QTimer::singleShot(300, &w, [&] {
@@ -144,8 +146,6 @@ private Q_SLOTS:
                 m->close();
             }
         });
-        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
-        QCOMPARE(w.currentPage(), 2);
         QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
         QTest::qWait(400);
         QCOMPARE(opened, QString());

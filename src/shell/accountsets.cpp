@@ -11,6 +11,21 @@
 
 namespace quillon {
 
+namespace {
+
+// An account set keeps its last committed changes in "<file>-wal" until they are written into
+// the file itself; a copy without that journal would lose them.
+const QString kJournal = QStringLiteral("-wal");
+
+bool copyWithJournal(const QString& from, const QString& to) {
+    QFile::remove(to + kJournal);
+    if (!QFile::copy(from, to))
+        return false;
+    return !QFileInfo::exists(from + kJournal) || QFile::copy(from + kJournal, to + kJournal);
+}
+
+}  // namespace
+
 QString accountSetNameProblem(const QString& name) {
     if (name.isEmpty())
         return QStringLiteral("数据库名称不能为空");
@@ -62,7 +77,7 @@ bool isAccountSetFile(const QString& file) {
     // Opening switches a database to WAL; do that to a copy, never to the picked file.
     QTemporaryDir dir;
     const QString copy = dir.filePath(QStringLiteral("check.db"));
-    if (!dir.isValid() || !QFile::copy(file, copy))
+    if (!dir.isValid() || !copyWithJournal(file, copy))
         return false;
     try {
         db::ConnectParams p;
@@ -94,8 +109,15 @@ AttachResult attachAccountSetFile(db::AccountSetRegister& reg, const QString& da
                 return AttachResult::NameTaken;
             const QString part = target + QStringLiteral(".part");
             QFile::remove(part);
-            if (!QFile::copy(file, part) || !QFile::rename(part, target)) {
+            QFile::remove(target + kJournal);  // a journal without its file belongs to nothing
+            // The journal goes in place first, so the file never appears without it.
+            if (!copyWithJournal(file, part) ||
+                (QFileInfo::exists(part + kJournal) &&
+                 !QFile::rename(part + kJournal, target + kJournal)) ||
+                !QFile::rename(part, target)) {
                 QFile::remove(part);
+                QFile::remove(part + kJournal);
+                QFile::remove(target + kJournal);
                 if (error)
                     *error =
                         QStringLiteral("无法复制文件到 %1").arg(QDir::toNativeSeparators(target));
@@ -105,8 +127,10 @@ AttachResult attachAccountSetFile(db::AccountSetRegister& reg, const QString& da
         try {
             reg.add(name);
         } catch (const db::DbError&) {
-            if (!inPlace)
+            if (!inPlace) {
                 QFile::remove(target);
+                QFile::remove(target + kJournal);
+            }
             throw;
         }
         return AttachResult::Ok;

@@ -1,6 +1,7 @@
 #include "shell/loginlogic.h"
 
 #include "shell/password.h"
+#include "shell/permissions.h"
 
 namespace quillon {
 
@@ -13,10 +14,6 @@ std::optional<qint64> versionNumber(const QString& text) {
         if (!c.isDigit() || c.unicode() > 0x7f)
             return std::nullopt;
     return text.toLongLong();
-}
-
-bool isAdminName(const QString& name) {
-    return name.trimmed().compare(QLatin1String("Admin"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -78,7 +75,7 @@ LoginCheck LoginAttempts::check(db::Connection& conn, const QString& typedName,
         user->name = rows.text(0, QStringLiteral("YongHuMing")).trimmed();
         user->password = rows.text(0, QStringLiteral("MiMa")).trimmed();
         user->permission = rows.text(0, QStringLiteral("Permission"));
-        user->isAdmin = isAdminName(user->name);
+        user->isAdmin = isAdminLoginName(user->name);
     }
     return LoginCheck::Ok;
 }
@@ -102,6 +99,10 @@ QHash<int, QString> readUnitCaptions(db::Connection& conn) {
         out.insert(n, rows.value(0, column).toString());
     }
     return out;
+}
+
+bool loginBannerDue(const QDate& working, const QString& bannerDate) {
+    return working.toString(QStringLiteral("yyyyMMdd")) >= bannerDate;
 }
 
 QString nextBannerDate(const QDate& working) {

@@ -73,6 +73,10 @@ void setUserPassword(db::Connection& conn, const QString& loginName, const QStri
 // value, keys 0 … Col the columns A0 … A<Col>. Empty when the row is missing.
 QHash<int, QString> readUnitCaptions(db::Connection& conn);
 
+// True when the login banner is fetched again: the working date, as yyyyMMdd text, is not
+// before BannerDate.
+bool loginBannerDue(const QDate& working, const QString& bannerDate);
+
 // BannerDate after a login on `working`: 120 days later as yyyyMMdd.
 QString nextBannerDate(const QDate& working);
 

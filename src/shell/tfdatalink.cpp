@@ -162,10 +162,6 @@ bool TFDataLink::requireFields() {
             return refuse(QStringLiteral("【数据源名】不能为空"), Edit2), false;
         if (Edit4->text().trimmed().isEmpty())
             return refuse(QStringLiteral("【端口】不能为空"), Edit4), false;
-        bool ok = false;
-        const int port = Edit4->text().trimmed().toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return refuse(QStringLiteral("【端口】必须是 1 到 65535 之间的数字"), Edit4), false;
         return true;
     }
     // Standalone: no server means the embedded engine, which needs nothing else.
@@ -192,7 +188,13 @@ bool TFDataLink::testConnection() {
     if (remote()) {
         p.engine = db::Engine::Remote;
         p.host = server;
-        p.port = Edit4->text().trimmed().toInt();
+        bool number = false;
+        p.port = Edit4->text().trimmed().toInt(&number);
+        // A port that is no number fails like a server that does not answer.
+        if (!number || p.port < 1 || p.port > 65535) {
+            ui().messageBox(QStringLiteral("服务器连接失败！"));
+            return false;
+        }
         p.database = Edit2->text().trimmed();
     } else if (server.isEmpty()) {
         p.engine = db::Engine::Sqlite;

@@ -20,19 +20,20 @@
 
 #include "platform/core/apppaths.h"
 #include "shell/appstate.h"
+#include "shell/connectini.h"
 #include "shell/datamodule.h"
+#include "shell/datamodulefactory.h"
+#include "shell/flags.h"
 #include "shell/loginbanner.h"
 #include "shell/mainhost.h"
 #include "shell/password.h"
 #include "shell/passwordprompt.h"
-#include "shell/connectini.h"
-#include "shell/datamodulefactory.h"
-#include "shell/flags.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
 #include "shell/tfdatalink.h"
 #include "shell/tfxzzt.h"
 #include "shell/ui.h"
+#include "shell/windowregistry.h"
 
 namespace quillon {
 
@@ -63,6 +64,13 @@ QLabel* hint(const QString& text) {
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: #555;"));
     return label;
+}
+
+// The version window, modally, so the user sees where the newer program comes from.
+void showVersionWindow() {
+    std::unique_ptr<QWidget> about(WindowRegistry::create(QStringLiteral("TFabout"), nullptr));
+    if (auto* dialog = qobject_cast<QDialog*>(about.get()))
+        dialog->exec();
 }
 
 QWidget* page(const QString& name, QLayout* layout) {
@@ -192,11 +200,12 @@ TFlogin::TFlogin(QWidget* parent)
 
     XYB = new QPushButton(QStringLiteral("下一步N >"));
     XYB->setObjectName(QStringLiteral("XYB"));
-    XYB->setDefault(false);
-    XYB->setAutoDefault(false);
     TC = new QPushButton(QStringLiteral("退出(Q)"));
     TC->setObjectName(QStringLiteral("TC"));
-    TC->setAutoDefault(false);
+    // Enter that no control takes goes forward (a focused 退出 takes its own); the account-set
+    // buttons must never take an Enter meant for the wizard.
+    for (QPushButton* b : {XZZT, FJWJ, SCZT})
+        b->setAutoDefault(false);
     connect(XYB, &QPushButton::clicked, this, &TFlogin::nextPage);
     connect(TC, &QPushButton::clicked, this, &TFlogin::reject);
     auto* bottom = new QHBoxLayout;
@@ -217,6 +226,8 @@ TFlogin::TFlogin(QWidget* parent)
     bottomWrap->setContentsMargins(16, 0, 16, 0);
     bottomWrap->addLayout(bottom);
     main->addLayout(bottomWrap);
+
+    XYB->setDefault(true);  // now that it belongs to the dialog
 
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this, this, &TFlogin::nextPage);
     new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this, this, &TFlogin::reject);
@@ -420,6 +431,7 @@ void TFlogin::stepAccountSet() {
         case VersionGate::TooNew:
             prompt(QStringLiteral(
                 "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
+            showVersionWindow();
             reject();
             return;
         case VersionGate::NotUpgradedHere:
@@ -563,7 +575,7 @@ void TFlogin::stepDate() {
 }
 
 void TFlogin::refreshLoginBanner(const QDate& working) {
-    if (working.toString(QStringLiteral("yyyyMMdd")) >= BannerDate()) {
+    if (loginBannerDue(working, BannerDate())) {
         IniFile ini(paths::connectIniPath());
         downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
                             wallbmp(QStringLiteral("Login.bmp")));

@@ -195,6 +195,42 @@ private Q_SLOTS:
         QCOMPARE(reg.list().size(), 1);
     }
 
+    // An account set whose last changes are still in its journal (the program ended before
+    // writing them into the file) is attached with those changes.
+    void attachKeepsJournal() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        QTemporaryDir elsewhere, crashed;
+        {
+            auto other = db::openSqliteRegister(elsewhere.path());
+            QVERIFY(createAccountSet(*other, QStringLiteral("旧账套"), test::creationScript(),
+                                     QString()));
+        }
+        const QString source = db::sqliteAccountSetFile(elsewhere.path(), QStringLiteral("旧账套"));
+        const QString left = crashed.filePath(QStringLiteral("旧账套.db"));
+        {
+            db::ConnectParams p;
+            p.file = source;
+            auto conn = db::openConnection(p);
+            conn->exec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('Late')"));
+            // What a crash leaves: the file and its journal, the change only in the journal.
+            QVERIFY(QFile::copy(source, left));
+            QVERIFY(QFile::copy(source + QStringLiteral("-wal"), left + QStringLiteral("-wal")));
+        }
+        dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
+        TFxzzt w(TFxzzt::Attachment);
+        ui.fileAnswers << left;
+        w.chooseFile();
+        w.attachFile();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 附加数据库操作成功"));
+        QCOMPARE(
+            dm().accountSets()
+                ->openAccountSet(QStringLiteral("旧账套"))
+                ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = 'Late'"))
+                .toInt(),
+            1);
+    }
+
     // A database left in the Data folder without a register row is attached where it lies.
     void attachInPlace() {
         test::ProgramFolder folder;

@@ -137,6 +137,22 @@ private Q_SLOTS:
                  expected);
     }
 
+    void bannerDue_data() {
+        QTest::addColumn<QString>("bannerDate");
+        QTest::addColumn<bool>("due");
+        QTest::newRow("never fetched") << "00000000" << true;
+        QTest::newRow("due today") << "20261217" << true;
+        QTest::newRow("due yesterday") << "20261216" << true;
+        QTest::newRow("due tomorrow") << "20261218" << false;
+        QTest::newRow("next year") << "20270101" << false;
+    }
+    void bannerDue() {
+        QFETCH(QString, bannerDate);
+        QFETCH(bool, due);
+        QCOMPARE(loginBannerDue(QDate(2026, 12, 17), bannerDate), due);
+        QCOMPARE(nextBannerDate(QDate(2026, 12, 17)), QStringLiteral("20270416"));
+    }
+
     void remembered_data() {
         QTest::addColumn<int>("stored");  // -99: nothing stored
         QTest::addColumn<int>("count");

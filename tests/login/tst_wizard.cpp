@@ -7,9 +7,10 @@
 #include <QTableWidget>
 
 #include "loginfixture.h"
-#include "shell/tfdatalink.h"
 #include "shell/connectini.h"
+#include "shell/tfdatalink.h"
 #include "shell/tflogin.h"
+#include "shell/windowregistry.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
 
@@ -37,6 +38,16 @@ struct LoginSetup {
               const QString& set = QStringLiteral("厂A")) {
         auto reg = db::openSqliteRegister(folder.dataDir());
         reg->openAccountSet(set)->exec(sql, params);
+    }
+};
+
+// Stands in for the version window: counts how often it was shown modally.
+class FakeAbout : public QDialog {
+public:
+    static inline int shown = 0;
+    int exec() override {
+        ++shown;
+        return Accepted;
     }
 };
 
@@ -117,6 +128,44 @@ private Q_SLOTS:
         QCOMPARE(remembered->a.value(1), 1);
     }
 
+    // Enter in the user list moves on to the password; Enter in the password and in the date
+    // picker runs the next step. Keys go where the user's focus is.
+    void enterKeys() {
+        LoginSetup s;
+        TFlogin w;
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCOMPARE(w.currentPage(), 2);
+        // A window opened by mistake would wait for the user: close it and note it.
+        QString opened;
+        QTimer::singleShot(300, &w, [&] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = m->objectName();
+                m->close();
+            }
+        });
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QTest::qWait(400);
+        QCOMPARE(opened, QString());
+        QCOMPARE(w.currentPage(), 3);
+        auto* users = child<QComboBox>(w, "ComboBox1");
+        auto* password = child<QLineEdit>(w, "Edit1");
+        users->setFocus();
+        users->setEditText(QStringLiteral("Zhang"));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), password);
+        QCOMPARE(w.currentPage(), 3);
+        QTest::keyClicks(nullptr, QStringLiteral("zz"));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Enter);
+        QCOMPARE(w.currentPage(), 4);
+        QCOMPARE(QApplication::focusWidget(), child<QDateEdit>(w, "LoginDATE"));
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(state().loggedIn());
+    }
+
     // The layout row remembers account set and user between runs; a remembered row beyond
     // the list (the account set was removed) falls back to the first.
     void rememberedChoices() {
@@ -193,9 +242,15 @@ private Q_SLOTS:
         LoginSetup s;
         s.exec(QStringLiteral("UPDATE CONF SET Configured = ?"),
                {QString(QString(23, QLatin1Char('0')) + stamp + QString(67, QLatin1Char('0')))});
+        FakeAbout::shown = 0;
+        WindowRegistry::add(QStringLiteral("TFabout"), [](QWidget*) { return new FakeAbout; });
+        const auto unregister =
+            qScopeGuard([] { WindowRegistry::remove(QStringLiteral("TFabout")); });
         TFlogin w;
         toAccountSets(w);
         w.nextPage();
+        // Only a database newer than the program shows the version window.
+        QCOMPARE(FakeAbout::shown, ends ? 1 : 0);
         if (message.isEmpty()) {
             QCOMPARE(w.currentPage(), 3);
             return;
@@ -234,6 +289,10 @@ private Q_SLOTS:
             dm().db()
                 .scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
                 .toString()));
+        // Admin holds every right whatever its stored string says (here none).
+        w.nextPage();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
     }
 
     void removal_data() {
@@ -291,8 +350,6 @@ private Q_SLOTS:
         QTest::addColumn<bool>("remote");
         QTest::addColumn<QStringList>("values");
         QTest::addColumn<QString>("message");
-        QTest::newRow("remote port letters")
-            << true << QStringList{"10.0.0.5", "厂A", "pw", "80a"} << "【端口】必须是";
         QTest::newRow("remote port empty")
             << true << QStringList{"10.0.0.5", "厂A", "pw", " "} << "【端口】不能为空";
         QTest::newRow("remote no data source")
@@ -331,7 +388,8 @@ private Q_SLOTS:
         test::ScriptedUi ui;
         TFDataLink w;
         QVERIFY(child<QLineEdit>(w, "Edit4")->isHidden());
-        QStringList values{QString(), QString(), QString()};
+        // A password with trailing blanks is tested trimmed and saved as typed.
+        QStringList values{QString(), QString(), QStringLiteral("pw  ")};
         if (engine == QLatin1String("postgres")) {
             const db::ConnectParams pg = test::postgresServer();
             values = {pg.host + ':' + QString::number(pg.port), pg.user,
@@ -348,6 +406,29 @@ private Q_SLOTS:
         QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")), values[0]);
         QCOMPARE(ini.value(QStringLiteral("ZIZ"), QStringLiteral("UserName")), values[1]);
         QVERIFY(ini.value(QStringLiteral("ZIZ"), QStringLiteral("Port")).isEmpty());
+        const QString stored = ini.value(QStringLiteral("ZIZ"), QStringLiteral("PassWord"));
+        QVERIFY(!stored.contains(values[2].trimmed()));
+        QCOMPARE(unscramblePassword(stored), values[2].left(24));  // the field holds 24
+    }
+
+    // A remote port made of letters fails the test like an unreachable server; saving writes
+    // what was typed.
+    void remotePortLetters() {
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        state().RunMode = QString::fromUtf8(kRunModeRemote);
+        TFDataLink w;
+        fill(w, {QStringLiteral("10.0.0.5"), QStringLiteral("厂A"), QStringLiteral("pw"),
+                 QStringLiteral("80a")});
+        QVERIFY(!w.testConnection());
+        QVERIFY2(ui.lastMessage().contains(QStringLiteral("服务器连接失败！")),
+                 qPrintable(ui.lastMessage()));
+        QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
+        QVERIFY(w.saveSettings());
+        QCOMPARE(
+            IniFile(paths::connectIniPath()).value(QStringLiteral("ZIZ"), QStringLiteral("Port")),
+            QStringLiteral("80a"));
+        QCOMPARE(ui.restarts, 1);
     }
 
     void unreachableServer() {

@@ -553,9 +553,10 @@ void TFlogin::stepDate() {
         state().LeiMingRow2.clear();
     }
     if (host) {
-        if (!QuickCutNumbering())
+        // Only a '0' hides them; any other value leaves them as they are.
+        if (state().flag(flagpos::QuickCutNumbering) == QLatin1Char('0'))
             host->setCommandVisible(QStringLiteral("ToolButton4"), false);
-        if (!StyleFirst()) {
+        if (state().flag(flagpos::StyleFirst) == QLatin1Char('0')) {
             host->setCommandVisible(QStringLiteral("B52"), false);
             host->setCommandVisible(QStringLiteral("B53"), false);
         }

@@ -278,24 +278,28 @@ void ApplyProgramFormats() {
 
 // ---- Dynamic server address --------------------------------------------------------------
 
-QString HttpGetText(const QString& url, int timeoutMs) {
-    static constexpr qint64 kLimit = 64 * 1024;
+std::optional<QByteArray> HttpGetBytes(const QString& url, qint64 maxBytes, int timeoutMs) {
     const QUrl address(url.trimmed());
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return {};
+        return std::nullopt;
 
     QNetworkAccessManager manager;
     QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
     QNetworkReply* reply = manager.get(request);
+    QByteArray body;
+    bool tooLarge = false;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    bool tooLarge = false;
     QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [&](qint64 received, qint64) {
-        if (received > kLimit) {
+    // Read as it comes, so that an endless body is cut at the limit, not held in memory.
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        body += reply->readAll();
+        if (body.size() > maxBytes) {
             tooLarge = true;
             reply->abort();
         }
@@ -304,16 +308,20 @@ QString HttpGetText(const QString& url, int timeoutMs) {
     timer.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    body += reply->readAll();
 
-    QString result;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (!tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
-        const QByteArray body = reply->readAll();
-        if (body.size() <= kLimit)
-            result = QString::fromUtf8(body);
-    }
+    const bool ok = !tooLarge && body.size() <= maxBytes &&
+                    reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
     delete reply;
-    return result;
+    if (!ok)
+        return std::nullopt;
+    return body;
+}
+
+QString HttpGetText(const QString& url, int timeoutMs) {
+    static constexpr qint64 kLimit = 64 * 1024;
+    return QString::fromUtf8(HttpGetBytes(url, kLimit, timeoutMs).value_or(QByteArray()));
 }
 
 QString acceptedServerAddress(const QString& fetched) {

@@ -2,13 +2,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace quillon {
-
-// The body of an HTTP GET of `url`, or nullopt on any failure, on a time-out or when the body
-// would exceed maxBytes.
-std::optional<QByteArray> httpGetLimited(const QString& url, qint64 maxBytes, int timeoutMs);
 
 // Writes a downloaded picture as a BMP file, replacing the old one only once the new one is
 // complete. False (and the old file untouched) when the data is not a picture.

@@ -2,6 +2,7 @@
 
 #include "loginfixture.h"
 #include "platform/db/sqlscript.h"
+#include "shell/connectini.h"
 #include "shell/loginbanner.h"
 #include "shell/loginlogic.h"
 #include "support/scriptedui.h"
@@ -83,8 +84,8 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.filePath(QStringLiteral("wallbmp"))).entryList(QDir::Files).size(), 1);
     }
     void onlyWebAddresses() {
-        QVERIFY(!httpGetLimited(QStringLiteral("file:///etc/passwd"), 1000, 1000));
-        QVERIFY(!httpGetLimited(QStringLiteral("not a url"), 1000, 1000));
+        QVERIFY(!HttpGetBytes(QStringLiteral("file:///etc/passwd"), 1000, 1000));
+        QVERIFY(!HttpGetBytes(QStringLiteral("not a url"), 1000, 1000));
     }
 };
 QUILLON_TEST(BannerTest);

@@ -19,21 +19,6 @@ using namespace quillon::db;
 
 namespace {
 
-ConnectParams pgParams() {
-    ConnectParams p;
-    p.engine = Engine::Postgres;
-    for (const QString& part : qEnvironmentVariable("QUILLON_TEST_PG").split(' ', Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf('=');
-        const QString k = part.left(eq), v = part.mid(eq + 1);
-        if (k == "host") p.host = v;
-        else if (k == "port") p.port = v.toInt();
-        else if (k == "user") p.user = v;
-        else if (k == "password") p.password = v;
-        else if (k == "dbname") p.database = v;
-    }
-    return p;
-}
-
 const QString kInsert = QStringLiteral("INSERT INTO BenchT (GongHao, ZhaHao, ShuLiang, RiQi) VALUES (?, ?, ?, ?)");
 
 double interfaceRound(Connection& c, int n, int base) {
@@ -133,7 +118,7 @@ int main(int argc, char** argv) {
     sqlite.create = true;
     bool ok = measure("SQLite", sqlite, n, rounds);
     if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
-        ok = measure("PostgreSQL", pgParams(), n, rounds) && ok;
+        ok = measure("PostgreSQL", parsePostgresKeywords(qEnvironmentVariable("QUILLON_TEST_PG")), n, rounds) && ok;
     else
         std::printf("PostgreSQL  skipped: QUILLON_TEST_PG is not set\n");
     return ok ? 0 : 1;

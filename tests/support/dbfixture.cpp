@@ -23,21 +23,7 @@ void addEngineRows(const QString& caseName) {
 }
 
 db::ConnectParams postgresServer() {
-    db::ConnectParams p;
-    p.engine = db::Engine::Postgres;
-    const QString conn = qEnvironmentVariable("QUILLON_TEST_PG");
-    for (const QString& part : conn.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == QLatin1String("host")) p.host = value;
-        else if (key == QLatin1String("port")) p.port = value.toInt();
-        else if (key == QLatin1String("user")) p.user = value;
-        else if (key == QLatin1String("password")) p.password = value;
-        else if (key == QLatin1String("dbname")) p.database = value;
-    }
-    if (p.database.isEmpty()) p.database = QStringLiteral("postgres");
-    return p;
+    return db::parsePostgresKeywords(qEnvironmentVariable("QUILLON_TEST_PG"));
 }
 
 QString uniqueName(const QString& prefix) {

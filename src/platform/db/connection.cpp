@@ -103,6 +103,23 @@ void Transaction::rollback() {
     }
 }
 
+ConnectParams parsePostgresKeywords(const QString& text) {
+    ConnectParams p;
+    p.engine = Engine::Postgres;
+    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        const QString key = part.left(eq), value = part.mid(eq + 1);
+        if (key == QLatin1String("host")) p.host = value;
+        else if (key == QLatin1String("port")) p.port = value.toInt();
+        else if (key == QLatin1String("user")) p.user = value;
+        else if (key == QLatin1String("password")) p.password = value;
+        else if (key == QLatin1String("dbname")) p.database = value;
+    }
+    if (p.database.isEmpty()) p.database = QStringLiteral("postgres");
+    return p;
+}
+
 bool parseHostPort(const QString& text, QString* host, int* port) {
     static const QRegularExpression re(QStringLiteral(
         R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?)(?::([0-9]{1,5}))?$)"));

@@ -96,6 +96,10 @@ struct ConnectParams {
 // Opens a connection over QtSql; throws DbError when it cannot.
 std::unique_ptr<Connection> openConnection(const ConnectParams& params);
 
+// Reads "host=… port=… user=… password=… dbname=…" (blank-separated, as scripts/test
+// hands the test server over) into PostgreSQL settings; dbname defaults to "postgres".
+ConnectParams parsePostgresKeywords(const QString& text);
+
 // Reads "host[:port]" (with an optional port) into params; false when the text is not of
 // that form (host names, IPv4 addresses, [IPv6]).
 bool parseHostPort(const QString& text, QString* host, int* port);

@@ -30,12 +30,12 @@ bool settingsComplete(const QString& s) {
 bool checkSource(const QString& printCode, PrintSource* source, PrintDispatchEntry* entry) {
     const auto found = findPrintEntry(printCode);
     if (!found) {
-        ShowPrompt(QStringLiteral("Asterisk"),
+        ShowPrompt(PromptKind::Asterisk,
                    QStringLiteral("打印代码[%1]没有登记打印方式，不能打印").arg(printCode));
         return false;
     }
     if (!source || source->printOwner() != found->owner) {
-        ShowPrompt(QStringLiteral("Asterisk"),
+        ShowPrompt(PromptKind::Asterisk,
                    QStringLiteral("打印代码[%1]只能从窗口%2打印，该窗口没有打开")
                        .arg(printCode, found->owner));
         return false;
@@ -107,7 +107,7 @@ bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
     PrintDispatchEntry entry;
     if (!checkSource(printCode, source, &entry))
         return false;
-    auto show = [](const QString& message) { ShowPrompt(QStringLiteral("Asterisk"), message); };
+    auto show = [](const QString& message) { ShowPrompt(PromptKind::Asterisk, message); };
     try {
         const report::Document doc = layoutFor(action, printCode, *source, tpl);
         if (action == PrintAction::Print)
@@ -147,7 +147,7 @@ void runExport(const QString& printCode, PrintSource* source) {
         return;
     switch (entry.exportKind) {
         case PrintDispatchEntry::Export::NotAvailable:
-            ShowPrompt(QStringLiteral("Question"),
+            ShowPrompt(PromptKind::Question,
                        source->printCaption() + QStringLiteral("暂没有导出功能"));
             break;
         case PrintDispatchEntry::Export::Window:

@@ -25,7 +25,6 @@ TFPrint::Designer& designer() {
     return d;
 }
 
-const QString kAsterisk = QStringLiteral("Asterisk");
 
 QString failureText(const QString& head, const QStringList& failed) {
     return head + QLatin1Char('\n') + failed.join(QLatin1Char('\n'));
@@ -125,7 +124,7 @@ void TFPrint::FormShow() {
         }
         refreshList();
     } catch (const db::DbError& e) {
-        ShowPrompt(kAsterisk, e.message());
+        ShowPrompt(PromptKind::Asterisk, e.message());
     }
 }
 
@@ -137,13 +136,13 @@ bool TFPrint::seedTemplates() {
     const bool first = store.isEmpty();
     if (first) {
         if (!QFile::exists(seedTicketFile(dir))) {
-            ShowPrompt(kAsterisk,
+            ShowPrompt(PromptKind::Asterisk,
                        QStringLiteral("您使用的程序是旧版本（蓝色羽毛图标），不能把打印格式上传到"
                                       "数据库，请打电话给技术支持人员协助。"));
             return false;
         }
         if (!ShowPrompt(
-                QStringLiteral("Question"),
+                PromptKind::Question,
                 QStringLiteral("您电脑是否用来打菲的吗？如果不是请按否后到打菲的电脑更新软件")))
             return false;
     } else if (store.missingBuiltIns(dir).isEmpty()) {
@@ -151,10 +150,10 @@ bool TFPrint::seedTemplates() {
     }
     const SeedResult r = store.seed(dir);
     if (!r.failed.isEmpty()) {
-        ShowPrompt(kAsterisk,
+        ShowPrompt(PromptKind::Asterisk,
                    failureText(QStringLiteral("以下打印格式未能装入数据库："), r.failed));
     } else if (!r.inserted.isEmpty()) {
-        ShowPrompt(kAsterisk, first ? QStringLiteral("初始化打印格式成功")
+        ShowPrompt(PromptKind::Asterisk, first ? QStringLiteral("初始化打印格式成功")
                                     : QStringLiteral("2012-08-20更新打印格式成功"));
     }
     return true;
@@ -174,14 +173,14 @@ void TFPrint::refreshList() {
 
 std::optional<ExtractedTemplate> TFPrint::extractChosen() {
     if (ComboBox1->count() == 0 || ComboBox1->currentIndex() < 0) {
-        ShowPrompt(kAsterisk, QStringLiteral("没有可用的打印样式，不能打印"));
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("没有可用的打印样式，不能打印"));
         return std::nullopt;
     }
     const QString name = ComboBox1->currentText();
     try {
         auto t = TemplateStore(dm().db()).extract(printCode_, name);
         if (!t) {
-            ShowPrompt(kAsterisk, QStringLiteral("打印样式[%1]已不存在，不能打印").arg(name));
+            ShowPrompt(PromptKind::Asterisk, QStringLiteral("打印样式[%1]已不存在，不能打印").arg(name));
             return std::nullopt;
         }
         templateSettings_ = t->settings;
@@ -191,9 +190,9 @@ std::optional<ExtractedTemplate> TFPrint::extractChosen() {
         writeWorkingFile(paths::reportDir(), t->file, &ignored);
         return t;
     } catch (const report::ReportError& e) {
-        ShowPrompt(kAsterisk, e.message());
+        ShowPrompt(PromptKind::Asterisk, e.message());
     } catch (const db::DbError& e) {
-        ShowPrompt(kAsterisk, e.message());
+        ShowPrompt(PromptKind::Asterisk, e.message());
     }
     return std::nullopt;
 }
@@ -220,7 +219,7 @@ void TFPrint::ZDYBJClick() {
         WriteOperationLog(QStringLiteral("菲票管理"), QStringLiteral("报表设计"),
                           QStringLiteral("报表名称:") + ComboBox1->currentText());
     } catch (const db::DbError& e) {
-        ShowPrompt(kAsterisk, e.message());
+        ShowPrompt(PromptKind::Asterisk, e.message());
     }
 }
 
@@ -232,7 +231,7 @@ void TFPrint::done(int result) {
         try {
             layout->writePrintLast({printCode_, ComboBox1->currentText(), LastPrinterName});
         } catch (const db::DbError& e) {
-            ShowPrompt(kAsterisk, e.message());
+            ShowPrompt(PromptKind::Asterisk, e.message());
         }
     }
     QDialog::done(result);

@@ -10,7 +10,7 @@ bool LoadConfiguredFlags() {
     db::Connection& c = dm().db();
     const db::Rows rows = c.query(QStringLiteral("SELECT Configured FROM CONF"));
     if (rows.isEmpty()) {
-        ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("系统配置数据有问题"));
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("系统配置数据有问题"));
         return false;
     }
     const QString stored = rows.text(0, QStringLiteral("Configured"));

@@ -10,7 +10,7 @@ std::optional<QString> askNewPassword(const QString& title, const QString& login
     if (!first)
         return std::nullopt;
     if (first->trimmed().isEmpty()) {
-        ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("密码不能为空"));
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("密码不能为空"));
         return std::nullopt;
     }
     const std::optional<QString> second = ui().inputText(
@@ -18,7 +18,7 @@ std::optional<QString> askNewPassword(const QString& title, const QString& login
     if (!second)
         return std::nullopt;
     if (second->trimmed() != first->trimmed()) {
-        ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("两次密码不一致"));
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("两次密码不一致"));
         return std::nullopt;
     }
     return first->trimmed();

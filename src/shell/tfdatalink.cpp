@@ -24,7 +24,7 @@ namespace quillon {
 namespace {
 
 void prompt(const QString& text) {
-    ShowPrompt(QStringLiteral("Asterisk"), text);
+    ShowPrompt(PromptKind::Asterisk, text);
 }
 
 void refuse(const QString& text, QLineEdit* field) {

@@ -47,7 +47,7 @@ QString wallbmp(const QString& file) {
 }
 
 void prompt(const QString& text) {
-    ShowPrompt(QStringLiteral("Asterisk"), text);
+    ShowPrompt(PromptKind::Asterisk, text);
 }
 
 QLabel* heading(const QString& text) {
@@ -511,7 +511,7 @@ void TFlogin::stepUser() {
 
 void TFlogin::offerAdminPassword() {
     if (!ShowPrompt(
-            QStringLiteral("Question"),
+            PromptKind::Question,
             QStringLiteral("系统管理员【Admin】还没有密码，任何人都能用它登录。现在设置密码吗？")))
         return;
     const std::optional<QString> password = askNewPassword(QStringLiteral("设置密码"), user_.name);
@@ -615,7 +615,7 @@ void TFlogin::removeAccountSet() {
         prompt(QStringLiteral("密码不正确,请联系软件开发商"));
         return;
     }
-    if (!ShowPrompt(QStringLiteral("Question"),
+    if (!ShowPrompt(PromptKind::Question,
                     QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
         return;
     try {

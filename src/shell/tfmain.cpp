@@ -336,7 +336,7 @@ void TFmain::clickItem(const QString& name) {
         case CommandKind::OfflineDevice: {
             const QChar device = OfflineDevice();
             if (device == QLatin1Char('0')) {
-                ShowPrompt(QStringLiteral("Asterisk"), QString::fromUtf8(kNoOfflineDevice));
+                ShowPrompt(PromptKind::Asterisk, QString::fromUtf8(kNoOfflineDevice));
                 return;
             }
             const QString cls = offlineWindowClass(device);
@@ -379,7 +379,7 @@ void TFmain::openModeless(const QString& windowClass) {
 void TFmain::openHelp() {
     const QString path = QDir::current().filePath(QStringLiteral("帮助.CHM"));
     if (!QFileInfo::exists(path) || !ui().openWithDefaultProgram(path))
-        ShowPrompt(QStringLiteral("Asterisk"), QStringLiteral("帮助文件没有找到"));
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("帮助文件没有找到"));
 }
 
 void TFmain::setMessagePanel(const QString& text) {

@@ -63,7 +63,7 @@ TFtishi* TFtishi::instance() {
     return kept;
 }
 
-bool TFtishi::ShowPrompt(const QString& kind, const QString& message) {
+bool TFtishi::ShowPrompt(PromptKind kind, const QString& message) {
     TFtishi* w = instance();
     w->prepare(kind, message);
     if (auto* main = dynamic_cast<QWidget*>(mainHost()); main && main->isVisible())
@@ -71,8 +71,8 @@ bool TFtishi::ShowPrompt(const QString& kind, const QString& message) {
     return w->exec() == QDialog::Accepted;
 }
 
-void TFtishi::prepare(const QString& kind, const QString& message) {
-    LeiXing->setText(kind);
+void TFtishi::prepare(PromptKind kind, const QString& message) {
+    LeiXing->setText(promptKindName(kind));
     QString text = WrapPromptText(message);
     NeiRong->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     NeiRong->adjustSize();

@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "shell/ui.h"
+
 class QLabel;
 class QFrame;
 
@@ -15,12 +17,12 @@ class TFtishi : public QDialog {
     Q_OBJECT
 public:
     // Shows the prompt modally; true when the user confirmed.
-    static bool ShowPrompt(const QString& kind, const QString& message);
+    static bool ShowPrompt(PromptKind kind, const QString& message);
     // The kept instance (created when missing).
     static TFtishi* instance();
 
     // Puts kind and (wrapped) text in place and lays the window out, as the show does.
-    void prepare(const QString& kind, const QString& message);
+    void prepare(PromptKind kind, const QString& message);
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -10,13 +10,17 @@
 
 namespace quillon {
 
+QString promptKindName(PromptKind kind) {
+    return kind == PromptKind::Question ? QStringLiteral("Question") : QStringLiteral("Asterisk");
+}
+
 namespace {
 
 // Plain Qt dialogs; the shell installs its own prompt window over this.
 class DefaultUi final : public Ui {
 public:
-    bool showPrompt(const QString& kind, const QString& message) override {
-        if (kind.compare(QLatin1String("Question"), Qt::CaseInsensitive) == 0)
+    bool showPrompt(PromptKind kind, const QString& message) override {
+        if (kind == PromptKind::Question)
             return QMessageBox::question(nullptr, QStringLiteral("提示"), message,
                                          QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
         QMessageBox::information(nullptr, QStringLiteral("提示"), message);

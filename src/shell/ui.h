@@ -7,15 +7,19 @@
 
 namespace quillon {
 
+// The kinds of the prompt dialog: "Asterisk" informs (one button), "Question" asks (two).
+enum class PromptKind { Asterisk, Question };
+// The kind's name as the prompt shows it in its hidden label ("Asterisk", "Question").
+QString promptKindName(PromptKind kind);
+
 // Everything through which the program asks the user something or acts on the desktop.
 // Windows never call QMessageBox or QFileDialog themselves, so tests can script the answers.
 class Ui {
 public:
     virtual ~Ui() = default;
 
-    // The prompt dialog: kind "Asterisk" (information, one button) or "Question" (two
-    // buttons). True when the user confirmed.
-    virtual bool showPrompt(const QString& kind, const QString& message) = 0;
+    // The prompt dialog. True when the user confirmed.
+    virtual bool showPrompt(PromptKind kind, const QString& message) = 0;
     // A plain message box (used where the program has no prompt window yet).
     virtual void messageBox(const QString& text) = 0;
     // A line of input; nullopt when cancelled. `secret` masks what is typed.
@@ -40,7 +44,7 @@ Ui& ui();
 void setUi(Ui* ui);
 
 // ShowPrompt as every window calls it.
-inline bool ShowPrompt(const QString& kind, const QString& message) {
+inline bool ShowPrompt(PromptKind kind, const QString& message) {
     return ui().showPrompt(kind, message);
 }
 

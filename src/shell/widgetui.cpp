@@ -6,7 +6,7 @@
 
 namespace quillon {
 
-bool WidgetUi::showPrompt(const QString& kind, const QString& message) {
+bool WidgetUi::showPrompt(PromptKind kind, const QString& message) {
     return TFtishi::ShowPrompt(kind, message);
 }
 

@@ -10,7 +10,7 @@ class WidgetUi final : public Ui {
 public:
     explicit WidgetUi(Ui& fallback) : fallback_(fallback) {}
 
-    bool showPrompt(const QString& kind, const QString& message) override;
+    bool showPrompt(PromptKind kind, const QString& message) override;
     void messageBox(const QString& text) override { fallback_.messageBox(text); }
     std::optional<QString> inputText(const QString& title, const QString& label,
                                      const QString& initial, bool secret) override {

@@ -18,7 +18,7 @@ T* child(const char* name) {
 }
 
 // Acts on the prompt once it is shown, and returns what ShowPrompt returned.
-bool answer(const QString& kind, const QString& text, const std::function<void(TFtishi*)>& act) {
+bool answer(PromptKind kind, const QString& text, const std::function<void(TFtishi*)>& act) {
     QTimer::singleShot(0, [act] {
         TFtishi* w = TFtishi::instance();
         QTRY_VERIFY(w->isVisible());
@@ -38,17 +38,15 @@ private Q_SLOTS:
     void cleanup() { setScaleFactor(0); }
 
     void kinds_data() {
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<PromptKind>("kind");
         QTest::addColumn<bool>("info");
         QTest::addColumn<bool>("question");
         QTest::addColumn<bool>("cancelButton");
-        QTest::newRow("Asterisk") << "Asterisk" << true << false << false;
-        QTest::newRow("asterisk, any case") << "ASTERISK" << true << false << false;
-        QTest::newRow("Question") << "Question" << false << true << true;
-        QTest::newRow("other") << "Warning" << false << false << false;
+        QTest::newRow("Asterisk") << PromptKind::Asterisk << true << false << false;
+        QTest::newRow("Question") << PromptKind::Question << false << true << true;
     }
     void kinds() {
-        QFETCH(QString, kind);
+        QFETCH(PromptKind, kind);
         QFETCH(bool, info);
         QFETCH(bool, question);
         QFETCH(bool, cancelButton);
@@ -78,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, how);
         QFETCH(bool, result);
         const bool got =
-            answer(QStringLiteral("Question"), QStringLiteral("确定删除吗？"), [&](TFtishi* w) {
+            answer(PromptKind::Question, QStringLiteral("确定删除吗？"), [&](TFtishi* w) {
                 if (how == QLatin1String("QD"))
                     child<TXPButton>("QD")->click();
                 else if (how == QLatin1String("TC"))
@@ -106,14 +104,14 @@ private Q_SLOTS:
         TFtishi* w = TFtishi::instance();
         auto* qd = child<TXPButton>("QD");
         auto* tc = child<TXPButton>("TC");
-        w->prepare(QStringLiteral("Question"), QStringLiteral("长度被截断部分的数据将会丢失"));
+        w->prepare(PromptKind::Question, QStringLiteral("长度被截断部分的数据将会丢失"));
         w->show();
         w->resize(401, 180);
         QCOMPARE(qd->pos(), QPoint(201 - ScaleSize(72), 10));
         QCOMPARE(tc->pos(), QPoint(qd->x() + qd->width() + 1, 10));
         QCOMPARE(child<QLabel>("NeiRong")->pos(), QPoint(58, 20));
         QCOMPARE(child<QLabel>("Image1")->pos(), QPoint(8, 10));
-        w->prepare(QStringLiteral("Asterisk"), QStringLiteral("成功"));
+        w->prepare(PromptKind::Asterisk, QStringLiteral("成功"));
         w->resize(400, 180);
         QCOMPARE(qd->pos(), QPoint(200 - ScaleSize(36), 10));
         w->hide();
@@ -122,7 +120,7 @@ private Q_SLOTS:
     // Long texts are wrapped (and cut) as the prompt's wrapping routine says.
     void wrapping() {
         const QString text = QString(150, QChar(0x83F2));  // 300 bytes of 菲
-        answer(QStringLiteral("Asterisk"), text, [&](TFtishi*) {
+        answer(PromptKind::Asterisk, text, [&](TFtishi*) {
             QString expected = WrapPromptText(text);
             QCOMPARE(child<QLabel>("NeiRong")->text(),
                      expected.replace(QLatin1String("\r\n"), QLatin1String("\n")));
@@ -133,7 +131,7 @@ private Q_SLOTS:
 
     void hoverColours() {
         TFtishi* w = TFtishi::instance();
-        w->prepare(QStringLiteral("Question"), QStringLiteral("x"));
+        w->prepare(PromptKind::Question, QStringLiteral("x"));
         w->show();
         auto* qd = child<TXPButton>("QD");
         auto* tc = child<TXPButton>("TC");

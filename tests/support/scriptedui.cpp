@@ -5,9 +5,9 @@ namespace quillon::test {
 ScriptedUi::ScriptedUi() { setUi(this); }
 ScriptedUi::~ScriptedUi() { setUi(nullptr); }
 
-bool ScriptedUi::showPrompt(const QString& kind, const QString& message) {
-    shown << kind + QStringLiteral(": ") + message;
-    if (kind.compare(QLatin1String("Question"), Qt::CaseInsensitive) != 0) return true;
+bool ScriptedUi::showPrompt(PromptKind kind, const QString& message) {
+    shown << promptKindName(kind) + QStringLiteral(": ") + message;
+    if (kind != PromptKind::Question) return true;
     return promptAnswers.isEmpty() ? true : promptAnswers.dequeue();
 }
 

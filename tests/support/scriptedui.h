@@ -26,7 +26,7 @@ public:
     int restarts = 0;
     QDateTime clock = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
 
-    bool showPrompt(const QString& kind, const QString& message) override;
+    bool showPrompt(PromptKind kind, const QString& message) override;
     void messageBox(const QString& text) override;
     std::optional<QString> inputText(const QString& title, const QString& label,
                                      const QString& initial, bool secret) override;

@@ -274,9 +274,9 @@ void TFmain::refreshAvailability() {
         switch (c.kind) {
             case CommandKind::Window:
             case CommandKind::Modeless:
-                return WindowRegistry::has(c.windowClass);
+                return windows().has(c.windowClass);
             case CommandKind::OfflineDevice:
-                return WindowRegistry::has(offlineWindowClass(OfflineDevice())) ||
+                return windows().has(offlineWindowClass(OfflineDevice())) ||
                        OfflineDevice() == QLatin1Char('0');
             default:
                 return true;
@@ -351,22 +351,22 @@ void TFmain::clickItem(const QString& name) {
 }
 
 void TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
-    if (!WindowRegistry::has(windowClass))
+    if (!windows().has(windowClass))
         return;
-    if (!command.mode.isEmpty())
-        state().BillMode = command.mode;
-    QPointer<QWidget> w = WindowRegistry::create(windowClass, command.ownedByMain ? this : nullptr);
+    // Windows that read another window's mode still find it in BillMode; an item without a
+    // mode clears it rather than passing on the previous window's.
+    state().BillMode = command.mode;
+    const WindowContext context =
+        WindowContext::current(command.ownedByMain ? this : nullptr, command.mode, command.bt2);
+    QPointer<QWidget> w = windows().create(windowClass, context);
     if (!w)
         return;
-    if (!command.bt2.isEmpty())
-        if (auto* label = w->findChild<QLabel*>(QStringLiteral("BT2")))
-            label->setText(command.bt2);
     showModal(w);
     delete w.data();
 }
 
 void TFmain::openModeless(const QString& windowClass) {
-    QWidget* w = WindowRegistry::create(windowClass, nullptr);
+    QWidget* w = windows().create(windowClass, WindowContext::current());
     if (!w)
         return;
     // The main window waits, disabled, until the window has gone.
@@ -481,8 +481,8 @@ void TFmain::runShutdown() {
 
 void TFmain::runAutoBackup() {
     static const QString kWindow = QStringLiteral("TFautobackup");
-    if (WindowRegistry::has(kWindow)) {
-        QPointer<QWidget> w = WindowRegistry::create(kWindow, nullptr);
+    if (windows().has(kWindow)) {
+        QPointer<QWidget> w = windows().create(kWindow, WindowContext::current());
         if (w)
             showModal(w);
         delete w.data();

@@ -1,35 +1,31 @@
 #include "shell/windowregistry.h"
 
-#include <QHash>
-
 namespace quillon {
 
-namespace {
-QHash<QString, WindowRegistry::Factory>& factories() {
-    static QHash<QString, WindowRegistry::Factory> f;
-    return f;
-}
-}  // namespace
-
 void WindowRegistry::add(const QString& className, Factory factory) {
-    factories().insert(className, std::move(factory));
+    factories_.insert(className, std::move(factory));
 }
 
 void WindowRegistry::remove(const QString& className) {
-    factories().remove(className);
+    factories_.remove(className);
 }
 
 void WindowRegistry::clear() {
-    factories().clear();
+    factories_.clear();
 }
 
-bool WindowRegistry::has(const QString& className) {
-    return factories().contains(className);
+bool WindowRegistry::has(const QString& className) const {
+    return factories_.contains(className);
 }
 
-QWidget* WindowRegistry::create(const QString& className, QWidget* owner) {
-    const auto it = factories().constFind(className);
-    return it == factories().constEnd() ? nullptr : (*it)(owner);
+QWidget* WindowRegistry::create(const QString& className, const WindowContext& context) const {
+    const auto it = factories_.constFind(className);
+    return it == factories_.constEnd() ? nullptr : (*it)(context);
+}
+
+WindowRegistry& windows() {
+    static WindowRegistry registry;
+    return registry;
 }
 
 }  // namespace quillon

@@ -13,7 +13,8 @@ namespace quillon::test {
 // What the fake windows saw when they were shown.
 struct OpenedWindow {
     QString windowClass;
-    QString mode;  // BillMode at show
+    QString mode;      // the mode of the window's context
+    QString billMode;  // BillMode at show
     QString bt2;   // their label BT2 at show
     bool ownedByMain = false;
 };
@@ -26,17 +27,17 @@ inline QList<OpenedWindow>& openedWindows() {
 // A stand-in for a working window: records its show and closes itself (unless kept open).
 class FakeWindow : public QDialog {
 public:
-    FakeWindow(const QString& cls, QWidget* owner, bool stayOpen)
-        : QDialog(owner), cls_(cls), stayOpen_(stayOpen) {
+    FakeWindow(const QString& cls, const WindowContext& context, bool stayOpen)
+        : QDialog(context.owner), cls_(cls), mode_(context.mode), stayOpen_(stayOpen) {
         setObjectName(cls);
-        auto* bt2 = new QLabel(QStringLiteral("design"), this);
+        auto* bt2 = new QLabel(context.bt2.isEmpty() ? QStringLiteral("design") : context.bt2, this);
         bt2->setObjectName(QStringLiteral("BT2"));
     }
 
 protected:
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
-        openedWindows().append({cls_, state().BillMode,
+        openedWindows().append({cls_, mode_, state().BillMode,
                                 findChild<QLabel*>(QStringLiteral("BT2"))->text(),
                                 parentWidget() != nullptr});
         if (!stayOpen_)
@@ -45,12 +46,13 @@ protected:
 
 private:
     QString cls_;
+    QString mode_;
     bool stayOpen_;
 };
 
 inline void registerFake(const QString& cls, bool stayOpen = false) {
-    WindowRegistry::add(cls, [cls, stayOpen](QWidget* owner) -> QWidget* {
-        return new FakeWindow(cls, owner, stayOpen);
+    windows().add(cls, [cls, stayOpen](const WindowContext& context) -> QWidget* {
+        return new FakeWindow(cls, context, stayOpen);
     });
 }
 

@@ -140,10 +140,10 @@ private Q_SLOTS:
         state().reset();
         state().CompanyName.clear();
         test::openedWindows().clear();
-        WindowRegistry::clear();
+        windows().clear();
     }
     void cleanup() {
-        WindowRegistry::clear();
+        windows().clear();
         dm().reset();
         setLoginRunner(nullptr);
     }
@@ -193,7 +193,9 @@ private Q_SLOTS:
         w.clickItem(name);
         QCOMPARE(test::openedWindows().size(), 1);
         QCOMPARE(test::openedWindows()[0].windowClass, window);
-        QCOMPARE(test::openedWindows()[0].mode, mode.isEmpty() ? QStringLiteral("BEFORE") : mode);
+        // An item without a mode opens its window with none, never the previous window's.
+        QCOMPARE(test::openedWindows()[0].mode, mode);
+        QCOMPARE(test::openedWindows()[0].billMode, mode);
 
         // Without the right the same click does nothing.
         state().UserPermission[right - 1] = QLatin1Char('0');
@@ -527,7 +529,7 @@ private Q_SLOTS:
     void plainWidgetWindow() {
         state().UserPermission = QString(350, QLatin1Char('1'));
         int shown = 0;
-        WindowRegistry::add(QStringLiteral("TFsckh"), [&shown](QWidget*) -> QWidget* {
+        windows().add(QStringLiteral("TFsckh"), [&shown](const WindowContext&) -> QWidget* {
             auto* w = new QWidget;
             w->setAttribute(Qt::WA_DeleteOnClose);
             QTimer::singleShot(0, w, [w, &shown] {

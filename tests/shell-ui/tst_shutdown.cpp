@@ -34,10 +34,10 @@ private Q_SLOTS:
     void init() {
         state().reset();
         test::openedWindows().clear();
-        WindowRegistry::clear();
+        windows().clear();
     }
     void cleanup() {
-        WindowRegistry::clear();
+        windows().clear();
         dm().reset();
     }
 

@@ -331,7 +331,7 @@ void TFmain::clickItem(const QString& name) {
             openHelp();
             return;
         case CommandKind::Modeless:
-            openModeless(c->windowClass);
+            openModeless(*c);
             return;
         case CommandKind::OfflineDevice: {
             const QChar device = OfflineDevice();
@@ -353,20 +353,22 @@ void TFmain::clickItem(const QString& name) {
 void TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
     if (!windows().has(windowClass))
         return;
-    // Windows that read another window's mode still find it in BillMode; an item without a
-    // mode clears it rather than passing on the previous window's.
-    state().BillMode = command.mode;
-    const WindowContext context =
-        WindowContext::current(command.ownedByMain ? this : nullptr, command.mode, command.bt2);
-    QPointer<QWidget> w = windows().create(windowClass, context);
+    QPointer<QWidget> w = windows().create(windowClass, contextFor(command));
     if (!w)
         return;
     showModal(w);
     delete w.data();
 }
 
-void TFmain::openModeless(const QString& windowClass) {
-    QWidget* w = windows().create(windowClass, WindowContext::current());
+WindowContext TFmain::contextFor(const MenuCommand& command) {
+    // Windows that read another window's mode still find it in BillMode; an item without a
+    // mode clears it rather than passing on the previous window's.
+    state().BillMode = command.mode;
+    return WindowContext::current(command.ownedByMain ? this : nullptr, command.mode, command.bt2);
+}
+
+void TFmain::openModeless(const MenuCommand& command) {
+    QWidget* w = windows().create(command.windowClass, contextFor(command));
     if (!w)
         return;
     // The main window waits, disabled, until the window has gone.

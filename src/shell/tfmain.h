@@ -5,6 +5,7 @@
 #include <QPixmap>
 
 #include "shell/mainhost.h"
+#include "shell/windowcontext.h"
 
 class QLabel;
 class QMenu;
@@ -71,7 +72,8 @@ private:
     void afterLogin();
     void fitToScreen();
     void openWindow(const QString& windowClass, const MenuCommand& command);
-    void openModeless(const QString& windowClass);
+    void openModeless(const MenuCommand& command);
+    WindowContext contextFor(const MenuCommand& command);
     void openHelp();
     void runShutdown();
     void runAutoBackup();

@@ -10,15 +10,9 @@
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
 #include "shell/password.h"
-#include "support/dbfixture.h"
+#include "support/accountsetfixture.h"
 
 namespace quillon::test {
-
-inline QString creationScript() {
-    QFile f(sourceDir() + QStringLiteral("/data/create-account-set.sql"));
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
 
 // A program folder of its own: a Data folder with the creation script (or a copy broken half
 // way), fresh process state and an empty data module.
@@ -61,29 +55,6 @@ private:
         setMainHost(nullptr);
     }
     QTemporaryDir dir_;
-};
-
-// A main window that records what the login asked of it.
-class FakeMainHost : public MainHost {
-public:
-    FakeMainHost() { setMainHost(this); }
-    ~FakeMainHost() override { setMainHost(nullptr); }
-    void applyMenuPermissions() override {}
-    void setCommandVisible(const QString& name, bool visible) override {
-        if (!visible)
-            hidden << name;
-    }
-    void applyCustomerMenus() override { ++customerMenus; }
-    void setMessagePanel(const QString& text) override { message = text; }
-    void setProgress(int, int) override {}
-    void resizeMain(int w, int h) override { size = QSize(w, h); }
-    void refreshBanner() override { ++bannerRefreshes; }
-
-    QStringList hidden;
-    int customerMenus = 0;
-    QString message;
-    QSize size;
-    int bannerRefreshes = 0;
 };
 
 }  // namespace quillon::test

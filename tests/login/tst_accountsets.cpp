@@ -44,14 +44,13 @@ class AccountSetTest : public QObject {
 private Q_SLOTS:
     void create_data() {
         QTest::addColumn<bool>("broken");
-        QTest::addColumn<QString>("engine");
-        for (bool broken : {false, true})
-            for (const QString& e : test::engines())
-                QTest::newRow(qPrintable((broken ? "broken script " : "") + e)) << broken << e;
+        test::addEngineColumn();
+        test::newEngineRows("whole script") << false;
+        test::newEngineRows("broken script") << true;
     }
     void create() {
         QFETCH(bool, broken);
-        QFETCH(QString, engine);
+        QUILLON_FETCH_ENGINE();
         test::ProgramFolder folder(broken);
         test::ScriptedUi ui;
         dm().setAccountSets(openRegister(engine, folder.dataDir()));
@@ -109,7 +108,7 @@ private Q_SLOTS:
         test::ScriptedUi ui;
         dm().setAccountSets(db::openSqliteRegister(folder.dataDir()));
         QVERIFY(createAccountSet(*dm().accountSets(), QStringLiteral("已有"),
-                                 test::creationScript(), HashPassword(QStringLiteral("x"))));
+                                 test::creationScript(), test::passwordHash(QStringLiteral("x"))));
         const QStringList before = QDir(folder.dataDir()).entryList(QDir::Files);
         for (const QString& p : passwords)
             ui.inputAnswers << p;

@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include "loginfixture.h"
-#include "platform/db/sqlscript.h"
 #include "shell/connectini.h"
 #include "shell/loginbanner.h"
 #include "shell/loginlogic.h"
@@ -177,16 +176,15 @@ QUILLON_TEST(VersionGateTest);
 class LoginAttemptsTest : public QObject {
     Q_OBJECT
 
-    static void fill(db::Connection& c) {
-        db::runSqlScript(c, test::creationScript());
+    static void addUsers(db::Connection& c) {
         c.exec(QStringLiteral(
                    "UPDATE KOULING SET MiMa = ?, Permission = ? WHERE YongHuMing = 'Admin'"),
-               {HashPassword(QStringLiteral("root")), QString(350, QLatin1Char('0'))});
+               {test::passwordHash(QStringLiteral("root")), QString(350, QLatin1Char('0'))});
         c.exec(
             QStringLiteral(
                 "INSERT INTO KOULING (YongHuMing, XingMing, MiMa, Permission) VALUES (?, ?, ?, ?)"),
-            {QStringLiteral("Zhang"), QStringLiteral("张三"), HashPassword(QStringLiteral("zz")),
-             QStringLiteral("1010")});
+            {QStringLiteral("Zhang"), QStringLiteral("张三"),
+             test::passwordHash(QStringLiteral("zz")), QStringLiteral("1010")});
         c.exec(
             QStringLiteral("INSERT INTO KOULING (YongHuMing, XingMing, MiMa) VALUES (?, ?, NULL)"),
             {QStringLiteral("Li"), QStringLiteral("李四")});
@@ -199,7 +197,8 @@ private Q_SLOTS:
     }
     void counting() {
         QUILLON_TEMP_DB(tdb);
-        fill(tdb.conn());
+        test::AccountSetFixture fx(tdb);
+        addUsers(tdb.conn());
         LoginAttempts a;
         QCOMPARE(a.check(tdb.conn(), QStringLiteral("  "), QStringLiteral("zz")),
                  LoginCheck::EmptyName);
@@ -233,7 +232,8 @@ private Q_SLOTS:
     }
     void adminComesFromTheRow() {
         QUILLON_TEMP_DB(tdb);
-        fill(tdb.conn());
+        test::AccountSetFixture fx(tdb);
+        addUsers(tdb.conn());
         LoginAttempts a;
         LoginUser user;
         QCOMPARE(a.check(tdb.conn(), QStringLiteral("ADMIN"), QStringLiteral("root"), &user),
@@ -265,7 +265,8 @@ private Q_SLOTS:
     }
     void unitCaptions() {
         QUILLON_TEMP_DB(tdb);
-        fill(tdb.conn());
+        test::AccountSetFixture fx(tdb);
+        addUsers(tdb.conn());
         const QHash<int, QString> captions = readUnitCaptions(tdb.conn());
         QCOMPARE(captions.value(100), QStringLiteral("1100000000"));
         QCOMPARE(captions.value(0), QStringLiteral("单位编号"));

@@ -27,11 +27,11 @@ struct LoginSetup {
     LoginSetup() {
         auto reg = db::openSqliteRegister(folder.dataDir());
         createAccountSet(*reg, QStringLiteral("厂A"), test::creationScript(),
-                         HashPassword(QStringLiteral("root")));
+                         test::passwordHash(QStringLiteral("root")));
         createAccountSet(*reg, QStringLiteral("厂B"), test::creationScript(),
-                         HashPassword(QStringLiteral("root")));
+                         test::passwordHash(QStringLiteral("root")));
         exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa, Permission) VALUES (?, ?, ?)"),
-             {QStringLiteral("Zhang"), HashPassword(QStringLiteral("zz")),
+             {QStringLiteral("Zhang"), test::passwordHash(QStringLiteral("zz")),
               QString(350, QLatin1Char('1'))});
     }
     void exec(const QString& sql, const db::Params& params = {},
@@ -320,7 +320,7 @@ private Q_SLOTS:
         QFETCH(bool, removed);
         LoginSetup s;
         s.folder.writeConnectIni(QStringLiteral("AccountSetDeletePassword=") +
-                                 HashPassword(setting) + '\n');
+                                 test::passwordHash(setting) + '\n');
         s.ui.inputAnswers << typed;
         TFlogin w;
         toAccountSets(w);
@@ -381,9 +381,7 @@ private Q_SLOTS:
         test::addEngineRows();
     }
     void testAndSave() {
-        QFETCH(QString, engine);
-        if (engine == QLatin1String("missing"))
-            QFAIL("QUILLON_TEST_PG is not set");
+        QUILLON_FETCH_ENGINE();
         test::ProgramFolder folder;
         test::ScriptedUi ui;
         TFDataLink w;

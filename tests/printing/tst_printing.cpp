@@ -6,7 +6,6 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/db/layoutfile.h"
-#include "platform/db/sqlscript.h"
 #include "platform/report/painter.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/templatefile.h"
@@ -14,8 +13,7 @@
 #include "printing/templatestore.h"
 #include "printing/tfprint.h"
 #include "shell/datamodule.h"
-#include "support/dbfixture.h"
-#include "support/scriptedui.h"
+#include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -31,22 +29,14 @@ QByteArray shippedTicket() {
     return readFile(test::sourceDir() + QStringLiteral("/report/打印菲票.qrt"));
 }
 
-// An account set with its tables, the data module on it, and an empty program folder.
-class Fixture {
+// An account set as the data module's connection, and an empty program folder.
+class Fixture : public test::AccountSetFixture {
 public:
-    explicit Fixture(test::TempDatabase& tdb) : tdb_(tdb) {
-        db::runSqlScript(tdb.conn(),
-                         QString::fromUtf8(readFile(
-                             test::sourceDir() + QStringLiteral("/data/create-account-set.sql"))));
-        dm().setDb(tdb.openAnother());
-        dm().setLayout(db::LayoutFile::open(tdb.dir() + QStringLiteral("/layout.db")));
+    explicit Fixture(test::TempDatabase& tdb) : AccountSetFixture(tdb), tdb_(tdb) {
         paths::setProgramDir(tdb.dir());
         QDir().mkpath(paths::reportDir());
     }
-    ~Fixture() {
-        dm().reset();
-        paths::setProgramDir({});
-    }
+    ~Fixture() { paths::setProgramDir({}); }
     void ship(const QString& name, const QByteArray& bytes = shippedTicket()) {
         QFile f(builtInTemplateFile(paths::reportDir(), name));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -57,7 +47,6 @@ public:
             .scalar(QStringLiteral("SELECT COUNT(*) FROM Report WHERE ") + where)
             .toInt();
     }
-    test::ScriptedUi ui;
 
 private:
     test::TempDatabase& tdb_;
@@ -152,15 +141,15 @@ private Q_SLOTS:
     }
 
     void refusedSeeding_data() {
+        QTest::addColumn<bool>("oldProgram");
         test::addEngineColumn();
-        test::addEngineRows(QStringLiteral("old program"));
-        test::addEngineRows(QStringLiteral("not the ticket desktop"));
+        test::newEngineRows("old program") << true;
+        test::newEngineRows("not the ticket desktop") << false;
     }
     void refusedSeeding() {
+        QFETCH(bool, oldProgram);
         QUILLON_TEMP_DB(tdb);
         Fixture fx(tdb);
-        const bool oldProgram =
-            QString::fromLatin1(QTest::currentDataTag()).startsWith(QStringLiteral("old"));
         if (!oldProgram) {
             fx.ship(QStringLiteral("打印菲票"));
             fx.ui.promptAnswers << false;

@@ -7,14 +7,13 @@
 
 #include "fakewindows.h"
 #include "platform/core/apppaths.h"
-#include "platform/db/sqlscript.h"
 #include "shell/commands.h"
 #include "shell/datamodule.h"
 #include "shell/loginrunner.h"
 #include "shell/permissions.h"
 #include "shell/startup.h"
 #include "shell/tfmain.h"
-#include "support/dbfixture.h"
+#include "support/accountsetfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
 
@@ -409,13 +408,10 @@ private Q_SLOTS:
     // Admin sees everything; a short stored string loses every right and is replaced.
     void permissions() {
         QUILLON_TEMP_DB(db);
-        QFile script(test::sourceDir() + QStringLiteral("/data/create-account-set.sql"));
-        QVERIFY(script.open(QIODevice::ReadOnly));
-        db::runSqlScript(db.conn(), QString::fromUtf8(script.readAll()));
+        test::AccountSetFixture fx(db);
         const QString short349(349, QLatin1Char('1'));
         db.conn().exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, Permission) VALUES (?, ?)"),
                        {QStringLiteral("clerk"), short349});
-        dm().setDb(db.openAnother());
 
         auto rightItems = [] {
             QStringList names;

@@ -1,23 +1,15 @@
 #include <QTest>
 
 #include "fakewindows.h"
-#include "platform/db/sqlscript.h"
 #include "shell/commands.h"
 #include "shell/datamodule.h"
 #include "shell/tfmain.h"
-#include "support/dbfixture.h"
-#include "support/scriptedui.h"
+#include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
 
 namespace {
-
-void createAccountSet(db::Connection& conn) {
-    QFile script(test::sourceDir() + QStringLiteral("/data/create-account-set.sql"));
-    QVERIFY(script.open(QIODevice::ReadOnly));
-    db::runSqlScript(conn, QString::fromUtf8(script.readAll()));
-}
 
 void addBackup(db::Connection& conn, int code, const QDate& date) {
     conn.exec(QStringLiteral(
@@ -45,13 +37,9 @@ private Q_SLOTS:
         QTest::addColumn<bool>("loggedIn");
         QTest::addColumn<bool>("connectionLost");
         test::addEngineColumn();
-        for (const QString& e : test::engines()) {
-            QTest::addRow("%s, before login", qPrintable(e)) << false << false << e;
-            QTest::addRow("%s, after login", qPrintable(e)) << true << false << e;
-            QTest::addRow("%s, connection lost", qPrintable(e)) << true << true << e;
-        }
-        if (test::engines().size() < 2 && qEnvironmentVariable("CI") == QLatin1String("true"))
-            QTest::newRow("missing") << true << false << QStringLiteral("missing");
+        test::newEngineRows("before login") << false << false;
+        test::newEngineRows("after login") << true << false;
+        test::newEngineRows("connection lost") << true << true;
     }
     // Only a completed login writes the logout entry and the window size; a lost connection
     // writes neither.
@@ -59,10 +47,7 @@ private Q_SLOTS:
         QFETCH(bool, loggedIn);
         QFETCH(bool, connectionLost);
         QUILLON_TEMP_DB(db);
-        createAccountSet(db.conn());
-        dm().setDb(db.openAnother());
-        dm().setLayout(db::LayoutFile::open(db.dir() + QStringLiteral("/layout.db")));
-        test::ScriptedUi ui;
+        test::AccountSetFixture fx(db);
         state().ConfiguredFlags = QString(100, QLatin1Char('0'));
         state().setCurrentUser(QStringLiteral("clerk"));
         state().setLoggedIn(loggedIn);
@@ -100,26 +85,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("newestAge");  // days since the newest backup; -1: none
         QTest::addColumn<bool>("due");
         test::addEngineColumn();
-        struct Case {
-            const char* name;
-            char days;
-            int age;
-            bool due;
-        } cases[] = {{"off", '0', -1, false},          {"no backup yet", '3', -1, true},
-                     {"three days old", '3', 3, true}, {"two days old", '3', 2, false},
-                     {"today", '1', 0, false},         {"yesterday, daily", '1', 1, true}};
-        for (const QString& e : test::engines())
-            for (const Case& c : cases)
-                QTest::addRow("%s, %s", qPrintable(e), c.name) << c.days << c.age << c.due << e;
+        test::newEngineRows("off") << '0' << -1 << false;
+        test::newEngineRows("no backup yet") << '3' << -1 << true;
+        test::newEngineRows("three days old") << '3' << 3 << true;
+        test::newEngineRows("two days old") << '3' << 2 << false;
+        test::newEngineRows("today") << '1' << 0 << false;
+        test::newEngineRows("yesterday, daily") << '1' << 1 << true;
     }
     void autoBackup() {
         QFETCH(char, days);
         QFETCH(int, newestAge);
         QFETCH(bool, due);
         QUILLON_TEMP_DB(db);
-        createAccountSet(db.conn());
-        test::ScriptedUi ui;
-        const QDate today = ui.clock.date();
+        test::AccountSetFixture fx(db);
+        const QDate today = fx.ui.clock.date();
         addBackup(db.conn(), 1, today.addDays(-30));
         if (newestAge >= 0)
             addBackup(db.conn(), 2, today.addDays(-newestAge));
@@ -127,7 +106,6 @@ private Q_SLOTS:
         QCOMPARE(autoBackupDue(db.conn(), n, today), due);
 
         // At shut-down the backup window opens when, and only when, a backup is due.
-        dm().setDb(db.openAnother());
         state().ConfiguredFlags = QString(100, QLatin1Char('0'));
         state().setFlag(1, QLatin1Char(days));
         state().setLoggedIn(true);
@@ -144,7 +122,7 @@ private Q_SLOTS:
     }
     void backupRegister() {
         QUILLON_TEMP_DB(db);
-        createAccountSet(db.conn());
+        test::AccountSetFixture fx(db);
         const QDateTime t(QDate(2026, 12, 17), QTime(18, 5, 9));
         const QString name = autoBackupFileName(QStringLiteral("demo"), t);
         QCOMPARE(name, QStringLiteral("Autodemo              20261217180509.bak"));

@@ -1,10 +1,8 @@
 #include <QtTest>
 
 #include "shell/flags.h"
-#include "shell/mainhost.h"
 #include "shell/permissions.h"
-#include "shellfixture.h"
-#include "support/scriptedui.h"
+#include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -20,18 +18,6 @@ QString storedPermission(db::Connection& c, const QString& user) {
         .toString();
 }
 
-class FakeHost : public MainHost {
-public:
-    int applied = 0;
-    void applyMenuPermissions() override { ++applied; }
-    void setCommandVisible(const QString&, bool) override {}
-    void applyCustomerMenus() override {}
-    void setMessagePanel(const QString&) override {}
-    void setProgress(int, int) override {}
-    void resizeMain(int, int) override {}
-    void refreshBanner() override {}
-};
-
 }  // namespace
 
 class FlagsTest : public QObject {
@@ -43,9 +29,8 @@ private Q_SLOTS:
     }
     void loading() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
-        db::Connection& c = shell.conn();
-        test::ScriptedUi ui;
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
         struct Case {
             QVariant stored;
             QString loaded;
@@ -62,11 +47,11 @@ private Q_SLOTS:
             QCOMPARE(state().ConfiguredFlags, k.loaded);
             QCOMPARE(storedFlags(c), k.loaded);
         }
-        QVERIFY(ui.shown.isEmpty());
+        QVERIFY(fx.ui.shown.isEmpty());
 
         c.exec(QStringLiteral("DELETE FROM CONF"));
         QVERIFY(!LoadConfiguredFlags());
-        QCOMPARE(ui.shown, QStringList{QStringLiteral("Asterisk: 系统配置数据有问题")});
+        QCOMPARE(fx.ui.shown, QStringList{QStringLiteral("Asterisk: 系统配置数据有问题")});
     }
 
     void accessorsAndStore_data() {
@@ -75,7 +60,7 @@ private Q_SLOTS:
     }
     void accessorsAndStore() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
+        test::AccountSetFixture fx(tdb);
         // The new account set's string: backup days 0, margin 50, chained entry, schema tag and
         // version in place.
         QVERIFY(LoadConfiguredFlags());
@@ -142,8 +127,8 @@ private Q_SLOTS:
     }
     void normalisation() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
-        db::Connection& c = shell.conn();
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
         const QString short349(349, QLatin1Char('1'));
         c.exec(QStringLiteral("UPDATE KOULING SET Permission = ?"), {QStringLiteral("0101")});
         c.exec(QStringLiteral(
@@ -167,11 +152,8 @@ private Q_SLOTS:
         // A short string loses every right, in memory and in its own row only (the login name
         // matched without regard to case).
         state().UserPermission = short349;
-        FakeHost host;
-        setMainHost(&host);
         ApplyMenuPermissions(QStringLiteral(" Clerk "), false);
-        setMainHost(nullptr);
-        QCOMPARE(host.applied, 1);
+        QCOMPARE(fx.host.menuPermissionsApplied, 1);
         QCOMPARE(state().UserPermission, QString(350, QLatin1Char('0')));
         QCOMPARE(storedPermission(c, QStringLiteral("clerk")), QString(350, QLatin1Char('0')));
         QCOMPARE(storedPermission(c, QStringLiteral("other")), short349);

@@ -5,7 +5,7 @@
 #include "shell/connectini.h"
 #include "shell/datamodulefactory.h"
 #include "shell/routines.h"
-#include "shellfixture.h"
+#include "support/accountsetfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
 
@@ -125,8 +125,8 @@ private Q_SLOTS:
     }
     void write() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
-        db::Connection& c = shell.conn();
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
         state().setCurrentUser(QStringLiteral("张三"));
         const QString longStyle = QStringLiteral("款号:") + QString(60, QChar(0x6b3e));
         WriteOperationLog(QStringLiteral("款号订单"), QStringLiteral("O'Neil 新增款号"),
@@ -169,8 +169,8 @@ private Q_SLOTS:
     }
     void orderRoutines() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
-        db::Connection& c = shell.conn();
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
         for (const char* ddl :
              {"CREATE TABLE FCut (DingDanHao VARCHAR(20), ChuangHao INT, ZongChuangCi INT)",
               "CREATE TABLE STYLE (KuanHao VARCHAR(20), GongXuHao INT, QuotaGX SMALLINT NULL)",
@@ -215,8 +215,8 @@ private Q_SLOTS:
     }
     void backup() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
-        db::Connection& c = shell.conn();
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
         WriteOperationLog(QStringLiteral("系统"), QStringLiteral("登录"), QStringLiteral("备份前"));
         if (c.engine() == db::Engine::Postgres) {
             const db::ConnectParams p = tdb.params();
@@ -359,14 +359,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answers");
         QTest::newRow("nobody listens") << "127.0.0.1:1" << false;
         QTest::newRow("not an address") << "host;sslmode=disable" << false;
-        if (!test::engines().contains(QStringLiteral("postgres")))
+        if (!test::engines().contains(QStringLiteral("postgres"))) {
+            if (qEnvironmentVariable("CI") == QLatin1String("true"))
+                QTest::newRow("test server") << QStringLiteral("missing") << true;
             return;
+        }
         const db::ConnectParams p = test::postgresServer();
         QTest::newRow("test server") << p.host + QLatin1Char(':') + QString::number(p.port) << true;
     }
     void postgres() {
         QFETCH(QString, server);
         QFETCH(bool, answers);
+        if (server == QLatin1String("missing"))
+            QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run");
         QTemporaryDir dir;
         paths::setProgramDir(dir.path());
         test::ScriptedUi ui;

@@ -15,11 +15,22 @@ QStringList engines() {
 void addEngineColumn() { QTest::addColumn<QString>("engine"); }
 
 void addEngineRows(const QString& caseName) {
-    const QString prefix = caseName.isEmpty() ? QString() : caseName + QLatin1Char(' ');
-    for (const QString& e : engines()) QTest::newRow(qPrintable(prefix + e)) << e;
+    EngineRows rows(caseName);
+}
+
+EngineRows::~EngineRows() {
+    const QString prefix = caseName_.isEmpty() ? QString() : caseName_ + QStringLiteral(" @ ");
+    auto write = [&](const QString& engine, const QString& value) {
+        QTestData& row = QTest::newRow(qPrintable(prefix + engine));
+        for (const auto& v : values_)
+            v(row);
+        row << value;
+    };
+    for (const QString& e : engines())
+        write(e, e);
     if (qEnvironmentVariable("CI") == QLatin1String("true") &&
         qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
-        QTest::newRow(qPrintable(prefix + QStringLiteral("postgres"))) << QStringLiteral("missing");
+        write(QStringLiteral("postgres"), QStringLiteral("missing"));
 }
 
 db::ConnectParams postgresServer() {

@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/db/connection.h"
 #include "platform/db/register.h"
@@ -18,6 +21,38 @@ QStringList engines();
 // of the other columns, or alone). Use in a _data() function.
 void addEngineColumn();
 void addEngineRows(const QString& caseName = {});
+
+// One case of a table, written once and run on every engine: rows "<case> @ sqlite" and
+// "<case> @ postgres", each with the values streamed in and then the engine (the "engine"
+// column comes last: addEngineColumn() after the case's columns). Under CI=true without
+// PostgreSQL the postgres row is written anyway and fails (QUILLON_TEMP_DB).
+//     void closing_data() {
+//         QTest::addColumn<bool>("loggedIn");
+//         test::addEngineColumn();
+//         test::newEngineRows("before login") << false;
+//         test::newEngineRows("after login") << true;
+//     }
+class EngineRows {
+public:
+    explicit EngineRows(const QString& caseName) : caseName_(caseName) {}
+    ~EngineRows();  // writes the rows at the end of the statement
+    EngineRows(const EngineRows&) = delete;
+    EngineRows& operator=(const EngineRows&) = delete;
+
+    template <typename T>
+    EngineRows& operator<<(const T& value) {
+        values_.push_back([value](QTestData& row) { row << value; });
+        return *this;
+    }
+    EngineRows& operator<<(const char* value) { return *this << QString::fromUtf8(value); }
+
+private:
+    QString caseName_;
+    std::vector<std::function<void(QTestData&)>> values_;
+};
+inline EngineRows newEngineRows(const QString& caseName) {
+    return EngineRows(caseName);
+}
 
 // Server settings of the test PostgreSQL (database "postgres").
 db::ConnectParams postgresServer();
@@ -52,10 +87,14 @@ QString sourceDir();
 
 }  // namespace quillon::test
 
-// In a test function with engine rows: fetches the engine and opens a fresh database `var` on
-// it; fails the test when the engine is required but missing (CI without PostgreSQL).
-#define QUILLON_TEMP_DB(var)                                                              \
+// In a test function with engine rows: fetches the engine into `engine`; fails the test when
+// the engine is required but missing (CI without PostgreSQL).
+#define QUILLON_FETCH_ENGINE()                                                            \
     QFETCH(QString, engine);                                                              \
     if (engine == QLatin1String("missing"))                                               \
-        QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run");     \
+        QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run")
+
+// The same, and opens a fresh database `var` on the engine.
+#define QUILLON_TEMP_DB(var)                                                              \
+    QUILLON_FETCH_ENGINE();                                                               \
     ::quillon::test::TempDatabase var(engine)

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include "platform/db/connection.h"
+#include "shell/appstate.h"
+#include "shell/datamodule.h"
+#include "shell/mainhost.h"
+#include "support/dbfixture.h"
+#include "support/scriptedui.h"
+
+namespace quillon::test {
+
+// The account-set creation script of data/ (read once per process).
+QString creationScript();
+
+// HashPassword of a fixture password, worked out once per process: Argon2id is slow on purpose,
+// and the tests set the same few passwords over and over.
+QString passwordHash(const QString& password);
+
+// A main window that records what the program asked of it. Installs itself while it lives.
+class FakeMainHost : public MainHost {
+public:
+    FakeMainHost();
+    ~FakeMainHost() override;
+
+    void applyMenuPermissions() override { ++menuPermissionsApplied; }
+    void setCommandVisible(const QString& name, bool visible) override;
+    void applyCustomerMenus() override { ++customerMenus; }
+    void setMessagePanel(const QString& text) override { message = text; }
+    void setProgress(int, int) override {}
+    void resizeMain(int w, int h) override { size = QSize(w, h); }
+    void refreshBanner() override { ++bannerRefreshes; }
+
+    QStringList hidden;  // commands hidden, in order
+    int menuPermissionsApplied = 0;
+    int customerMenus = 0;
+    QString message;
+    QSize size;
+    int bannerRefreshes = 0;
+};
+
+// A fresh account set (the creation script) in a TempDatabase, opened as the data module's
+// connection with a layout file of its own, and a ScriptedUi and a FakeMainHost installed.
+// Destruction clears the data module and the process state and uninstalls both.
+//     QUILLON_TEMP_DB(tdb);
+//     test::AccountSetFixture fx(tdb);
+//     fx.ui.promptAnswers << false;
+//     fx.conn().exec(...);
+class AccountSetFixture {
+public:
+    explicit AccountSetFixture(TempDatabase& tdb);
+    ~AccountSetFixture();
+    AccountSetFixture(const AccountSetFixture&) = delete;
+    AccountSetFixture& operator=(const AccountSetFixture&) = delete;
+
+    // The data module's connection.
+    db::Connection& conn();
+
+    ScriptedUi ui;
+    FakeMainHost host;
+};
+
+}  // namespace quillon::test

@@ -386,8 +386,11 @@ private Q_SLOTS:
         state().Conn.DbUserName = p.user;
         state().Conn.DbPassword = p.password;
         state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
-        QCOMPARE(CreateDataModule(), answers);
+        QString reason;
+        QCOMPARE(CreateDataModule(&reason), answers);
         QCOMPARE(state().Conn.ConnectionOk, answers);
+        // The engine's own words reach whoever shows the failure.
+        QCOMPARE(reason.isEmpty(), answers);
         QCOMPARE(dm().hasDb(), answers);
         // The local file is opened only after the database answered.
         QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("db.mdb"))), answers);
@@ -397,6 +400,26 @@ private Q_SLOTS:
             QCOMPARE(ServerComputerName(), LocalComputerName());  // 127.0.0.1 is this machine
         }
         QVERIFY(ui.shown.isEmpty());
+    }
+
+    // A desktop of the floor whose server address page does not answer fails to connect; it
+    // never opens an embedded database of its own in the program folder.
+    void dynamicAddressFails() {
+        QTemporaryDir dir;
+        paths::setProgramDir(dir.path());
+        test::ScriptedUi ui;
+        state().Conn.DynamicIpUrl = QStringLiteral("http://127.0.0.1:1/ip");
+        state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
+        QVERIFY(!ApplyDynamicServerAddress());
+        QString reason;
+        QVERIFY(!CreateDataModule(&reason));
+        QCOMPARE(reason, state().Conn.DynamicIpError);
+        QVERIFY(reason.contains(QStringLiteral("127.0.0.1:1")));
+        QVERIFY(!state().Conn.ConnectionOk);
+        QVERIFY(!dm().hasDb());
+        QVERIFY(!dm().accountSets());
+        QVERIFY(!QFileInfo::exists(paths::dataDir()));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db.mdb"))));
     }
 
     void serverComputerName_data() {

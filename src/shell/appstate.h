@@ -17,6 +17,8 @@ struct ConnectionValues {
     QString AppTitle;
     QString CollectorDbPath;
     QString DynamicIpUrl;
+    // Why the address page gave no server address; the connection fails with it.
+    QString DynamicIpError;
     bool ConnectionOk = false;
 };
 

@@ -329,12 +329,23 @@ QString acceptedServerAddress(const QString& fetched) {
     return db::parseHostPort(text, nullptr, nullptr) ? text : QString();
 }
 
-void ApplyDynamicServerAddress() {
+bool ApplyDynamicServerAddress() {
     ConnectionValues& conn = state().Conn;
+    conn.DynamicIpError.clear();
     const QString url = conn.DynamicIpUrl.trimmed();
     if (url.isEmpty())
-        return;
-    conn.DbServerName = acceptedServerAddress(HttpGetText(url));
+        return true;
+    const QString address = acceptedServerAddress(HttpGetText(url));
+    if (address.isEmpty()) {
+        // The page's address without any user name or password it may carry.
+        const QString shown = QUrl(url).toDisplayString(QUrl::RemoveUserInfo);
+        conn.DynamicIpError =
+            QStringLiteral("无法从动态地址%1取得数据库服务器的地址，请检查网络和动态地址设置")
+                .arg(shown);
+        return false;
+    }
+    conn.DbServerName = address;
+    return true;
 }
 
 }  // namespace quillon

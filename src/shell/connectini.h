@@ -92,7 +92,9 @@ std::optional<QByteArray> HttpGetBytes(const QString& url, qint64 maxBytes, int 
 QString HttpGetText(const QString& url, int timeoutMs = 10000);
 // The fetched text when it is a host or host:port, else the empty text.
 QString acceptedServerAddress(const QString& fetched);
-// With DynamicIpUrl set, DbServerName becomes the address that page names.
-void ApplyDynamicServerAddress();
+// With DynamicIpUrl set, DbServerName becomes the address that page names. When the page gives
+// none, DbServerName stays as it was and DynamicIpError says why (CreateDataModule then fails
+// with it, rather than falling back to the embedded database); false in that case.
+bool ApplyDynamicServerAddress();
 
 }  // namespace quillon

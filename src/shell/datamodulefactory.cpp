@@ -52,17 +52,23 @@ bool isLocalHost(const QString& host) {
 
 }  // namespace
 
-bool CreateDataModule() {
+bool CreateDataModule(QString* reason) {
     ConnectionValues& conn = state().Conn;
     conn.ConnectionOk = false;
     state().RunMode = QString::fromUtf8(kRunModeStandalone);
     dm().reset();
     dm().setPlugin(std::make_unique<LocalServerPlugin>());
     try {
+        // A floor desktop whose server address could not be fetched must not work on its own
+        // embedded database instead.
+        if (!conn.DynamicIpError.isEmpty())
+            throw db::DbError(conn.DynamicIpError);
         connectMain();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         dm().setDb(nullptr);
         dm().setAccountSets(nullptr);
+        if (reason)
+            *reason = e.message();
         return false;
     }
     conn.ConnectionOk = true;

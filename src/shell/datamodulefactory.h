@@ -10,9 +10,10 @@ namespace quillon {
 // ServerName the SQLite register in the Data folder, with it the PostgreSQL server at
 // host[:port]. The main connection is the register's store until the login switches to an
 // account set. Then opens the local layout file (a failure shows "配置数据库db.mdb连接失败"
-// and goes on) and installs the standalone plug-in. False when the database did not answer
-// (ConnectionOk stays false; the caller shows the connection settings).
-bool CreateDataModule();
+// and goes on) and installs the standalone plug-in. False when the database did not answer or
+// the dynamic address could not be fetched (ConnectionOk stays false; *reason gets the
+// engine's or the fetch's message; the caller shows it and the connection settings).
+bool CreateDataModule(QString* reason = nullptr);
 
 // Opens the chosen account set as the main connection and makes it CurrentDBName. False when
 // no register is open; throws DbError when the account set cannot be opened (the previous

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace quillon {
 
@@ -13,7 +12,7 @@ void ensureSodium() {
     static std::once_flag once;
     std::call_once(once, [] {
         if (sodium_init() < 0)
-            throw std::runtime_error("libsodium could not be initialised");
+            throw PasswordError(QStringLiteral("密码加密组件无法启动"));
     });
 }
 
@@ -28,7 +27,7 @@ QString HashPassword(const QString& password) {
     if (crypto_pwhash_str(out, text.constData(), quint64(text.size()),
                           crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
-        throw std::runtime_error("out of memory while hashing a password");
+        throw PasswordError(QStringLiteral("内存不足，无法加密密码"));
     return QString::fromLatin1(out);
 }
 

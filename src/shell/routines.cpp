@@ -9,7 +9,9 @@
 #include <QSysInfo>
 #include <QTemporaryFile>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
@@ -146,24 +148,26 @@ private:
     bool on_;
 };
 
-// Puts a finished backup in place of an older one in one step.
-bool replaceFile(const QString& from, const QString& to) {
+// Puts a finished backup in place of an older one in one step. The reason when it fails.
+QString replaceFile(const QString& from, const QString& to) {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
-        return true;
+        return {};
+    const QString why = QString::fromLocal8Bit(std::strerror(errno));
     QFile::remove(from);
-    return false;
+    return QStringLiteral("无法写入备份文件%1：%2").arg(to, why);
 }
 
-bool sqliteBackup(db::Connection& c, const QString& part) {
+// Each backup below returns the reason of its failure, or the empty text.
+QString sqliteBackup(db::Connection& c, const QString& part) {
     if (c.inTransaction())
-        return false;  // VACUUM cannot run inside a transaction
+        return QStringLiteral("还有未完成的操作，现在不能备份");  // VACUUM refuses a transaction
     try {
         c.exec(QStringLiteral("VACUUM INTO ?"), {part});
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         QFile::remove(part);
-        return false;
+        return e.message();
     }
-    return QFileInfo(part).size() > 0;
+    return QFileInfo(part).size() > 0 ? QString() : QStringLiteral("备份文件是空的");
 }
 
 // libpq's pass file: backslash and colon escaped.
@@ -174,24 +178,24 @@ QByteArray passFileLine(const QString& password) {
     return QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n';
 }
 
-bool postgresBackup(db::Connection& c, const QString& part) {
+QString postgresBackup(db::Connection& c, const QString& part) {
     const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (pgDump.isEmpty())
-        return false;
+        return QStringLiteral("找不到备份程序pg_dump");
     const ConnectionValues& conn = state().Conn;
     QString host;
     int port = 5432;
     if (!db::parseHostPort(conn.DbServerName, &host, &port))
-        return false;
+        return QStringLiteral("服务器地址不正确");
 
     // The password goes through a private pass file, never the command line or the
     // environment, and the file goes when the dump is done.
     QTemporaryFile passFile;  // created with mode 0600
     if (!passFile.open())
-        return false;
+        return QStringLiteral("无法建立临时文件：%1").arg(passFile.errorString());
     const QByteArray line = passFileLine(conn.DbPassword);
     if (passFile.write(line) != line.size() || !passFile.flush())
-        return false;
+        return QStringLiteral("无法写入临时文件：%1").arg(passFile.errorString());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PGPASSWORD"));
@@ -205,44 +209,62 @@ bool postgresBackup(db::Connection& c, const QString& part) {
 
     QProcess dump;
     dump.setProcessEnvironment(env);
-    dump.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     dump.start(pgDump, {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                         QStringLiteral("--file=") + part});
-    const bool ok = dump.waitForStarted() && dump.waitForFinished(-1) &&
-                    dump.exitStatus() == QProcess::NormalExit && dump.exitCode() == 0 &&
-                    QFileInfo(part).size() > 0;
-    if (!ok)
+    QString reason;
+    if (!dump.waitForStarted()) {
+        reason = QStringLiteral("无法启动备份程序pg_dump：%1").arg(dump.errorString());
+    } else {
+        dump.waitForFinished(-1);
+        // pg_dump says itself what went wrong (no password ever appears in it).
+        const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0)
+            reason = QStringLiteral("备份程序pg_dump出错：%1")
+                         .arg(said.isEmpty() ? dump.errorString() : said);
+        else if (QFileInfo(part).size() <= 0)
+            reason = QStringLiteral("备份文件是空的");
+    }
+    if (!reason.isEmpty())
         QFile::remove(part);
-    return ok;
+    return reason;
 }
 
-}  // namespace
-
-bool BackupDatabase(const QString& folder, const QString& fileName) {
-    WaitCursor cursor;
-    if (!dm().hasDb() || fileName.trimmed().isEmpty())
-        return false;
+QString backup(const QString& folder, const QString& fileName) {
+    if (!dm().hasDb())
+        return QStringLiteral("没有打开的账套");
+    if (fileName.trimmed().isEmpty())
+        return QStringLiteral("备份文件名不能为空");
     const QString target = QDir(folder).filePath(fileName);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
     db::Connection& c = dm().db();
-    bool ok = false;
+    QString reason;
     switch (c.engine()) {
         case db::Engine::Sqlite:
-            ok = sqliteBackup(c, part);
+            reason = sqliteBackup(c, part);
             break;
         case db::Engine::Postgres:
-            ok = postgresBackup(c, part);
+            reason = postgresBackup(c, part);
             break;
         case db::Engine::Remote:
-            ok = false;
+            reason = QStringLiteral("远程账套不能在本机备份");
             break;
     }
-    if (!ok) {
+    if (!reason.isEmpty()) {
         QFile::remove(part);
-        return false;
+        return reason;
     }
     return replaceFile(part, target);
+}
+
+}  // namespace
+
+bool BackupDatabase(const QString& folder, const QString& fileName, QString* reason) {
+    WaitCursor cursor;
+    const QString why = backup(folder, fileName);
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
 }
 
 QString LocalComputerName() {

@@ -52,8 +52,9 @@ QString BackupFolder();
 QString localBackupFolder();
 // A full backup of the open account set into folder/fileName, replacing an older file.
 // SQLite: a consistent copy of the database file; PostgreSQL: a pg_dump archive (custom
-// format). False on any failure; nothing half-written is left under the file name.
-bool BackupDatabase(const QString& folder, const QString& fileName);
+// format). False on any failure, with the reason (pg_dump's own error output included) in
+// *reason; nothing half-written is left under the file name.
+bool BackupDatabase(const QString& folder, const QString& fileName, QString* reason = nullptr);
 
 // This computer's network name; "Unkown" when the system cannot tell it.
 QString LocalComputerName();

@@ -352,7 +352,10 @@ std::optional<int> TFlogin::remembered(int column) const {
 
 void TFlogin::stepServer() {
     XYB->setEnabled(false);
-    if (!CreateDataModule() || !dm().accountSets()) {
+    QString reason;
+    if (!CreateDataModule(&reason) || !dm().accountSets()) {
+        if (!reason.isEmpty())
+            prompt(QStringLiteral("数据库连接失败：") + reason);
         TFDataLink settings(this);
         settings.exec();
         reject();

@@ -493,8 +493,11 @@ void TFmain::runAutoBackup() {
     db::Connection& c = dm().db();
     const QDateTime serverTime = c.serverNow();
     const QString name = autoBackupFileName(state().CurrentDBName, serverTime);
-    if (BackupDatabase(BackupFolder(), name))
+    QString reason;
+    if (BackupDatabase(BackupFolder(), name, &reason))
         registerBackup(c, state().CurrentDBName, serverTime.date(), name);
+    else
+        ShowPrompt(PromptKind::Asterisk, QStringLiteral("自动备份失败：") + reason);
 }
 
 }  // namespace quillon

@@ -50,9 +50,26 @@ private Q_SLOTS:
         QCOMPARE(Decimal::parse("-2.345").toString(2), QStringLiteral("-2.35"));
         QCOMPARE(Decimal::parse("2.5").rounded(0).toString(), QStringLiteral("3"));
         QCOMPARE(Decimal(5).toString(2), QStringLiteral("5.00"));
-        QVERIFY_THROWS_EXCEPTION(std::domain_error, Decimal(1) / Decimal(0));
-        QVERIFY_THROWS_EXCEPTION(std::overflow_error,
-                                 Decimal::fromInt(900000000000000LL) * Decimal::fromInt(100000));
+        // A double would go through the int constructor and lose its fraction.
+        static_assert(!std::is_convertible_v<double, Decimal>);
+        static_assert(!std::is_constructible_v<Decimal, double>);
+        static_assert(!std::is_constructible_v<Decimal, float>);
+        QCOMPARE(Decimal::fromDouble(2.75).toString(), QStringLiteral("2.75"));
+        QCOMPARE(Decimal::fromDouble(-0.00005).toString(), QStringLiteral("-0.0001"));
+        // Both errors carry a message for the user.
+        try {
+            (void)(Decimal(1) / Decimal(0));
+            QFAIL("division by zero did not throw");
+        } catch (const quillon::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("除数不能为零"));
+        }
+        try {
+            (void)(Decimal::fromInt(900000000000000LL) * Decimal::fromInt(100000));
+            QFAIL("overflow did not throw");
+        } catch (const quillon::Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("数值超出范围"));
+        }
+        QVERIFY_THROWS_EXCEPTION(quillon::DecimalOverflow, Decimal::fromDouble(qInf()));
         QVERIFY(Decimal::parse("1.5") > Decimal(1));
         QCOMPARE(Decimal::fromVariant(QVariant(12.30000000001)).toString(), QStringLiteral("12.3"));
         QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("99.1250"))).toString(), QStringLiteral("99.125"));

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "platform/core/decimal.h"
 #include "platform/core/gbk.h"
 #include "platform/report/barcode.h"
 #include "platform/report/layout.h"
@@ -8,6 +9,7 @@
 #include "support/testregistry.h"
 
 using namespace quillon::report;
+using quillon::Decimal;
 
 namespace {
 
@@ -371,6 +373,40 @@ private Q_SLOTS:
                                   << "3.14";
         QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00"
                                   << "1,234,567.89";
+        // Numbers are rounded from their exact decimal value, half away from zero.
+        QTest::newRow("half up text") << QVariant(QStringLiteral("2.675")) << "0.00"
+                                      << "2.68";
+        QTest::newRow("half up double") << QVariant(2.675) << "0.00"
+                                        << "2.68";
+        QTest::newRow("half up decimal")
+            << QVariant::fromValue(Decimal::parse(QStringLiteral("2.675"))) << "0.00"
+            << "2.68";
+        QTest::newRow("negative half") << QVariant(QStringLiteral("-2.675")) << "0.00"
+                                       << "-2.68";
+        QTest::newRow("below half") << QVariant(QStringLiteral("2.67499")) << "0.00"
+                                    << "2.67";
+        QTest::newRow("half of a unit") << QVariant(QStringLiteral("0.5")) << "0"
+                                        << "1";
+        QTest::newRow("negative half of a unit") << QVariant(QStringLiteral("-0.5")) << "0"
+                                                 << "-1";
+        QTest::newRow("tiny negative is zero") << QVariant(QStringLiteral("-0.001")) << "0.00"
+                                               << "0.00";
+        QTest::newRow("database numeric") << QVariant(QStringLiteral("1234.5000")) << "0.0"
+                                          << "1234.5";
+        QTest::newRow("thousands") << QVariant(QStringLiteral("1234567.675")) << "#,##0.00"
+                                   << "1,234,567.68";
+        QTest::newRow("thousands negative")
+            << QVariant::fromValue(Decimal::parse(QStringLiteral("-999999.995"))) << "#,##0.00"
+            << "-1,000,000.00";
+        QTest::newRow("thousands small") << QVariant(999) << "#,##0"
+                                         << "999";
+        QTest::newRow("more decimals than stored") << QVariant(QStringLiteral("1.5")) << "0.000000"
+                                                   << "1.500000";
+        QTest::newRow("past the decimal range") << QVariant(QStringLiteral("1e20")) << "0"
+                                                << "100000000000000000000";
+        QTest::newRow("decimal without format")
+            << QVariant::fromValue(Decimal::parse(QStringLiteral("12.50"))) << ""
+            << "12.5";
         QTest::newRow("not a number") << QVariant(QStringLiteral("合计")) << "0.00"
                                       << "合计";
         QTest::newRow("date") << QVariant(QDate(2016, 4, 20)) << "yyyy年M月d日"

@@ -321,15 +321,28 @@ private Q_SLOTS:
         // The address page decides the server only when it names one.
         state().Conn.DbServerName = QStringLiteral("from-ini");
         state().Conn.DynamicIpUrl = QLatin1Char(' ') + good.url() + QLatin1Char(' ');
-        ApplyDynamicServerAddress();
+        QVERIFY(ApplyDynamicServerAddress());
         QCOMPARE(state().Conn.DbServerName, QStringLiteral("10.0.0.7:5432"));
-        state().Conn.DynamicIpUrl = missing.url();
-        ApplyDynamicServerAddress();
-        QCOMPARE(state().Conn.DbServerName, QString());
+        QCOMPARE(state().Conn.DynamicIpError, QString());
+        // A page that fails, or names no address, never empties the server name (which would
+        // mean the embedded database): it leaves a reason that fails the connection.
+        FixedHttpServer garbage(FixedHttpServer::ok("<html>busy</html>"));
+        for (const QString& url : {missing.url(), garbage.url()}) {
+            state().Conn.DbServerName = QString();
+            state().Conn.DynamicIpUrl = url;
+            QVERIFY(!ApplyDynamicServerAddress());
+            QCOMPARE(state().Conn.DbServerName, QString());
+            QVERIFY(state().Conn.DynamicIpError.contains(QStringLiteral("无法从动态地址")));
+        }
         state().Conn.DbServerName = QStringLiteral("from-ini");
-        state().Conn.DynamicIpUrl = QStringLiteral("  ");
-        ApplyDynamicServerAddress();
+        state().Conn.DynamicIpUrl = QStringLiteral("http://admin:s3cret@127.0.0.1:1/ip");
+        QVERIFY(!ApplyDynamicServerAddress());
         QCOMPARE(state().Conn.DbServerName, QStringLiteral("from-ini"));
+        QVERIFY(!state().Conn.DynamicIpError.contains(QStringLiteral("s3cret")));
+        state().Conn.DynamicIpUrl = QStringLiteral("  ");
+        QVERIFY(ApplyDynamicServerAddress());
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("from-ini"));
+        QCOMPARE(state().Conn.DynamicIpError, QString());
     }
 };
 QUILLON_TEST(ConnectIniTest);

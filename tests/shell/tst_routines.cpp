@@ -208,6 +208,47 @@ QUILLON_TEST(OrderRoutinesTest);
 
 class BackupTest : public QObject {
     Q_OBJECT
+
+    // Restores a pg_dump archive with pg_restore into a new database of the test server and
+    // counts its CaZuLog rows; -1 when the restore failed.
+    static int restoredRows(const QString& archive) {
+        QString program = QStandardPaths::findExecutable(QStringLiteral("pg_restore"));
+        if (program.isEmpty())
+            program = QStandardPaths::findExecutable(
+                QStringLiteral("pg_restore"), {QStringLiteral("/usr/lib/postgresql/15/bin")});
+        if (program.isEmpty()) {
+            qWarning("pg_restore not found");
+            return -1;
+        }
+        db::ConnectParams p = test::postgresServer();
+        const QString name = test::uniqueName(QStringLiteral("restored")).toLower();
+        db::openConnection(p)->exec(QStringLiteral("CREATE DATABASE ") + name);
+        const auto drop = qScopeGuard([&] {
+            db::openConnection(test::postgresServer())
+                ->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name +
+                       QStringLiteral(" WITH (FORCE)"));
+        });
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGHOST"), p.host);
+        env.insert(QStringLiteral("PGPORT"), QString::number(p.port));
+        env.insert(QStringLiteral("PGUSER"), p.user);
+        env.insert(QStringLiteral("PGPASSWORD"), p.password);
+        env.insert(QStringLiteral("PGDATABASE"), name);
+        QProcess restore;
+        restore.setProcessEnvironment(env);
+        restore.start(program, {QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+                                QStringLiteral("--dbname=") + name, archive});
+        if (!restore.waitForFinished(60000) || restore.exitStatus() != QProcess::NormalExit ||
+            restore.exitCode() != 0) {
+            qWarning("pg_restore: %s", restore.readAllStandardError().constData());
+            return -1;
+        }
+        p.database = name;
+        return db::openConnection(p)
+            ->scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog"))
+            .toInt();
+    }
+
 private Q_SLOTS:
     void backup_data() {
         test::addEngineColumn();
@@ -242,18 +283,30 @@ private Q_SLOTS:
                      100);
             // VACUUM cannot run inside a transaction: refused, not half done.
             c.begin();
-            QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("in-tx.bak")));
+            QString reason;
+            QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("in-tx.bak"), &reason));
+            QCOMPARE(reason, QStringLiteral("还有未完成的操作，现在不能备份"));
             c.rollback();
         } else {
             QFile f(file);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.read(5), QByteArray("PGDMP"));  // pg_dump's archive
             QVERIFY(f.size() > 1000);
-            state().Conn.DbPassword = QStringLiteral("wrong");
-            QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("wrong.bak")));
+            f.close();
+            QCOMPARE(restoredRows(file), 2);
+            // pg_dump's own words come back, never the password.
+            state().Conn.DbPassword = QStringLiteral("wrong-secret");
+            QString reason;
+            QVERIFY(!BackupDatabase(folder.path(), QStringLiteral("wrong.bak"), &reason));
+            QVERIFY2(reason.startsWith(QStringLiteral("备份程序pg_dump出错：")) &&
+                         reason.contains(QStringLiteral("password")),
+                     qPrintable(reason));
+            QVERIFY(!reason.contains(QStringLiteral("wrong-secret")));
         }
-        QVERIFY(
-            !BackupDatabase(folder.path() + QStringLiteral("/missing"), QStringLiteral("x.bak")));
+        QString reason;
+        QVERIFY(!BackupDatabase(folder.path() + QStringLiteral("/missing"), QStringLiteral("x.bak"),
+                                &reason));
+        QVERIFY2(!reason.isEmpty(), "a failed backup without a reason");
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  QStringList{QStringLiteral("账套.bak")});
     }
@@ -391,8 +444,11 @@ private Q_SLOTS:
         state().Conn.DbUserName = p.user;
         state().Conn.DbPassword = p.password;
         state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
-        QCOMPARE(CreateDataModule(), answers);
+        QString reason;
+        QCOMPARE(CreateDataModule(&reason), answers);
         QCOMPARE(state().Conn.ConnectionOk, answers);
+        // The engine's own words reach whoever shows the failure.
+        QCOMPARE(reason.isEmpty(), answers);
         QCOMPARE(dm().hasDb(), answers);
         // The local file is opened only after the database answered.
         QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("db.mdb"))), answers);
@@ -402,6 +458,26 @@ private Q_SLOTS:
             QCOMPARE(ServerComputerName(), LocalComputerName());  // 127.0.0.1 is this machine
         }
         QVERIFY(ui.shown.isEmpty());
+    }
+
+    // A desktop of the floor whose server address page does not answer fails to connect; it
+    // never opens an embedded database of its own in the program folder.
+    void dynamicAddressFails() {
+        QTemporaryDir dir;
+        paths::setProgramDir(dir.path());
+        test::ScriptedUi ui;
+        state().Conn.DynamicIpUrl = QStringLiteral("http://127.0.0.1:1/ip");
+        state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
+        QVERIFY(!ApplyDynamicServerAddress());
+        QString reason;
+        QVERIFY(!CreateDataModule(&reason));
+        QCOMPARE(reason, state().Conn.DynamicIpError);
+        QVERIFY(reason.contains(QStringLiteral("127.0.0.1:1")));
+        QVERIFY(!state().Conn.ConnectionOk);
+        QVERIFY(!dm().hasDb());
+        QVERIFY(!dm().accountSets());
+        QVERIFY(!QFileInfo::exists(paths::dataDir()));
+        QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("db.mdb"))));
     }
 
     void serverComputerName_data() {

@@ -1,9 +1,9 @@
 // Runs the test classes of one executable: all of them, or the one named first on the command
 // line (the rest of the line goes to Qt Test).
-#include <QApplication>
 #include <QTest>
 #include <cstring>
 
+#include "shell/application.h"
 #include "shell/datamodule.h"
 #include "support/testregistry.h"
 
@@ -16,7 +16,8 @@ std::vector<Registered>& registry() {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    // The program's own application object, so tests meet the same barrier as users.
+    quillon::Application app(argc, argv);
     QString only;
     QStringList args{QString::fromLocal8Bit(argv[0])};
     for (int i = 1; i < argc; ++i) {

@@ -1,5 +1,4 @@
-#include <QApplication>
-
+#include "shell/application.h"
 #include "shell/datamodule.h"
 #include "shell/startup.h"
 #include "shell/tflogin.h"
@@ -7,7 +6,7 @@
 #include "shell/widgetui.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    quillon::Application app(argc, argv);
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
     quillon::installLoginWizard();

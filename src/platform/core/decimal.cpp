@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <stdexcept>
 
 namespace quillon {
 
@@ -11,7 +10,7 @@ using i128 = __int128;
 
 std::int64_t checked(i128 v) {
     if (v > std::numeric_limits<std::int64_t>::max() || v < std::numeric_limits<std::int64_t>::min())
-        throw std::overflow_error("decimal overflow");
+        throw DecimalOverflow();
     return std::int64_t(v);
 }
 
@@ -65,7 +64,7 @@ Decimal Decimal::parse(const QString& text, bool* ok) {
     Decimal d;
     try {
         d.units_ = checked(units);
-    } catch (const std::overflow_error&) {
+    } catch (const DecimalOverflow&) {
         return {};
     }
     if (ok) *ok = true;
@@ -73,9 +72,9 @@ Decimal Decimal::parse(const QString& text, bool* ok) {
 }
 
 Decimal Decimal::fromDouble(double value) {
-    if (!std::isfinite(value)) throw std::overflow_error("decimal from a non-finite number");
+    if (!std::isfinite(value)) throw DecimalOverflow();
     const double scaled = value * kFactor;
-    if (std::fabs(scaled) > 9.2e18) throw std::overflow_error("decimal overflow");
+    if (std::fabs(scaled) > 9.2e18) throw DecimalOverflow();
     // Via the shortest decimal text, so that 0.1 + 0.2 read back from SQLite stays 0.3.
     bool ok = false;
     Decimal d = parse(QString::number(value, 'f', 6), &ok);
@@ -149,7 +148,7 @@ Decimal& Decimal::operator*=(Decimal o) {
 }
 
 Decimal& Decimal::operator/=(Decimal o) {
-    if (o.units_ == 0) throw std::domain_error("decimal division by zero");
+    if (o.units_ == 0) throw DivisionByZero();
     units_ = checked(divRound(i128(units_) * kFactor, o.units_));
     return *this;
 }

@@ -5,11 +5,25 @@
 #include <compare>
 #include <cstdint>
 
+#include "platform/core/error.h"
+
 namespace quillon {
+
+// A result outside the range of Decimal (about ±9.2 × 10^14), or a non-finite double.
+class DecimalOverflow : public Error {
+public:
+    DecimalOverflow() : Error(QStringLiteral("数值超出范围")) {}
+};
+
+class DivisionByZero : public Error {
+public:
+    DivisionByZero() : Error(QStringLiteral("除数不能为零")) {}
+};
 
 // Exact decimal for money and quantities: a 64-bit integer scaled by 10^4. Results of
 // multiplication and division are rounded half away from zero to 4 decimals; overflow throws
-// std::overflow_error instead of wrapping.
+// DecimalOverflow instead of wrapping. A double never converts silently (it would go through
+// the int constructor and lose its fraction): use fromDouble.
 class Decimal {
 public:
     static constexpr int kScale = 4;
@@ -17,6 +31,9 @@ public:
 
     constexpr Decimal() = default;
     constexpr Decimal(int whole) : units_(std::int64_t(whole) * kFactor) {}
+    Decimal(double) = delete;
+    Decimal(float) = delete;
+    Decimal(long double) = delete;
     static constexpr Decimal fromUnits(std::int64_t units) {
         Decimal d;
         d.units_ = units;
@@ -25,7 +42,8 @@ public:
     static Decimal fromInt(std::int64_t whole);
     // Parses "12", "-3.5", "0.00005" (rounded), "1e3" is refused. *ok tells success.
     static Decimal parse(const QString& text, bool* ok = nullptr);
-    // Rounds a double to 4 decimals (what SQLite gives back for a NUMERIC column).
+    // Rounds a double to 4 decimals (what SQLite gives back for a NUMERIC column); throws
+    // DecimalOverflow for a non-finite or too large value.
     static Decimal fromDouble(double value);
     // From a database value: text, integer or floating point; NULL gives 0.
     static Decimal fromVariant(const QVariant& value);
@@ -50,7 +68,7 @@ public:
     Decimal& operator+=(Decimal o);
     Decimal& operator-=(Decimal o);
     Decimal& operator*=(Decimal o);
-    Decimal& operator/=(Decimal o);  // division by zero throws std::domain_error
+    Decimal& operator/=(Decimal o);  // division by zero throws DivisionByZero
     friend Decimal operator+(Decimal a, Decimal b) { return a += b; }
     friend Decimal operator-(Decimal a, Decimal b) { return a -= b; }
     friend Decimal operator*(Decimal a, Decimal b) { return a *= b; }

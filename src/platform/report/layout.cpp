@@ -4,7 +4,11 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QRegularExpression>
+#include <cmath>
+#include <optional>
 #include <unordered_map>
+
+#include "platform/core/decimal.h"
 
 namespace quillon::report {
 
@@ -363,25 +367,93 @@ private:
     std::vector<std::pair<int, int>> pageCountItems_;
 };
 
-QString formatNumber(double v, const QString& format) {
-    const int dot = format.indexOf(QLatin1Char('.'));
-    const int decimals = dot < 0 ? 0 : int(format.mid(dot + 1).count(QLatin1Char('0')));
+// Digits with a "," between every three, from the right.
+QString grouped(const QString& digits) {
+    QString out;
+    for (int i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += QLatin1Char(',');
+        out += digits.at(i);
+    }
+    return out;
+}
+
+// The value as plain decimal text ("-12.5"), or the empty text when it is no number. A double
+// gives its shortest text, so that 2.675 stays 2.675 and not 2.67499999….
+QString numberText(const QVariant& value) {
+    switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double v = value.toDouble();
+            return std::isfinite(v) ? QString::number(v, 'f', QLocale::FloatingPointShortest)
+                                    : QString();
+        }
+        default:
+            break;
+    }
+    if (value.typeId() == qMetaTypeId<Decimal>())
+        return value.value<Decimal>().toString();
+    static const QRegularExpression plain(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString text = value.toString().trimmed();
+    return plain.match(text).hasMatch() ? text : QString();
+}
+
+// Formats the exact decimal value: rounded half away from zero to the pattern's decimals.
+// nullopt when the text does not fit a Decimal.
+std::optional<QString> formatDecimal(QString text, int decimals, bool grouping) {
+    // Cutting the text at 4 decimals before rounding to fewer is exact: every rounding
+    // boundary of 0 to 3 decimals lies on the 4-decimal grid. Decimal::parse rounds the rest.
+    const int dot = text.indexOf(QLatin1Char('.'));
+    const int fraction = dot < 0 ? 0 : int(text.size()) - dot - 1;
+    if (decimals < Decimal::kScale && fraction > Decimal::kScale)
+        text.truncate(dot + 1 + Decimal::kScale);
+    else if (decimals > Decimal::kScale && fraction > Decimal::kScale)
+        return std::nullopt;  // more digits than a Decimal holds
+    bool ok = false;
+    const Decimal d = Decimal::parse(text, &ok);
+    if (!ok)
+        return std::nullopt;
+    QString out = d.toString(qMin(decimals, Decimal::kScale));
+    if (decimals > Decimal::kScale)
+        out += QString(decimals - Decimal::kScale, QLatin1Char('0'));
+    if (grouping) {
+        const bool negative = out.startsWith(QLatin1Char('-'));
+        const int point = out.indexOf(QLatin1Char('.'));
+        const QString whole = out.mid(negative ? 1 : 0, (point < 0 ? out.size() : point) -
+                                                            (negative ? 1 : 0));
+        out = (negative ? QStringLiteral("-") : QString()) + grouped(whole) +
+              (point < 0 ? QString() : out.mid(point));
+    }
+    return out;
+}
+
+// A number past the range of Decimal: formatted from the double, as well as it goes.
+QString formatDouble(double v, int decimals, bool grouping) {
     QLocale c = QLocale::c();
-    c.setNumberOptions(format.contains(QLatin1Char(',')) ? QLocale::NumberOptions{}
-                                                         : QLocale::OmitGroupSeparator);
+    c.setNumberOptions(grouping ? QLocale::NumberOptions{} : QLocale::OmitGroupSeparator);
     return c.toString(v, 'f', decimals);
 }
 
 }  // namespace
 
 QString formatValue(const QVariant& value, const QString& format) {
+    if (value.typeId() == qMetaTypeId<Decimal>() && format.isEmpty())
+        return value.value<Decimal>().toString();
     if (format.isEmpty() || value.isNull())
         return value.toString();
     static const QRegularExpression numeric(QStringLiteral("^[#,0]*(\\.[0#]*)?$"));
     if (numeric.match(format).hasMatch()) {
+        const int dot = format.indexOf(QLatin1Char('.'));
+        const int decimals = dot < 0 ? 0 : int(format.mid(dot + 1).count(QLatin1Char('0')));
+        const bool grouping = format.contains(QLatin1Char(','));
+        const QString text = numberText(value);
+        if (!text.isEmpty()) {
+            if (const std::optional<QString> exact = formatDecimal(text, decimals, grouping))
+                return *exact;
+        }
         bool ok = false;
         const double v = value.toString().trimmed().toDouble(&ok);
-        return ok ? formatNumber(v, format) : value.toString();
+        return ok ? formatDouble(v, decimals, grouping) : value.toString();
     }
     QDateTime dt = value.toDateTime();
     if (!dt.isValid()) {

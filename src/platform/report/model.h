@@ -6,19 +6,15 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
-#include <stdexcept>
+
+#include "platform/core/error.h"
 
 namespace quillon::report {
 
 // A template, a layout or an output the engine cannot handle. The message is for the user.
-class ReportError : public std::runtime_error {
+class ReportError : public Error {
 public:
-    explicit ReportError(const QString& message)
-        : std::runtime_error(message.toStdString()), message_(message) {}
-    const QString& message() const { return message_; }
-
-private:
-    QString message_;
+    explicit ReportError(const QString& message) : Error(message) {}
 };
 
 // All lengths of a template are millimetres; positions of objects are relative to their band.

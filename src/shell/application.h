@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QApplication>
+#include <QString>
+#include <exception>
+
+namespace quillon {
+
+// The generic text shown for an error that carries no message of ours.
+inline const QString kUnexpectedErrorText = QStringLiteral("程序出现意外错误，当前操作没有完成");
+
+// The local error log: errors.log in the program folder.
+QString errorLogPath();
+
+// What happens to an exception that no window caught: the open transaction of the main
+// connection is rolled back, the message goes to the error log with the time, and the user
+// sees it in a prompt. Never throws. The log holds only messages (no statements, no values), so
+// no password reaches it.
+void reportUncaught(std::exception_ptr error);
+
+// The program's application object: no exception thrown by an event handler or a slot crosses
+// the event loop; it is reported and the program goes on.
+class Application : public QApplication {
+public:
+    Application(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace quillon

@@ -1,6 +1,8 @@
 #include "masterdata/departments.h"
 
 #include <QHash>
+#include <algorithm>
+#include <functional>
 
 #include "platform/core/gbk.h"
 

@@ -62,3 +62,52 @@ CREATE TABLE Report (
     ReportName VARCHAR(40),
     ReportFile {BLOB}
 );
+
+-- Departments form a tree under the root "机构", which has no row: HEAD_DEPT is the parent's
+-- DEPT_NO, -1 directly under the root; LOCATION orders siblings. Names are unique because
+-- lays and orders refer to a department by its name.
+CREATE TABLE Department (
+    DEPT_NO INTEGER NOT NULL PRIMARY KEY,
+    DEPT_NAME VARCHAR(40) NOT NULL UNIQUE,
+    HEAD_DEPT INTEGER NOT NULL,
+    LOCATION INTEGER NOT NULL
+);
+
+-- Current employees; emp_no is what captured work stores in GongHao (10 characters at most).
+CREATE TABLE employee (
+    dept_no INTEGER,
+    sal_no INTEGER,
+    emp_no VARCHAR(10) NOT NULL PRIMARY KEY,
+    emp_name VARCHAR(40),
+    Job VARCHAR(40)
+);
+CREATE INDEX employee_dept_no ON employee (dept_no);
+
+-- Employees who left, with the day and the reason.
+CREATE TABLE Leaveemployee (
+    dept_no INTEGER,
+    sal_no INTEGER,
+    emp_no VARCHAR(10) NOT NULL PRIMARY KEY,
+    emp_name VARCHAR(40),
+    Job VARCHAR(40),
+    LeaveDate DATE,
+    LeaveReason VARCHAR(100)
+);
+CREATE INDEX Leaveemployee_dept_no ON Leaveemployee (dept_no);
+
+-- One row per lay of an order. Zu is the cutting group: a department's name, kept as it was
+-- when the lay was cut.
+CREATE TABLE FCut (
+    DingDanHao VARCHAR(40) NOT NULL,
+    ChuangHao SMALLINT NOT NULL,
+    RiQi DATE,
+    Zu VARCHAR(40),
+    ZongChuangCi INTEGER,
+    ZhuYiShiXiang VARCHAR(100),
+    ZDGangHao VARCHAR(20),
+    CaoZuoYuan VARCHAR(40),
+    CCFS INTEGER,
+    Printed SMALLINT,
+    PRIMARY KEY (DingDanHao, ChuangHao)
+);
+CREATE INDEX FCut_Zu ON FCut (Zu);

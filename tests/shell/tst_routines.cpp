@@ -172,8 +172,7 @@ private Q_SLOTS:
         test::AccountSetFixture fx(tdb);
         db::Connection& c = fx.conn();
         for (const char* ddl :
-             {"CREATE TABLE FCut (DingDanHao VARCHAR(20), ChuangHao INT, ZongChuangCi INT)",
-              "CREATE TABLE STYLE (KuanHao VARCHAR(20), GongXuHao INT, QuotaGX SMALLINT NULL)",
+             {"CREATE TABLE STYLE (KuanHao VARCHAR(20), GongXuHao INT, QuotaGX SMALLINT NULL)",
               "CREATE TABLE C1001 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
               "CREATE TABLE T1001 (GongXu INT, ShuLiang NUMERIC(18,4))",
               "CREATE TABLE C1002 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
@@ -181,8 +180,11 @@ private Q_SLOTS:
             c.exec(QString::fromLatin1(ddl));
         int lay = 0;
         for (int total : {8, 3, 9, 7})
-            c.exec(QStringLiteral("INSERT INTO FCut VALUES ('A01', ?, ?)"), {++lay, total});
-        c.exec(QStringLiteral("INSERT INTO FCut VALUES ('A02', 1, 5)"));
+            c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) "
+                                  "VALUES ('A01', ?, ?)"),
+                   {++lay, total});
+        c.exec(QStringLiteral(
+            "INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) VALUES ('A02', 1, 5)"));
         QCOMPARE(OrderWithLays(QStringLiteral("A01")), QStringLiteral("A01*3,7,8"));
         QCOMPARE(OrderWithLays(QStringLiteral("A02")), QStringLiteral("A02*5"));
         QCOMPARE(OrderWithLays(QStringLiteral("A03")), QStringLiteral("A03*"));

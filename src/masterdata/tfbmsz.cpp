@@ -1,0 +1,181 @@
+#include "masterdata/tfbmsz.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QShortcut>
+#include <QShowEvent>
+#include <QTreeWidget>
+
+#include "masterdata/departmenttree.h"
+#include "masterdata/masterdata.h"
+#include "shell/controls.h"
+#include "shell/ui.h"
+
+namespace quillon {
+
+TFbmsz::TFbmsz(const WindowContext& context)
+    : QuillonForm(QStringLiteral("部门设置"), context.owner), context_(context) {
+    setObjectName(QStringLiteral("Fbmsz"));
+    setWindowTitle(QStringLiteral("部门设置"));
+    BT = new QLabel(QStringLiteral("部门设置"), this);
+    BT->setObjectName(QStringLiteral("BT"));
+    QFont title = BT->font();
+    title.setPointSize(title.pointSize() + 6);
+    title.setBold(true);
+    BT->setFont(title);
+    BT->setAlignment(Qt::AlignCenter);
+    TreeView1 = new QTreeWidget(this);
+    TreeView1->setObjectName(QStringLiteral("TreeView1"));
+    TreeView1->setHeaderHidden(true);
+    TreeView1->setColumnCount(1);
+    connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TFbmsz::selectionChanged);
+
+    const auto button = [this](const char* name, const QString& caption, int width) {
+        auto* b = new TXPButton(caption, this);
+        b->setObjectName(QLatin1String(name));
+        b->setButtonStyle(TXPButton::bsStandard);
+        b->resize(ScaleSize(width), ScaleSize(30));
+        return b;
+    };
+    CJTJBM = button("CJTJBM", QStringLiteral("创建同级部门"), 100);
+    CJXJBM = button("CJXJBM", QStringLiteral("创建下级部门"), 100);
+    XG = button("XG", QStringLiteral("修改(X)"), 75);
+    Up = button("Up", QStringLiteral("↑"), 40);
+    Down = button("Down", QStringLiteral("↓"), 40);
+    SC = button("SC", QStringLiteral("删除(Del)"), 75);
+    TC = button("TC", QStringLiteral("退出(Q)"), 75);
+    masterdata::colourButtonsOnHover({CJTJBM, CJXJBM, XG, Up, Down, SC, TC});
+    connect(CJTJBM, &TXPButton::clicked, this, &TFbmsz::CJTJBMClick);
+    connect(CJXJBM, &TXPButton::clicked, this, &TFbmsz::CJXJBMClick);
+    connect(XG, &TXPButton::clicked, this, &TFbmsz::XGClick);
+    connect(Up, &TXPButton::clicked, this, &TFbmsz::UpClick);
+    connect(Down, &TXPButton::clicked, this, &TFbmsz::DownClick);
+    connect(SC, &TXPButton::clicked, this, &TFbmsz::SCClick);
+    connect(TC, &TXPButton::clicked, this, &QDialog::reject);
+    // The keys the captions name.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), this), &QShortcut::activated, XG,
+            &TXPButton::click);
+    connect(new QShortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, SC,
+            &TXPButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
+            &QDialog::reject);
+    resize(ScaleSize(620), ScaleSize(480));
+}
+
+void TFbmsz::showEvent(QShowEvent* e) {
+    QuillonForm::showEvent(e);  // the size from the layout row
+    if (!e->spontaneous())
+        rebuildTree();
+}
+
+void TFbmsz::resizeEvent(QResizeEvent* e) {
+    QuillonForm::resizeEvent(e);
+    layoutControls();
+}
+
+void TFbmsz::layoutControls() {
+    const int w = width(), h = height();
+    const int margin = ScaleSize(6);
+    const int titleHeight = BT->sizeHint().height() + ScaleSize(8);
+    BT->setGeometry(0, ScaleSize(4), w, titleHeight);
+    const int buttonTop = h - ScaleSize(40);
+    const int treeTop = ScaleSize(4) + titleHeight;
+    TreeView1->setGeometry(margin, treeTop, w - margin - ScaleSize(MarginTweak() + 13),
+                           qMax(0, buttonTop - ScaleSize(6) - treeTop));
+    int x = margin;
+    for (TXPButton* b : {CJTJBM, CJXJBM, XG, Up, Down, SC}) {
+        b->move(x, buttonTop);
+        x += b->width() + 1;
+    }
+    TC->move(w - ScaleSize(91), buttonTop);
+}
+
+std::optional<int> TFbmsz::selectedDepartment() const {
+    return departmentOf(TreeView1->currentItem());
+}
+
+void TFbmsz::rebuildTree() {
+    guarded([this] {
+        rows_.clear();
+        TreeView1->clear();
+        rows_ = Departments(context_.db()).read();
+        fillDepartmentTree(TreeView1, buildDepartmentTree(rows_));
+    });
+    selectionChanged();
+}
+
+void TFbmsz::selectionChanged() {
+    // New employees go only into departments without sub-departments, so a department that has
+    // them takes no more below it through this button either.
+    const auto selected = selectedDepartment();
+    CJXJBM->setEnabled(!selected || !hasSubDepartments(rows_, *selected));
+}
+
+void TFbmsz::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const db::DbError& e) {
+        context_.ui().showPrompt(PromptKind::Asterisk, e.message());
+    }
+}
+
+bool TFbmsz::refused(const DepartmentResult& r) {
+    if (r.message.isEmpty())
+        return false;
+    context_.ui().showPrompt(PromptKind::Asterisk, r.message);
+    return true;
+}
+
+void TFbmsz::openNameDialog(TFbmsztj::Action action) {
+    const auto selected = selectedDepartment();
+    if (action == TFbmsztj::Action::Rename && !selected)
+        return;  // the root is no department
+    QTreeWidgetItem* item = TreeView1->currentItem();
+    {
+        TFbmsztj dialog(context_, action, selected, item ? item->text(0) : QString(), this);
+        dialog.exec();
+    }
+    rebuildTree();
+}
+
+void TFbmsz::XGClick() {
+    openNameDialog(TFbmsztj::Action::Rename);
+}
+
+void TFbmsz::move(bool up) {
+    const auto selected = selectedDepartment();
+    if (!selected)
+        return;
+    guarded([&] {
+        Departments departments(context_.db());
+        refused(up ? departments.moveUp(selected) : departments.moveDown(selected));
+    });
+    rebuildTree();
+}
+
+void TFbmsz::SCClick() {
+    const auto selected = selectedDepartment();
+    if (!selected)
+        return;
+    const QString name = TreeView1->currentItem()->text(0);
+    if (!context_.ui().showPrompt(PromptKind::Question, QStringLiteral("你确定要删除【") + name +
+                                                            QStringLiteral("】吗？"))) {
+        rebuildTree();
+        return;
+    }
+    // The questions are asked outside any transaction; the deletion tests its refusals again.
+    guarded([&] {
+        Departments departments(context_.db());
+        const DepartmentResult check = departments.checkDelete(selected);
+        if (check.outcome == DepartmentOutcome::LaysNameIt) {
+            if (!context_.ui().showPrompt(PromptKind::Question, check.message))
+                return;
+        } else if (refused(check)) {
+            return;
+        }
+        refused(departments.remove(selected));
+    });
+    rebuildTree();
+}
+
+}  // namespace quillon

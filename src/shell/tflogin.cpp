@@ -581,11 +581,8 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
         downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
                             wallbmp(QStringLiteral("Login.bmp")));
     }
-    const QString next = nextBannerDate(working);
-    for (int i = 0; i < next.size(); ++i)
-        state().setFlag(34 + i, next.at(i));
     try {
-        StoreConfiguredFlags();
+        StoreFlagPositions({{flagpos::BannerDate, nextBannerDate(working)}});
     } catch (const db::DbError&) {
         // The banner is fetched once more next time; nothing else depends on it.
     }

@@ -12,6 +12,7 @@
 #include "platform/core/apppaths.h"
 #include "platform/db/dberror.h"
 #include "shell/datamodule.h"
+#include "shell/formkit.h"
 #include "shell/formlayout.h"
 #include "shell/routines.h"
 #include "shell/ui.h"
@@ -38,17 +39,14 @@ void TFPrint::setDesigner(Designer d) {
 
 TFPrint::TFPrint(PrintSource* source, const QString& printCode, QWidget* parent)
     : QDialog(parent), source_(source), printCode_(printCode) {
-    setObjectName(QStringLiteral("FPrint"));
-    setWindowTitle(QStringLiteral("打印"));
-    Label1 = new QLabel(QStringLiteral("切换样式(&S)"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    kit::setUp(this, "FPrint", QStringLiteral("打印"));
+    Label1 = kit::named<QLabel>(this, "Label1", QStringLiteral("切换样式(&S)"));
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(false);
     ComboBox1->installEventFilter(this);
     Label1->setBuddy(ComboBox1);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = kit::named<QLabel>(this, "Image1");
     Image1->setAlignment(Qt::AlignCenter);
     const QPixmap picture(paths::inProgramDir(QStringLiteral("wallbmp/Print.bmp")));
     if (picture.isNull())
@@ -56,18 +54,13 @@ TFPrint::TFPrint(PrintSource* source, const QString& printCode, QWidget* parent)
     else
         Image1->setPixmap(picture.scaled(150, 60, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
-    auto makeButton = [this](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, this);
-        b->setObjectName(QLatin1String(name));
-        b->setMinimumHeight(30);
-        b->setAutoDefault(false);
-        return b;
-    };
-    KSDY = makeButton("KSDY", QStringLiteral("开始打印(&P)"));
-    DYYL = makeButton("DYYL", QStringLiteral("打印预览(&V)"));
-    DCExcel = makeButton("DCExcel", QStringLiteral("导出Excel(&E)"));
-    ZDYBJ = makeButton("ZDYBJ", QStringLiteral("自定义编辑(&D)"));
-    TCDY = makeButton("TCDY", QStringLiteral("退出打印(&Q)"));
+    KSDY = kit::button(this, "KSDY", QStringLiteral("开始打印(&P)"), this, &TFPrint::KSDYClick);
+    DYYL = kit::button(this, "DYYL", QStringLiteral("打印预览(&V)"), this, &TFPrint::DYYLClick);
+    DCExcel =
+        kit::button(this, "DCExcel", QStringLiteral("导出Excel(&E)"), this, &TFPrint::DCExcelClick);
+    ZDYBJ =
+        kit::button(this, "ZDYBJ", QStringLiteral("自定义编辑(&D)"), this, &TFPrint::ZDYBJClick);
+    TCDY = kit::button(this, "TCDY", QStringLiteral("退出打印(&Q)"), this, &TFPrint::TCDYClick);
     // Blue buttons with white text; the one under the mouse turns yellow with black text.
     setStyleSheet(QStringLiteral(
         "QPushButton { background: rgb(37,143,245); color: white; border: 1px solid "
@@ -83,17 +76,13 @@ TFPrint::TFPrint(PrintSource* source, const QString& printCode, QWidget* parent)
     layout->addWidget(ComboBox1);
     layout->addWidget(Image1);
     layout->addSpacing(4);
-    for (QPushButton* b : {KSDY, DYYL, DCExcel, ZDYBJ, TCDY})
+    for (QPushButton* b : {KSDY, DYYL, DCExcel, ZDYBJ, TCDY}) {
+        b->setMinimumHeight(30);
         layout->addWidget(b);
+    }
     layout->addStretch();
     // Not resizable by the user.
     setFixedSize(ScaleSize(180), ScaleSize(309));
-
-    connect(KSDY, &QPushButton::clicked, this, &TFPrint::KSDYClick);
-    connect(DYYL, &QPushButton::clicked, this, &TFPrint::DYYLClick);
-    connect(DCExcel, &QPushButton::clicked, this, &TFPrint::DCExcelClick);
-    connect(ZDYBJ, &QPushButton::clicked, this, &TFPrint::ZDYBJClick);
-    connect(TCDY, &QPushButton::clicked, this, &TFPrint::TCDYClick);
 }
 
 bool TFPrint::IsTemplate2D() const {
@@ -124,7 +113,7 @@ void TFPrint::FormShow() {
         }
         refreshList();
     } catch (const db::DbError& e) {
-        ShowPrompt(PromptKind::Asterisk, e.message());
+        kit::prompt(e.message());
     }
 }
 
@@ -136,13 +125,12 @@ bool TFPrint::seedTemplates() {
     const bool first = store.isEmpty();
     if (first) {
         if (!QFile::exists(seedTicketFile(dir))) {
-            ShowPrompt(PromptKind::Asterisk,
-                       QStringLiteral("您使用的程序是旧版本（蓝色羽毛图标），不能把打印格式上传到"
-                                      "数据库，请打电话给技术支持人员协助。"));
+            kit::prompt(
+                QStringLiteral("您使用的程序是旧版本（蓝色羽毛图标），不能把打印格式上传到"
+                               "数据库，请打电话给技术支持人员协助。"));
             return false;
         }
-        if (!ShowPrompt(
-                PromptKind::Question,
+        if (!kit::confirm(
                 QStringLiteral("您电脑是否用来打菲的吗？如果不是请按否后到打菲的电脑更新软件")))
             return false;
     } else if (store.missingBuiltIns(dir).isEmpty()) {
@@ -150,11 +138,10 @@ bool TFPrint::seedTemplates() {
     }
     const SeedResult r = store.seed(dir);
     if (!r.failed.isEmpty()) {
-        ShowPrompt(PromptKind::Asterisk,
-                   failureText(QStringLiteral("以下打印格式未能装入数据库："), r.failed));
+        kit::prompt(failureText(QStringLiteral("以下打印格式未能装入数据库："), r.failed));
     } else if (!r.inserted.isEmpty()) {
-        ShowPrompt(PromptKind::Asterisk, first ? QStringLiteral("初始化打印格式成功")
-                                    : QStringLiteral("2012-08-20更新打印格式成功"));
+        kit::prompt(first ? QStringLiteral("初始化打印格式成功")
+                          : QStringLiteral("2012-08-20更新打印格式成功"));
     }
     return true;
 }
@@ -173,14 +160,14 @@ void TFPrint::refreshList() {
 
 std::optional<ExtractedTemplate> TFPrint::extractChosen() {
     if (ComboBox1->count() == 0 || ComboBox1->currentIndex() < 0) {
-        ShowPrompt(PromptKind::Asterisk, QStringLiteral("没有可用的打印样式，不能打印"));
+        kit::prompt(QStringLiteral("没有可用的打印样式，不能打印"));
         return std::nullopt;
     }
     const QString name = ComboBox1->currentText();
     try {
         auto t = TemplateStore(dm().db()).extract(printCode_, name);
         if (!t) {
-            ShowPrompt(PromptKind::Asterisk, QStringLiteral("打印样式[%1]已不存在，不能打印").arg(name));
+            kit::prompt(QStringLiteral("打印样式[%1]已不存在，不能打印").arg(name));
             return std::nullopt;
         }
         templateSettings_ = t->settings;
@@ -190,9 +177,9 @@ std::optional<ExtractedTemplate> TFPrint::extractChosen() {
         writeWorkingFile(paths::reportDir(), t->file, &ignored);
         return t;
     } catch (const report::ReportError& e) {
-        ShowPrompt(PromptKind::Asterisk, e.message());
+        kit::prompt(e.message());
     } catch (const db::DbError& e) {
-        ShowPrompt(PromptKind::Asterisk, e.message());
+        kit::prompt(e.message());
     }
     return std::nullopt;
 }
@@ -219,7 +206,7 @@ void TFPrint::ZDYBJClick() {
         WriteOperationLog(QStringLiteral("菲票管理"), QStringLiteral("报表设计"),
                           QStringLiteral("报表名称:") + ComboBox1->currentText());
     } catch (const db::DbError& e) {
-        ShowPrompt(PromptKind::Asterisk, e.message());
+        kit::prompt(e.message());
     }
 }
 
@@ -231,41 +218,26 @@ void TFPrint::done(int result) {
         try {
             layout->writePrintLast({printCode_, ComboBox1->currentText(), LastPrinterName});
         } catch (const db::DbError& e) {
-            ShowPrompt(PromptKind::Asterisk, e.message());
+            kit::prompt(e.message());
         }
     }
     QDialog::done(result);
 }
 
+// Ctrl with a caption's letter, from the dialog and from inside the template box; a disabled
+// button's key does nothing.
 bool TFPrint::shortcut(QKeyEvent* e) {
-    if (!(e->modifiers() & Qt::ControlModifier))
-        return false;
-    switch (e->key()) {
-        case Qt::Key_C:
-            QApplication::clipboard()->setText(ComboBox1->currentText());
-            return true;
-        case Qt::Key_D:
-            if (ZDYBJ->isEnabled())
-                ZDYBJClick();
-            return true;
-        case Qt::Key_E:
-            if (DCExcel->isEnabled())
-                DCExcelClick();
-            return true;
-        case Qt::Key_P:
-            if (KSDY->isEnabled())
-                KSDYClick();
-            return true;
-        case Qt::Key_Q:
-            TCDYClick();
-            return true;
-        case Qt::Key_V:
-            if (DYYL->isEnabled())
-                DYYLClick();
-            return true;
-        default:
-            return false;
-    }
+    const auto click = [](QPushButton* b) { return [b] { b->click(); }; };
+    const QList<kit::KeyAction> keys{
+        {Qt::Key_C, Qt::ControlModifier,
+         [this] { QApplication::clipboard()->setText(ComboBox1->currentText()); }},
+        {Qt::Key_D, Qt::ControlModifier, click(ZDYBJ)},
+        {Qt::Key_E, Qt::ControlModifier, click(DCExcel)},
+        {Qt::Key_P, Qt::ControlModifier, click(KSDY)},
+        {Qt::Key_Q, Qt::ControlModifier, [this] { TCDYClick(); }},
+        {Qt::Key_V, Qt::ControlModifier, click(DYYL)},
+    };
+    return kit::runKeyAction(keys, e);
 }
 
 void TFPrint::keyPressEvent(QKeyEvent* e) {

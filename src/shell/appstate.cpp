@@ -1,5 +1,7 @@
 #include "shell/appstate.h"
 
+#include "shell/permissions.h"
+
 namespace quillon {
 
 AppState& AppState::instance() {
@@ -31,7 +33,7 @@ void AppState::setFlag(int pos, QChar value) {
 }
 
 bool AppState::hasRight(int pos) const {
-    return pos >= 1 && pos <= UserPermission.size() && UserPermission.at(pos - 1) == QLatin1Char('1');
+    return quillon::hasRight(UserPermission, pos);
 }
 
 void AppState::reset() {

@@ -1,5 +1,6 @@
 #include "shell/flags.h"
 
+#include "platform/db/connection.h"
 #include "shell/appstate.h"
 #include "shell/datamodule.h"
 #include "shell/ui.h"
@@ -18,8 +19,8 @@ bool LoadConfiguredFlags() {
         state().ConfiguredFlags = stored;
         return true;
     }
-    state().ConfiguredFlags = stored.leftJustified(kConfiguredFlagsLength, QLatin1Char('0'));
-    StoreConfiguredFlags();
+    // Padded under the lock, so that a desktop writing a position meanwhile is not undone.
+    state().ConfiguredFlags = StoreFlagPositions(c, {}).stored;
     return true;
 }
 
@@ -27,78 +28,123 @@ void StoreConfiguredFlags() {
     dm().db().exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {state().ConfiguredFlags});
 }
 
+void ApplyFlagPositions(QString& flags, const FlagChanges& changes) {
+    if (flags.size() < kConfiguredFlagsLength)
+        flags = flags.leftJustified(kConfiguredFlagsLength, QLatin1Char('0'));
+    for (const FlagChange& change : changes) {
+        Q_ASSERT_X(change.position >= 1, "ApplyFlagPositions", "positions count from 1");
+        if (change.position < 1)
+            continue;
+        const int end = change.position - 1 + int(change.text.size());
+        if (flags.size() < end)
+            flags = flags.leftJustified(end, QLatin1Char('0'));
+        flags.replace(change.position - 1, change.text.size(), change.text);
+    }
+}
+
+FlagWrite StoreFlagPositions(db::Connection& conn, const FlagChanges& changes) {
+    const bool own = !conn.inTransaction();
+    db::Transaction tx(conn);
+    conn.lockKey(kConfLockKey);
+    const db::Rows rows = conn.query(QStringLiteral("SELECT Configured FROM CONF"));
+    if (rows.isEmpty())
+        throw db::DbError(QStringLiteral("系统配置数据有问题"));
+    QString stored = rows.text(0, QStringLiteral("Configured"));
+    ApplyFlagPositions(stored, changes);
+    conn.exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {stored});
+    tx.commit();
+    return FlagWrite{changes, stored, own};
+}
+
+void StoreFlagPositions(const FlagChanges& changes) {
+    db::Connection& c = dm().db();
+    if (c.inTransaction())
+        throw db::DbError(QStringLiteral("配置只能在事务之外保存"));
+    StoreFlagPositions(c, changes).applyTo(state().ConfiguredFlags);
+}
+
+const QString& currentFlags() {
+    return state().ConfiguredFlags;
+}
+
 namespace {
-int digitAt(int pos) {
-    const QChar c = state().flag(pos);
+QChar at(const QString& flags, int pos) {
+    return pos >= 1 && pos <= flags.size() ? flags.at(pos - 1) : QLatin1Char('0');
+}
+int digitAt(const QString& flags, int pos) {
+    const QChar c = at(flags, pos);
     return c.isDigit() ? c.digitValue() : 0;
 }
-bool on(int pos) {
-    return state().flagOn(pos);
+bool on(const QString& flags, int pos) {
+    return at(flags, pos) == QLatin1Char('1');
+}
+QString text(const QString& flags, int pos, int len) {
+    return flags.mid(pos - 1, len);
 }
 }  // namespace
 
-int AutoBackupDays() {
-    return digitAt(flagpos::AutoBackupDays);
+int AutoBackupDays(const QString& flags) {
+    return digitAt(flags, flagpos::AutoBackupDays);
 }
-QString MarginTweakDigits() {
-    return state().flagText(flagpos::MarginTweak, 2);
+QString MarginTweakDigits(const QString& flags) {
+    return text(flags, flagpos::MarginTweak, 2);
 }
-bool ChainedEntry() {
-    return on(flagpos::ChainedEntry);
+bool ChainedEntry(const QString& flags) {
+    return on(flags, flagpos::ChainedEntry);
 }
-int OldAutoBackupDays() {
-    return digitAt(flagpos::OldAutoBackupDays);
+int OldAutoBackupDays(const QString& flags) {
+    return digitAt(flags, flagpos::OldAutoBackupDays);
 }
-QChar OfflineDevice() {
-    return state().flag(flagpos::OfflineDevice);
+QChar OfflineDevice(const QString& flags) {
+    return at(flags, flagpos::OfflineDevice);
 }
-QChar CaptureDateMode() {
-    return state().flag(flagpos::CaptureDateMode);
+QChar CaptureDateMode(const QString& flags) {
+    return at(flags, flagpos::CaptureDateMode);
 }
-QChar TicketOrder() {
-    return state().flag(flagpos::TicketOrder);
+QChar TicketOrder(const QString& flags) {
+    return at(flags, flagpos::TicketOrder);
 }
-bool StyleFirst() {
-    return on(flagpos::StyleFirst);
+bool StyleFirst(const QString& flags) {
+    return on(flags, flagpos::StyleFirst);
 }
-QChar LayNumbering() {
-    return state().flag(flagpos::LayNumbering);
+QChar LayNumbering(const QString& flags) {
+    return at(flags, flagpos::LayNumbering);
 }
-QChar PriceUnit() {
-    return state().flag(flagpos::PriceUnit);
+QChar PriceUnit(const QString& flags) {
+    return at(flags, flagpos::PriceUnit);
 }
-bool OrderNeedsDetail() {
-    return on(flagpos::OrderNeedsDetail);
+bool OrderNeedsDetail(const QString& flags) {
+    return on(flags, flagpos::OrderNeedsDetail);
 }
-bool BlockUnnamedProcess() {
-    return on(flagpos::BlockUnnamedProcess);
+bool BlockUnnamedProcess(const QString& flags) {
+    return on(flags, flagpos::BlockUnnamedProcess);
 }
-QString SchemaTag() {
-    return state().flagText(flagpos::SchemaTag, 2);
+QString SchemaTag(const QString& flags) {
+    return text(flags, flagpos::SchemaTag, 2);
 }
-QString SchemaVersion() {
-    return state().flagText(flagpos::SchemaVersion, 8);
+QString SchemaVersion(const QString& flags) {
+    return text(flags, flagpos::SchemaVersion, 8);
 }
-QString BannerDate() {
-    return state().flagText(flagpos::BannerDate, 8);
+QString BannerDate(const QString& flags) {
+    return text(flags, flagpos::BannerDate, 8);
 }
-bool SkipHolidays() {
-    return on(flagpos::SkipHolidays);
+bool SkipHolidays(const QString& flags) {
+    return on(flags, flagpos::SkipHolidays);
 }
-bool ShowOrderLays() {
-    return on(flagpos::ShowOrderLays);
+bool ShowOrderLays(const QString& flags) {
+    return on(flags, flagpos::ShowOrderLays);
 }
-QChar CutSheetStyle() {
-    return state().flag(flagpos::CutSheetStyle);
+QChar CutSheetStyle(const QString& flags) {
+    return at(flags, flagpos::CutSheetStyle);
 }
-bool MultiPrice() {
-    return on(flagpos::MultiPrice);
+bool MultiPrice(const QString& flags) {
+    return on(flags, flagpos::MultiPrice);
 }
-bool QuickCutNumbering() {
-    return on(flagpos::QuickCutNumbering);
+bool QuickCutNumbering(const QString& flags) {
+    return on(flags, flagpos::QuickCutNumbering);
 }
-bool CutDateCheck() {
-    return on(flagpos::CutDateCheck);
+bool CutDateCheck(const QString& flags) {
+    return on(flags, flagpos::CutDateCheck);
 }
 
 }  // namespace quillon

@@ -27,13 +27,13 @@ const QList<PermissionItem>& permissionItems() {
             {7, QStringLiteral("删除订单"), names({"B07"})},
             {8, QStringLiteral("浏览订单"), names({"B08", "ToolButton2"})},
             {9, QStringLiteral("核定订单"), names({"B09"})},
-            {10, QStringLiteral("新增客户"), {}},
-            {11, QStringLiteral("修改客户"), {}},
-            {12, QStringLiteral("删除客户"), {}},
-            {13, QStringLiteral("查看工价"), {}},
-            {14, QStringLiteral("修改工价"), {}},
-            {15, QStringLiteral("查看成品单价"), {}},
-            {16, QStringLiteral("修改成品单价"), {}},
+            {rights::AddCustomer, QStringLiteral("新增客户"), {}},
+            {rights::EditCustomer, QStringLiteral("修改客户"), {}},
+            {rights::DeleteCustomer, QStringLiteral("删除客户"), {}},
+            {rights::ViewPieceRates, QStringLiteral("查看工价"), {}},
+            {rights::EditPieceRates, QStringLiteral("修改工价"), {}},
+            {rights::ViewProductPrices, QStringLiteral("查看成品单价"), {}},
+            {rights::EditProductPrices, QStringLiteral("修改成品单价"), {}},
             {51, QStringLiteral("裁单录入"),
              names({"B51", "B52", "B60", "B53", "B61", "ToolButton5"})},
             {52, QStringLiteral("修改裁单"), names({"B54", "B55", "B56"})},
@@ -53,11 +53,11 @@ const QList<PermissionItem>& permissionItems() {
             {111, QStringLiteral("扎号扣菲"), names({"B111", "koufeizhahao"})},
             {112, QStringLiteral("数量扣菲"), names({"B112", "koufeishuliangbt"})},
             {113, QStringLiteral("返工扣菲"), names({"B113"})},
-            {114, QStringLiteral("条码入菲_结算条件"), {}},
-            {115, QStringLiteral("条码入菲_改职员"), {}},
+            {rights::BarcodeCaptureTerms, QStringLiteral("条码入菲_结算条件"), {}},
+            {rights::BarcodeCaptureChangeWorker, QStringLiteral("条码入菲_改职员"), {}},
             {151, QStringLiteral("明细查菲"), names({"B151", "gongxuchafei"})},
-            {152, QStringLiteral("明细查菲_删除"), {}},
-            {153, QStringLiteral("明细查菲_修改"), {}},
+            {rights::TicketDetailDelete, QStringLiteral("明细查菲_删除"), {}},
+            {rights::TicketDetailEdit, QStringLiteral("明细查菲_修改"), {}},
             {154, QStringLiteral("订单扎号查菲"), names({"B152"})},
             {155, QStringLiteral("订单色码查菲"), names({"B153"})},
             {156, QStringLiteral("订单生产情况"), names({"B154"})},
@@ -91,12 +91,14 @@ const QStringList& permissionPageNames() {
     return pages;
 }
 
+bool hasRight(const QString& permission, int right) {
+    return right >= 1 && right <= permission.size() && permission.at(right - 1) == QLatin1Char('1');
+}
+
 QStringList forbiddenCommands(const QString& permission) {
     QStringList out;
     for (const PermissionItem& item : permissionItems()) {
-        const bool granted = item.position <= permission.size() &&
-                             permission.at(item.position - 1) == QLatin1Char('1');
-        if (!granted)
+        if (!hasRight(permission, item.position))
             out << item.hides;
     }
     return out;

@@ -21,18 +21,29 @@
 
 namespace quillon {
 
-void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1,
-                       const QString& val2, const QString& val3, const QString& val4,
-                       const QString& val5, const QString& val6) {
-    db::Connection& c = dm().db();
+LogAuthor LogAuthor::of(const AppState& state) {
+    return {state.currentUser(), LocalComputerName()};
+}
+
+void WriteOperationLog(db::Connection& c, const LogAuthor& author, const QString& headName,
+                       const QString& billName, const QString& val1, const QString& val2,
+                       const QString& val3, const QString& val4, const QString& val5,
+                       const QString& val6) {
     const auto name = [](const QString& t) { return gbk::leftBytes(t, 40); };
     const auto val = [](const QString& t) { return gbk::leftBytes(t, 100); };
     c.exec(QStringLiteral("INSERT INTO CaZuLog (CaZuName, CoPuName, HeadName, BillName, Val1, "
                           "Val2, Val3, Val4, Val5, Val6, SQLDateTime) "
                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
                c.dialect().now() + QLatin1Char(')'),
-           {name(state().currentUser()), name(LocalComputerName()), name(headName), name(billName),
-            val(val1), val(val2), val(val3), val(val4), val(val5), val(val6)});
+           {name(author.user), name(author.computer), name(headName), name(billName), val(val1),
+            val(val2), val(val3), val(val4), val(val5), val(val6)});
+}
+
+void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1,
+                       const QString& val2, const QString& val3, const QString& val4,
+                       const QString& val5, const QString& val6) {
+    WriteOperationLog(dm().db(), LogAuthor::of(state()), headName, billName, val1, val2, val3, val4,
+                      val5, val6);
 }
 
 QString ZeroToEmpty(const QString& text) {
@@ -88,7 +99,11 @@ QString OrderPart(const QString& text) {
 }
 
 QString OrderWithLays(const QString& orderNumber) {
-    const db::Rows rows = dm().db().query(
+    return OrderWithLays(dm().db(), orderNumber);
+}
+
+QString OrderWithLays(db::Connection& conn, const QString& orderNumber) {
+    const db::Rows rows = conn.query(
         QStringLiteral("SELECT ZongChuangCi FROM FCut WHERE DingDanHao = ? ORDER BY ZongChuangCi"),
         {orderNumber});
     QStringList lays;
@@ -98,10 +113,14 @@ QString OrderWithLays(const QString& orderNumber) {
 }
 
 qint64 CaptureLimit(const QString& orderHead, const QString& style, int process) {
+    return CaptureLimit(dm().db(), orderHead, style, process);
+}
+
+qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,
+                    int process) {
     // The names first: a bad head must not reach any SQL.
     const QString bundles = db::bundleTable(orderHead);
     const QString tickets = db::ticketTable(orderHead);
-    db::Connection& c = dm().db();
     const qint64 quota =
         c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
                  {style, process})

@@ -7,9 +7,27 @@
 
 namespace quillon {
 
-// Inserts one CaZuLog row: the current user, this computer, the caller's area and window and
-// up to six values, with the server's time. Texts are cut to the columns' GBK byte limits.
-// A database error reaches the caller as DbError.
+namespace db {
+class Connection;
+}
+class AppState;
+
+// Who a log row is written for: the login name and the computer's network name.
+struct LogAuthor {
+    QString user;
+    QString computer;
+    // The logged-in user of a state, on this computer.
+    static LogAuthor of(const AppState& state);
+};
+
+// Inserts one CaZuLog row: the author, the caller's area and window and up to six values, with
+// the server's time. Texts are cut to the columns' GBK byte limits. A database error reaches
+// the caller as DbError.
+void WriteOperationLog(db::Connection& conn, const LogAuthor& author, const QString& headName,
+                       const QString& billName, const QString& val1 = {}, const QString& val2 = {},
+                       const QString& val3 = {}, const QString& val4 = {}, const QString& val5 = {},
+                       const QString& val6 = {});
+// The same over the data module's connection, for the current user on this computer.
 void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1 = {},
                        const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
                        const QString& val5 = {}, const QString& val6 = {});
@@ -37,11 +55,15 @@ QDate LastDayOfYear(const QDate& date);
 QString OrderPart(const QString& text);
 // An order list entry: the order number, "*" and up to three of the order's global lay numbers
 // (FCut.ZongChuangCi), smallest first, joined by ",".
-QString OrderWithLays(const QString& orderNumber);
+QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
+QString OrderWithLays(const QString& orderNumber);  // over the data module's connection
 // The total that captures of a style's process may reach in the order with this bar-code head:
 // with a quota process (STYLE.QuotaGX > 0) what that process has captured (positive T<head>
 // rows), else the order's whole cut quantity (C<head>). Sums are rounded half up. A head that
 // is not a bar-code head throws DbError, as does a database error.
+qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QString& style,
+                    int process);
+// over the data module's connection
 qint64 CaptureLimit(const QString& orderHead, const QString& style, int process);
 
 // The folder that receives database backups, ending in a separator. Standalone: the Backup

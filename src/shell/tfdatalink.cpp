@@ -3,101 +3,61 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
 #include "platform/db/connection.h"
 #include "platform/db/register.h"
 #include "shell/appstate.h"
-#include "shell/loginlogic.h"
 #include "shell/connectini.h"
+#include "shell/formkit.h"
+#include "shell/loginlogic.h"
 #include "shell/ui.h"
 
 namespace quillon {
 
 namespace {
 
-void prompt(const QString& text) {
-    ShowPrompt(PromptKind::Asterisk, text);
-}
-
 void refuse(const QString& text, QLineEdit* field) {
     ui().messageBox(text);
-    field->setFocus();
-    field->selectAll();
+    kit::focusAll(field);
 }
 
 }  // namespace
 
 TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFDataLink"));
-    setWindowTitle(QStringLiteral("数据库连接设定"));
-    resize(480, 300);
+    kit::setUp(this, "TFDataLink", QStringLiteral("数据库连接设定"), {480, 300});
 
-    Edit1 = new QLineEdit;
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit2 = new QLineEdit;
-    Edit2->setObjectName(QStringLiteral("Edit2"));
-    Edit3 = new QLineEdit;
-    Edit3->setObjectName(QStringLiteral("Edit3"));
+    Edit1 = kit::edit(this, "Edit1");
+    Edit2 = kit::edit(this, "Edit2");
+    Edit3 = kit::edit(this, "Edit3", 24);
     Edit3->setEchoMode(QLineEdit::Password);
-    Edit3->setMaxLength(24);
-    Edit4 = new QLineEdit;
-    Edit4->setObjectName(QStringLiteral("Edit4"));
-    Label8 = new QLabel;
-    Label8->setObjectName(QStringLiteral("Label8"));
-    Label10 = new QLabel(QStringLiteral("端口"));
-    Label10->setObjectName(QStringLiteral("Label10"));
-
-    auto* header = new QLabel(QStringLiteral("选择服务器"));
-    QFont f = header->font();
-    f.setBold(true);
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    header->setFont(f);
+    Edit4 = kit::edit(this, "Edit4");
+    Label8 = kit::named<QLabel>(this, "Label8");
+    Label10 = kit::named<QLabel>(this, "Label10", QStringLiteral("端口"));
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("服务器")), 0, 0);
-    grid->addWidget(Edit1, 0, 1);
-    grid->addWidget(Label8, 1, 0);
-    grid->addWidget(Edit2, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral("密码")), 2, 0);
-    grid->addWidget(Edit3, 2, 1);
-    grid->addWidget(Label10, 3, 0);
-    grid->addWidget(Edit4, 3, 1);
+    kit::FormGrid(grid)
+        .row(QStringLiteral("服务器"), {Edit1})
+        .row(Label8, {Edit2})
+        .row(QStringLiteral("密码"), {Edit3})
+        .row(Label10, {Edit4});
 
-    CX = new QPushButton(QStringLiteral("测试(T)"));
-    CX->setObjectName(QStringLiteral("CX"));
-    BC = new QPushButton(QStringLiteral("保存(D)"));
-    BC->setObjectName(QStringLiteral("BC"));
-    TC = new QPushButton(QStringLiteral("退出(C)"));
-    TC->setObjectName(QStringLiteral("TC"));
-    BZ = new QPushButton(QStringLiteral("帮助(H)"));
-    BZ->setObjectName(QStringLiteral("BZ"));
-    auto* bar = new QHBoxLayout;
-    bar->addStretch();
-    for (QPushButton* b : {BZ, CX, BC, TC}) {
-        b->setAutoDefault(false);
-        bar->addWidget(b);
-    }
-    connect(CX, &QPushButton::clicked, this, &TFDataLink::testConnection);
-    connect(BC, &QPushButton::clicked, this, &TFDataLink::saveSettings);
-    connect(TC, &QPushButton::clicked, this, &TFDataLink::reject);
-    connect(BZ, &QPushButton::clicked, this, &TFDataLink::showHelp);
+    CX = kit::button(this, "CX", QStringLiteral("测试(T)"), this, &TFDataLink::testConnection);
+    BC = kit::button(this, "BC", QStringLiteral("保存(D)"), this, &TFDataLink::saveSettings);
+    TC = kit::button(this, "TC", QStringLiteral("退出(C)"), this, &TFDataLink::reject);
+    BZ = kit::button(this, "BZ", QStringLiteral("帮助(H)"), this, &TFDataLink::showHelp);
 
     auto* main = new QVBoxLayout(this);
-    main->addWidget(header);
+    main->addWidget(kit::heading(QStringLiteral("选择服务器"), 1.2));
     main->addWidget(
         new QLabel(QStringLiteral("请输入服务器的机器名称或IP地址，将登录到您所指定的机器。")));
     main->addWidget(new QLabel(QStringLiteral("在登录之前，请确认网络已经正确连接。")));
     main->addLayout(grid);
     main->addStretch();
-    main->addLayout(bar);
+    main->addLayout(kit::buttonBar({BZ, CX, BC, TC}));
 
     const ConnectionValues& c = state().Conn;
     Edit1->setText(c.DbServerName);
@@ -115,25 +75,13 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
         Edit4->hide();
     }
 
-    const auto key = [this](const char* seq, auto slot) {
-        new QShortcut(QKeySequence(QString::fromLatin1(seq)), this, this, slot);
-    };
-    key("Ctrl+T", [this] { testConnection(); });
-    key("Ctrl+D", [this] { saveSettings(); });
-    key("Ctrl+Q", [this] { reject(); });
-    key("Ctrl+H", [this] { showHelp(); });
-    key("Ctrl+S", [this] {
-        Edit1->setFocus();
-        Edit1->selectAll();
-    });
-    key("Ctrl+U", [this] {
-        Edit2->setFocus();
-        Edit2->selectAll();
-    });
-    key("Ctrl+P", [this] {
-        Edit3->setFocus();
-        Edit3->selectAll();
-    });
+    kit::shortcut(this, "Ctrl+T", &TFDataLink::testConnection);
+    kit::shortcut(this, "Ctrl+D", &TFDataLink::saveSettings);
+    kit::shortcut(this, "Ctrl+Q", &TFDataLink::reject);
+    kit::shortcut(this, "Ctrl+H", &TFDataLink::showHelp);
+    kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
+    kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
+    kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
         e->installEventFilter(this);
 }
@@ -143,12 +91,9 @@ bool TFDataLink::remote() const {
 }
 
 bool TFDataLink::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            focusNextChild();
-            return true;
-        }
+    if (kit::isEnterPress(event)) {
+        focusNextChild();
+        return true;
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -214,13 +159,13 @@ bool TFDataLink::testConnection() {
         if (remote())
             ui().messageBox(QStringLiteral("服务器连接失败！"));
         else
-            prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") + e.message());
+            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") + e.message());
         return false;
     }
     if (remote())
         ui().messageBox(QStringLiteral("服务器连接成功！"));
     else
-        prompt(QStringLiteral("服务器连接成功"));
+        kit::prompt(QStringLiteral("服务器连接成功"));
     CX->setEnabled(false);
     BC->setEnabled(true);
     return true;
@@ -244,10 +189,10 @@ bool TFDataLink::saveSettings() {
     if (!requireFields())
         return false;
     if (!SaveConnectIni(settings())) {
-        prompt(QStringLiteral("服务器连接保存失败，无法写入 Connect.ini"));
+        kit::prompt(QStringLiteral("服务器连接保存失败，无法写入 Connect.ini"));
         return false;
     }
-    prompt(QStringLiteral("服务器连接保存成功"));
+    kit::prompt(QStringLiteral("服务器连接保存成功"));
     ui().restartProgram();
     accept();
     return true;
@@ -256,7 +201,7 @@ bool TFDataLink::saveSettings() {
 void TFDataLink::showHelp() {
     const QString file = paths::inProgramDir(QStringLiteral("帮助.CHM"));
     if (!QFileInfo::exists(file) || !ui().openWithDefaultProgram(file))
-        prompt(QStringLiteral("【帮助文件】没有找到"));
+        kit::prompt(QStringLiteral("【帮助文件】没有找到"));
 }
 
 }  // namespace quillon

@@ -4,16 +4,13 @@
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -24,6 +21,7 @@
 #include "shell/datamodule.h"
 #include "shell/datamodulefactory.h"
 #include "shell/flags.h"
+#include "shell/formkit.h"
 #include "shell/loginbanner.h"
 #include "shell/mainhost.h"
 #include "shell/password.h"
@@ -44,19 +42,6 @@ const QString kSupportContact = QStringLiteral("系统供应商技术支持");
 
 QString wallbmp(const QString& file) {
     return QDir(paths::inProgramDir(QStringLiteral("wallbmp"))).filePath(file);
-}
-
-void prompt(const QString& text) {
-    ShowPrompt(PromptKind::Asterisk, text);
-}
-
-QLabel* heading(const QString& text) {
-    auto* label = new QLabel(text);
-    QFont f = label->font();
-    f.setPointSizeF(f.pointSizeF() * 1.25);
-    f.setBold(true);
-    label->setFont(f);
-    return label;
 }
 
 QLabel* hint(const QString& text) {
@@ -85,22 +70,18 @@ QWidget* page(const QString& name, QLayout* layout) {
 TFlogin::TFlogin(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("TFlogin"));
-    setWindowTitle(QStringLiteral("登录向导"));
-    resize(560, 420);
+    kit::setUp(this, "TFlogin", QStringLiteral("登录向导"), {560, 420});
 
-    Image1 = new QLabel;
-    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1 = kit::named<QLabel>(this, "Image1");
     Image1->setFixedHeight(68);
     Image1->setScaledContents(true);
     Image1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
     // Page 1: the server.
-    Tab1_FWQM = new QLabel;
-    Tab1_FWQM->setObjectName(QStringLiteral("Tab1_FWQM"));
+    Tab1_FWQM = kit::named<QLabel>(this, "Tab1_FWQM");
     Tab1_FWQM->setStyleSheet(QStringLiteral("font-weight: bold;"));
     auto* l1 = new QVBoxLayout;
-    l1->addWidget(heading(QStringLiteral("选择服务器")));
+    l1->addWidget(kit::heading(QStringLiteral("选择服务器")));
     auto* serverRow = new QHBoxLayout;
     serverRow->addWidget(new QLabel(QStringLiteral("服务器名称或IP")));
     serverRow->addWidget(Tab1_FWQM, 1);
@@ -110,56 +91,36 @@ TFlogin::TFlogin(QWidget* parent)
     l1->addStretch();
 
     // Page 2: the account set.
-    StringGrid1 = new QTableWidget(0, 3);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setColumnHidden(2, true);
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    StringGrid1->horizontalHeader()->setStretchLastSection(false);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Column 2 keeps the database name behind the shown one.
+    StringGrid1 =
+        kit::grid(this, "StringGrid1", {.columns = 3, .stretchColumn = 1, .hiddenColumns = {2}});
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { nextPage(); });
-    XZZT = new QPushButton(QStringLiteral("新增账套"));
-    XZZT->setObjectName(QStringLiteral("XZZT"));
-    FJWJ = new QPushButton(QStringLiteral("附加文件"));
-    FJWJ->setObjectName(QStringLiteral("FJWJ"));
-    SCZT = new QPushButton(QStringLiteral("删除账套"));
-    SCZT->setObjectName(QStringLiteral("SCZT"));
-    connect(XZZT, &QPushButton::clicked, this, &TFlogin::openCreation);
-    connect(FJWJ, &QPushButton::clicked, this, &TFlogin::openAttachment);
-    connect(SCZT, &QPushButton::clicked, this, &TFlogin::removeAccountSet);
-    auto* setButtons = new QHBoxLayout;
-    setButtons->addWidget(XZZT);
-    setButtons->addWidget(FJWJ);
-    setButtons->addWidget(SCZT);
-    setButtons->addStretch();
+    // The account-set buttons never take an Enter meant for the wizard.
+    XZZT = kit::button(this, "XZZT", QStringLiteral("新增账套"), this, &TFlogin::openCreation);
+    FJWJ = kit::button(this, "FJWJ", QStringLiteral("附加文件"), this, &TFlogin::openAttachment);
+    SCZT = kit::button(this, "SCZT", QStringLiteral("删除账套"), this, &TFlogin::removeAccountSet);
     auto* l2 = new QVBoxLayout;
-    l2->addWidget(heading(QStringLiteral("登录成功,选择账套")));
+    l2->addWidget(kit::heading(QStringLiteral("登录成功,选择账套")));
     l2->addWidget(hint(QStringLiteral(
         "请在账套列表中用光标选择您要管理的账套.\r还有,你可以创建账套或删除不需要的账套")));
     l2->addWidget(StringGrid1, 1);
-    l2->addLayout(setButtons);
+    l2->addLayout(kit::buttonBar({XZZT, FJWJ, SCZT}, Qt::AlignLeft));
 
     // Page 3: user and password.
     ComboBox1 = new QComboBox;
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    Edit1 = new QLineEdit;
-    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1 = kit::edit(this, "Edit1");
     Edit1->setEchoMode(QLineEdit::Password);
     auto* form3 = new QGridLayout;
-    form3->addWidget(new QLabel(QStringLiteral("操作员")), 0, 0);
-    form3->addWidget(ComboBox1, 0, 1);
-    form3->addWidget(new QLabel(QStringLiteral("登录密码")), 1, 0);
-    form3->addWidget(Edit1, 1, 1);
+    kit::FormGrid(form3)
+        .row(QStringLiteral("操作员"), {ComboBox1})
+        .row(QStringLiteral("登录密码"), {Edit1});
     form3->setColumnStretch(1, 1);
-    Tab3_ZT = new QLabel;
-    Tab3_ZT->setObjectName(QStringLiteral("Tab3_ZT"));
+    Tab3_ZT = kit::named<QLabel>(this, "Tab3_ZT");
     auto* l3 = new QVBoxLayout;
-    l3->addWidget(heading(QStringLiteral("选择登录账户")));
+    l3->addWidget(kit::heading(QStringLiteral("选择登录账户")));
     l3->addWidget(Tab3_ZT);
     l3->addLayout(form3);
     l3->addWidget(
@@ -176,7 +137,7 @@ TFlogin::TFlogin(QWidget* parent)
     form4->addWidget(new QLabel(QStringLiteral("登录日期")));
     form4->addWidget(LoginDATE, 1);
     auto* l4 = new QVBoxLayout;
-    l4->addWidget(heading(QStringLiteral("选择做账日期")));
+    l4->addWidget(kit::heading(QStringLiteral("选择做账日期")));
     l4->addLayout(form4);
     l4->addWidget(
         hint(QStringLiteral("请选择做账日期，《软件》需要确定做账的日期，因\r为做账日期与您机器的当"
@@ -198,20 +159,12 @@ TFlogin::TFlogin(QWidget* parent)
     ProgressBar1->setValue(0);
     ProgressBar1->hide();  // shown only while a schema upgrade runs
 
-    XYB = new QPushButton(QStringLiteral("下一步N >"));
-    XYB->setObjectName(QStringLiteral("XYB"));
-    TC = new QPushButton(QStringLiteral("退出(Q)"));
-    TC->setObjectName(QStringLiteral("TC"));
-    // Enter that no control takes goes forward (a focused 退出 takes its own); the account-set
-    // buttons must never take an Enter meant for the wizard.
-    for (QPushButton* b : {XZZT, FJWJ, SCZT})
-        b->setAutoDefault(false);
-    connect(XYB, &QPushButton::clicked, this, &TFlogin::nextPage);
-    connect(TC, &QPushButton::clicked, this, &TFlogin::reject);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch();
-    bottom->addWidget(XYB);
-    bottom->addWidget(TC);
+    XYB = kit::button(this, "XYB", QStringLiteral("下一步N >"), this, &TFlogin::nextPage);
+    TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &TFlogin::reject);
+    // Enter that no control takes goes forward (XYB is the default); a focused 退出 takes its own.
+    XYB->setAutoDefault(true);
+    TC->setAutoDefault(true);
+    QBoxLayout* bottom = kit::buttonBar({XYB, TC});
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(16, 10, 16, 4);
@@ -229,8 +182,8 @@ TFlogin::TFlogin(QWidget* parent)
 
     XYB->setDefault(true);  // now that it belongs to the dialog
 
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this, this, &TFlogin::nextPage);
-    new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this, this, &TFlogin::reject);
+    kit::shortcut(this, "Ctrl+N", &TFlogin::nextPage);
+    kit::shortcut(this, "Ctrl+Q", &TFlogin::reject);
     Edit1->installEventFilter(this);
     LoginDATE->installEventFilter(this);
     ComboBox1->installEventFilter(this);
@@ -257,18 +210,14 @@ void TFlogin::showEvent(QShowEvent* event) {
 }
 
 bool TFlogin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (watched == ComboBox1 || watched == ComboBox1->lineEdit()) {
-                Edit1->setFocus();
-                Edit1->selectAll();
-                return true;
-            }
-            if (watched == Edit1 || watched == LoginDATE || watched == StringGrid1) {
-                nextPage();
-                return true;
-            }
+    if (kit::isEnterPress(event)) {
+        if (watched == ComboBox1 || watched == ComboBox1->lineEdit()) {
+            kit::focusAll(Edit1);
+            return true;
+        }
+        if (watched == Edit1 || watched == LoginDATE || watched == StringGrid1) {
+            nextPage();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -334,7 +283,7 @@ void TFlogin::nextPage() {
         }
     } catch (const db::DbError& e) {
         XYB->setEnabled(true);
-        prompt(e.message());
+        kit::prompt(e.message());
     }
 }
 
@@ -384,16 +333,11 @@ void TFlogin::listAccountSets() {
     try {
         sets = dm().accountSets()->list();
     } catch (const db::DbError& e) {
-        prompt(e.message());
+        kit::prompt(e.message());
     }
     StringGrid1->setRowCount(int(sets.size()));
-    for (int i = 0; i < sets.size(); ++i) {
-        auto* number = new QTableWidgetItem(QString::number(i + 1));
-        number->setTextAlignment(Qt::AlignCenter);
-        StringGrid1->setItem(i, 0, number);
-        StringGrid1->setItem(i, 1, new QTableWidgetItem(sets[i].fullName));
-        StringGrid1->setItem(i, 2, new QTableWidgetItem(sets[i].dbName));
-    }
+    for (int i = 0; i < sets.size(); ++i)
+        kit::setRow(StringGrid1, i, {sets[i].fullName, sets[i].dbName});
 }
 
 QString TFlogin::selectedAccountSet() const {
@@ -413,7 +357,7 @@ void TFlogin::stepAccountSet() {
     if (name.isEmpty())
         return;
     if (!SwitchToAccountSet(name)) {
-        prompt(QStringLiteral("数据库【%1】不存在").arg(name));
+        kit::prompt(QStringLiteral("数据库【%1】不存在").arg(name));
         return;
     }
     try {
@@ -422,29 +366,29 @@ void TFlogin::stepAccountSet() {
             return;
         }
     } catch (const db::DbError&) {
-        prompt(QStringLiteral("系统配置数据有问题"));
+        kit::prompt(QStringLiteral("系统配置数据有问题"));
         reject();
         return;
     }
     const bool onServer = LocalComputerName() == ServerComputerName();
     switch (decideVersionGate(SchemaTag(), SchemaVersion(), AppState::ProgramVersion(), onServer)) {
         case VersionGate::WrongTag:
-            prompt(QStringLiteral("【数据库版本】不正确，请重新登录"));
+            kit::prompt(QStringLiteral("【数据库版本】不正确，请重新登录"));
             return;
         case VersionGate::TooNew:
-            prompt(QStringLiteral(
+            kit::prompt(QStringLiteral(
                 "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本"));
             showVersionWindow();
             reject();
             return;
         case VersionGate::NotUpgradedHere:
-            prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
+            kit::prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
             reject();
             return;
         case VersionGate::Upgrade:
             if (!upgradeSchema()) {
-                prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
-                           .arg(kSupportContact));
+                kit::prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
+                                .arg(kSupportContact));
                 return;
             }
             break;
@@ -457,7 +401,7 @@ void TFlogin::stepAccountSet() {
     } catch (const db::DbError&) {
         const int row = StringGrid1->currentRow();
         const QString dbName = StringGrid1->item(row, 2) ? StringGrid1->item(row, 2)->text() : name;
-        prompt(QStringLiteral("数据库【%1】不存在").arg(dbName));
+        kit::prompt(QStringLiteral("数据库【%1】不存在").arg(dbName));
         reject();
         return;
     }
@@ -476,26 +420,25 @@ void TFlogin::stepUser() {
     try {
         result = attempts_.check(dm().db(), ComboBox1->currentText(), Edit1->text(), &user);
     } catch (const db::DbError& e) {
-        prompt(e.message());
+        kit::prompt(e.message());
         return;
     }
     switch (result) {
         case LoginCheck::EmptyName:
-            prompt(QStringLiteral("用户名称不能为空"));
+            kit::prompt(QStringLiteral("用户名称不能为空"));
             return;
         case LoginCheck::UnknownName:
-            prompt(QStringLiteral("用户名不正确"));
+            kit::prompt(QStringLiteral("用户名不正确"));
             return;
         case LoginCheck::AmbiguousName:
-            prompt(QStringLiteral("有几个登录名称只是大小写不同，请管理员删除多余的账户"));
+            kit::prompt(QStringLiteral("有几个登录名称只是大小写不同，请管理员删除多余的账户"));
             return;
         case LoginCheck::WrongPassword:
-            prompt(QStringLiteral("当前密码错误，请输入正确的密码"));
-            Edit1->setFocus();
-            Edit1->selectAll();
+            kit::prompt(QStringLiteral("当前密码错误，请输入正确的密码"));
+            kit::focusAll(Edit1);
             return;
         case LoginCheck::Refused:
-            prompt(QStringLiteral("您不是合法用户，请立即退出"));
+            kit::prompt(QStringLiteral("您不是合法用户，请立即退出"));
             reject();
             return;
         case LoginCheck::Ok:
@@ -513,8 +456,7 @@ void TFlogin::stepUser() {
 }
 
 void TFlogin::offerAdminPassword() {
-    if (!ShowPrompt(
-            PromptKind::Question,
+    if (!kit::confirm(
             QStringLiteral("系统管理员【Admin】还没有密码，任何人都能用它登录。现在设置密码吗？")))
         return;
     const std::optional<QString> password = askNewPassword(QStringLiteral("设置密码"), user_.name);
@@ -522,9 +464,9 @@ void TFlogin::offerAdminPassword() {
         return;
     try {
         setUserPassword(dm().db(), user_.name, *password);
-        prompt(QStringLiteral("密码设置成功"));
+        kit::prompt(QStringLiteral("密码设置成功"));
     } catch (const db::DbError& e) {
-        prompt(e.message());
+        kit::prompt(e.message());
     }
 }
 
@@ -569,7 +511,7 @@ void TFlogin::stepDate() {
         WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
     } catch (const db::DbError& e) {
         // The user is already let in; a missing log row must not undo that silently.
-        prompt(e.message());
+        kit::prompt(e.message());
     }
     refreshLoginBanner(working);
     if (host)
@@ -584,11 +526,8 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
         downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
                             wallbmp(QStringLiteral("Login.bmp")));
     }
-    const QString next = nextBannerDate(working);
-    for (int i = 0; i < next.size(); ++i)
-        state().setFlag(34 + i, next.at(i));
     try {
-        StoreConfiguredFlags();
+        StoreFlagPositions({{flagpos::BannerDate, nextBannerDate(working)}});
     } catch (const db::DbError&) {
         // The banner is fetched once more next time; nothing else depends on it.
     }
@@ -602,7 +541,7 @@ void TFlogin::removeAccountSet() {
     const QString stored =
         ini.value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
     if (stored.trimmed().isEmpty()) {
-        prompt(QStringLiteral("没有设置删除账套的密码，不能删除账套"));
+        kit::prompt(QStringLiteral("没有设置删除账套的密码，不能删除账套"));
         return;
     }
     const std::optional<QString> typed =
@@ -611,23 +550,22 @@ void TFlogin::removeAccountSet() {
     if (!typed)
         return;
     if (typed->trimmed().isEmpty()) {
-        prompt(QStringLiteral("密码不能为空"));
+        kit::prompt(QStringLiteral("密码不能为空"));
         return;
     }
     if (!CheckPassword(*typed, stored)) {
-        prompt(QStringLiteral("密码不正确,请联系软件开发商"));
+        kit::prompt(QStringLiteral("密码不正确,请联系软件开发商"));
         return;
     }
-    if (!ShowPrompt(PromptKind::Question,
-                    QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
+    if (!kit::confirm(QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
         return;
     try {
         dm().accountSets()->remove(name);
     } catch (const db::DbError& e) {
-        prompt(e.message());
+        kit::prompt(e.message());
         return;
     }
-    prompt(QStringLiteral("删除账套成功"));
+    kit::prompt(QStringLiteral("删除账套成功"));
     ui().restartProgram();
     reject();
 }

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "shell/controls.h"
+#include "shell/formkit.h"
 #include "shell/formlayout.h"
 #include "shell/mainhost.h"
 #include "shell/routines.h"
@@ -36,18 +37,14 @@ TFtishi::TFtishi(QWidget* parent) : QDialog(parent) {
     DownPanel->setObjectName(QStringLiteral("DownPanel"));
     DownPanel->setMouseTracking(true);
     DownPanel->installEventFilter(this);
-    QD = new TXPButton(QStringLiteral("确认(D)"), DownPanel);
-    QD->setObjectName(QStringLiteral("QD"));
-    TC = new TXPButton(QStringLiteral("退出(Q)"), DownPanel);
-    TC->setObjectName(QStringLiteral("TC"));
+    QD = kit::button<TXPButton>(DownPanel, "QD", QStringLiteral("确认(D)"), this, &QDialog::accept);
+    TC = kit::button<TXPButton>(DownPanel, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {QD, TC}) {
         b->setButtonStyle(TXPButton::bsStandard);
         b->resize(ScaleSize(75), ScaleSize(30));
         connect(b, &TXPButton::mouseEntered, this, [this, b] { setHot(b); });
     }
     setHot(nullptr);
-    connect(QD, &TXPButton::clicked, this, &QDialog::accept);
-    connect(TC, &TXPButton::clicked, this, &QDialog::reject);
     // Ctrl with the letter of the caption, as the captions promise.
     auto* ctrlD = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
     connect(ctrlD, &QShortcut::activated, QD, &TXPButton::click);

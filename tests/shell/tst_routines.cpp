@@ -151,6 +151,19 @@ private Q_SLOTS:
                                        QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 120);
 
+        // The form for logic classes writes for the author it is given, on its connection.
+        auto other = tdb.openAnother();
+        WriteOperationLog(*other, {QStringLiteral("李四"), QString(50, QLatin1Char('p'))},
+                          QStringLiteral("部门"), QStringLiteral("部门设置"),
+                          QStringLiteral("新增"));
+        const db::Rows logged = c.query(
+            QStringLiteral("SELECT CaZuName, CoPuName, Val1 FROM CaZuLog WHERE HeadName = ?"),
+            {QStringLiteral("部门")});
+        QCOMPARE(logged.size(), 1);
+        QCOMPARE(logged.text(0, QStringLiteral("CaZuName")), QStringLiteral("李四"));
+        QCOMPARE(logged.text(0, QStringLiteral("CoPuName")), QString(40, QLatin1Char('p')));
+        QCOMPARE(logged.text(0, QStringLiteral("Val1")), QStringLiteral("新增"));
+
         // No handling of its own: a refused insert reaches the caller.
         c.exec(QStringLiteral("DROP TABLE CaZuLog"));
         QVERIFY_THROWS_EXCEPTION(db::DbError,

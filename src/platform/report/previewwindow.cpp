@@ -49,35 +49,52 @@ private:
     const double& zoom_;
 };
 
-QPushButton* button(const QString& text, QWidget* parent) {
-    auto* b = new QPushButton(text, parent);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
-}
-
 }  // namespace
 
 PreviewWindow::PreviewWindow(const Document& doc, PreviewHooks hooks, QWidget* parent)
     : QDialog(parent), doc_(doc), hooks_(std::move(hooks)) {
     setWindowTitle(QStringLiteral("打印预览"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    using kit::button;
+    auto* printButton =
+        button(this, "PrintButton", QStringLiteral("打印(P)"), this, &PreviewWindow::printPages);
+    auto* pdfButton =
+        button(this, "PdfButton", QStringLiteral("存为PDF(S)"), this, &PreviewWindow::savePdf);
+    auto* first =
+        button(this, "FirstButton", QStringLiteral("首页"), this, [this] { showPage(0); });
+    auto* prev =
+        button(this, "PrevButton", QStringLiteral("上一页"), this, [this] { showPage(page_ - 1); });
+    auto* next =
+        button(this, "NextButton", QStringLiteral("下一页"), this, [this] { showPage(page_ + 1); });
+    auto* last = button(this, "LastButton", QStringLiteral("末页"), this,
+                        [this] { showPage(doc_.pageCount() - 1); });
+    auto* zoomOut = button(this, "ZoomOutButton", QStringLiteral("缩小(-)"), this,
+                           [this] { setZoom(zoom_ / 1.25); });
+    auto* zoomIn = button(this, "ZoomInButton", QStringLiteral("放大(+)"), this,
+                          [this] { setZoom(zoom_ * 1.25); });
+    auto* fit = button(this, "FitButton", QStringLiteral("页宽"), this, &PreviewWindow::fitWidth);
+    auto* close = button(this, "CloseButton", QStringLiteral("关闭(C)"), this, &QDialog::reject);
+    // The keys work wherever the focus is, so the buttons never take it.
+    for (QPushButton* b :
+         {printButton, pdfButton, first, prev, next, last, zoomOut, zoomIn, fit, close})
+        b->setFocusPolicy(Qt::NoFocus);
+    const auto key = [](int k, Qt::KeyboardModifiers held, QPushButton* b) {
+        return kit::KeyAction{k, held, [b] { b->click(); }};
+    };
+    keys_ = {key(Qt::Key_PageDown, Qt::NoModifier, next),
+             key(Qt::Key_PageUp, Qt::NoModifier, prev),
+             key(Qt::Key_Home, Qt::NoModifier, first),
+             key(Qt::Key_End, Qt::NoModifier, last),
+             key(Qt::Key_Plus, Qt::NoModifier, zoomIn),
+             key(Qt::Key_Equal, Qt::NoModifier, zoomIn),
+             key(Qt::Key_Minus, Qt::NoModifier, zoomOut),
+             key(Qt::Key_P, Qt::ControlModifier, printButton),
+             key(Qt::Key_S, Qt::ControlModifier, pdfButton),
+             key(Qt::Key_C, Qt::ControlModifier, close)};
+    pageLabel_ = kit::named<QLabel>(this, "PageLabel");
+    zoomLabel_ = kit::named<QLabel>(this, "ZoomLabel");
     auto* bar = new QHBoxLayout;
-    auto* printButton = button(QStringLiteral("打印(P)"), this);
-    auto* pdfButton = button(QStringLiteral("存为PDF(S)"), this);
-    auto* first = button(QStringLiteral("首页"), this);
-    auto* prev = button(QStringLiteral("上一页"), this);
-    auto* next = button(QStringLiteral("下一页"), this);
-    auto* last = button(QStringLiteral("末页"), this);
-    auto* zoomOut = button(QStringLiteral("缩小(-)"), this);
-    auto* zoomIn = button(QStringLiteral("放大(+)"), this);
-    auto* fit = button(QStringLiteral("页宽"), this);
-    auto* close = button(QStringLiteral("关闭(C)"), this);
-    printButton->setObjectName(QStringLiteral("PrintButton"));
-    pdfButton->setObjectName(QStringLiteral("PdfButton"));
-    pageLabel_ = new QLabel(this);
-    zoomLabel_ = new QLabel(this);
-    pageLabel_->setObjectName(QStringLiteral("PageLabel"));
-    for (QWidget* w : {static_cast<QWidget*>(printButton), static_cast<QWidget*>(pdfButton)})
+    for (QWidget* w : {printButton, pdfButton})
         bar->addWidget(w);
     bar->addSpacing(16);
     for (QWidget* w : {first, prev})
@@ -101,16 +118,6 @@ PreviewWindow::PreviewWindow(const Document& doc, PreviewHooks hooks, QWidget* p
     layout->addLayout(bar);
     layout->addWidget(scroll_, 1);
 
-    connect(printButton, &QPushButton::clicked, this, &PreviewWindow::printPages);
-    connect(pdfButton, &QPushButton::clicked, this, &PreviewWindow::savePdf);
-    connect(first, &QPushButton::clicked, this, [this] { showPage(0); });
-    connect(prev, &QPushButton::clicked, this, [this] { showPage(page_ - 1); });
-    connect(next, &QPushButton::clicked, this, [this] { showPage(page_ + 1); });
-    connect(last, &QPushButton::clicked, this, [this] { showPage(doc_.pageCount() - 1); });
-    connect(zoomIn, &QPushButton::clicked, this, [this] { setZoom(zoom_ * 1.25); });
-    connect(zoomOut, &QPushButton::clicked, this, [this] { setZoom(zoom_ / 1.25); });
-    connect(fit, &QPushButton::clicked, this, &PreviewWindow::fitWidth);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
     resize(1000, 760);
     updateView();
 }
@@ -164,42 +171,8 @@ void PreviewWindow::savePdf() {
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* e) {
-    switch (e->key()) {
-        case Qt::Key_PageDown:
-            showPage(page_ + 1);
-            return;
-        case Qt::Key_PageUp:
-            showPage(page_ - 1);
-            return;
-        case Qt::Key_Home:
-            showPage(0);
-            return;
-        case Qt::Key_End:
-            showPage(doc_.pageCount() - 1);
-            return;
-        case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            setZoom(zoom_ * 1.25);
-            return;
-        case Qt::Key_Minus:
-            setZoom(zoom_ / 1.25);
-            return;
-        case Qt::Key_P:
-            if (e->modifiers() & Qt::ControlModifier)
-                return printPages();
-            break;
-        case Qt::Key_S:
-            if (e->modifiers() & Qt::ControlModifier)
-                return savePdf();
-            break;
-        case Qt::Key_C:
-            if (e->modifiers() & Qt::ControlModifier)
-                return reject();
-            break;
-        default:
-            break;
-    }
-    QDialog::keyPressEvent(e);
+    if (!kit::runKeyAction(keys_, e))
+        QDialog::keyPressEvent(e);
 }
 
 }  // namespace quillon::report

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/report/layout.h"
+#include "platform/widgets/formkit.h"
 
 class QLabel;
 class QScrollArea;
@@ -46,6 +47,7 @@ private:
     QScrollArea* scroll_ = nullptr;
     QLabel* pageLabel_ = nullptr;
     QLabel* zoomLabel_ = nullptr;
+    QList<kit::KeyAction> keys_;  // each clicks its button
 };
 
 }  // namespace quillon::report

@@ -1,0 +1,140 @@
+#include "platform/widgets/formkit.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableWidget>
+
+namespace quillon::kit {
+
+namespace {
+const char* const kNumberedProperty = "quillonNumberedGrid";
+}
+
+void setUp(QWidget* window, const char* name, const QString& title, QSize size) {
+    window->setObjectName(QLatin1String(name));
+    window->setWindowTitle(title);
+    if (!size.isEmpty())
+        window->resize(size);
+}
+
+QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {
+    auto* e = named<QLineEdit>(parent, name);
+    if (maxLength > 0)
+        e->setMaxLength(maxLength);
+    return e;
+}
+
+QLabel* heading(const QString& text, double scale) {
+    auto* label = new QLabel(text);
+    QFont f = label->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * scale);
+    label->setFont(f);
+    return label;
+}
+
+bool runKeyAction(const QList<KeyAction>& actions, const QKeyEvent* event) {
+    for (const KeyAction& a : actions) {
+        if (a.key == event->key() && (event->modifiers() & a.modifiers) == a.modifiers) {
+            a.run();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isEnterPress(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void focusAll(QLineEdit* field) {
+    field->setFocus();
+    field->selectAll();
+}
+
+QBoxLayout* buttonBar(std::initializer_list<QWidget*> buttons, Qt::Alignment align) {
+    auto* bar = new QHBoxLayout;
+    if (align & Qt::AlignRight)
+        bar->addStretch();
+    for (QWidget* b : buttons)
+        bar->addWidget(b);
+    if (!(align & Qt::AlignRight))
+        bar->addStretch();
+    return bar;
+}
+
+FormGrid& FormGrid::row(const QString& caption, std::initializer_list<QWidget*> fields) {
+    return row(new QLabel(caption), fields);
+}
+
+FormGrid& FormGrid::row(QLabel* caption, std::initializer_list<QWidget*> fields) {
+    layout_->addWidget(caption, next_, 0);
+    int column = 1;
+    for (QWidget* field : fields) {
+        const bool last = column == int(fields.size());
+        layout_->addWidget(field, next_, column, 1, last ? columns_ - column : 1);
+        ++column;
+    }
+    ++next_;
+    return *this;
+}
+
+FormGrid& FormGrid::note(const QString& text) {
+    layout_->addWidget(new QLabel(text), next_++, 0, 1, columns_);
+    return *this;
+}
+
+FormGrid& FormGrid::stretch() {
+    layout_->setRowStretch(next_++, 1);
+    return *this;
+}
+
+QTableWidget* grid(QWidget* parent, const char* name, const GridSpec& spec) {
+    const int columns = spec.headers.isEmpty() ? spec.columns : int(spec.headers.size());
+    auto* g = new QTableWidget(0, columns, parent);
+    g->setObjectName(QLatin1String(name));
+    if (!spec.headers.isEmpty())
+        g->setHorizontalHeaderLabels(spec.headers);
+    g->setProperty(kNumberedProperty, spec.numbered);
+    // The numbers are a column of their own, so the row header is never shown.
+    g->verticalHeader()->hide();
+    if (spec.rowHeight > 0)
+        g->verticalHeader()->setDefaultSectionSize(spec.rowHeight);
+    g->setSelectionBehavior(spec.wholeRows ? QAbstractItemView::SelectRows
+                                           : QAbstractItemView::SelectItems);
+    g->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (!spec.editable)
+        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    g->setAlternatingRowColors(spec.bands);
+    QHeaderView* header = g->horizontalHeader();
+    if (spec.numbered && columns > 0)
+        header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    if (spec.stretchColumn >= 0) {
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(spec.stretchColumn, QHeaderView::Stretch);
+    }
+    for (int column : spec.hiddenColumns)
+        g->setColumnHidden(column, true);
+    return g;
+}
+
+void setRow(QTableWidget* grid, int row, const QStringList& texts) {
+    if (grid->rowCount() <= row)
+        grid->setRowCount(row + 1);
+    int column = 0;
+    if (grid->property(kNumberedProperty).toBool()) {
+        auto* number = new QTableWidgetItem(QString::number(row + 1));
+        number->setTextAlignment(Qt::AlignCenter);
+        grid->setItem(row, column++, number);
+    }
+    for (const QString& text : texts)
+        grid->setItem(row, column++, new QTableWidgetItem(text));
+}
+
+}  // namespace quillon::kit

@@ -304,7 +304,7 @@ void TFlogin::stepServer() {
     QString reason;
     if (!CreateDataModule(&reason) || !dm().accountSets()) {
         if (!reason.isEmpty())
-            prompt(QStringLiteral("数据库连接失败：") + reason);
+            kit::prompt(QStringLiteral("数据库连接失败：") + reason);
         TFDataLink settings(this);
         settings.exec();
         reject();

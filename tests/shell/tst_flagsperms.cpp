@@ -144,7 +144,7 @@ private Q_SLOTS:
     }
     void storePositions() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
+        test::AccountSetFixture shell(tdb);
         db::Connection& c = shell.conn();
         QVERIFY(LoadConfiguredFlags());
         const QString loaded = state().ConfiguredFlags;
@@ -204,7 +204,7 @@ private Q_SLOTS:
     }
     void concurrentDesktops() {
         QUILLON_TEMP_DB(tdb);
-        test::ShellDb shell(tdb);
+        test::AccountSetFixture shell(tdb);
         QList<int> first, second;
         for (int pos = 60; pos < 100; ++pos)
             (pos % 2 ? first : second) << pos;

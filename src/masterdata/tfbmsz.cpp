@@ -2,23 +2,19 @@
 
 #include <QHeaderView>
 #include <QLabel>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QTreeWidget>
 
 #include "masterdata/departmenttree.h"
-#include "masterdata/masterdata.h"
 #include "shell/controls.h"
-#include "shell/ui.h"
+#include "shell/formkit.h"
 
 namespace quillon {
 
 TFbmsz::TFbmsz(const WindowContext& context)
     : QuillonForm(QStringLiteral("部门设置"), context.owner), context_(context) {
-    setObjectName(QStringLiteral("Fbmsz"));
-    setWindowTitle(QStringLiteral("部门设置"));
-    BT = new QLabel(QStringLiteral("部门设置"), this);
-    BT->setObjectName(QStringLiteral("BT"));
+    kit::setUp(this, "Fbmsz", QStringLiteral("部门设置"));
+    BT = kit::named<QLabel>(this, "BT", QStringLiteral("部门设置"));
     QFont title = BT->font();
     title.setPointSize(title.pointSize() + 6);
     title.setBold(true);
@@ -30,35 +26,24 @@ TFbmsz::TFbmsz(const WindowContext& context)
     TreeView1->setColumnCount(1);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, &TFbmsz::selectionChanged);
 
-    const auto button = [this](const char* name, const QString& caption, int width) {
-        auto* b = new TXPButton(caption, this);
-        b->setObjectName(QLatin1String(name));
+    const auto button = [this](const char* name, const QString& caption, int width, auto slot) {
+        auto* b = kit::button<TXPButton>(this, name, caption, this, slot);
         b->setButtonStyle(TXPButton::bsStandard);
         b->resize(ScaleSize(width), ScaleSize(30));
         return b;
     };
-    CJTJBM = button("CJTJBM", QStringLiteral("创建同级部门"), 100);
-    CJXJBM = button("CJXJBM", QStringLiteral("创建下级部门"), 100);
-    XG = button("XG", QStringLiteral("修改(X)"), 75);
-    Up = button("Up", QStringLiteral("↑"), 40);
-    Down = button("Down", QStringLiteral("↓"), 40);
-    SC = button("SC", QStringLiteral("删除(Del)"), 75);
-    TC = button("TC", QStringLiteral("退出(Q)"), 75);
-    masterdata::colourButtonsOnHover({CJTJBM, CJXJBM, XG, Up, Down, SC, TC});
-    connect(CJTJBM, &TXPButton::clicked, this, &TFbmsz::CJTJBMClick);
-    connect(CJXJBM, &TXPButton::clicked, this, &TFbmsz::CJXJBMClick);
-    connect(XG, &TXPButton::clicked, this, &TFbmsz::XGClick);
-    connect(Up, &TXPButton::clicked, this, &TFbmsz::UpClick);
-    connect(Down, &TXPButton::clicked, this, &TFbmsz::DownClick);
-    connect(SC, &TXPButton::clicked, this, &TFbmsz::SCClick);
-    connect(TC, &TXPButton::clicked, this, &QDialog::reject);
+    CJTJBM = button("CJTJBM", QStringLiteral("创建同级部门"), 100, &TFbmsz::CJTJBMClick);
+    CJXJBM = button("CJXJBM", QStringLiteral("创建下级部门"), 100, &TFbmsz::CJXJBMClick);
+    XG = button("XG", QStringLiteral("修改(X)"), 75, &TFbmsz::XGClick);
+    Up = button("Up", QStringLiteral("↑"), 40, &TFbmsz::UpClick);
+    Down = button("Down", QStringLiteral("↓"), 40, &TFbmsz::DownClick);
+    SC = button("SC", QStringLiteral("删除(Del)"), 75, &TFbmsz::SCClick);
+    TC = button("TC", QStringLiteral("退出(Q)"), 75, &QDialog::reject);
+    colourButtonsOnHover({CJTJBM, CJXJBM, XG, Up, Down, SC, TC});
     // The keys the captions name.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_X), this), &QShortcut::activated, XG,
-            &TXPButton::click);
-    connect(new QShortcut(QKeySequence(Qt::Key_Delete), this), &QShortcut::activated, SC,
-            &TXPButton::click);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
-            &QDialog::reject);
+    kit::shortcut(this, "Ctrl+X", [this] { XG->click(); });
+    kit::shortcut(this, "Del", [this] { SC->click(); });
+    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     resize(ScaleSize(620), ScaleSize(480));
 }
 
@@ -114,15 +99,15 @@ void TFbmsz::selectionChanged() {
 void TFbmsz::guarded(const std::function<void()>& action) {
     try {
         action();
-    } catch (const db::DbError& e) {
-        context_.ui().showPrompt(PromptKind::Asterisk, e.message());
+    } catch (const Error& e) {
+        kit::prompt(e.message(), context_.ui());
     }
 }
 
 bool TFbmsz::refused(const DepartmentResult& r) {
     if (r.message.isEmpty())
         return false;
-    context_.ui().showPrompt(PromptKind::Asterisk, r.message);
+    kit::prompt(r.message, context_.ui());
     return true;
 }
 
@@ -158,8 +143,8 @@ void TFbmsz::SCClick() {
     if (!selected)
         return;
     const QString name = TreeView1->currentItem()->text(0);
-    if (!context_.ui().showPrompt(PromptKind::Question, QStringLiteral("你确定要删除【") + name +
-                                                            QStringLiteral("】吗？"))) {
+    if (!kit::confirm(QStringLiteral("你确定要删除【") + name + QStringLiteral("】吗？"),
+                      context_.ui())) {
         rebuildTree();
         return;
     }
@@ -168,7 +153,7 @@ void TFbmsz::SCClick() {
         Departments departments(context_.db());
         const DepartmentResult check = departments.checkDelete(selected);
         if (check.outcome == DepartmentOutcome::LaysNameIt) {
-            if (!context_.ui().showPrompt(PromptKind::Question, check.message))
+            if (!kit::confirm(check.message, context_.ui()))
                 return;
         } else if (refused(check)) {
             return;

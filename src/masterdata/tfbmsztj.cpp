@@ -3,16 +3,14 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "masterdata/departments.h"
-#include "masterdata/masterdata.h"
 #include "platform/db/connection.h"
 #include "shell/controls.h"
 #include "shell/formlayout.h"
+#include "shell/formkit.h"
 #include "shell/routines.h"
-#include "shell/ui.h"
 
 namespace quillon {
 
@@ -32,36 +30,28 @@ TFbmsztj::TFbmsztj(const WindowContext& context, Action action, std::optional<in
                    const QString& name, QWidget* parent)
     : QDialog(parent), context_(context), action_(action), selected_(selected) {
     setObjectName(QStringLiteral("Fbmsztj"));
-    BT = new QLabel(titleOf(action), this);
-    BT->setObjectName(QStringLiteral("BT"));
+    BT = kit::named<QLabel>(this, "BT", titleOf(action));
     QFont title = BT->font();
     title.setPointSize(title.pointSize() + 4);
     title.setBold(true);
     BT->setFont(title);
     BT->setAlignment(Qt::AlignCenter);
-    BML = new QLabel(QStringLiteral("部门名称"), this);
-    BML->setObjectName(QStringLiteral("BML"));
+    BML = kit::named<QLabel>(this, "BML", QStringLiteral("部门名称"));
     BM = new TLineEdit(this);
     BM->setObjectName(QStringLiteral("BM"));
     if (action == Action::Rename)
         BM->setText(name);
     BML->setBuddy(BM);
-    QD = new TXPButton(QStringLiteral("确认(D)"), this);
-    QD->setObjectName(QStringLiteral("QD"));
-    TC = new TXPButton(QStringLiteral("退出(Q)"), this);
-    TC->setObjectName(QStringLiteral("TC"));
+    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFbmsztj::QDClick);
+    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {QD, TC}) {
         b->setButtonStyle(TXPButton::bsStandard);
         b->setFixedSize(ScaleSize(75), ScaleSize(30));
     }
-    masterdata::colourButtonsOnHover({QD, TC});
+    colourButtonsOnHover({QD, TC});
     QD->setDefault(true);  // Enter in the name confirms
-    connect(QD, &TXPButton::clicked, this, &TFbmsztj::QDClick);
-    connect(TC, &TXPButton::clicked, this, &QDialog::reject);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this), &QShortcut::activated, QD,
-            &TXPButton::click);
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this), &QShortcut::activated, this,
-            &QDialog::reject);
+    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
+    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(BML);
@@ -108,20 +98,20 @@ void TFbmsztj::QDClick() {
                 break;
         }
         if (r.done()) {
-            WriteOperationLog(QStringLiteral("菲票管理"), BT->text(),
-                              QStringLiteral("部门名称:") + name);
+            WriteOperationLog(conn, LogAuthor::of(context_.state()), QStringLiteral("菲票管理"),
+                              BT->text(), QStringLiteral("部门名称:") + name);
             t.commit();
         }
-    } catch (const db::DbError& e) {
+    } catch (const Error& e) {
         // Shown after the transaction has ended, so no lock is held while the prompt waits.
-        context_.ui().showPrompt(PromptKind::Asterisk, e.message());
+        kit::prompt(e.message(), context_.ui());
         return;
     }
     if (r.done() || r.outcome == DepartmentOutcome::Unchanged) {
         accept();
         return;
     }
-    context_.ui().showPrompt(PromptKind::Asterisk, r.message);
+    kit::prompt(r.message, context_.ui());
     BM->setFocus();
 }
 

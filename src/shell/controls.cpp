@@ -586,4 +586,16 @@ void TLineEdit::paintEvent(QPaintEvent* e) {
     p.drawLine(0, height() - 1, width(), height() - 1);
 }
 
+void colourButtonsOnHover(const QList<TXPButton*>& buttons) {
+    const auto paint = [buttons](const TXPButton* hot) {
+        for (TXPButton* b : buttons)
+            b->setColor(colorFromBgr(b == hot ? kHotButtonColor : kNormalButtonColor));
+    };
+    for (TXPButton* b : buttons) {
+        QObject::connect(b, &TXPButton::mouseEntered, b, [paint, b] { paint(b); });
+        QObject::connect(b, &TXPButton::mouseLeft, b, [paint] { paint(nullptr); });
+    }
+    paint(nullptr);
+}
+
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QWidget>
@@ -189,5 +190,9 @@ protected:
 private:
     QColor lineColor_ = Qt::black;
 };
+
+// The hover colouring of a window's row of buttons: the one under the mouse hot, the others
+// normal.
+void colourButtonsOnHover(const QList<TXPButton*>& buttons);
 
 }  // namespace quillon

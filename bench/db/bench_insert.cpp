@@ -19,7 +19,8 @@ using namespace quillon::db;
 
 namespace {
 
-const QString kInsert = QStringLiteral("INSERT INTO BenchT (GongHao, ZhaHao, ShuLiang, RiQi) VALUES (?, ?, ?, ?)");
+const QString kInsert =
+    QStringLiteral("INSERT INTO BenchT (GongHao, ZhaHao, ShuLiang, RiQi) VALUES (?, ?, ?, ?)");
 
 double interfaceRound(Connection& c, int n, int base) {
     QElapsedTimer t;
@@ -37,14 +38,17 @@ double directRound(QSqlDatabase& db, QSqlQuery& q, int n, int base) {
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < n; ++i) {
-        if (!db.transaction()) qFatal("begin: %s", qPrintable(db.lastError().text()));
+        if (!db.transaction())
+            qFatal("begin: %s", qPrintable(db.lastError().text()));
         q.bindValue(0, QStringLiteral("A%1").arg(i % 50));
         q.bindValue(1, base + i);
         q.bindValue(2, QStringLiteral("12.5"));
         q.bindValue(3, QDate(2026, 12, 17));
-        if (!q.exec()) qFatal("insert: %s", qPrintable(q.lastError().text()));
+        if (!q.exec())
+            qFatal("insert: %s", qPrintable(q.lastError().text()));
         q.finish();
-        if (!db.commit()) qFatal("commit: %s", qPrintable(db.lastError().text()));
+        if (!db.commit())
+            qFatal("commit: %s", qPrintable(db.lastError().text()));
     }
     return double(t.nsecsElapsed()) / n / 1000.0;
 }
@@ -57,9 +61,9 @@ double median(std::vector<double> v) {
 bool measure(const char* label, const ConnectParams& params, int n, int rounds) {
     auto conn = openConnection(params);
     conn->exec(QStringLiteral("DROP TABLE IF EXISTS BenchT"));
-    conn->exec(conn->dialect().expand(QStringLiteral(
-        "CREATE TABLE BenchT (Code {IDENTITY}, GongHao VARCHAR(10), ZhaHao INTEGER, "
-        "ShuLiang {DECIMAL}, RiQi DATE)")));
+    conn->exec(conn->dialect().expand(
+        QStringLiteral("CREATE TABLE BenchT (Code {IDENTITY}, GongHao VARCHAR(10), ZhaHao INTEGER, "
+                       "ShuLiang {DECIMAL}, RiQi DATE)")));
 
     // The direct side: a QSqlDatabase with the same settings as the interface uses.
     const bool pg = params.engine == Engine::Postgres;
@@ -74,7 +78,8 @@ bool measure(const char* label, const ConnectParams& params, int n, int rounds) 
         db.setDatabaseName(params.file);
         db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
     }
-    if (!db.open()) qFatal("open: %s", qPrintable(db.lastError().text()));
+    if (!db.open())
+        qFatal("open: %s", qPrintable(db.lastError().text()));
     if (!pg) {
         QSqlQuery(db).exec("PRAGMA journal_mode = WAL");
         QSqlQuery(db).exec("PRAGMA synchronous = FULL");
@@ -83,7 +88,8 @@ bool measure(const char* label, const ConnectParams& params, int n, int rounds) 
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.prepare(kInsert)) qFatal("prepare: %s", qPrintable(q.lastError().text()));
+        if (!q.prepare(kInsert))
+            qFatal("prepare: %s", qPrintable(q.lastError().text()));
         // Warm-up, then alternate so that drift of the disk or server hits both sides alike.
         directRound(db, q, n / 5 + 1, 0);
         interfaceRound(*conn, n / 5 + 1, 0);
@@ -110,7 +116,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(10, atoi(argv[1])) : 500;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 7;
-    std::printf("single-row insert, each in its own transaction; %d rows x %d rounds, median\n", n, rounds);
+    std::printf("single-row insert, each in its own transaction; %d rows x %d rounds, median\n", n,
+                rounds);
     QTemporaryDir dir;
     ConnectParams sqlite;
     sqlite.engine = Engine::Sqlite;
@@ -118,7 +125,9 @@ int main(int argc, char** argv) {
     sqlite.create = true;
     bool ok = measure("SQLite", sqlite, n, rounds);
     if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
-        ok = measure("PostgreSQL", parsePostgresKeywords(qEnvironmentVariable("QUILLON_TEST_PG")), n, rounds) && ok;
+        ok = measure("PostgreSQL", parsePostgresKeywords(qEnvironmentVariable("QUILLON_TEST_PG")),
+                     n, rounds) &&
+             ok;
     else
         std::printf("PostgreSQL  skipped: QUILLON_TEST_PG is not set\n");
     return ok ? 0 : 1;

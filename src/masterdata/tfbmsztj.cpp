@@ -8,8 +8,8 @@
 #include "masterdata/departments.h"
 #include "platform/db/connection.h"
 #include "shell/controls.h"
-#include "shell/formlayout.h"
 #include "shell/formkit.h"
+#include "shell/formlayout.h"
 #include "shell/routines.h"
 
 namespace quillon {

@@ -26,7 +26,6 @@ TFPrint::Designer& designer() {
     return d;
 }
 
-
 QString failureText(const QString& head, const QStringList& failed) {
     return head + QLatin1Char('\n') + failed.join(QLatin1Char('\n'));
 }

@@ -10,25 +10,30 @@ AppState& AppState::instance() {
 }
 
 void AppState::setCurrentUser(const QString& user) {
-    if (currentUser_ == user) return;
+    if (currentUser_ == user)
+        return;
     currentUser_ = user;
     Q_EMIT currentUserChanged(user);
 }
 
 void AppState::setWorkingDate(const QString& date) {
-    if (workingDate_ == date) return;
+    if (workingDate_ == date)
+        return;
     workingDate_ = date;
     Q_EMIT workingDateChanged(date);
 }
 
 QChar AppState::flag(int pos) const {
-    if (pos < 1 || pos > ConfiguredFlags.size()) return QLatin1Char('0');
+    if (pos < 1 || pos > ConfiguredFlags.size())
+        return QLatin1Char('0');
     return ConfiguredFlags.at(pos - 1);
 }
 
 void AppState::setFlag(int pos, QChar value) {
-    if (pos < 1) return;
-    if (ConfiguredFlags.size() < pos) ConfiguredFlags = ConfiguredFlags.leftJustified(pos, QLatin1Char('0'));
+    if (pos < 1)
+        return;
+    if (ConfiguredFlags.size() < pos)
+        ConfiguredFlags = ConfiguredFlags.leftJustified(pos, QLatin1Char('0'));
     ConfiguredFlags[pos - 1] = value;
 }
 

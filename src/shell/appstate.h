@@ -34,13 +34,13 @@ public:
     // The schema version this program expects and writes.
     static QString ProgramVersion() { return QStringLiteral("20160420"); }
 
-    QString BillMode;          // mode string set by an opener before it creates a window
-    QString ConfiguredFlags;   // CONF.Configured of the open account set
-    QString UserPermission;    // 350 characters '0'/'1'
-    QString RunMode;           // "单机" or "远程"
-    QString CurrentDBName;     // the open account set
+    QString BillMode;         // mode string set by an opener before it creates a window
+    QString ConfiguredFlags;  // CONF.Configured of the open account set
+    QString UserPermission;   // 350 characters '0'/'1'
+    QString RunMode;          // "单机" or "远程"
+    QString CurrentDBName;    // the open account set
     ConnectionValues Conn;
-    QString CompanyName;       // the firm running the system; switches customer variants
+    QString CompanyName;  // the firm running the system; switches customer variants
     // LeiMing_Grid, the column-caption cache: cells of row 2 by column (0-9 the partner-unit
     // captions DW0-DW9, 100 the LPZ 'DWXX' Configured value), read at login.
     QHash<int, QString> LeiMingRow2;
@@ -77,6 +77,8 @@ private:
     bool loggedIn_ = false;
 };
 
-inline AppState& state() { return AppState::instance(); }
+inline AppState& state() {
+    return AppState::instance();
+}
 
 }  // namespace quillon

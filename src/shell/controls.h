@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QColor>
-#include <QList>
 #include <QLineEdit>
+#include <QList>
 #include <QPixmap>
 #include <QWidget>
 

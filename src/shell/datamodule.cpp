@@ -8,7 +8,8 @@ DataModule& DataModule::instance() {
 }
 
 db::Connection& DataModule::db() {
-    if (!main_) throw db::DbError(QStringLiteral("数据库没有连接"));
+    if (!main_)
+        throw db::DbError(QStringLiteral("数据库没有连接"));
     return *main_;
 }
 

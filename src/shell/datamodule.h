@@ -52,6 +52,8 @@ private:
     std::unique_ptr<ServerPlugin> plugin_;
 };
 
-inline DataModule& dm() { return DataModule::instance(); }
+inline DataModule& dm() {
+    return DataModule::instance();
+}
 
 }  // namespace quillon

@@ -9,7 +9,11 @@ MainHost*& current() {
 }
 }  // namespace
 
-MainHost* mainHost() { return current(); }
-void setMainHost(MainHost* host) { current() = host; }
+MainHost* mainHost() {
+    return current();
+}
+void setMainHost(MainHost* host) {
+    current() = host;
+}
 
 }  // namespace quillon

@@ -8,8 +8,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryFile>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 

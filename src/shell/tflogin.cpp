@@ -53,7 +53,8 @@ QLabel* hint(const QString& text) {
 
 // The version window, modally, so the user sees where the newer program comes from.
 void showVersionWindow() {
-    std::unique_ptr<QWidget> about(windows().create(QStringLiteral("TFabout"), WindowContext::current()));
+    std::unique_ptr<QWidget> about(
+        windows().create(QStringLiteral("TFabout"), WindowContext::current()));
     if (auto* dialog = qobject_cast<QDialog*>(about.get()))
         dialog->exec();
 }

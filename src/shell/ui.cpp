@@ -32,10 +32,10 @@ public:
     std::optional<QString> inputText(const QString& title, const QString& label,
                                      const QString& initial, bool secret) override {
         bool ok = false;
-        const QString text = QInputDialog::getText(nullptr, title, label,
-                                                   secret ? QLineEdit::Password : QLineEdit::Normal,
-                                                   initial, &ok);
-        if (!ok) return std::nullopt;
+        const QString text = QInputDialog::getText(
+            nullptr, title, label, secret ? QLineEdit::Password : QLineEdit::Normal, initial, &ok);
+        if (!ok)
+            return std::nullopt;
         return text;
     }
     QString openFileName(const QString& title, const QString& filter, const QString& dir) override {
@@ -70,9 +70,13 @@ Ui*& installed() {
 
 }  // namespace
 
-Ui& ui() { return installed() ? *installed() : defaultUi(); }
+Ui& ui() {
+    return installed() ? *installed() : defaultUi();
+}
 
-void setUi(Ui* u) { installed() = u; }
+void setUi(Ui* u) {
+    installed() = u;
+}
 
 bool startDetached(const QString& program, const QStringList& arguments) {
     return QProcess::startDetached(program, arguments);

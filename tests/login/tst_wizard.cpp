@@ -243,9 +243,9 @@ private Q_SLOTS:
         s.exec(QStringLiteral("UPDATE CONF SET Configured = ?"),
                {QString(QString(23, QLatin1Char('0')) + stamp + QString(67, QLatin1Char('0')))});
         FakeAbout::shown = 0;
-        windows().add(QStringLiteral("TFabout"), [](const WindowContext&) { return new FakeAbout; });
-        const auto unregister =
-            qScopeGuard([] { windows().remove(QStringLiteral("TFabout")); });
+        windows().add(QStringLiteral("TFabout"),
+                      [](const WindowContext&) { return new FakeAbout; });
+        const auto unregister = qScopeGuard([] { windows().remove(QStringLiteral("TFabout")); });
         TFlogin w;
         toAccountSets(w);
         w.nextPage();

@@ -42,7 +42,8 @@ private Q_SLOTS:
         // Piece rates times quantities, the everyday wage sum.
         QCOMPARE((Decimal::parse("0.1") + Decimal::parse("0.2")).toString(), QStringLiteral("0.3"));
         QCOMPARE((Decimal::parse("0.0125") * Decimal(12)).toString(), QStringLiteral("0.15"));
-        QCOMPARE((Decimal::parse("1.23456") * Decimal::parse("1")).toString(), QStringLiteral("1.2346"));
+        QCOMPARE((Decimal::parse("1.23456") * Decimal::parse("1")).toString(),
+                 QStringLiteral("1.2346"));
         QCOMPARE((Decimal(10) / Decimal(3)).toString(), QStringLiteral("3.3333"));
         QCOMPARE((Decimal(20) / Decimal(3)).toString(), QStringLiteral("6.6667"));
         QCOMPARE((Decimal(-20) / Decimal(3)).toString(), QStringLiteral("-6.6667"));
@@ -72,7 +73,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(quillon::DecimalOverflow, Decimal::fromDouble(qInf()));
         QVERIFY(Decimal::parse("1.5") > Decimal(1));
         QCOMPARE(Decimal::fromVariant(QVariant(12.30000000001)).toString(), QStringLiteral("12.3"));
-        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("99.1250"))).toString(), QStringLiteral("99.125"));
+        QCOMPARE(Decimal::fromVariant(QVariant(QStringLiteral("99.1250"))).toString(),
+                 QStringLiteral("99.125"));
         QCOMPARE(Decimal::fromVariant(QVariant()).toString(), QStringLiteral("0"));
         QCOMPARE(Decimal::fromVariant(QVariant(qint64(42))).toString(), QStringLiteral("42"));
     }

@@ -14,7 +14,10 @@ using namespace quillon::db;
 class DbTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void statements_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void statements_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void statements() {
         QUILLON_TEMP_DB(tdb);
         Connection& c = tdb.conn();
@@ -24,7 +27,8 @@ private Q_SLOTS:
         QVERIFY(c.dialect().tableExists(c, QStringLiteral("pieces")));
         QVERIFY(c.dialect().columnExists(c, QStringLiteral("Pieces"), QStringLiteral("QTY")));
         QVERIFY(!c.dialect().columnExists(c, QStringLiteral("Pieces"), QStringLiteral("Nope")));
-        QVERIFY(c.dialect().listTables(c).join(',').contains(QStringLiteral("ieces"), Qt::CaseInsensitive));
+        QVERIFY(c.dialect().listTables(c).join(',').contains(QStringLiteral("ieces"),
+                                                             Qt::CaseInsensitive));
 
         // A value that looks like SQL stays a value.
         const QString nasty = QStringLiteral("x'); DROP TABLE Pieces; --");
@@ -33,22 +37,31 @@ private Q_SLOTS:
             QStringLiteral("INSERT INTO Pieces (Name, Qty, Day, Pic, Stamp) VALUES (?, ?, ?, ?, ") +
                 c.dialect().now() + QLatin1Char(')'),
             {nasty, Decimal::parse("12.3456").toVariant(), QDate(2016, 2, 29), blob});
-        const qint64 second = c.insertReturningId(
-            QStringLiteral("INSERT INTO Pieces (Name, Qty) VALUES (?, ?)"), {QStringLiteral("款号"), 1});
+        const qint64 second =
+            c.insertReturningId(QStringLiteral("INSERT INTO Pieces (Name, Qty) VALUES (?, ?)"),
+                                {QStringLiteral("款号"), 1});
         QVERIFY(second > first);
 
-        Rows rows = c.query(QStringLiteral("SELECT Code, Name, Qty, Day, Pic FROM Pieces WHERE Code = ?"), {first});
+        Rows rows = c.query(
+            QStringLiteral("SELECT Code, Name, Qty, Day, Pic FROM Pieces WHERE Code = ?"), {first});
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.text(0, QStringLiteral("NAME")), nasty);
-        QCOMPARE(Decimal::fromVariant(rows.value(0, QStringLiteral("Qty"))).toString(), QStringLiteral("12.3456"));
+        QCOMPARE(Decimal::fromVariant(rows.value(0, QStringLiteral("Qty"))).toString(),
+                 QStringLiteral("12.3456"));
         QCOMPARE(rows.value(0, QStringLiteral("Day")).toDate(), QDate(2016, 2, 29));
         QCOMPARE(rows.value(0, QStringLiteral("Pic")).toByteArray(), blob);
-        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Pieces WHERE Name = ?"), {QStringLiteral("款号")}).toInt(), 1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Pieces WHERE Name = ?"),
+                          {QStringLiteral("款号")})
+                     .toInt(),
+                 1);
         QCOMPARE(c.exec(QStringLiteral("UPDATE Pieces SET Qty = Qty + 1")), qint64(2));
 
         // Date arithmetic and server time.
-        QCOMPARE(c.scalar(QStringLiteral("SELECT ") + c.dialect().addDays(QStringLiteral("Day"), QStringLiteral("1")) +
-                          QStringLiteral(" FROM Pieces WHERE Code = ?"), {first}).toDate(),
+        QCOMPARE(c.scalar(QStringLiteral("SELECT ") +
+                              c.dialect().addDays(QStringLiteral("Day"), QStringLiteral("1")) +
+                              QStringLiteral(" FROM Pieces WHERE Code = ?"),
+                          {first})
+                     .toDate(),
                  QDate(2016, 3, 1));
         const QDateTime now = c.serverNow();
         QVERIFY(now.isValid());
@@ -63,7 +76,10 @@ private Q_SLOTS:
         }
     }
 
-    void transactions_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void transactions_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void transactions() {
         QUILLON_TEMP_DB(tdb);
         Connection& c = tdb.conn();
@@ -101,14 +117,18 @@ private Q_SLOTS:
         QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T1")).toInt(), 3);
     }
 
-    void script_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void script_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void script() {
         QUILLON_TEMP_DB(tdb);
         Connection& c = tdb.conn();
         QFile f(test::sourceDir() + QStringLiteral("/data/create-account-set.sql"));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString sql = QString::fromUtf8(f.readAll());
-        QVERIFY(splitSqlScript(QStringLiteral("SELECT 'a;b'; -- c;\nSELECT 2;\n-- end")).size() == 2);
+        QVERIFY(splitSqlScript(QStringLiteral("SELECT 'a;b'; -- c;\nSELECT 2;\n-- end")).size() ==
+                2);
         {
             Transaction tx(c);
             runSqlScript(c, sql);
@@ -123,14 +143,19 @@ private Q_SLOTS:
         QVERIFY(!c.tryExec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('ADMIN')")));
     }
 
-    void accountRegister_data() { test::addEngineColumn(); test::addEngineRows(); }
+    void accountRegister_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
     void accountRegister() {
         QFETCH(QString, engine);
-        if (engine == QLatin1String("missing")) QFAIL("CI=true but QUILLON_TEST_PG is not set");
+        if (engine == QLatin1String("missing"))
+            QFAIL("CI=true but QUILLON_TEST_PG is not set");
         QTemporaryDir dir;
         std::unique_ptr<AccountSetRegister> reg =
-            engine == QLatin1String("postgres") ? openPostgresRegister(test::postgresServer())
-                                                : openSqliteRegister(dir.filePath(QStringLiteral("Data")));
+            engine == QLatin1String("postgres")
+                ? openPostgresRegister(test::postgresServer())
+                : openSqliteRegister(dir.filePath(QStringLiteral("Data")));
         const QString name = test::uniqueName(QStringLiteral("账套"));
         QVERIFY(!reg->databaseExists(name));
         reg->createDatabase(name);
@@ -140,7 +165,8 @@ private Q_SLOTS:
         QVERIFY(reg->isRegistered(name));
         QVERIFY_THROWS_EXCEPTION(DbError, reg->add(name));
         bool listed = false;
-        for (const AccountSet& s : reg->list()) listed |= (s.dbName == name && s.fullName == name);
+        for (const AccountSet& s : reg->list())
+            listed |= (s.dbName == name && s.fullName == name);
         QVERIFY(listed);
         {
             auto conn = reg->openAccountSet(name);
@@ -151,9 +177,9 @@ private Q_SLOTS:
         reg->dropDatabase(name);
         QVERIFY(!reg->databaseExists(name));
 
-        for (const QString& bad : {QString(), QStringLiteral(" a"), QStringLiteral("a/b"),
-                                   QStringLiteral("..\\x"), QStringLiteral("a\"b"),
-                                   QString(41, QLatin1Char('x'))}) {
+        for (const QString& bad :
+             {QString(), QStringLiteral(" a"), QStringLiteral("a/b"), QStringLiteral("..\\x"),
+              QStringLiteral("a\"b"), QString(41, QLatin1Char('x'))}) {
             QVERIFY2(!isSafeAccountSetName(bad), qPrintable(bad));
             QVERIFY_THROWS_EXCEPTION(DbError, reg->createDatabase(bad));
         }
@@ -173,7 +199,8 @@ private Q_SLOTS:
             row.a = {{1, 80}, {3, 0}};
             file->writeLayout(row);
             file->setColumn(QStringLiteral("主窗体"), 2, 90);
-            file->writePrintLast({QStringLiteral("YF"), QStringLiteral("菲票"), QStringLiteral("P1")});
+            file->writePrintLast(
+                {QStringLiteral("YF"), QStringLiteral("菲票"), QStringLiteral("P1")});
         }
         auto file = LayoutFile::open(path);  // reopened: the tables are there already
         auto row = file->readLayout(QStringLiteral("主窗体"));

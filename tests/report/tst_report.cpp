@@ -182,21 +182,23 @@ private Q_SLOTS:
             << QStringLiteral("属性type");
         // Entities blow a small file up into a huge text; our files never carry a DTD.
         QByteArray blowUp = "<?xml version=\"1.0\"?><!DOCTYPE quillon-report [<!ENTITY a \"" +
-                            QByteArray(4000, 'a') + "\">]><quillon-report version=\"1\"><band "
-                                                    "type=\"data\"><text>";
+                            QByteArray(4000, 'a') +
+                            "\">]><quillon-report version=\"1\"><band "
+                            "type=\"data\"><text>";
         for (int i = 0; i < 20000; ++i)
             blowUp += "&a;";
         blowUp += "</text></band></quillon-report>";
         QTest::newRow("entities") << blowUp << QStringLiteral("格式不同");
         // Empty rows are added up to the fixed row count: a huge one would never end.
         QTest::newRow("fixed rows beyond 999")
-            << QByteArray("<quillon-report version=\"1\"><page fixed-print=\"1\" "
-                          "fixed-rows=\"2000000000\"/></quillon-report>")
+            << QByteArray(
+                   "<quillon-report version=\"1\"><page fixed-print=\"1\" "
+                   "fixed-rows=\"2000000000\"/></quillon-report>")
             << QStringLiteral("属性fixed-rows");
-        QTest::newRow("negative row height")
-            << QByteArray("<quillon-report version=\"1\"><page "
-                          "data-row-height=\"-5\"/></quillon-report>")
-            << QStringLiteral("属性data-row-height");
+        QTest::newRow("negative row height") << QByteArray(
+                                                    "<quillon-report version=\"1\"><page "
+                                                    "data-row-height=\"-5\"/></quillon-report>")
+                                             << QStringLiteral("属性data-row-height");
     }
     void refusesBadFiles() {
         QFETCH(QByteArray, bytes);
@@ -506,8 +508,8 @@ private Q_SLOTS:
                                   << "https://example.com/t?b=100150100012" << 0 << "QR-Code"
                                   << QSizeF(14, 14);
         // Chinese text is carried as GBK bytes, read back undecoded.
-        QTest::newRow("chinese qr") << int(ObjectType::QrCode) << "款K-88 藏青 上领子" << 0 << ""
-                                    << QSizeF(20, 20);
+        QTest::newRow("chinese qr")
+            << int(ObjectType::QrCode) << "款K-88 藏青 上领子" << 0 << "" << QSizeF(20, 20);
     }
     void codesScan() {
         QFETCH(int, type);
@@ -548,8 +550,9 @@ private Q_SLOTS:
         p.end();
         QCOMPARE(shifted.copy(40, 40, img.width(), img.height()), img);
         if (zbarType.isEmpty()) {
-            const QByteArray raw = runTool(QStringLiteral("zbarimg"),
-                                           {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), png});
+            const QByteArray raw = runTool(
+                QStringLiteral("zbarimg"),
+                {QStringLiteral("-q"), QStringLiteral("--raw"), QStringLiteral("-Sbinary"), png});
             QCOMPARE(raw.trimmed(), quillon::gbk::encode(value));
             return;
         }
@@ -580,8 +583,9 @@ private Q_SLOTS:
         const Document doc =
             layoutReport(t, data, [](const QString&, const Records& at) -> QVariant {
                 const int r = at.current(QStringLiteral("T"));
-                return r == 0 ? QString(8000, QLatin1Char('9'))
-                              : r == 1 ? QStringLiteral("OK-2") : QString();
+                return r == 0   ? QString(8000, QLatin1Char('9'))
+                       : r == 1 ? QStringLiteral("OK-2")
+                                : QString();
             });
         QCOMPARE(doc.pages[0].items.size(), size_t(3));
         QCOMPARE(doc.pages[0].items[0].kind, Primitive::Kind::ErrorMark);

@@ -15,7 +15,7 @@ struct OpenedWindow {
     QString windowClass;
     QString mode;      // the mode of the window's context
     QString billMode;  // BillMode at show
-    QString bt2;   // their label BT2 at show
+    QString bt2;       // their label BT2 at show
     bool ownedByMain = false;
 };
 
@@ -30,7 +30,8 @@ public:
     FakeWindow(const QString& cls, const WindowContext& context, bool stayOpen)
         : QDialog(context.owner), cls_(cls), mode_(context.mode), stayOpen_(stayOpen) {
         setObjectName(cls);
-        auto* bt2 = new QLabel(context.bt2.isEmpty() ? QStringLiteral("design") : context.bt2, this);
+        auto* bt2 =
+            new QLabel(context.bt2.isEmpty() ? QStringLiteral("design") : context.bt2, this);
         bt2->setObjectName(QStringLiteral("BT2"));
     }
 

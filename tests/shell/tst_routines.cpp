@@ -208,7 +208,8 @@ private Q_SLOTS:
         c.exec(QStringLiteral("INSERT INTO C1001 VALUES (1, 10), (2, 20.5)"));
         c.exec(QStringLiteral("INSERT INTO T1001 VALUES (1, 5), (1, 2.4), (1, -3), (2, 9)"));
         const QString s = QStringLiteral("S");
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 2), qint64(7));   // 7.4, deductions left out
+        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 2),
+                 qint64(7));  // 7.4, deductions left out
         QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 3), qint64(31));  // 30.5: the cut total
         QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 4), qint64(31));
         QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 9), qint64(31));  // no such process

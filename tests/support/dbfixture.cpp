@@ -12,7 +12,9 @@ QStringList engines() {
     return list;
 }
 
-void addEngineColumn() { QTest::addColumn<QString>("engine"); }
+void addEngineColumn() {
+    QTest::addColumn<QString>("engine");
+}
 
 void addEngineRows(const QString& caseName) {
     EngineRows rows(caseName);

@@ -89,12 +89,12 @@ QString sourceDir();
 
 // In a test function with engine rows: fetches the engine into `engine`; fails the test when
 // the engine is required but missing (CI without PostgreSQL).
-#define QUILLON_FETCH_ENGINE()                                                            \
-    QFETCH(QString, engine);                                                              \
-    if (engine == QLatin1String("missing"))                                               \
-        QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run")
+#define QUILLON_FETCH_ENGINE()              \
+    QFETCH(QString, engine);                \
+    if (engine == QLatin1String("missing")) \
+    QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run")
 
 // The same, and opens a fresh database `var` on the engine.
-#define QUILLON_TEMP_DB(var)                                                              \
-    QUILLON_FETCH_ENGINE();                                                               \
+#define QUILLON_TEMP_DB(var) \
+    QUILLON_FETCH_ENGINE();  \
     ::quillon::test::TempDatabase var(engine)

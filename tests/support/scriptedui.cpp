@@ -2,16 +2,23 @@
 
 namespace quillon::test {
 
-ScriptedUi::ScriptedUi() { setUi(this); }
-ScriptedUi::~ScriptedUi() { setUi(nullptr); }
+ScriptedUi::ScriptedUi() {
+    setUi(this);
+}
+ScriptedUi::~ScriptedUi() {
+    setUi(nullptr);
+}
 
 bool ScriptedUi::showPrompt(PromptKind kind, const QString& message) {
     shown << promptKindName(kind) + QStringLiteral(": ") + message;
-    if (kind != PromptKind::Question) return true;
+    if (kind != PromptKind::Question)
+        return true;
     return promptAnswers.isEmpty() ? true : promptAnswers.dequeue();
 }
 
-void ScriptedUi::messageBox(const QString& text) { shown << QStringLiteral("Box: ") + text; }
+void ScriptedUi::messageBox(const QString& text) {
+    shown << QStringLiteral("Box: ") + text;
+}
 
 std::optional<QString> ScriptedUi::inputText(const QString&, const QString& label, const QString&,
                                              bool) {

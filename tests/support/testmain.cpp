@@ -15,7 +15,8 @@ std::vector<Registered>& registry() {
 }  // namespace quillon::test
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own application object, so tests meet the same barrier as users.
     quillon::Application app(argc, argv);
     QString only;
@@ -31,7 +32,8 @@ int main(int argc, char** argv) {
     int failures = 0;
     bool ran = false;
     for (const auto& entry : quillon::test::registry()) {
-        if (!only.isEmpty() && only != QLatin1String(entry.name)) continue;
+        if (!only.isEmpty() && only != QLatin1String(entry.name))
+            continue;
         ran = true;
         auto object = entry.make();
         failures += QTest::qExec(object.get(), args);

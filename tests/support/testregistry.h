@@ -24,7 +24,6 @@ struct Registrar {
 
 // Registers a Qt Test class of this folder's test executable. Each registered class is its own
 // CTest entry. Write it at the start of a line: the build reads the class names from it.
-#define QUILLON_TEST(Class)                                                               \
-    static const ::quillon::test::Registrar quillon_registrar_##Class(#Class, [] {        \
-        return std::unique_ptr<QObject>(new Class);                                        \
-    })
+#define QUILLON_TEST(Class)                                            \
+    static const ::quillon::test::Registrar quillon_registrar_##Class( \
+        #Class, [] { return std::unique_ptr<QObject>(new Class); })

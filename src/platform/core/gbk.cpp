@@ -8,7 +8,8 @@ namespace {
 QTextCodec* codec() {
     static QTextCodec* c = [] {
         QTextCodec* found = QTextCodec::codecForName("GBK");
-        if (!found) found = QTextCodec::codecForName("GB18030");
+        if (!found)
+            found = QTextCodec::codecForName("GB18030");
         return found;
     }();
     return c;
@@ -25,27 +26,34 @@ QString decode(const QByteArray& bytes) {
     return c ? c->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
 }
 
-int byteLength(const QString& text) { return int(encode(text).size()); }
+int byteLength(const QString& text) {
+    return int(encode(text).size());
+}
 
 bool isLeadByteAt(const QByteArray& bytes, int i) {
     int pos = 0;
     while (pos < bytes.size()) {
-        const bool lead = static_cast<unsigned char>(bytes.at(pos)) >= 0x81 && pos + 1 < bytes.size();
-        if (pos == i) return lead;
-        if (pos > i) return false;
+        const bool lead =
+            static_cast<unsigned char>(bytes.at(pos)) >= 0x81 && pos + 1 < bytes.size();
+        if (pos == i)
+            return lead;
+        if (pos > i)
+            return false;
         pos += lead ? 2 : 1;
     }
     return false;
 }
 
 QString leftBytes(const QString& text, int maxBytes) {
-    if (maxBytes <= 0) return {};
+    if (maxBytes <= 0)
+        return {};
     int bytes = 0;
     int i = 0;
     while (i < text.size()) {
         const int step = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
         const int len = byteLength(text.mid(i, step));
-        if (bytes + len > maxBytes) break;
+        if (bytes + len > maxBytes)
+            break;
         bytes += len;
         i += step;
     }

@@ -13,18 +13,22 @@ QVariant Connection::scalar(const QString& sql, const Params& params) {
 qint64 Connection::insertReturningId(const QString& sql, const Params& params,
                                      const QString& idColumn) {
     Rows rows = query(sql + QStringLiteral(" RETURNING ") + idColumn, params);
-    if (rows.isEmpty()) throw DbError(QStringLiteral("插入没有返回新记录的编号"), sql);
+    if (rows.isEmpty())
+        throw DbError(QStringLiteral("插入没有返回新记录的编号"), sql);
     return rows.value(0, 0).toLongLong();
 }
 
 QDateTime Connection::serverNow() {
     QVariant v = scalar(QStringLiteral("SELECT ") + dialect().now());
     QDateTime t = v.toDateTime();
-    if (!t.isValid()) t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid())
+        t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     return t;
 }
 
-void Connection::savepoint(const QString& name) { exec(QStringLiteral("SAVEPOINT ") + name); }
+void Connection::savepoint(const QString& name) {
+    exec(QStringLiteral("SAVEPOINT ") + name);
+}
 
 void Connection::releaseSavepoint(const QString& name) {
     exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
@@ -47,7 +51,8 @@ bool Connection::tryExec(const QString& sql, const Params& params, QString* erro
             exec(sql, params);
             return true;
         } catch (const DbError& e) {
-            if (error) *error = e.message();
+            if (error)
+                *error = e.message();
             return false;
         }
     }
@@ -58,7 +63,8 @@ bool Connection::tryExec(const QString& sql, const Params& params, QString* erro
         releaseSavepoint(sp);
         return true;
     } catch (const DbError& e) {
-        if (error) *error = e.message();
+        if (error)
+            *error = e.message();
         rollbackToSavepoint(sp);
         releaseSavepoint(sp);
         return false;
@@ -75,7 +81,8 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
 }
 
 Transaction::~Transaction() {
-    if (!open_) return;
+    if (!open_)
+        return;
     try {
         rollback();
     } catch (...) {
@@ -84,7 +91,8 @@ Transaction::~Transaction() {
 }
 
 void Transaction::commit() {
-    if (!open_) return;
+    if (!open_)
+        return;
     open_ = false;
     if (savepoint_.isEmpty())
         conn_.commit();
@@ -93,7 +101,8 @@ void Transaction::commit() {
 }
 
 void Transaction::rollback() {
-    if (!open_) return;
+    if (!open_)
+        return;
     open_ = false;
     if (savepoint_.isEmpty()) {
         conn_.rollback();
@@ -108,15 +117,22 @@ ConnectParams parsePostgresKeywords(const QString& text) {
     p.engine = Engine::Postgres;
     for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
+        if (eq < 0)
+            continue;
         const QString key = part.left(eq), value = part.mid(eq + 1);
-        if (key == QLatin1String("host")) p.host = value;
-        else if (key == QLatin1String("port")) p.port = value.toInt();
-        else if (key == QLatin1String("user")) p.user = value;
-        else if (key == QLatin1String("password")) p.password = value;
-        else if (key == QLatin1String("dbname")) p.database = value;
+        if (key == QLatin1String("host"))
+            p.host = value;
+        else if (key == QLatin1String("port"))
+            p.port = value.toInt();
+        else if (key == QLatin1String("user"))
+            p.user = value;
+        else if (key == QLatin1String("password"))
+            p.password = value;
+        else if (key == QLatin1String("dbname"))
+            p.database = value;
     }
-    if (p.database.isEmpty()) p.database = QStringLiteral("postgres");
+    if (p.database.isEmpty())
+        p.database = QStringLiteral("postgres");
     return p;
 }
 
@@ -124,15 +140,20 @@ bool parseHostPort(const QString& text, QString* host, int* port) {
     static const QRegularExpression re(QStringLiteral(
         R"(^(\[[0-9A-Fa-f:.]+\]|[A-Za-z0-9](?:[A-Za-z0-9.-]{0,251}[A-Za-z0-9])?)(?::([0-9]{1,5}))?$)"));
     const QRegularExpressionMatch m = re.match(text.trimmed());
-    if (!m.hasMatch()) return false;
+    if (!m.hasMatch())
+        return false;
     QString h = m.captured(1);
-    if (h.startsWith(QLatin1Char('['))) h = h.mid(1, h.size() - 2);
+    if (h.startsWith(QLatin1Char('[')))
+        h = h.mid(1, h.size() - 2);
     if (!m.captured(2).isEmpty()) {
         const int p = m.captured(2).toInt();
-        if (p < 1 || p > 65535) return false;
-        if (port) *port = p;
+        if (p < 1 || p > 65535)
+            return false;
+        if (port)
+            *port = p;
     }
-    if (host) *host = h;
+    if (host)
+        *host = h;
     return true;
 }
 

@@ -82,12 +82,12 @@ private:
 // How to reach a database.
 struct ConnectParams {
     Engine engine = Engine::Sqlite;
-    QString file;       // SQLite: the database file
-    QString host;       // PostgreSQL
+    QString file;  // SQLite: the database file
+    QString host;  // PostgreSQL
     int port = 5432;
     QString user;
     QString password;
-    QString database;   // PostgreSQL: the database name
+    QString database;  // PostgreSQL: the database name
     int connectTimeoutSeconds = 10;
     // SQLite: create the file when it is missing (account-set creation does; a login never).
     bool create = false;

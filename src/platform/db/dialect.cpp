@@ -56,11 +56,12 @@ public:
                    .toInt() > 0;
     }
     QStringList listTables(Connection& conn) const override {
-        Rows rows = conn.query(
-            QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                           "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+        Rows rows =
+            conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                      "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
         QStringList names;
-        for (int i = 0; i < rows.size(); ++i) names << rows.value(i, 0).toString();
+        for (int i = 0; i < rows.size(); ++i)
+            names << rows.value(i, 0).toString();
         return names;
     }
 };
@@ -100,11 +101,12 @@ public:
                    .toInt() > 0;
     }
     QStringList listTables(Connection& conn) const override {
-        Rows rows = conn.query(QStringLiteral(
-            "SELECT table_name FROM information_schema.tables WHERE table_schema = "
-            "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"));
+        Rows rows = conn.query(
+            QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = "
+                           "current_schema() AND table_type = 'BASE TABLE' ORDER BY table_name"));
         QStringList names;
-        for (int i = 0; i < rows.size(); ++i) names << rows.value(i, 0).toString();
+        for (int i = 0; i < rows.size(); ++i)
+            names << rows.value(i, 0).toString();
         return names;
     }
 };

@@ -29,22 +29,27 @@ void LayoutFile::ensureSchema() {
         QString sql = QStringLiteral(
             "CREATE TABLE Bill_Col (BillName VARCHAR(100) PRIMARY KEY, Width INTEGER, "
             "Height INTEGER, Memory TEXT, Memory__ TEXT");
-        for (int i = 0; i < kColumns; ++i) sql += QStringLiteral(", A%1 INTEGER").arg(i);
+        for (int i = 0; i < kColumns; ++i)
+            sql += QStringLiteral(", A%1 INTEGER").arg(i);
         conn_->exec(sql + QLatin1Char(')'));
     }
     if (!d.tableExists(*conn_, QStringLiteral("PrintLast")))
-        conn_->exec(QStringLiteral("CREATE TABLE PrintLast (BillName VARCHAR(100) PRIMARY KEY, "
-                                   "Memory TEXT, LastPrtName TEXT)"));
+        conn_->exec(
+            QStringLiteral("CREATE TABLE PrintLast (BillName VARCHAR(100) PRIMARY KEY, "
+                           "Memory TEXT, LastPrtName TEXT)"));
     if (!d.tableExists(*conn_, QStringLiteral("PrintField")))
-        conn_->exec(QStringLiteral("CREATE TABLE PrintField (BillName VARCHAR(100), LeXi TEXT, "
-                                   "PaLi INTEGER, FieldName TEXT)"));
+        conn_->exec(
+            QStringLiteral("CREATE TABLE PrintField (BillName VARCHAR(100), LeXi TEXT, "
+                           "PaLi INTEGER, FieldName TEXT)"));
     if (!d.tableExists(*conn_, QStringLiteral("CONF")))
         conn_->exec(QStringLiteral("CREATE TABLE CONF (Configured TEXT)"));
 }
 
 std::optional<LayoutRow> LayoutFile::readLayout(const QString& billName) {
-    Rows rows = conn_->query(QStringLiteral("SELECT * FROM Bill_Col WHERE BillName = ?"), {billName});
-    if (rows.isEmpty()) return std::nullopt;
+    Rows rows =
+        conn_->query(QStringLiteral("SELECT * FROM Bill_Col WHERE BillName = ?"), {billName});
+    if (rows.isEmpty())
+        return std::nullopt;
     LayoutRow row;
     row.billName = billName;
     row.width = rows.value(0, QStringLiteral("Width")).toInt();
@@ -53,7 +58,8 @@ std::optional<LayoutRow> LayoutFile::readLayout(const QString& billName) {
     row.memory2 = rows.text(0, QStringLiteral("Memory__"));
     for (int i = 0; i < kColumns; ++i) {
         const QVariant v = rows.value(0, QStringLiteral("A%1").arg(i));
-        if (!v.isNull() && v.isValid()) row.a.insert(i, v.toInt());
+        if (!v.isNull() && v.isValid())
+            row.a.insert(i, v.toInt());
     }
     return row;
 }
@@ -67,10 +73,12 @@ void LayoutFile::ensureRow(const QString& billName) {
 void LayoutFile::writeLayout(const LayoutRow& row) {
     Transaction tx(*conn_);
     ensureRow(row.billName);
-    QString sql = QStringLiteral("UPDATE Bill_Col SET Width = ?, Height = ?, Memory = ?, Memory__ = ?");
+    QString sql =
+        QStringLiteral("UPDATE Bill_Col SET Width = ?, Height = ?, Memory = ?, Memory__ = ?");
     Params params{row.width, row.height, row.memory, row.memory2};
     for (auto it = row.a.constBegin(); it != row.a.constEnd(); ++it) {
-        if (it.key() < 0 || it.key() >= kColumns) continue;
+        if (it.key() < 0 || it.key() >= kColumns)
+            continue;
         sql += QStringLiteral(", A%1 = ?").arg(it.key());
         params << it.value();
     }
@@ -80,7 +88,8 @@ void LayoutFile::writeLayout(const LayoutRow& row) {
 }
 
 void LayoutFile::setColumn(const QString& billName, int n, int value) {
-    if (n < 0 || n >= kColumns) return;
+    if (n < 0 || n >= kColumns)
+        return;
     Transaction tx(*conn_);
     ensureRow(billName);
     conn_->exec(QStringLiteral("UPDATE Bill_Col SET A%1 = ? WHERE BillName = ?").arg(n),
@@ -91,7 +100,8 @@ void LayoutFile::setColumn(const QString& billName, int n, int value) {
 std::optional<PrintLastRow> LayoutFile::readPrintLast(const QString& billName) {
     Rows rows = conn_->query(
         QStringLiteral("SELECT Memory, LastPrtName FROM PrintLast WHERE BillName = ?"), {billName});
-    if (rows.isEmpty()) return std::nullopt;
+    if (rows.isEmpty())
+        return std::nullopt;
     return PrintLastRow{billName, rows.text(0, QStringLiteral("Memory")),
                         rows.text(0, QStringLiteral("LastPrtName"))};
 }
@@ -101,8 +111,9 @@ void LayoutFile::writePrintLast(const PrintLastRow& row) {
     conn_->exec(QStringLiteral("INSERT INTO PrintLast (BillName) SELECT ? WHERE NOT EXISTS "
                                "(SELECT 1 FROM PrintLast WHERE BillName = ?)"),
                 {row.billName, row.billName});
-    conn_->exec(QStringLiteral("UPDATE PrintLast SET Memory = ?, LastPrtName = ? WHERE BillName = ?"),
-                {row.memory, row.lastPrinter, row.billName});
+    conn_->exec(
+        QStringLiteral("UPDATE PrintLast SET Memory = ?, LastPrtName = ? WHERE BillName = ?"),
+        {row.memory, row.lastPrinter, row.billName});
     tx.commit();
 }
 

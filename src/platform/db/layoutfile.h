@@ -15,8 +15,8 @@ struct LayoutRow {
     int width = 0;
     int height = 0;
     QString memory;
-    QString memory2;      // column Memory__
-    QMap<int, int> a;     // A<n> columns that hold a value (NULL ones are left out)
+    QString memory2;   // column Memory__
+    QMap<int, int> a;  // A<n> columns that hold a value (NULL ones are left out)
 };
 
 struct PrintLastRow {

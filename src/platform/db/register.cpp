@@ -9,12 +9,17 @@
 namespace quillon::db {
 
 bool isSafeAccountSetName(const QString& name) {
-    if (name.isEmpty() || name != name.trimmed()) return false;
-    if (gbk::byteLength(name) > 40) return false;
-    if (name.contains(QLatin1String("..")) || name.startsWith(QLatin1Char('.'))) return false;
+    if (name.isEmpty() || name != name.trimmed())
+        return false;
+    if (gbk::byteLength(name) > 40)
+        return false;
+    if (name.contains(QLatin1String("..")) || name.startsWith(QLatin1Char('.')))
+        return false;
     for (const QChar c : name) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f) return false;
-        if (QStringLiteral("/\\:*?\"<>|'%").contains(c)) return false;
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return false;
+        if (QStringLiteral("/\\:*?\"<>|'%").contains(c))
+            return false;
     }
     return true;
 }
@@ -51,7 +56,8 @@ bool AccountSetRegister::isRegistered(const QString& name) {
 
 void AccountSetRegister::add(const QString& name) {
     checkName(name);
-    if (isRegistered(name)) throw DbError(QStringLiteral("账套已存在: %1").arg(name));
+    if (isRegistered(name))
+        throw DbError(QStringLiteral("账套已存在: %1").arg(name));
     connection().exec(QStringLiteral("INSERT INTO TolvoZt (FullName, DBName) VALUES (?, ?)"),
                       {name, name});
 }
@@ -86,12 +92,14 @@ public:
     Connection& connection() override { return *conn_; }
 
     bool databaseExists(const QString& name) override {
-        return isSafeAccountSetName(name) && QFileInfo::exists(sqliteAccountSetFile(dataDir_, name));
+        return isSafeAccountSetName(name) &&
+               QFileInfo::exists(sqliteAccountSetFile(dataDir_, name));
     }
 
     void createDatabase(const QString& name) override {
         checkName(name);
-        if (databaseExists(name)) throw DbError(QStringLiteral("账套数据库已存在: %1").arg(name));
+        if (databaseExists(name))
+            throw DbError(QStringLiteral("账套数据库已存在: %1").arg(name));
         ConnectParams p = accountSetParams(name);
         p.create = true;
         openConnection(p);  // opening creates the file and switches it to WAL
@@ -143,14 +151,16 @@ public:
     Connection& connection() override { return *conn_; }
 
     bool databaseExists(const QString& name) override {
-        return conn_->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
-                             {name})
+        return conn_
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
+                            {name})
                    .toInt() > 0;
     }
 
     void createDatabase(const QString& name) override {
         checkName(name);
-        if (databaseExists(name)) throw DbError(QStringLiteral("账套数据库已存在: %1").arg(name));
+        if (databaseExists(name))
+            throw DbError(QStringLiteral("账套数据库已存在: %1").arg(name));
         conn_->exec(QStringLiteral("CREATE DATABASE ") + quoteIdentifier(name) +
                     QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
     }

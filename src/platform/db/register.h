@@ -58,7 +58,9 @@ std::unique_ptr<AccountSetRegister> openSqliteRegister(const QString& dataDir);
 std::unique_ptr<AccountSetRegister> openPostgresRegister(const ConnectParams& server);
 
 // The name of our maintenance database on a PostgreSQL server.
-inline QString registerDatabaseName() { return QStringLiteral("quillon_master"); }
+inline QString registerDatabaseName() {
+    return QStringLiteral("quillon_master");
+}
 // File of the SQLite register and of one account set inside the data folder.
 QString sqliteRegisterFile(const QString& dataDir);
 QString sqliteAccountSetFile(const QString& dataDir, const QString& name);

@@ -16,8 +16,10 @@ namespace {
 
 QString errorText(const QSqlError& e) {
     QString text = e.databaseText().trimmed();
-    if (text.isEmpty()) text = e.driverText().trimmed();
-    if (text.isEmpty()) text = e.text().trimmed();
+    if (text.isEmpty())
+        text = e.driverText().trimmed();
+    if (text.isEmpty())
+        text = e.text().trimmed();
     return text;
 }
 
@@ -25,45 +27,47 @@ QString errorText(const QSqlError& e) {
 QStringView firstWord(const QString& sql) {
     QStringView v(sql);
     qsizetype i = 0;
-    while (i < v.size() && v.at(i).isSpace()) ++i;
+    while (i < v.size() && v.at(i).isSpace())
+        ++i;
     qsizetype j = i;
-    while (j < v.size() && v.at(j).isLetter()) ++j;
+    while (j < v.size() && v.at(j).isLetter())
+        ++j;
     return v.mid(i, j - i);
 }
 
 bool isDml(const QString& sql) {
     const QStringView w = firstWord(sql);
     for (const char* word : {"SELECT", "INSERT", "UPDATE", "DELETE", "WITH", "VALUES"})
-        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
+        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
 bool isDdl(const QString& sql) {
     const QStringView w = firstWord(sql);
     for (const char* word : {"CREATE", "ALTER", "DROP"})
-        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0) return true;
+        if (w.compare(QLatin1String(word), Qt::CaseInsensitive) == 0)
+            return true;
     return false;
 }
 
 class SqlConnection final : public Connection {
 public:
-    SqlConnection(const ConnectParams& p) : dialect_(p.engine == Engine::Postgres
-                                                          ? &postgresDialect()
-                                                          : &sqliteDialect()) {
+    SqlConnection(const ConnectParams& p)
+        : dialect_(p.engine == Engine::Postgres ? &postgresDialect() : &sqliteDialect()) {
         static QAtomicInt counter;
         name_ = QStringLiteral("quillon_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
         const bool pg = p.engine == Engine::Postgres;
-        QSqlDatabase db = QSqlDatabase::addDatabase(pg ? QStringLiteral("QPSQL")
-                                                       : QStringLiteral("QSQLITE"),
-                                                    name_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(
+            pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
         if (pg) {
             db.setHostName(p.host);
             db.setPort(p.port > 0 ? p.port : 5432);
             db.setUserName(p.user);
             db.setPassword(p.password);
             db.setDatabaseName(p.database);
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(
-                qMax(1, p.connectTimeoutSeconds)));
+            db.setConnectOptions(
+                QStringLiteral("connect_timeout=%1").arg(qMax(1, p.connectTimeoutSeconds)));
             dbName_ = p.database;
         } else {
             if (!p.create && !QFileInfo::exists(p.file)) {
@@ -98,7 +102,8 @@ public:
         {
             QSqlDatabase db = QSqlDatabase::database(name_, false);
             if (db.isOpen()) {
-                if (inTransaction_) db.rollback();
+                if (inTransaction_)
+                    db.rollback();
                 db.close();
             }
         }
@@ -113,12 +118,14 @@ public:
         QStringList columns;
         const QSqlRecord rec = q.record();
         const int n = rec.count();
-        for (int i = 0; i < n; ++i) columns << rec.fieldName(i);
+        for (int i = 0; i < n; ++i)
+            columns << rec.fieldName(i);
         QList<QVariantList> data;
         while (q.next()) {
             QVariantList values;
             values.reserve(n);
-            for (int i = 0; i < n; ++i) values << q.value(i);
+            for (int i = 0; i < n; ++i)
+                values << q.value(i);
             data << values;
         }
         q.finish();
@@ -129,18 +136,21 @@ public:
         QSqlQuery& q = run(sql, params);
         const qint64 affected = q.numRowsAffected();
         q.finish();
-        if (isDdl(sql)) clearStatementCache();
+        if (isDdl(sql))
+            clearStatementCache();
         return affected;
     }
 
     void begin() override {
-        if (inTransaction_) throw DbError(QStringLiteral("事务已经开始"));
+        if (inTransaction_)
+            throw DbError(QStringLiteral("事务已经开始"));
         execDirect(dialect_->engine() == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                         : QStringLiteral("BEGIN"));
         inTransaction_ = true;
     }
     void commit() override {
-        if (!inTransaction_) throw DbError(QStringLiteral("没有打开的事务"));
+        if (!inTransaction_)
+            throw DbError(QStringLiteral("没有打开的事务"));
         try {
             execDirect(QStringLiteral("COMMIT"));
         } catch (...) {
@@ -156,7 +166,8 @@ public:
         inTransaction_ = false;
     }
     void rollback() override {
-        if (!inTransaction_) return;
+        if (!inTransaction_)
+            return;
         inTransaction_ = false;
         execDirect(QStringLiteral("ROLLBACK"));
     }
@@ -164,7 +175,8 @@ public:
 
     void lockKey(qint64 key) override {
         if (dialect_->engine() == Engine::Postgres) {
-            if (!inTransaction_) throw DbError(QStringLiteral("锁只能在事务中使用"));
+            if (!inTransaction_)
+                throw DbError(QStringLiteral("锁只能在事务中使用"));
             query(QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {key});
         }
     }
@@ -187,7 +199,8 @@ private:
     // Transaction control goes through a plain query: prepared BEGIN/COMMIT buy nothing.
     void execDirect(const QString& sql) {
         QSqlQuery q(database());
-        if (!q.exec(sql)) throw DbError(errorText(q.lastError()), sql);
+        if (!q.exec(sql))
+            throw DbError(errorText(q.lastError()), sql);
     }
 
     QSqlQuery& prepared(const QString& sql) {
@@ -200,7 +213,8 @@ private:
         q->setForwardOnly(true);
         // Numbers come back as text so that the decimal type reads them exactly.
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!q->prepare(sql)) throw DbError(errorText(q->lastError()), sql);
+        if (!q->prepare(sql))
+            throw DbError(errorText(q->lastError()), sql);
         if (cache_.size() >= kCacheSize) {
             cache_.erase(lru_.back());
             lru_.pop_back();
@@ -220,32 +234,38 @@ private:
         }
         // DDL, SET, SAVEPOINT …: PostgreSQL cannot prepare them, and a cached plan must not
         // outlive the tables it was made for.
-        if (isDdl(sql)) clearStatementCache();
+        if (isDdl(sql))
+            clearStatementCache();
         adhoc_ = std::make_unique<QSqlQuery>(database());
         adhoc_->setForwardOnly(true);
         adhoc_->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (params.isEmpty()) {
-            if (!adhoc_->exec(sql)) throw DbError(errorText(adhoc_->lastError()), sql);
+            if (!adhoc_->exec(sql))
+                throw DbError(errorText(adhoc_->lastError()), sql);
             return *adhoc_;
         }
-        if (!adhoc_->prepare(sql)) throw DbError(errorText(adhoc_->lastError()), sql);
+        if (!adhoc_->prepare(sql))
+            throw DbError(errorText(adhoc_->lastError()), sql);
         bindAndExec(*adhoc_, sql, params, false);
         return *adhoc_;
     }
 
     void bindAndExec(QSqlQuery& q, const QString& sql, const Params& params, bool cached) {
-        for (int i = 0; i < params.size(); ++i) q.bindValue(i, params.at(i));
+        for (int i = 0; i < params.size(); ++i)
+            q.bindValue(i, params.at(i));
         if (!q.exec()) {
             const QString message = errorText(q.lastError());
             q.finish();
-            if (cached) dropCached(sql);
+            if (cached)
+                dropCached(sql);
             throw DbError(message, sql);
         }
     }
 
     void dropCached(const QString& sql) {
         auto it = cache_.find(sql);
-        if (it == cache_.end()) return;
+        if (it == cache_.end())
+            return;
         lru_.erase(it->second.lruPos);
         cache_.erase(it);
     }

@@ -9,7 +9,8 @@ bool onlyComments(const QString& statement) {
     const QStringList lines = statement.split(QLatin1Char('\n'));
     for (const QString& line : lines) {
         const QString t = line.trimmed();
-        if (!t.isEmpty() && !t.startsWith(QLatin1String("--"))) return false;
+        if (!t.isEmpty() && !t.startsWith(QLatin1String("--")))
+            return false;
     }
     return true;
 }
@@ -24,7 +25,8 @@ QStringList splitSqlScript(const QString& script) {
         const QChar next = i + 1 < script.size() ? script.at(i + 1) : QChar();
         if (inLineComment) {
             current += c;
-            if (c == QLatin1Char('\n')) inLineComment = false;
+            if (c == QLatin1Char('\n'))
+                inLineComment = false;
             continue;
         }
         if (!inQuote && !inIdent && c == QLatin1Char('-') && next == QLatin1Char('-')) {
@@ -32,16 +34,20 @@ QStringList splitSqlScript(const QString& script) {
             current += c;
             continue;
         }
-        if (!inIdent && c == QLatin1Char('\'')) inQuote = !inQuote;
-        if (!inQuote && c == QLatin1Char('"')) inIdent = !inIdent;
+        if (!inIdent && c == QLatin1Char('\''))
+            inQuote = !inQuote;
+        if (!inQuote && c == QLatin1Char('"'))
+            inIdent = !inIdent;
         if (!inQuote && !inIdent && c == QLatin1Char(';')) {
-            if (!onlyComments(current)) out << current.trimmed();
+            if (!onlyComments(current))
+                out << current.trimmed();
             current.clear();
             continue;
         }
         current += c;
     }
-    if (!onlyComments(current)) out << current.trimmed();
+    if (!onlyComments(current))
+        out << current.trimmed();
     return out;
 }
 

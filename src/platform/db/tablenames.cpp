@@ -15,9 +15,12 @@ QString orderTableName(OrderTable table, const QString& head) {
     if (!isValidOrderHead(head))
         throw DbError(QStringLiteral("订单条码头不正确: %1").arg(head.left(20)));
     switch (table) {
-        case OrderTable::Bundles: return QLatin1Char('C') + head;
-        case OrderTable::Tickets: return QLatin1Char('T') + head;
-        case OrderTable::Outsourcing: return QLatin1Char('W') + head;
+        case OrderTable::Bundles:
+            return QLatin1Char('C') + head;
+        case OrderTable::Tickets:
+            return QLatin1Char('T') + head;
+        case OrderTable::Outsourcing:
+            return QLatin1Char('W') + head;
     }
     return {};
 }

@@ -15,8 +15,12 @@ bool isValidOrderHead(const QString& head);
 // "C<head>", "T<head>" or "W<head>". The only way a table name is built from data: any head
 // that is not a valid bar-code head throws DbError, so nothing but digits reaches the SQL.
 QString orderTableName(OrderTable table, const QString& head);
-inline QString bundleTable(const QString& head) { return orderTableName(OrderTable::Bundles, head); }
-inline QString ticketTable(const QString& head) { return orderTableName(OrderTable::Tickets, head); }
+inline QString bundleTable(const QString& head) {
+    return orderTableName(OrderTable::Bundles, head);
+}
+inline QString ticketTable(const QString& head) {
+    return orderTableName(OrderTable::Tickets, head);
+}
 inline QString outsourcingTable(const QString& head) {
     return orderTableName(OrderTable::Outsourcing, head);
 }

@@ -84,8 +84,8 @@ EncodeResult encodeBarcode(const QString& symbology, const QString& data) {
             return {nullptr, QStringLiteral("条形码编码器无法使用")};
         s->symbology = info.zint;
         // Code 128 and the like need ten modules of white on each side to scan reliably.
-        EncodeResult r =
-            encode(std::move(s), data, data.toUtf8(), UNICODE_MODE, QLatin1String(info.caption), 10);
+        EncodeResult r = encode(std::move(s), data, data.toUtf8(), UNICODE_MODE,
+                                QLatin1String(info.caption), 10);
         if (r.symbol) {
             auto sym = std::const_pointer_cast<Symbol>(r.symbol);
             sym->rows = 1;  // a linear code: one row of bars, drawn to the object's height

@@ -419,8 +419,8 @@ std::optional<QString> formatDecimal(QString text, int decimals, bool grouping) 
     if (grouping) {
         const bool negative = out.startsWith(QLatin1Char('-'));
         const int point = out.indexOf(QLatin1Char('.'));
-        const QString whole = out.mid(negative ? 1 : 0, (point < 0 ? out.size() : point) -
-                                                            (negative ? 1 : 0));
+        const QString whole =
+            out.mid(negative ? 1 : 0, (point < 0 ? out.size() : point) - (negative ? 1 : 0));
         out = (negative ? QStringLiteral("-") : QString()) + grouped(whole) +
               (point < 0 ? QString() : out.mid(point));
     }

@@ -14,12 +14,20 @@ QStringList engines() {
 
 void addEngineColumn() { QTest::addColumn<QString>("engine"); }
 
-void addEngineRows(const QString& caseName) {
-    const QString prefix = caseName.isEmpty() ? QString() : caseName + QLatin1Char(' ');
-    for (const QString& e : engines()) QTest::newRow(qPrintable(prefix + e)) << e;
+QStringList engineRowValues() {
+    QStringList values = engines();
     if (qEnvironmentVariable("CI") == QLatin1String("true") &&
         qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
-        QTest::newRow(qPrintable(prefix + QStringLiteral("postgres"))) << QStringLiteral("missing");
+        values << QStringLiteral("missing");
+    return values;
+}
+
+void addEngineRows(const QString& caseName) {
+    const QString prefix = caseName.isEmpty() ? QString() : caseName + QLatin1Char(' ');
+    for (const QString& e : engineRowValues()) {
+        const QString label = e == QLatin1String("missing") ? QStringLiteral("postgres") : e;
+        QTest::newRow(qPrintable(prefix + label)) << e;
+    }
 }
 
 db::ConnectParams postgresServer() {

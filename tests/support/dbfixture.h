@@ -18,6 +18,9 @@ QStringList engines();
 // of the other columns, or alone). Use in a _data() function.
 void addEngineColumn();
 void addEngineRows(const QString& caseName = {});
+// The engine values addEngineRows() gives its rows ("missing" for a PostgreSQL that CI
+// requires but lacks), for _data() functions that cross engines with cases of their own.
+QStringList engineRowValues();
 
 // Server settings of the test PostgreSQL (database "postgres").
 db::ConnectParams postgresServer();

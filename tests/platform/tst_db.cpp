@@ -259,10 +259,11 @@ private Q_SLOTS:
         QCOMPARE(rows.decimal(0, QStringLiteral("Twice")), Decimal::parse("-6.09"));
         QCOMPARE(rows.date(0, QStringLiteral("Day")), QDate(2016, 2, 29));
         QCOMPARE(rows.dateTime(0, QStringLiteral("Stamp")), QDateTime(QDate(2016, 2, 29), QTime(23, 59, 58)));
+        QCOMPARE(rows.text(0, QStringLiteral("Stamp")), QStringLiteral("2016-02-29 23:59:58"));
+        QCOMPARE(rows.text(0, QStringLiteral("Day")), QStringLiteral("2016-02-29"));
         QCOMPARE(rows.integer(1, QStringLiteral("Code")), rows.integer(0, QStringLiteral("Code")) + 1);
         // NULL reads as the empty value.
         QCOMPARE(rows.text(1, QStringLiteral("Name")), QString());
-        QVERIFY(!rows.text(1, QStringLiteral("Name")).isNull() || rows.text(1, QStringLiteral("Name")).isEmpty());
         QCOMPARE(rows.decimal(1, QStringLiteral("Qty")), Decimal());
         QVERIFY(!rows.date(1, QStringLiteral("Day")).isValid());
         QVERIFY(!rows.dateTime(1, QStringLiteral("Stamp")).isValid());

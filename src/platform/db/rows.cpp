@@ -39,7 +39,18 @@ void Rows::badValue(const QString& name, const QVariant& v, const char* what) co
 }
 
 QString Rows::text(int r, const QString& name) const {
-    return value(r, name).toString();
+    // Dates read as text the way SQLite keeps them and SQL writes them, whatever the engine.
+    const QVariant v = value(r, name);
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        case QMetaType::QDateTime:
+            return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        case QMetaType::QTime:
+            return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+        default:
+            return v.toString();
+    }
 }
 
 namespace {

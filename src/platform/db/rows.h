@@ -39,6 +39,7 @@ public:
 
     // Typed reads by column name. Each throws DbError for an unknown column, and for a value
     // that is not of the type asked for; NULL gives the empty value (0, "", invalid date).
+    // text() gives dates and times as "yyyy-MM-dd HH:mm:ss" on either engine.
     QString text(int r, const QString& name) const;
     qint64 integer(int r, const QString& name) const;
     Decimal decimal(int r, const QString& name) const;

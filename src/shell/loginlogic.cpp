@@ -93,7 +93,7 @@ QHash<int, QString> readUnitCaptions(db::Connection& conn) {
     out.insert(100, rows.text(0, QStringLiteral("Configured")));
     const int last = int(rows.integer(0, QStringLiteral("Col")));
     for (int n = 0; n <= last; ++n) {
-        const int column = rows.column(QStringLiteral("A%1").arg(n));
+        const int column = rows.indexOf(QStringLiteral("A%1").arg(n));
         if (column < 0)
             break;
         out.insert(n, rows.value(0, column).toString());

@@ -1,4 +1,7 @@
 #include <QtTest>
+#include <atomic>
+#include <latch>
+#include <thread>
 
 #include "platform/core/decimal.h"
 #include "platform/db/connection.h"
@@ -48,7 +51,7 @@ private Q_SLOTS:
         QCOMPARE(rows.text(0, QStringLiteral("NAME")), nasty);
         QCOMPARE(Decimal::fromVariant(rows.value(0, QStringLiteral("Qty"))).toString(),
                  QStringLiteral("12.3456"));
-        QCOMPARE(rows.value(0, QStringLiteral("Day")).toDate(), QDate(2016, 2, 29));
+        QCOMPARE(rows.date(0, QStringLiteral("Day")), QDate(2016, 2, 29));
         QCOMPARE(rows.value(0, QStringLiteral("Pic")).toByteArray(), blob);
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Pieces WHERE Name = ?"),
                           {QStringLiteral("款号")})
@@ -115,6 +118,368 @@ private Q_SLOTS:
         QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T1")).toInt(), 2);
         c.commit();
         QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T1")).toInt(), 3);
+    }
+
+    // A statement that fails inside a transaction dooms it on both engines, even when the
+    // caller catches the error: commit() throws and nothing is stored. Only rolling back to a
+    // savepoint taken before the failure (a nested Transaction, tryExec) undoes it.
+    void failedStatementBlocksCommit_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void failedStatementBlocksCommit() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(QStringLiteral("CREATE TABLE T2 (K INTEGER PRIMARY KEY)"));
+        const auto keys = [&] {
+            QStringList out;
+            const Rows rows = c.query(QStringLiteral("SELECT K FROM T2 ORDER BY K"));
+            for (int r = 0; r < rows.size(); ++r)
+                out << QString::number(rows.integer(r, QStringLiteral("K")));
+            return out.join(QLatin1Char(','));
+        };
+        const QString insert = QStringLiteral("INSERT INTO T2 VALUES (?)");
+
+        // Plain begin/commit.
+        c.begin();
+        c.exec(insert, {1});
+        QVERIFY_THROWS_EXCEPTION(DbError, c.exec(insert, {1}));  // caught by the caller
+        if (c.engine() == Engine::Sqlite)
+            c.exec(insert, {2});  // PostgreSQL refuses it
+        QVERIFY(c.transactionFailed());
+        QVERIFY_THROWS_EXCEPTION(DbError, c.commit());
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(keys(), QString());
+
+        // The guard refuses to commit and rolls back.
+        {
+            Transaction tx(c);
+            c.exec(insert, {1});
+            QVERIFY_THROWS_EXCEPTION(DbError,
+                                     c.exec(QStringLiteral("INSERT INTO NoSuch VALUES (1)")));
+            QVERIFY_THROWS_EXCEPTION(DbError, tx.commit());
+            QVERIFY(!c.inTransaction());
+        }
+        QCOMPARE(keys(), QString());
+
+        // A failure inside a nested guard is undone by its savepoint when that guard refuses
+        // to commit; the outer transaction goes on.
+        {
+            Transaction tx(c);
+            c.exec(insert, {1});
+            try {
+                Transaction inner(c);
+                c.exec(insert, {2});
+                try {
+                    c.exec(insert, {1});
+                } catch (const DbError&) {
+                }
+                inner.commit();
+                QFAIL("the inner guard committed after a failure");
+            } catch (const DbError&) {
+            }
+            QVERIFY(!c.transactionFailed());
+            QVERIFY(c.tryExec(insert, {3}));
+            QVERIFY(!c.tryExec(insert, {3}));  // under its own savepoint
+            tx.commit();
+        }
+        QCOMPARE(keys(), QStringLiteral("1,3"));
+
+        // A failure before a nested guard is not undone by it: the outer commit still throws.
+        {
+            Transaction tx(c);
+            c.exec(insert, {5});
+            QVERIFY_THROWS_EXCEPTION(DbError, c.exec(insert, {1}));
+            try {
+                Transaction inner(c);  // PostgreSQL refuses the savepoint already
+                inner.commit();
+                QFAIL("the inner guard committed after a failure");
+            } catch (const DbError&) {
+            }
+            QVERIFY_THROWS_EXCEPTION(DbError, tx.commit());
+        }
+        QCOMPARE(keys(), QStringLiteral("1,3"));
+
+        // The connection stays usable.
+        {
+            Transaction tx(c);
+            c.exec(insert, {6});
+            tx.commit();
+        }
+        QCOMPARE(keys(), QStringLiteral("1,3,6"));
+    }
+
+    // Bound dates and times compare with what the dialects' now() and literal dates store, on
+    // both engines alike.
+    void dateBinding_data() {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QVariant>("param");
+        QTest::addColumn<int>("count");
+        test::addEngineColumn();
+        const QDateTime at(QDate(2024, 3, 5), QTime(10, 20, 30));
+        const QDateTime withMs = at.addMSecs(789);
+        const QTimeZone odd = QTimeZone(8 * 3600 + 1800);
+        struct Case {
+            const char* name;
+            const char* condition;
+            QVariant param;
+            int count;
+        };
+        const Case cases[] = {
+            {"stored as now() writes",
+             "Stamp = '2024-03-05 10:20:30' AND Day = '2024-03-05'",
+             {},
+             1},
+            {"date", "Day = ?", QDate(2024, 3, 5), 1},
+            {"date before", "Day < ?", QDate(2024, 3, 6), 1},
+            {"stamp", "Stamp = ?", at, 1},
+            {"stamp with milliseconds", "Stamp = ?", withMs, 1},
+            {"stamp in another zone", "Stamp = ?", withMs.toTimeZone(odd), 1},
+            {"stamp in UTC", "Stamp = ?", withMs.toUTC(), 1},
+            {"later stamp", "Stamp > ? AND Day IS NOT NULL", at.addSecs(-1), 1},
+            {"not strictly later", "Stamp > ? AND Day IS NOT NULL", at, 0},
+            {"stamp from a date", "Stamp >= ? AND Day IS NOT NULL", QDate(2024, 3, 5), 1},
+            {"stamp before a date", "Stamp < ?", QDate(2024, 3, 5), 0},
+            {"now() since a bound time", "Stamp >= ?", QDateTime::currentDateTime().addSecs(-300),
+             1},
+            {"time", "At = ?", QTime(10, 20, 30, 500), 1},
+        };
+        for (const Case& k : cases)
+            test::newEngineRows(QLatin1String(k.name))
+                << QString::fromLatin1(k.condition) << k.param << k.count;
+    }
+    void dateBinding() {
+        QFETCH(QString, condition);
+        QFETCH(QVariant, param);
+        QFETCH(int, count);
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(c.dialect().expand(
+            QStringLiteral("CREATE TABLE Stamps (Day DATE, Stamp {DATETIME}, At TIME)")));
+        // Written through bound values, milliseconds and all.
+        c.exec(QStringLiteral("INSERT INTO Stamps (Day, Stamp, At) VALUES (?, ?, ?)"),
+               {QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30, 999)),
+                QTime(10, 20, 30, 1)});
+        c.exec(QStringLiteral("INSERT INTO Stamps (Stamp) VALUES (") + c.dialect().now() +
+               QLatin1Char(')'));
+        const Params params = param.isValid() ? Params{param} : Params{};
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Stamps WHERE ") + condition, params)
+                     .toInt(),
+                 count);
+    }
+
+    // Typed reads give the same values on both engines; a misspelt column is an error.
+    void typedReads_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void typedReads() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(
+            c.dialect().expand(QStringLiteral("CREATE TABLE R (Code {IDENTITY}, Name VARCHAR(20), "
+                                              "Qty {DECIMAL}, Day DATE, Stamp {DATETIME})")));
+        c.exec(QStringLiteral("INSERT INTO R (Name, Qty, Day, Stamp) VALUES (?, ?, ?, ?)"),
+               {QStringLiteral("甲"), Decimal::parse("-3.0450").toVariant(), QDate(2016, 2, 29),
+                QDateTime(QDate(2016, 2, 29), QTime(23, 59, 58, 500))});
+        c.exec(QStringLiteral("INSERT INTO R (Name) VALUES (NULL)"));
+        const Rows rows = c.query(QStringLiteral(
+            "SELECT Code, Name, Qty, Day, Stamp, Qty * 2 AS Twice FROM R ORDER BY Code"));
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows.text(0, QStringLiteral("name")), QStringLiteral("甲"));
+        QCOMPARE(rows.decimal(0, QStringLiteral("QTY")), Decimal::parse("-3.045"));
+        QCOMPARE(rows.decimal(0, QStringLiteral("Twice")), Decimal::parse("-6.09"));
+        QCOMPARE(rows.date(0, QStringLiteral("Day")), QDate(2016, 2, 29));
+        QCOMPARE(rows.dateTime(0, QStringLiteral("Stamp")),
+                 QDateTime(QDate(2016, 2, 29), QTime(23, 59, 58)));
+        QCOMPARE(rows.text(0, QStringLiteral("Stamp")), QStringLiteral("2016-02-29 23:59:58"));
+        QCOMPARE(rows.text(0, QStringLiteral("Day")), QStringLiteral("2016-02-29"));
+        QCOMPARE(rows.integer(1, QStringLiteral("Code")),
+                 rows.integer(0, QStringLiteral("Code")) + 1);
+        // NULL reads as the empty value.
+        QCOMPARE(rows.text(1, QStringLiteral("Name")), QString());
+        QCOMPARE(rows.decimal(1, QStringLiteral("Qty")), Decimal());
+        QVERIFY(!rows.date(1, QStringLiteral("Day")).isValid());
+        QVERIFY(!rows.dateTime(1, QStringLiteral("Stamp")).isValid());
+
+        for (const QString& misspelt :
+             {QStringLiteral("Nmae"), QStringLiteral("Qty "), QString()}) {
+            try {
+                rows.text(0, misspelt);
+                QFAIL(qPrintable(QStringLiteral("no error for column '%1'").arg(misspelt)));
+            } catch (const DbError& e) {
+                QVERIFY2(e.message().contains(QLatin1Char(' ') + misspelt),
+                         qPrintable(e.message()));
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.integer(0, QStringLiteral("Cod")));
+        QVERIFY_THROWS_EXCEPTION(DbError, rows.date(0, QStringLiteral("Days")));
+        QCOMPARE(rows.indexOf(QStringLiteral("Nmae")), -1);
+        QCOMPARE(rows.value(0, 99), QVariant());  // by index: out of range stays invalid
+    }
+
+    // The text forms the engines give back, read as dates and numbers; what is not one throws.
+    void textForms_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDateTime>("dateTime");
+        const QDate d(2024, 3, 5);
+        const QDateTime dt(d, QTime(10, 20, 30));
+        QTest::newRow("date text") << QVariant(QStringLiteral("2024-03-05")) << d << d.startOfDay();
+        QTest::newRow("space") << QVariant(QStringLiteral("2024-03-05 10:20:30")) << d << dt;
+        QTest::newRow("T and milliseconds")
+            << QVariant(QStringLiteral("2024-03-05T10:20:30.25")) << d << dt.addMSecs(250);
+        QTest::newRow("microseconds")
+            << QVariant(QStringLiteral("2024-03-05 10:20:30.123456")) << d << dt.addMSecs(123);
+        QTest::newRow("date value") << QVariant(d) << d << d.startOfDay();
+        QTest::newRow("date-time value") << QVariant(dt) << d << dt;
+        QTest::newRow("empty text") << QVariant(QString()) << QDate() << QDateTime();
+        QTest::newRow("not a date")
+            << QVariant(QStringLiteral("2024-13-05")) << QDate() << QDateTime();
+        QTest::newRow("zone left on")
+            << QVariant(QStringLiteral("2024-03-05T10:20:30Z")) << d << QDateTime();
+        QTest::newRow("other order")
+            << QVariant(QStringLiteral("05/03/2024")) << QDate() << QDateTime();
+    }
+    void textForms() {
+        QFETCH(QVariant, stored);
+        QFETCH(QDate, date);
+        QFETCH(QDateTime, dateTime);
+        const Rows rows({QStringLiteral("V")}, {{stored}});
+        const bool blank = stored.toString().isEmpty();
+        if (date.isValid() || blank)
+            QCOMPARE(rows.date(0, QStringLiteral("V")), date);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.date(0, QStringLiteral("V")));
+        if (dateTime.isValid() || blank)
+            QCOMPARE(rows.dateTime(0, QStringLiteral("V")), dateTime);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.dateTime(0, QStringLiteral("V")));
+    }
+
+    void numberForms_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("isInteger");
+        QTest::addColumn<qint64>("integer");
+        QTest::addColumn<QString>("decimal");  // empty: not a number
+        QTest::newRow("integer value") << QVariant(qint64(7)) << true << qint64(7) << "7";
+        QTest::newRow("whole numeric text")
+            << QVariant(QStringLiteral("12.0000")) << true << qint64(12) << "12";
+        QTest::newRow("fraction") << QVariant(QStringLiteral("12.5")) << false << qint64(0)
+                                  << "12.5";
+        QTest::newRow("NULL") << QVariant() << true << qint64(0) << "0";
+        QTest::newRow("word") << QVariant(QStringLiteral("abc")) << false << qint64(0) << "";
+    }
+    void numberForms() {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, isInteger);
+        QFETCH(qint64, integer);
+        QFETCH(QString, decimal);
+        const Rows rows({QStringLiteral("N")}, {{stored}});
+        if (isInteger)
+            QCOMPARE(rows.integer(0, QStringLiteral("n")), integer);
+        else
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.integer(0, QStringLiteral("n")));
+        if (decimal.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(DbError, rows.decimal(0, QStringLiteral("n")));
+        else
+            QCOMPARE(rows.decimal(0, QStringLiteral("n")).toString(), decimal);
+    }
+
+    // lockKey keeps a second desktop out until the first commits, then lets it in.
+    void lockKeyWaits_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void lockKeyWaits() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(QStringLiteral("CREATE TABLE Counter (K INTEGER)"));
+        ConnectParams p = tdb.params();
+        p.create = false;
+        p.lockTimeoutMs = 3000;  // a lock that never comes fails the test quickly
+
+        c.begin();
+        c.lockKey(42);
+        c.exec(QStringLiteral("INSERT INTO Counter VALUES (1)"));
+
+        std::atomic<bool> asking{false}, locked{false};
+        int seen = -1;
+        QString error;
+        std::thread second([&] {
+            try {
+                auto other = openConnection(p);
+                asking = true;
+                other->begin();  // SQLite: the write lock is taken here
+                other->lockKey(42);
+                locked = true;
+                seen = other->scalar(QStringLiteral("SELECT COUNT(*) FROM Counter")).toInt();
+                other->exec(QStringLiteral("INSERT INTO Counter VALUES (2)"));
+                other->commit();
+            } catch (const DbError& e) {
+                error = e.message();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(asking, 3000);
+        QTest::qWait(300);
+        const bool lockedEarly = locked;
+        c.commit();
+        second.join();
+        QVERIFY2(!lockedEarly, "the second connection got the lock while the first held it");
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(locked);
+        QCOMPARE(seen, 1);  // it went on after the commit and saw its row
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Counter")).toInt(), 2);
+    }
+
+    // Desktops starting together on a fresh server (or data folder) all get the register.
+    void registerCreatedConcurrently_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void registerCreatedConcurrently() {
+        QFETCH(QString, engine);
+        if (engine == QLatin1String("missing"))
+            QFAIL("CI=true but QUILLON_TEST_PG is not set");
+        const bool pg = engine == QLatin1String("postgres");
+        const QString regDb = test::uniqueName(QStringLiteral("qreg")).toLower();
+        const auto dropRegDb = [&] {
+            openConnection(test::postgresServer())
+                ->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdentifier(regDb) +
+                       QStringLiteral(" WITH (FORCE)"));
+        };
+        for (int round = 0; round < 4; ++round) {
+            QTemporaryDir dir;
+            const QString dataDir = dir.filePath(QStringLiteral("Data"));
+            if (pg)
+                dropRegDb();
+            constexpr int kDesktops = 3;
+            std::latch start(kDesktops);
+            QStringList errors;
+            QMutex mutex;
+            std::vector<std::thread> desktops;
+            for (int i = 0; i < kDesktops; ++i)
+                desktops.emplace_back([&] {
+                    try {
+                        start.arrive_and_wait();
+                        auto reg = pg ? openPostgresRegister(test::postgresServer(), regDb)
+                                      : openSqliteRegister(dataDir);
+                        reg->list();
+                    } catch (const DbError& e) {
+                        QMutexLocker lock(&mutex);
+                        errors << e.message() + QStringLiteral(" <- ") + e.statement();
+                    }
+                });
+            for (std::thread& t : desktops)
+                t.join();
+            QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
+            // Once it is there, opening it again is no creation at all.
+            auto again = pg ? openPostgresRegister(test::postgresServer(), regDb)
+                            : openSqliteRegister(dataDir);
+            QVERIFY(again->list().isEmpty());
+        }
+        if (pg)
+            dropRegDb();
     }
 
     void script_data() {

@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.integer(0, QStringLiteral("Code")), 1);
         QCOMPARE(rows.integer(2, QStringLiteral("Code")), 8);
-        QCOMPARE(rows.value(2, QStringLiteral("DDate")).toDate(), t.date());
+        QCOMPARE(rows.date(2, QStringLiteral("DDate")), t.date());
         QCOMPARE(rows.text(2, QStringLiteral("FileName")), name);
         QVERIFY(!autoBackupDue(db.conn(), 1, t.date()));
     }

@@ -145,10 +145,7 @@ private Q_SLOTS:
                  QStringLiteral("款号:") + QString(47, QChar(0x6b3e)));
         QCOMPARE(rows.text(0, QStringLiteral("Val3")), QStringLiteral("订单:x'); --"));
         QCOMPARE(rows.text(0, QStringLiteral("Val6")), QString());
-        QDateTime at = rows.value(0, QStringLiteral("SQLDateTime")).toDateTime();
-        if (!at.isValid())
-            at = QDateTime::fromString(rows.text(0, QStringLiteral("SQLDateTime")),
-                                       QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        const QDateTime at = rows.dateTime(0, QStringLiteral("SQLDateTime"));
         QVERIFY(qAbs(at.secsTo(QDateTime::currentDateTime())) < 120);
 
         // The form for logic classes writes for the author it is given, on its connection.
@@ -445,17 +442,6 @@ private Q_SLOTS:
         paths::setProgramDir(dir.path());
         test::ScriptedUi ui;
         const db::ConnectParams p = test::postgresServer();
-        if (answers) {
-            // Other tests may create the register database at the same moment.
-            for (int attempt = 0; attempt < 5; ++attempt) {
-                try {
-                    db::openPostgresRegister(p);
-                    break;
-                } catch (const db::DbError&) {
-                    QTest::qWait(200);
-                }
-            }
-        }
         state().Conn.DbServerName = server;
         state().Conn.DbUserName = p.user;
         state().Conn.DbPassword = p.password;

@@ -16,23 +16,31 @@ void addEngineColumn() {
     QTest::addColumn<QString>("engine");
 }
 
+namespace {
+// The engines rows are written for; "missing" for a PostgreSQL that CI requires but lacks.
+QStringList engineRowValues() {
+    QStringList values = engines();
+    if (qEnvironmentVariable("CI") == QLatin1String("true") &&
+        qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        values << QStringLiteral("missing");
+    return values;
+}
+}  // namespace
+
 void addEngineRows(const QString& caseName) {
     EngineRows rows(caseName);
 }
 
 EngineRows::~EngineRows() {
     const QString prefix = caseName_.isEmpty() ? QString() : caseName_ + QStringLiteral(" @ ");
-    auto write = [&](const QString& engine, const QString& value) {
-        QTestData& row = QTest::newRow(qPrintable(prefix + engine));
+    for (const QString& e : engineRowValues()) {
+        // A PostgreSQL that CI requires but lacks still gets its row, which then fails.
+        const QString label = e == QLatin1String("missing") ? QStringLiteral("postgres") : e;
+        QTestData& row = QTest::newRow(qPrintable(prefix + label));
         for (const auto& v : values_)
             v(row);
-        row << value;
-    };
-    for (const QString& e : engines())
-        write(e, e);
-    if (qEnvironmentVariable("CI") == QLatin1String("true") &&
-        qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
-        write(QStringLiteral("postgres"), QStringLiteral("missing"));
+        row << e;
+    }
 }
 
 db::ConnectParams postgresServer() {

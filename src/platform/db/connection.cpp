@@ -19,23 +19,52 @@ qint64 Connection::insertReturningId(const QString& sql, const Params& params,
 }
 
 QDateTime Connection::serverNow() {
-    QVariant v = scalar(QStringLiteral("SELECT ") + dialect().now());
-    QDateTime t = v.toDateTime();
-    if (!t.isValid())
-        t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t;
+    const Rows rows =
+        query(QStringLiteral("SELECT ") + dialect().now() + QStringLiteral(" AS Now"));
+    return rows.isEmpty() ? QDateTime() : rows.dateTime(0, QStringLiteral("Now"));
 }
 
 void Connection::savepoint(const QString& name) {
     exec(QStringLiteral("SAVEPOINT ") + name);
+    savepoints_ << name;
 }
 
 void Connection::releaseSavepoint(const QString& name) {
     exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+    const int i = int(savepoints_.lastIndexOf(name));
+    if (i < 0)
+        return;
+    savepoints_.resize(i);
+    // Failures under the released savepoint can now be undone only by the ones before it.
+    if (failedDepth_ > i)
+        failedDepth_ = i;
 }
 
 void Connection::rollbackToSavepoint(const QString& name) {
     exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+    const int i = int(savepoints_.lastIndexOf(name));
+    if (i < 0)
+        return;
+    savepoints_.resize(i + 1);  // the savepoint itself stays open
+    if (failedDepth_ > i)
+        failedDepth_ = -1;
+}
+
+void Connection::noteStatementFailed() {
+    if (!inTransaction())
+        return;
+    const int depth = int(savepoints_.size());
+    if (failedDepth_ < 0 || depth < failedDepth_)
+        failedDepth_ = depth;
+}
+
+DbError Connection::failedTransactionError() {
+    return DbError(QStringLiteral("事务中有语句执行失败，更改已全部撤销"));
+}
+
+void Connection::resetTransactionState() {
+    savepoints_.clear();
+    failedDepth_ = -1;
 }
 
 namespace {
@@ -93,6 +122,11 @@ Transaction::~Transaction() {
 void Transaction::commit() {
     if (!open_)
         return;
+    if (!savepoint_.isEmpty() && conn_.transactionFailed()) {
+        // Releasing the savepoint would carry the failure into the outer transaction unseen.
+        rollback();
+        throw Connection::failedTransactionError();
+    }
     open_ = false;
     if (savepoint_.isEmpty())
         conn_.commit();

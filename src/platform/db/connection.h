@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <memory>
 
@@ -39,11 +40,20 @@ public:
 
     // Transactions. begin() on SQLite takes the write lock at once (BEGIN IMMEDIATE), so two
     // desktops writing at once wait for each other instead of failing half-way.
+    // commit() stores the work or throws DbError: when a statement failed inside the
+    // transaction and was not undone by rolling back to a savepoint taken before it, the
+    // transaction is rolled back and commit() throws (PostgreSQL would answer COMMIT with a
+    // silent rollback; SQLite would store the rest, so both engines are made to agree).
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
     virtual bool inTransaction() const = 0;
+    // True when a statement failed inside the open transaction and was not undone since.
+    bool transactionFailed() const { return failedDepth_ >= 0; }
+    // What commit() throws for such a transaction.
+    static DbError failedTransactionError();
 
+    // Savepoints go through these, so that the connection knows which failures they undo.
     void savepoint(const QString& name);
     void releaseSavepoint(const QString& name);
     void rollbackToSavepoint(const QString& name);
@@ -59,10 +69,23 @@ public:
 
     // Forgets cached prepared statements (done by itself after DDL statements).
     virtual void clearStatementCache() {}
+
+protected:
+    // For implementations: a statement failed while a transaction is open.
+    void noteStatementFailed();
+    // For implementations: a transaction began or ended.
+    void resetTransactionState();
+
+private:
+    QStringList savepoints_;  // open savepoints, oldest first
+    // Savepoints open when the earliest failure not yet undone happened, or -1: rolling back
+    // to any of them undoes it.
+    int failedDepth_ = -1;
 };
 
 // Begins a transaction (or a savepoint when one is already open) and rolls it back when the
-// guard is destroyed without commit().
+// guard is destroyed without commit(). commit() refuses, rolls back and throws DbError when a
+// statement failed inside the transaction and was not undone.
 class Transaction {
 public:
     explicit Transaction(Connection& conn);
@@ -89,6 +112,9 @@ struct ConnectParams {
     QString password;
     QString database;  // PostgreSQL: the database name
     int connectTimeoutSeconds = 10;
+    // How long a statement waits for a lock another connection holds; 0: the default
+    // (SQLite 15 s, PostgreSQL without limit).
+    int lockTimeoutMs = 0;
     // SQLite: create the file when it is missing (account-set creation does; a login never).
     bool create = false;
 };

@@ -31,10 +31,17 @@ void AccountSetRegister::checkName(const QString& name) {
 
 void AccountSetRegister::ensureTable() {
     Connection& c = connection();
-    if (!c.dialect().tableExists(c, QStringLiteral("TolvoZt"))) {
-        c.exec(c.dialect().expand(QStringLiteral(
-            "CREATE TABLE TolvoZt (Code {IDENTITY}, FullName VARCHAR(40), DBName VARCHAR(40))")));
-    }
+    const QString table = QStringLiteral("TolvoZt");
+    if (c.dialect().tableExists(c, table))
+        return;
+    QString error;
+    // Another desktop starting at the same moment may create it first: then it is there.
+    if (!c.tryExec(c.dialect().expand(QStringLiteral(
+                       "CREATE TABLE TolvoZt (Code {IDENTITY}, FullName VARCHAR(40), "
+                       "DBName VARCHAR(40))")),
+                   {}, &error) &&
+        !c.dialect().tableExists(c, table))
+        throw DbError(error);
 }
 
 QList<AccountSet> AccountSetRegister::list() {
@@ -129,21 +136,29 @@ private:
 
 class PostgresRegister final : public AccountSetRegister {
 public:
-    explicit PostgresRegister(const ConnectParams& server) : server_(server) {
+    PostgresRegister(const ConnectParams& server, const QString& registerDb) : server_(server) {
         server_.engine = Engine::Postgres;
         ConnectParams admin = server_;
         admin.database = QStringLiteral("postgres");
         {
             auto c = openConnection(admin);
-            if (c->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
-                          {registerDatabaseName()})
-                    .toInt() == 0) {
-                c->exec(QStringLiteral("CREATE DATABASE ") +
-                        quoteIdentifier(registerDatabaseName()));
-            }
+            auto exists = [&] {
+                return c->scalar(
+                            QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
+                            {registerDb})
+                           .toInt() > 0;
+            };
+            QString error;
+            // On a fresh server several desktops may create it at once; whichever loses (with
+            // "already exists", or a unique violation on pg_database) finds it there.
+            if (!exists() &&
+                !c->tryExec(QStringLiteral("CREATE DATABASE ") + quoteIdentifier(registerDb), {},
+                            &error) &&
+                !exists())
+                throw DbError(error);
         }
         ConnectParams reg = server_;
-        reg.database = registerDatabaseName();
+        reg.database = registerDb;
         conn_ = openConnection(reg);
         ensureTable();
     }
@@ -189,8 +204,9 @@ std::unique_ptr<AccountSetRegister> openSqliteRegister(const QString& dataDir) {
     return std::make_unique<SqliteRegister>(dataDir);
 }
 
-std::unique_ptr<AccountSetRegister> openPostgresRegister(const ConnectParams& server) {
-    return std::make_unique<PostgresRegister>(server);
+std::unique_ptr<AccountSetRegister> openPostgresRegister(const ConnectParams& server,
+                                                         const QString& registerDb) {
+    return std::make_unique<PostgresRegister>(server, registerDb);
 }
 
 }  // namespace quillon::db

@@ -54,13 +54,15 @@ protected:
 
 // dataDir: the program's Data folder. Created when missing.
 std::unique_ptr<AccountSetRegister> openSqliteRegister(const QString& dataDir);
-// server: host, port, user and password of the PostgreSQL server; its database is ignored.
-std::unique_ptr<AccountSetRegister> openPostgresRegister(const ConnectParams& server);
-
 // The name of our maintenance database on a PostgreSQL server.
 inline QString registerDatabaseName() {
     return QStringLiteral("quillon_master");
 }
+
+// server: host, port, user and password of the PostgreSQL server; its database is ignored.
+// Creates the maintenance database registerDb when it is missing (another name only in tests).
+std::unique_ptr<AccountSetRegister> openPostgresRegister(
+    const ConnectParams& server, const QString& registerDb = registerDatabaseName());
 // File of the SQLite register and of one account set inside the data folder.
 QString sqliteRegisterFile(const QString& dataDir);
 QString sqliteAccountSetFile(const QString& dataDir, const QString& name);

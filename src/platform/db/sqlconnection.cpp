@@ -1,13 +1,16 @@
 // Connection over QtSql, for SQLite (QSQLITE) and PostgreSQL (QPSQL).
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThread>
 #include <list>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/db/connection.h"
 
@@ -51,6 +54,33 @@ bool isDdl(const QString& sql) {
     return false;
 }
 
+// Dates and times travel as the text both engines compare alike: the form the dialects' now()
+// and today() give ("yyyy-MM-dd HH:mm:ss"), in local time, to the second. Left to the
+// drivers, SQLite would store ISO text with a "T" and milliseconds, which never compares
+// equal to (and sorts wrongly against) a stamp written by now().
+QVariant bindable(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate: {
+            const QDate d = v.toDate();
+            return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
+                               : QVariant(QMetaType::fromType<QString>());
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            return t.isValid()
+                       ? QVariant(t.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                       : QVariant(QMetaType::fromType<QString>());
+        }
+        case QMetaType::QTime: {
+            const QTime t = v.toTime();
+            return t.isValid() ? QVariant(t.toString(QStringLiteral("HH:mm:ss")))
+                               : QVariant(QMetaType::fromType<QString>());
+        }
+        default:
+            return v;
+    }
+}
+
 class SqlConnection final : public Connection {
 public:
     SqlConnection(const ConnectParams& p)
@@ -76,7 +106,8 @@ public:
                 throw DbError(QStringLiteral("数据库文件不存在: %1").arg(p.file));
             }
             db.setDatabaseName(p.file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
+                                     .arg(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000));
             dbName_ = p.file;
         }
         if (!db.open()) {
@@ -85,18 +116,31 @@ public:
             QSqlDatabase::removeDatabase(name_);
             throw DbError(message.isEmpty() ? QStringLiteral("无法连接数据库") : message);
         }
-        if (pg) {
-            exec(QStringLiteral("SET datestyle = ISO"));
-            exec(QStringLiteral("SET client_min_messages = warning"));
-        } else {
-            // Wages must survive a power cut: full sync, write-ahead log for concurrent readers.
-            query(QStringLiteral("PRAGMA journal_mode = WAL"));
-            exec(QStringLiteral("PRAGMA synchronous = FULL"));
-            exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        db = QSqlDatabase();
+        try {
+            if (pg) {
+                exec(QStringLiteral("SET datestyle = ISO"));
+                exec(QStringLiteral("SET client_min_messages = warning"));
+                if (p.lockTimeoutMs > 0)
+                    exec(QStringLiteral("SET lock_timeout = %1").arg(p.lockTimeoutMs));
+            } else {
+                // Wages must survive a power cut: full sync, write-ahead log for concurrent
+                // readers.
+                enableWal(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000);
+                exec(QStringLiteral("PRAGMA synchronous = FULL"));
+                exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+            }
+        } catch (...) {
+            close();  // no destructor runs for a constructor that throws
+            throw;
         }
     }
 
-    ~SqlConnection() override {
+    ~SqlConnection() override { close(); }
+
+    void close() {
+        adhoc_.reset();
+        retired_.clear();
         cache_.clear();
         lru_.clear();
         {
@@ -147,10 +191,15 @@ public:
         execDirect(dialect_->engine() == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE")
                                                         : QStringLiteral("BEGIN"));
         inTransaction_ = true;
+        resetTransactionState();
     }
     void commit() override {
         if (!inTransaction_)
             throw DbError(QStringLiteral("没有打开的事务"));
+        if (transactionFailed()) {
+            rollback();
+            throw failedTransactionError();
+        }
         try {
             execDirect(QStringLiteral("COMMIT"));
         } catch (...) {
@@ -161,14 +210,17 @@ public:
             } catch (...) {
             }
             inTransaction_ = false;
+            resetTransactionState();
             throw;
         }
         inTransaction_ = false;
+        resetTransactionState();
     }
     void rollback() override {
         if (!inTransaction_)
             return;
         inTransaction_ = false;
+        resetTransactionState();
         execDirect(QStringLiteral("ROLLBACK"));
     }
     bool inTransaction() const override { return inTransaction_; }
@@ -182,6 +234,12 @@ public:
     }
 
     void clearStatementCache() override {
+        if (transactionFailed()) {
+            for (auto& [sql, entry] : cache_)
+                retired_.push_back(std::move(entry.query));
+        } else {
+            retired_.clear();
+        }
         cache_.clear();
         lru_.clear();
     }
@@ -195,6 +253,25 @@ private:
     };
 
     QSqlDatabase database() const { return QSqlDatabase::database(name_, false); }
+
+    // Switching a new file to WAL needs the exclusive lock, for which SQLite does not wait
+    // (its busy handler is skipped there to avoid deadlocks): desktops opening the same new
+    // file at once retry for as long as they would wait for any other lock.
+    void enableWal(int timeoutMs) {
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            QSqlQuery q(database());
+            if (q.exec(QStringLiteral("PRAGMA journal_mode = WAL")))
+                return;
+            const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
+            const bool busy = code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */;
+            if (!busy || waited.elapsed() > timeoutMs)
+                throw DbError(errorText(q.lastError()),
+                              QStringLiteral("PRAGMA journal_mode = WAL"));
+            QThread::msleep(10);
+        }
+    }
 
     // Transaction control goes through a plain query: prepared BEGIN/COMMIT buy nothing.
     void execDirect(const QString& sql) {
@@ -214,7 +291,7 @@ private:
         // Numbers come back as text so that the decimal type reads them exactly.
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q->prepare(sql))
-            throw DbError(errorText(q->lastError()), sql);
+            fail(errorText(q->lastError()), sql);
         if (cache_.size() >= kCacheSize) {
             cache_.erase(lru_.back());
             lru_.pop_back();
@@ -226,7 +303,16 @@ private:
         return *e.query;
     }
 
+    // A refused statement: remembered when inside a transaction (PostgreSQL has aborted it;
+    // SQLite is made to agree), then thrown.
+    [[noreturn]] void fail(const QString& message, const QString& sql) {
+        noteStatementFailed();
+        throw DbError(message, sql);
+    }
+
     QSqlQuery& run(const QString& sql, const Params& params) {
+        if (!retired_.empty() && !transactionFailed())
+            retired_.clear();
         if (isDml(sql)) {
             QSqlQuery& q = prepared(sql);
             bindAndExec(q, sql, params, true);
@@ -241,24 +327,24 @@ private:
         adhoc_->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (params.isEmpty()) {
             if (!adhoc_->exec(sql))
-                throw DbError(errorText(adhoc_->lastError()), sql);
+                fail(errorText(adhoc_->lastError()), sql);
             return *adhoc_;
         }
         if (!adhoc_->prepare(sql))
-            throw DbError(errorText(adhoc_->lastError()), sql);
+            fail(errorText(adhoc_->lastError()), sql);
         bindAndExec(*adhoc_, sql, params, false);
         return *adhoc_;
     }
 
     void bindAndExec(QSqlQuery& q, const QString& sql, const Params& params, bool cached) {
         for (int i = 0; i < params.size(); ++i)
-            q.bindValue(i, params.at(i));
+            q.bindValue(i, bindable(params.at(i)));
         if (!q.exec()) {
             const QString message = errorText(q.lastError());
             q.finish();
             if (cached)
                 dropCached(sql);
-            throw DbError(message, sql);
+            fail(message, sql);
         }
     }
 
@@ -267,6 +353,9 @@ private:
         if (it == cache_.end())
             return;
         lru_.erase(it->second.lruPos);
+        // PostgreSQL cannot deallocate a statement inside an aborted transaction: keep it
+        // until the transaction is usable again.
+        retired_.push_back(std::move(it->second.query));
         cache_.erase(it);
     }
 
@@ -277,6 +366,7 @@ private:
     std::list<QString> lru_;
     std::unordered_map<QString, Entry> cache_;
     std::unique_ptr<QSqlQuery> adhoc_;
+    std::vector<std::unique_ptr<QSqlQuery>> retired_;
 };
 
 }  // namespace

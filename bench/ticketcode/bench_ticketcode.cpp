@@ -39,7 +39,7 @@ QStringList makeCodes(int n, QList<qint64>* heads) {
             code = composeWholeLayCode(head, rng.bounded(1, 500), rng.bounded(1, 10000));
         else
             code = composeTicketCode(head, rng.bounded(1, 500), rng.bounded(1, 90000));
-        if (kind == 2)
+        if (kind == 2 && code.size() < kTicketCodeMaxLength)
             code.prepend(QLatin1Char('0'));
         if (kind == 3)
             code.append(QLatin1Char(' '));

@@ -24,8 +24,9 @@ public:
     // Reloads the banner picture shown after login.
     virtual void refreshBanner() = 0;
     // Runs a menu item or toolbar button (B05, B59, ToolButton5 …) as its click does, with its
-    // right check; a window it opens has closed when this returns. False when the name is
-    // unknown, the user lacks the right, or the command has no window to open.
+    // right check; a modal window it opens has closed when this returns (a modeless one is
+    // still open). False when the name is unknown, the user lacks the right, or the command has
+    // no window to open.
     virtual bool clickCommand(const QString& objectName) = 0;
 };
 

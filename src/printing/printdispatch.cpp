@@ -26,7 +26,7 @@ bool settingsComplete(const QString& s) {
     return true;
 }
 
-// The window named by the entry must be the one that handed itself over.
+// The window that handed itself over must be one of the windows the entry names.
 bool checkSource(const QString& printCode, PrintSource* source, PrintDispatchEntry* entry) {
     const auto found = findPrintEntry(printCode);
     if (!found) {
@@ -34,10 +34,10 @@ bool checkSource(const QString& printCode, PrintSource* source, PrintDispatchEnt
                    QStringLiteral("打印代码[%1]没有登记打印方式，不能打印").arg(printCode));
         return false;
     }
-    if (!source || source->printOwner() != found->owner) {
+    if (!source || !found->ownedBy(source->printOwner())) {
         ShowPrompt(PromptKind::Asterisk,
                    QStringLiteral("打印代码[%1]只能从窗口%2打印，该窗口没有打开")
-                       .arg(printCode, found->owner));
+                       .arg(printCode, found->owners.join(QStringLiteral("、"))));
         return false;
     }
     *entry = *found;

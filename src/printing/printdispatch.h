@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include "platform/report/layout.h"
@@ -24,7 +26,8 @@ class PrintSource {
 public:
     virtual ~PrintSource() = default;
 
-    // The class name of the window ("TFdyfp"); the dispatch entry of the print code names it.
+    // The class name of the window ("TFdyfp"); the dispatch entry of the print code names it
+    // among its owners.
     virtual QString printOwner() const = 0;
     // The window's caption ("打印菲票").
     virtual QString printCaption() const = 0;
@@ -39,13 +42,23 @@ public:
     virtual void exportExcel(const QString& printCode) { Q_UNUSED(printCode); }
 };
 
+// The window classes that print a code: one, or several that share it.
+class PrintOwners : public QStringList {
+public:
+    PrintOwners() = default;
+    PrintOwners(const QString& one) : QStringList{one} {}
+    PrintOwners(std::initializer_list<QString> several) : QStringList(several) {}
+};
+
 // One entry of the dispatch table.
 struct PrintDispatchEntry {
     enum class Export { None, Window, NotAvailable };
     QString code;
     bool prefix = false;  // true: every code that begins with `code` (the ticket codes, "YF")
-    QString owner;        // the window class that prints the code
+    PrintOwners owners;   // the window classes that print the code
     Export exportKind = Export::None;
+
+    bool ownedBy(const QString& windowClass) const { return owners.contains(windowClass); }
 };
 
 // The table keyed by print code. Each window adds the entries of its codes when it is built;

@@ -43,6 +43,7 @@ bool AppState::hasRight(int pos) const {
 
 void AppState::reset() {
     BillMode.clear();
+    clearHandOver();
     ConfiguredFlags.clear();
     UserPermission.clear();
     CurrentDBName.clear();

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <utility>
+
+#include "shell/handover.h"
 
 namespace quillon {
 
@@ -64,6 +67,13 @@ public:
     // Position n (from 1) of UserPermission is '1'.
     bool hasRight(int pos) const;
 
+    // The hand-over slot: filled by a window right before it opens the next one, taken (and so
+    // emptied) by the opened window when it is shown.
+    void setHandOver(const HandOver& values) { handOver_ = values; }
+    HandOver takeHandOver() { return std::exchange(handOver_, HandOver()); }
+    const HandOver& handOver() const { return handOver_; }
+    void clearHandOver() { handOver_ = HandOver(); }
+
     // Clears everything a login set.
     void reset();
 
@@ -75,6 +85,7 @@ private:
     QString currentUser_;
     QString workingDate_;
     bool loggedIn_ = false;
+    HandOver handOver_;
 };
 
 inline AppState& state() {

@@ -23,6 +23,11 @@ public:
     virtual void resizeMain(int width, int height) = 0;
     // Reloads the banner picture shown after login.
     virtual void refreshBanner() = 0;
+    // Runs a menu item or toolbar button (B05, B59, ToolButton5 …) as its click does, with its
+    // right check; a modal window it opens has closed when this returns (a modeless one is
+    // still open). False when the name is unknown, the user lacks the right, or the command has
+    // no window to open.
+    virtual bool clickCommand(const QString& objectName) = 0;
 };
 
 MainHost* mainHost();  // nullptr while no main window exists

@@ -302,62 +302,73 @@ void TFmain::refreshAvailability() {
     }
 }
 
-void TFmain::clickToolButton(const QString& name) {
+bool TFmain::clickCommand(const QString& objectName) {
+    return buttons_.contains(objectName) ? clickToolButton(objectName) : clickItem(objectName);
+}
+
+bool TFmain::clickToolButton(const QString& name) {
     if (name == QLatin1String("ToolButton5")) {
         // Only '0' picks the matrix sheet and the new numbering; any other value the others.
-        clickItem(cutSheetCommand(CutSheetStyle() != QLatin1Char('0'),
-                                  state().flag(flagpos::QuickCutNumbering) != QLatin1Char('0')));
-        return;
+        return clickItem(
+            cutSheetCommand(CutSheetStyle() != QLatin1Char('0'),
+                            state().flag(flagpos::QuickCutNumbering) != QLatin1Char('0')));
     }
     for (const ToolCommand& t : toolCommands())
         if (t.name == name && !t.clicks.isEmpty())
-            clickItem(t.clicks);
+            return clickItem(t.clicks);
+    return false;
 }
 
-void TFmain::clickItem(const QString& name) {
+bool TFmain::clickItem(const QString& name) {
+    // Whatever was handed over belongs to the window this command opens and to no later one.
+    struct ClearHandOver {
+        ~ClearHandOver() { state().clearHandOver(); }
+    } clearAfterwards;
     const MenuCommand* c = findCommand(name);
     if (!c)
-        return;
+        return false;
     // The right is checked here as well, so that no caller reaches a forbidden window.
     if (c->right > 0 && !state().hasRight(c->right))
-        return;
-    switch (c->kind) {
+        return false;
+    return runItem(*c);
+}
+
+bool TFmain::runItem(const MenuCommand& c) {
+    switch (c.kind) {
         case CommandKind::Submenu:
-            return;
+            return false;
         case CommandKind::Exit:
             close();
-            return;
+            return true;
         case CommandKind::Help:
             openHelp();
-            return;
+            return true;
         case CommandKind::Modeless:
-            openModeless(*c);
-            return;
+            return openModeless(c);
         case CommandKind::OfflineDevice: {
             const QChar device = OfflineDevice();
             if (device == QLatin1Char('0')) {
                 ShowPrompt(PromptKind::Asterisk, QString::fromUtf8(kNoOfflineDevice));
-                return;
+                return true;
             }
             const QString cls = offlineWindowClass(device);
-            if (!cls.isEmpty())
-                openWindow(cls, *c);
-            return;
+            return !cls.isEmpty() && openWindow(cls, c);
         }
         case CommandKind::Window:
-            openWindow(c->windowClass, *c);
-            return;
+            return openWindow(c.windowClass, c);
     }
+    return false;
 }
 
-void TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
+bool TFmain::openWindow(const QString& windowClass, const MenuCommand& command) {
     if (!windows().has(windowClass))
-        return;
+        return false;
     QPointer<QWidget> w = windows().create(windowClass, contextFor(command));
     if (!w)
-        return;
+        return false;
     showModal(w);
     delete w.data();
+    return true;
 }
 
 WindowContext TFmain::contextFor(const MenuCommand& command) {
@@ -367,15 +378,16 @@ WindowContext TFmain::contextFor(const MenuCommand& command) {
     return WindowContext::current(command.ownedByMain ? this : nullptr, command.mode, command.bt2);
 }
 
-void TFmain::openModeless(const MenuCommand& command) {
+bool TFmain::openModeless(const MenuCommand& command) {
     QWidget* w = windows().create(command.windowClass, contextFor(command));
     if (!w)
-        return;
+        return false;
     // The main window waits, disabled, until the window has gone.
     setEnabled(false);
     w->setAttribute(Qt::WA_DeleteOnClose);
     connect(w, &QObject::destroyed, this, [this] { setEnabled(true); });
     w->show();
+    return true;
 }
 
 void TFmain::openHelp() {

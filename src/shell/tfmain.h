@@ -41,16 +41,17 @@ public:
     void setProgress(int value, int max) override;
     void resizeMain(int width, int height) override;
     void refreshBanner() override;
+    bool clickCommand(const QString& objectName) override;
 
     QAction* menuItem(const QString& name) const { return items_.value(name); }
     QMenu* menu(const QString& name) const { return menus_.value(name); }
     QToolButton* toolButton(const QString& name) const { return buttons_.value(name); }
     // Whether the item or button is shown (not whether its menu is open).
     bool isCommandVisible(const QString& name) const;
-    // Runs a menu item as its click does.
-    void clickItem(const QString& name);
+    // Runs a menu item as its click does; false when it did not run (see clickCommand).
+    bool clickItem(const QString& name);
     // Runs a toolbar button as its click does.
-    void clickToolButton(const QString& name);
+    bool clickToolButton(const QString& name);
 
     QString statusText(int panel) const;
     QProgressBar* progressBar() const { return ProgressBar1; }
@@ -71,8 +72,9 @@ private:
     void buildStatusBar();
     void afterLogin();
     void fitToScreen();
-    void openWindow(const QString& windowClass, const MenuCommand& command);
-    void openModeless(const MenuCommand& command);
+    bool runItem(const MenuCommand& command);
+    bool openWindow(const QString& windowClass, const MenuCommand& command);
+    bool openModeless(const MenuCommand& command);
     WindowContext contextFor(const MenuCommand& command);
     void openHelp();
     void runShutdown();

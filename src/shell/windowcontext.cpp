@@ -22,6 +22,10 @@ Ui& WindowContext::ui() const {
     return userInterface ? *userInterface : quillon::ui();
 }
 
+HandOver WindowContext::takeHandOver() const {
+    return state().takeHandOver();
+}
+
 WindowContext WindowContext::current(QWidget* owner, const QString& mode, const QString& bt2) {
     WindowContext c;
     c.connection = dm().hasDb() ? &dm().db() : nullptr;

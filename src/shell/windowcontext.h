@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "shell/handover.h"
+
 class QWidget;
 
 namespace quillon {
@@ -29,6 +31,9 @@ struct WindowContext {
     db::Connection& db() const;
     AppState& state() const;
     Ui& ui() const;
+    // What the window that opened this one handed over (empty when none); the slot is empty
+    // afterwards. A window takes it once, when it is shown.
+    HandOver takeHandOver() const;
 
     // A context over the program's own data module, state, Ui and main window.
     static WindowContext current(QWidget* owner = nullptr, const QString& mode = {},

@@ -6,7 +6,33 @@
 #include "support/testregistry.h"
 
 using quillon::Decimal;
+using quillon::DecimalOverflow;
+using quillon::exactProduct;
+using quillon::Factor;
+using quillon::Rate;
 using quillon::db::DbError;
+
+namespace {
+
+// "0.123456r × 1234 × 85% × 1/12": a rate (r), a percentage (%), a ratio (a/b), else a
+// quantity (Decimal).
+std::vector<Factor> factorsOf(const QString& spec) {
+    std::vector<Factor> factors;
+    for (QString t : spec.split(QStringLiteral(" × "), Qt::SkipEmptyParts)) {
+        if (t.endsWith(QLatin1Char('r')))
+            factors.push_back(Rate::parse(t.chopped(1)));
+        else if (t.endsWith(QLatin1Char('%')))
+            factors.push_back(Factor::percent(Decimal::parse(t.chopped(1))));
+        else if (t.contains(QLatin1Char('/')))
+            factors.push_back(Factor::ratio(t.section(QLatin1Char('/'), 0, 0).toLongLong(),
+                                            t.section(QLatin1Char('/'), 1).toLongLong()));
+        else
+            factors.push_back(Decimal::parse(t));
+    }
+    return factors;
+}
+
+}  // namespace
 
 class CoreTest : public QObject {
     Q_OBJECT
@@ -77,6 +103,121 @@ private Q_SLOTS:
                  QStringLiteral("99.125"));
         QCOMPARE(Decimal::fromVariant(QVariant()).toString(), QStringLiteral("0"));
         QCOMPARE(Decimal::fromVariant(QVariant(qint64(42))).toString(), QStringLiteral("42"));
+    }
+
+    void rateText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("six decimals kept") << "0.123456" << true << "0.123456";
+        QTest::newRow("trailing zeros dropped") << "1.500000" << true << "1.5";
+        QTest::newRow("seventh decimal rounds up") << "0.0000005" << true << "0.000001";
+        QTest::newRow("seventh decimal below half") << "2.1234564" << true << "2.123456";
+        QTest::newRow("negative rounds away from zero") << "-0.0000005" << true << "-0.000001";
+        QTest::newRow("large with six decimals") << "9999999.999999" << true << "9999999.999999";
+        QTest::newRow("exponent refused") << "1e-6" << false << "0";
+        QTest::newRow("beyond the range refused") << "9300000000000" << false << "0";
+        QTest::newRow("letters refused") << "0.12a" << false << "0";
+    }
+    // What "0.######" shows, and the database value read back on SQLite (a double).
+    void rateText() {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(QString, shown);
+        bool parsed = false;
+        const Rate r = Rate::parse(text, &parsed);
+        QCOMPARE(parsed, ok);
+        QCOMPARE(r.toString(), shown);
+        QCOMPARE(Rate::fromVariant(r.toVariant()), r);
+        QCOMPARE(Rate::fromVariant(QVariant(shown.toDouble())), r);
+    }
+
+    void rateConversions() {
+        static_assert(!std::is_constructible_v<Rate, double>);
+        static_assert(!std::is_convertible_v<double, Rate>);
+        QCOMPARE(Rate::fromDecimal(Decimal::parse("-1.2345")).toString(),
+                 QStringLiteral("-1.2345"));
+        QCOMPARE(Rate::parse("1.23455").toDecimal().toString(), QStringLiteral("1.2346"));
+        QCOMPARE(Rate::parse("-1.23455").toDecimal().toString(), QStringLiteral("-1.2346"));
+        QCOMPARE(Rate::fromVariant(QVariant(qint64(3))).toString(), QStringLiteral("3"));
+        QCOMPARE(Rate::fromVariant(QVariant()).toString(), QStringLiteral("0"));
+        QCOMPARE(Rate::fromVariant(QVariant(0.30000000000000004)).toString(),
+                 QStringLiteral("0.3"));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, Rate::fromDouble(qQNaN()));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, Rate::fromDouble(1e13));
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow,
+                                 -Rate::fromUnits(std::numeric_limits<std::int64_t>::min()));
+    }
+
+    void amounts_data() {
+        QTest::addColumn<QString>("factors");
+        QTest::addColumn<QString>("amount");
+        // Expected values worked out by hand from the exact product.
+        QTest::newRow("rate × pieces × 85% × a dozen") << "0.123456r × 1234 × 85% × 1/12"
+                                                       << "10.7911";  // 10.7910832
+        QTest::newRow("deduction: negative rate") << "-0.123456r × 1234 × 85% × 1/12"
+                                                  << "-10.7911";
+        QTest::newRow("exact half rounds up") << "0.00005r × 3"
+                                              << "0.0002";  // 0.00015
+        QTest::newRow("negative half rounds away from zero") << "-0.00005r × 3"
+                                                             << "-0.0002";
+        QTest::newRow("below half rounds down") << "0.000149r × 1"
+                                                << "0.0001";
+        QTest::newRow("a twelfth stays exact") << "2r × 1/12"
+                                               << "0.1667";  // 0.16666…
+        QTest::newRow("twelve twelfths are whole") << "1.111111r × 12 × 1/12"
+                                                   << "1.1111";
+        QTest::newRow("fractional pieces and a ratio") << "12.345678r × 99999.5 × 7/3"
+                                                       << "2880643.7967";  // 2880643.796709
+        QTest::newRow("large: rate, pieces, 110%, 13/12")
+            << "999.999999r × 9999.9999 × 110% × 13/12"
+            << "11916666.5356";  // 11916666.535583…
+        QTest::newRow("negative ratio") << "3r × 1/-4"
+                                        << "-0.75";
+        QTest::newRow("zero quantity") << "0.5r × 0 × 85%"
+                                       << "0";
+        QTest::newRow("no factor") << ""
+                                   << "1";
+        // The intermediate goes beyond 64 bits; the result fits.
+        QTest::newRow("wide intermediate") << "9000000000000r × 900000000000000 × 1/900000000000000"
+                                           << "9000000000000";
+    }
+    void amounts() {
+        QFETCH(QString, factors);
+        QFETCH(QString, amount);
+        const std::vector<Factor> f = factorsOf(factors);
+        QCOMPARE(exactProduct(f).toString(), amount);
+    }
+
+    // Rounding step by step loses what rounding once keeps.
+    void amountsRoundOnce() {
+        const Rate rate = Rate::parse("1.234565");
+        QCOMPARE(exactProduct({rate, 100}).toString(), QStringLiteral("123.4565"));
+        QCOMPARE((rate.toDecimal() * Decimal(100)).toString(), QStringLiteral("123.46"));
+
+        // 10 pieces at 0.5 a dozen, 85%: 0.354166… once; 0.3545 when each step is rounded.
+        const Rate half = Rate::parse("0.5");
+        QCOMPARE(exactProduct({half, 10, Factor::percent(85), Factor::ratio(1, 12)}).toString(),
+                 QStringLiteral("0.3542"));
+        const Decimal perPiece = half.toDecimal() / Decimal(12);  // 0.0417
+        QCOMPARE((perPiece * Decimal(10) * Decimal::parse("0.85")).toString(),
+                 QStringLiteral("0.3545"));
+    }
+
+    void amountsOverflow_data() {
+        QTest::addColumn<QString>("factors");
+        QTest::newRow("result beyond a Decimal") << "900000000000000 × 10";
+        QTest::newRow("rate × pieces beyond a Decimal") << "9000000000000r × 1000";
+        QTest::newRow("intermediate beyond 128 bits")
+            << "9000000000000r × 900000000000000 × 900000000000000 × 1/7";
+        QTest::newRow("negative beyond a Decimal") << "-900000000000000 × 2";
+    }
+    // Too large is an error, never a wrapped number.
+    void amountsOverflow() {
+        QFETCH(QString, factors);
+        const std::vector<Factor> f = factorsOf(factors);
+        QVERIFY_THROWS_EXCEPTION(DecimalOverflow, exactProduct(f));
+        QVERIFY_THROWS_EXCEPTION(quillon::DivisionByZero, Factor::ratio(1, 0));
     }
 
     void gbkBytes() {

@@ -79,6 +79,28 @@ private Q_SLOTS:
         }
     }
 
+    void rates_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // Rates come back with all six decimals on both engines.
+    void rates() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(
+            c.dialect().expand(QStringLiteral("CREATE TABLE Prices (Code INTEGER, Rate {RATE})")));
+        const QStringList texts = {QStringLiteral("0.123456"), QStringLiteral("0.000001"),
+                                   QStringLiteral("-2.5"), QStringLiteral("1234567.123456"),
+                                   QStringLiteral("12")};
+        for (int i = 0; i < texts.size(); ++i)
+            c.exec(QStringLiteral("INSERT INTO Prices (Code, Rate) VALUES (?, ?)"),
+                   {i, Rate::parse(texts[i]).toVariant()});
+        Rows rows = c.query(QStringLiteral("SELECT Code, Rate FROM Prices ORDER BY Code"));
+        QCOMPARE(rows.size(), texts.size());
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(Rate::fromVariant(rows.value(i, QStringLiteral("Rate"))).toString(), texts[i]);
+    }
+
     void transactions_data() {
         test::addEngineColumn();
         test::addEngineRows();

@@ -14,6 +14,7 @@
 #include "printing/tfprint.h"
 #include "shell/datamodule.h"
 #include "support/accountsetfixture.h"
+#include "support/scriptedui.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -425,6 +426,38 @@ private Q_SLOTS:
         QVERIFY(src.exported.isEmpty());
         QTest::keyClick(dlg.ComboBox1, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!dlg.isVisible());
+    }
+
+    // A code printed by several windows: each of them may print and export it, no other.
+    void sharedOwners() {
+        test::ScriptedUi ui;
+        addPrintEntry({QStringLiteral("CCBB"),
+                       true,
+                       {QStringLiteral("TFxzcd"), QStringLiteral("TFlldd")},
+                       PrintDispatchEntry::Export::Window});
+        const auto entry = findPrintEntry(QStringLiteral("CCBB_LLDD"));
+        QVERIFY(entry);
+        QVERIFY(entry->ownedBy(QStringLiteral("TFlldd")));
+        QVERIFY(!entry->ownedBy(QStringLiteral("TFdyfp")));
+
+        struct Owned : TicketSource {
+            QString owner;
+            QString printOwner() const override { return owner; }
+        };
+        Owned src;
+        for (const QString& owner : {QStringLiteral("TFxzcd"), QStringLiteral("TFlldd")}) {
+            src.owner = owner;
+            runExport(QStringLiteral("CCBB_LLDD"), &src);
+        }
+        QCOMPARE(src.exported, QStringList({"CCBB_LLDD", "CCBB_LLDD"}));
+        QVERIFY(ui.shown.isEmpty());
+        src.owner = QStringLiteral("TFdyfp");
+        runExport(QStringLiteral("CCBB_XZCD"), &src);
+        QCOMPARE(src.exported.size(), 2);
+        QCOMPARE(ui.lastMessage(),
+                 QStringLiteral("Asterisk: 打印代码[CCBB_XZCD]只能从窗口TFxzcd、TFlldd打印，"
+                                "该窗口没有打开"));
+        removePrintEntry(QStringLiteral("CCBB"));
     }
 
     void settingsVariables() {

@@ -4,8 +4,10 @@
 #include <QLabel>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 
 #include "shell/appstate.h"
+#include "shell/handover.h"
 #include "shell/windowregistry.h"
 
 namespace quillon::test {
@@ -17,6 +19,7 @@ struct OpenedWindow {
     QString billMode;  // BillMode at show
     QString bt2;       // their label BT2 at show
     bool ownedByMain = false;
+    HandOver handOver;  // what the window took on show
 };
 
 inline QList<OpenedWindow>& openedWindows() {
@@ -24,11 +27,20 @@ inline QList<OpenedWindow>& openedWindows() {
     return list;
 }
 
-// A stand-in for a working window: records its show and closes itself (unless kept open).
+// What a fake window does once shown, before it closes (chained entry, for one).
+using AfterShow = std::function<void(QWidget& window, const WindowContext& context)>;
+
+// A stand-in for a working window: takes the hand-over and records its show, runs its
+// after-show step and closes itself (unless kept open).
 class FakeWindow : public QDialog {
 public:
-    FakeWindow(const QString& cls, const WindowContext& context, bool stayOpen)
-        : QDialog(context.owner), cls_(cls), mode_(context.mode), stayOpen_(stayOpen) {
+    FakeWindow(const QString& cls, const WindowContext& context, bool stayOpen,
+               AfterShow afterShow = {})
+        : QDialog(context.owner),
+          cls_(cls),
+          context_(context),
+          stayOpen_(stayOpen),
+          afterShow_(std::move(afterShow)) {
         setObjectName(cls);
         auto* bt2 =
             new QLabel(context.bt2.isEmpty() ? QStringLiteral("design") : context.bt2, this);
@@ -38,22 +50,27 @@ public:
 protected:
     void showEvent(QShowEvent* e) override {
         QDialog::showEvent(e);
-        openedWindows().append({cls_, mode_, state().BillMode,
+        openedWindows().append({cls_, context_.mode, state().BillMode,
                                 findChild<QLabel*>(QStringLiteral("BT2"))->text(),
-                                parentWidget() != nullptr});
-        if (!stayOpen_)
-            QTimer::singleShot(0, this, &QDialog::reject);
+                                parentWidget() != nullptr, context_.takeHandOver()});
+        QTimer::singleShot(0, this, [this] {
+            if (afterShow_)
+                afterShow_(*this, context_);
+            if (!stayOpen_)
+                reject();
+        });
     }
 
 private:
     QString cls_;
-    QString mode_;
+    WindowContext context_;
     bool stayOpen_;
+    AfterShow afterShow_;
 };
 
-inline void registerFake(const QString& cls, bool stayOpen = false) {
-    windows().add(cls, [cls, stayOpen](const WindowContext& context) -> QWidget* {
-        return new FakeWindow(cls, context, stayOpen);
+inline void registerFake(const QString& cls, bool stayOpen = false, AfterShow afterShow = {}) {
+    windows().add(cls, [cls, stayOpen, afterShow](const WindowContext& context) -> QWidget* {
+        return new FakeWindow(cls, context, stayOpen, afterShow);
     });
 }
 

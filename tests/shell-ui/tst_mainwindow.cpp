@@ -9,6 +9,8 @@
 #include "platform/core/apppaths.h"
 #include "shell/commands.h"
 #include "shell/datamodule.h"
+#include "shell/flags.h"
+#include "shell/handover.h"
 #include "shell/loginrunner.h"
 #include "shell/permissions.h"
 #include "shell/startup.h"
@@ -128,6 +130,10 @@ public:
 private:
     bool ok_;
 };
+
+// Longer than the 20 characters the padded mode string kept.
+const QString kLongStyle =
+    QStringLiteral("春夏女装连衣裙长袖圆领修身款式-A2016-0420-特别加长的款号名称");
 
 }  // namespace
 
@@ -492,6 +498,135 @@ private Q_SLOTS:
         for (const QString& name : hidden)
             if (const MenuCommand* c = findCommand(name))
                 QCOMPARE(c->right, right);
+    }
+
+    // The slot reaches the window the command opens, whole, and no window after it.
+    void handOverSlot() {
+        state().UserPermission = QString(350, QLatin1Char('1'));
+        registerAllFakes();
+        TFmain w;
+        HandOver values;
+        values.style = kLongStyle;
+        values.order = QStringLiteral("DD20160420-0001");
+        values.lay = 12;
+        state().setHandOver(values);
+        QVERIFY(w.clickCommand(QStringLiteral("B59")));
+        QCOMPARE(test::openedWindows().size(), 1);
+        QCOMPARE(test::openedWindows()[0].windowClass, QStringLiteral("TFdyfp"));
+        QCOMPARE(test::openedWindows()[0].handOver, values);
+        QCOMPARE(*test::openedWindows()[0].handOver.style, kLongStyle);
+        QVERIFY(state().handOver().isEmpty());
+
+        // The user's own click opens the window with nothing handed over.
+        QVERIFY(w.clickCommand(QStringLiteral("yinfei")));
+        QCOMPARE(test::openedWindows().size(), 2);
+        QVERIFY(test::openedWindows()[1].handOver.isEmpty());
+
+        // A refused or unknown command leaves nothing behind for a later window.
+        state().UserPermission[55 - 1] = QLatin1Char('0');
+        state().setHandOver(values);
+        QVERIFY(!w.clickCommand(QStringLiteral("B59")));
+        QVERIFY(state().handOver().isEmpty());
+        state().setHandOver(values);
+        QVERIFY(!w.clickCommand(QStringLiteral("NoSuchItem")));
+        QVERIFY(state().handOver().isEmpty());
+        QVERIFY(w.clickCommand(QStringLiteral("B05")));
+        QCOMPARE(test::openedWindows().size(), 3);
+        QVERIFY(test::openedWindows()[2].handOver.isEmpty());
+    }
+
+    void chainedEntry_data() {
+        QTest::addColumn<char>("chained");
+        QTest::addColumn<char>("sheetStyle");
+        QTest::addColumn<bool>("printRight");
+        QTest::addColumn<QStringList>("opened");
+        QTest::addColumn<QList<bool>>("ran");
+        QTest::newRow("off") << '0' << '0' << true << QStringList{"TFxzkh"} << QList<bool>{};
+        QTest::newRow("matrix sheet")
+            << '1' << '0' << true << QStringList{"TFxzkh", "TFxzdd", "TFxzcd", "TFdyfp"}
+            << QList<bool>{true, true, true};
+        QTest::newRow("list sheet")
+            << '1' << '1' << true << QStringList{"TFxzkh", "TFxzdd", "TFxzcdi", "TFdyfp"}
+            << QList<bool>{true, true, true};
+        QTest::newRow("no right to print tickets")
+            << '1' << '0' << false << QStringList{"TFxzkh", "TFxzdd", "TFxzcd"}
+            << QList<bool>{false, true, true};
+    }
+    // Style editor → new order → cutting sheet → ticket printing, each through the main
+    // window's command; only ticket printing receives the values, and each step returns once
+    // the window it opened has closed.
+    void chainedEntry() {
+        QFETCH(char, chained);
+        QFETCH(char, sheetStyle);
+        QFETCH(bool, printRight);
+        QFETCH(QStringList, opened);
+        QFETCH(QList<bool>, ran);
+        state().ConfiguredFlags = QString(100, QLatin1Char('0'));
+        state().setFlag(flagpos::ChainedEntry, QLatin1Char(chained));
+        state().setFlag(flagpos::CutSheetStyle, QLatin1Char(sheetStyle));
+        state().UserPermission = QString(350, QLatin1Char('1'));
+        if (!printRight)
+            state().UserPermission[55 - 1] = QLatin1Char('0');
+        registerAllFakes();
+
+        HandOver values;
+        values.style = kLongStyle;
+        values.order = QStringLiteral("DD-0001");
+        values.lay = 3;
+        QList<bool> results;  // innermost first
+        auto chainTo = [&](const QString& next, const HandOver& handed) {
+            return [&results, next, handed](QWidget& window, const WindowContext& context) {
+                if (!ChainedEntry())
+                    return;
+                window.hide();
+                const qsizetype before = test::openedWindows().size();
+                const bool done = chainInto(context, next, handed);
+                for (qsizetype k = before; k < test::openedWindows().size(); ++k)
+                    for (QWidget* t : QApplication::topLevelWidgets())
+                        QVERIFY2(!t->isVisible() ||
+                                     t->objectName() != test::openedWindows()[k].windowClass,
+                                 "returned while the next window was open");
+                results << done;
+            };
+        };
+        test::registerFake(QStringLiteral("TFxzkh"), false, chainTo(QStringLiteral("B05"), {}));
+        test::registerFake(QStringLiteral("TFxzdd"), false,
+                           chainTo(QStringLiteral("ToolButton5"), {}));
+        for (const char* sheet : {"TFxzcd", "TFxzcdi"})
+            test::registerFake(QString::fromLatin1(sheet), false,
+                               chainTo(QStringLiteral("B59"), values));
+
+        TFmain w;
+        QVERIFY(w.clickCommand(QStringLiteral("B01")));
+        QStringList seen;
+        for (const test::OpenedWindow& o : test::openedWindows()) {
+            seen << o.windowClass;
+            QCOMPARE(o.handOver, o.windowClass == QLatin1String("TFdyfp") ? values : HandOver());
+        }
+        QCOMPARE(seen, opened);
+        QCOMPARE(results, ran);
+        QVERIFY(state().handOver().isEmpty());
+    }
+
+    // Through a stand-in main window: the click sees the values, and they are gone afterwards.
+    void chainIntoHost() {
+        const WindowContext none;
+        HandOver values;
+        values.order = QStringLiteral("D1");
+        {
+            test::FakeMainHost host;
+            const WindowContext context = WindowContext::current();
+            QVERIFY(chainInto(context, QStringLiteral("B59"), values));
+            QCOMPARE(host.clicks.size(), 1);
+            QCOMPARE(host.clicks[0].command, QStringLiteral("B59"));
+            QCOMPARE(host.clicks[0].handOver, values);
+            QVERIFY(state().handOver().isEmpty());
+            host.clickResult = false;
+            QVERIFY(!chainInto(context, QStringLiteral("B05"), values));
+            QVERIFY(state().handOver().isEmpty());
+        }
+        QVERIFY(!chainInto(none, QStringLiteral("B59"), values));
+        QVERIFY(state().handOver().isEmpty());
     }
 
     void flagHiddenItemsStillRun() {

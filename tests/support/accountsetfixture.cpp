@@ -42,6 +42,13 @@ void FakeMainHost::setCommandVisible(const QString& name, bool visible) {
         hidden << name;
 }
 
+bool FakeMainHost::clickCommand(const QString& name) {
+    clicks.append({name, state().handOver()});
+    if (onClick)
+        onClick(name);
+    return clickResult;
+}
+
 namespace {
 
 void clearProcessState() {

@@ -3,6 +3,7 @@
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "platform/db/connection.h"
 #include "shell/appstate.h"
@@ -33,6 +34,9 @@ public:
     void setProgress(int, int) override {}
     void resizeMain(int w, int h) override { size = QSize(w, h); }
     void refreshBanner() override { ++bannerRefreshes; }
+    // Records the click with what was handed over at that moment, then runs onClick (a test
+    // may open a window there) and answers clickResult.
+    bool clickCommand(const QString& name) override;
 
     QStringList hidden;  // commands hidden, in order
     int menuPermissionsApplied = 0;
@@ -40,6 +44,13 @@ public:
     QString message;
     QSize size;
     int bannerRefreshes = 0;
+    struct Click {
+        QString command;
+        HandOver handOver;
+    };
+    QList<Click> clicks;
+    std::function<void(const QString&)> onClick;
+    bool clickResult = true;
 };
 
 // A fresh account set (the creation script) in a TempDatabase, opened as the data module's

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <compare>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 
 #include "platform/core/error.h"
 
@@ -80,6 +82,88 @@ private:
     std::int64_t units_ = 0;
 };
 
+// A piece rate: a 64-bit integer scaled by 10^6 (rates carry up to 6 decimals, stored as
+// NUMERIC(20,6)). Parsing, text and database values are exact; amounts are computed from it
+// with exactProduct, never by multiplying step by step.
+class Rate {
+public:
+    static constexpr int kScale = 6;
+    static constexpr std::int64_t kFactor = 1000000;
+
+    constexpr Rate() = default;
+    constexpr Rate(int whole) : units_(std::int64_t(whole) * kFactor) {}
+    Rate(double) = delete;
+    Rate(float) = delete;
+    Rate(long double) = delete;
+    static constexpr Rate fromUnits(std::int64_t units) {
+        Rate r;
+        r.units_ = units;
+        return r;
+    }
+    // Exact: a Decimal has 4 decimals.
+    static Rate fromDecimal(Decimal d);
+    // Parses "0.123456", "-2", ".5"; a seventh decimal rounds half away from zero; an exponent,
+    // letters or a value beyond the range are refused. *ok tells success.
+    static Rate parse(const QString& text, bool* ok = nullptr);
+    // Rounds a double to 6 decimals (what SQLite gives back for a NUMERIC column); throws
+    // DecimalOverflow for a non-finite or too large value.
+    static Rate fromDouble(double value);
+    // From a database value: text, integer or floating point; NULL gives 0.
+    static Rate fromVariant(const QVariant& value);
+
+    std::int64_t units() const { return units_; }
+    // Shortest text, as "0.######" shows it: "12", "0.123456", "-0.5".
+    QString toString() const;
+    // The exact text as a bound parameter.
+    QVariant toVariant() const { return toString(); }
+    // Rounded half away from zero to the 4 decimals of a Decimal.
+    Decimal toDecimal() const;
+    bool isZero() const { return units_ == 0; }
+    bool isNegative() const { return units_ < 0; }
+
+    Rate operator-() const;
+    Rate& operator+=(Rate o);
+    Rate& operator-=(Rate o);
+    friend Rate operator+(Rate a, Rate b) { return a += b; }
+    friend Rate operator-(Rate a, Rate b) { return a -= b; }
+    friend constexpr auto operator<=>(Rate a, Rate b) = default;
+    friend constexpr bool operator==(Rate a, Rate b) = default;
+
+private:
+    std::int64_t units_ = 0;
+};
+
+// One exact factor of an amount, held as the fraction numerator / denominator.
+class Factor {
+public:
+    Factor(Rate r) : num_(r.units()), den_(Rate::kFactor) {}
+    Factor(Decimal d) : num_(d.units()), den_(Decimal::kFactor) {}
+    Factor(int whole) : num_(whole), den_(1) {}
+    static Factor whole(std::int64_t n) { return Factor(n, 1); }
+    // p percent: 85 gives 0.85.
+    static Factor percent(Decimal p) { return Factor(p.units(), Decimal::kFactor * 100); }
+    // num / den exactly, as a twelfth for a dozen: ratio(1, 12). den 0 throws DivisionByZero.
+    static Factor ratio(std::int64_t num, std::int64_t den);
+
+    std::int64_t numerator() const { return num_; }
+    std::int64_t denominator() const { return den_; }
+
+private:
+    Factor(std::int64_t num, std::int64_t den) : num_(num), den_(den) {}
+    std::int64_t num_;
+    std::int64_t den_;
+};
+
+// The product of the factors worked out exactly and rounded once, half away from zero, to the
+// 4 decimals of a Decimal: rate × quantity × percentages × ratio. No factor: 1. Throws
+// DecimalOverflow when the result is beyond a Decimal or an intermediate beyond 128 bits
+// (which, for denominators below 10^19, only a result beyond a Decimal reaches).
+Decimal exactProduct(std::span<const Factor> factors);
+inline Decimal exactProduct(std::initializer_list<Factor> factors) {
+    return exactProduct(std::span<const Factor>(factors.begin(), factors.size()));
+}
+
 }  // namespace quillon
 
 Q_DECLARE_METATYPE(quillon::Decimal)
+Q_DECLARE_METATYPE(quillon::Rate)

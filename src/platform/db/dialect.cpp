@@ -11,6 +11,7 @@ QString Dialect::expand(QString sql) const {
     sql.replace(QLatin1String("{NOW}"), now());
     sql.replace(QLatin1String("{TODAY}"), today());
     sql.replace(QLatin1String("{DECIMAL}"), decimalType());
+    sql.replace(QLatin1String("{RATE}"), rateType());
     return sql;
 }
 

@@ -25,6 +25,8 @@ public:
     virtual QString dateTimeType() const = 0;
     QString dateType() const { return QStringLiteral("DATE"); }
     QString decimalType() const { return QStringLiteral("NUMERIC(18,4)"); }
+    // Piece rates (Rate): 6 decimals.
+    QString rateType() const { return QStringLiteral("NUMERIC(20,6)"); }
     // " LIMIT n", appended to a SELECT.
     QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
     // SQL expression: a date expression moved by a whole number of days (an expression too).
@@ -45,7 +47,7 @@ public:
     virtual QStringList listTables(Connection& conn) const = 0;
 
     // Replaces the placeholders of a portable script: {IDENTITY}, {BLOB}, {DATETIME}, {NOW},
-    // {TODAY}, {DECIMAL}.
+    // {TODAY}, {DECIMAL}, {RATE}.
     QString expand(QString sql) const;
 };
 

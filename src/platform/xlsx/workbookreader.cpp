@@ -148,7 +148,8 @@ public:
             throw msg_.tooLarge(limit_);
         zip_file_t* f = zip_fopen_index(zip_, zip_uint64_t(index), 0);
         if (!f)
-            throw msg_.damaged(name + QStringLiteral("：") + QString::fromUtf8(zip_strerror(zip_)));
+            throw msg_.damaged(name + QStringLiteral("：") +
+                               zipReason(zip_error_code_zip(zip_get_error(zip_))));
         QByteArray out;
         out.reserve(qsizetype(st.size));
         char buffer[1 << 16];

@@ -553,6 +553,25 @@ Grid readXlsx(const QString& path, const ReadLimits& limits, const Messages& msg
 
 // ---- legacy .xls -------------------------------------------------------------------------
 
+QString xlsReason(int rc) {
+    switch (rc) {
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return QStringLiteral("内存不足");
+        case FREEXL_CRAFTED_FILE:
+            return QStringLiteral("文件内容自相矛盾");
+        case FREEXL_INVALID_CHARACTER:
+        case FREEXL_UNSUPPORTED_CHARSET:
+            return QStringLiteral("文字编码不正确");
+        default:
+            // The compound-file codes (-7..-13, -24, -25) lie below the workbook stream.
+            return rc <= FREEXL_INVALID_CFBF_HEADER && rc >= FREEXL_CFBF_ILLEGAL_FAT_ENTRY
+                       ? QStringLiteral("文件结构不完整")
+                   : rc == FREEXL_INVALID_MINI_STREAM || rc == FREEXL_CFBF_ILLEGAL_MINI_FAT_ENTRY
+                       ? QStringLiteral("文件结构不完整")
+                       : QStringLiteral("工作簿内容不正确，错误%1").arg(rc);
+    }
+}
+
 Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg) {
     if (QFileInfo(path).size() > limits.maxUncompressedBytes)
         throw msg.tooLarge(limits.maxUncompressedBytes);
@@ -564,7 +583,7 @@ Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg)
                 freexl_close(h);
         }
     } closer{handle};
-    const auto fail = [&msg](int rc) { return msg.damaged(QStringLiteral("错误%1").arg(rc)); };
+    const auto fail = [&msg](int rc) { return msg.damaged(xlsReason(rc)); };
     int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc != FREEXL_OK)
         throw fail(rc);

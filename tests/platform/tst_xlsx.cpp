@@ -208,7 +208,11 @@ class XlsxTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(dir.isValid());
-        runScript({QStringLiteral("make"), dir.path()});
+        try {
+            runScript({QStringLiteral("make"), dir.path()});
+        } catch (const std::exception& e) {
+            QFAIL(e.what());  // python3-openpyxl and python3-xlwt come with scripts/install-deps
+        }
     }
 
     void writtenAndReadBack() {

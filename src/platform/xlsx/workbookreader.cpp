@@ -435,9 +435,10 @@ void readSheet(const QByteArray& data, const SheetContext& ctx, GridBuilder& gri
         }
         if (name != u"c")
             continue;
-        const QString ref = x.attr("r").toString();
-        const QString type = x.attr("t").toString();
-        const int style = x.attr("s").toInt();
+        const QXmlStreamAttributes attrs = x.r.attributes();
+        const QStringView ref = attrs.value(QLatin1StringView("r"));
+        const QString type = attrs.value(QLatin1StringView("t")).toString();
+        const int style = attrs.value(QLatin1StringView("s")).toInt();
         if (ref.isEmpty()) {
             row = std::max(row, 0);
             ++column;

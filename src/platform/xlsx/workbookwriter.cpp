@@ -237,6 +237,12 @@ Sheet& WorkbookWriter::addSheet(const QString& name) {
 }
 
 lxw_format* WorkbookWriter::format(bool asText, const CellStyle& style) {
+    // Most cells carry no style of their own: spare them the key.
+    const bool plain =
+        style.fontName.isEmpty() && style.fontSize == 0 && !style.bold && !style.centred;
+    lxw_format*& plainFormat = asText ? plainText_ : plainNumber_;
+    if (plain && plainFormat)
+        return plainFormat;
     const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                             .arg(asText)
                             .arg(style.fontName)
@@ -259,6 +265,8 @@ lxw_format* WorkbookWriter::format(bool asText, const CellStyle& style) {
         format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
     }
     formats_.insert(key, f);
+    if (plain)
+        plainFormat = f;
     return f;
 }
 

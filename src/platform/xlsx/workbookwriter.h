@@ -90,6 +90,8 @@ private:
     std::list<Sheet> sheets_;
     QStringList sheetNames_;
     QHash<QString, lxw_format*> formats_;
+    lxw_format* plainText_ = nullptr;
+    lxw_format* plainNumber_ = nullptr;
     bool finished_ = false;
 };
 

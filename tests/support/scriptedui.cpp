@@ -30,7 +30,8 @@ QString ScriptedUi::openFileName(const QString&, const QString&, const QString&)
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 
-QString ScriptedUi::saveFileName(const QString&, const QString&, const QString&) {
+QString ScriptedUi::saveFileName(const QString&, const QString&, const QString& dir) {
+    proposedFiles << dir;
     return fileAnswers.isEmpty() ? QString() : fileAnswers.dequeue();
 }
 

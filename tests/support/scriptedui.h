@@ -23,6 +23,8 @@ public:
     // "kind: message" of every prompt and message box, in order.
     QStringList shown;
     QStringList openedFiles;
+    // The file each save dialog proposed.
+    QStringList proposedFiles;
     int restarts = 0;
     QDateTime clock = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
 

@@ -66,6 +66,16 @@ public:
     QVariant printValue(const QString&, const report::Records&) override { return {}; }
 };
 
+// Pictures of the windows for a person to look at, when asked for.
+void saveShot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    QTest::qWait(200);
+    w.grab().save(QDir(dir).filePath(name));
+}
+
 QAction* menuItem(report::ReportDesigner& d, const char* name) {
     return d.findChild<QAction*>(QLatin1String(name));
 }
@@ -236,6 +246,13 @@ private Q_SLOTS:
         const auto runMenu = [&](const char* item) {
             setDesignerRunner([&, item](report::ReportDesigner& d) {
                 captions << d.windowTitle();
+                if (captions.size() == 1) {
+                    d.resize(1280, 860);
+                    d.document().select({{0, 10}});
+                    saveShot(d, QStringLiteral("designer-ticket.png"));
+                    report::PageOptionsDialog options(d.document().tpl().page, {});
+                    saveShot(options, QStringLiteral("designer-page-options.png"));
+                }
                 menuItem(d, item)->trigger();
             });
             dlg.ZDYBJClick();
@@ -320,6 +337,7 @@ private Q_SLOTS:
             QCOMPARE(picker.ListBox2->item(0)->text(), QStringLiteral("[a1]"));
             picker.ListBox2->setCurrentRow(2);
             QCOMPARE(picker.FLLJ->text(), QStringLiteral("甲类\\") + longField);
+            saveShot(picker, QStringLiteral("field-picker.png"));
             emit picker.ListBox2->itemDoubleClicked(picker.ListBox2->currentItem());
             QCOMPARE(picker.result(), int(QDialog::Accepted));
             QCOMPARE(picker.picked(), longField);

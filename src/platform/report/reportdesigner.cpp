@@ -93,6 +93,7 @@ ReportDesigner::ReportDesigner(Template tpl, DesignerHooks hooks, QWidget* paren
     side->addWidget(objectList_);
     side->addWidget(properties_);
     side->setStretchFactor(1, 2);
+    side->setMinimumWidth(320);
 
     zoom_ = new QSpinBox;
     zoom_->setObjectName(QStringLiteral("Zoom"));

@@ -102,6 +102,13 @@ void setPreviewRunner(PreviewRunner runner) {
     previewRunner() = std::move(runner);
 }
 
+void execPreview(report::PreviewWindow& preview) {
+    if (previewRunner())
+        previewRunner()(preview);
+    else
+        preview.exec();
+}
+
 bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
               const ExtractedTemplate& tpl, QString& lastPrinter, QWidget* parent) {
     PrintDispatchEntry entry;
@@ -128,10 +135,7 @@ bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
         hooks.message = show;
         report::PreviewWindow preview(doc, hooks, parent);
         preview.setWindowTitle(QStringLiteral("打印预览 - %1").arg(tpl.name));
-        if (previewRunner())
-            previewRunner()(preview);
-        else
-            preview.exec();
+        execPreview(preview);
         return true;
     } catch (const report::ReportError& e) {
         show(e.message());

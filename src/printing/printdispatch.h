@@ -82,6 +82,8 @@ report::Document layoutFor(PrintAction action, const QString& printCode, PrintSo
 // How the preview window is shown; tests replace the modal run. nullptr: exec().
 using PreviewRunner = std::function<void(report::PreviewWindow&)>;
 void setPreviewRunner(PreviewRunner runner);
+// Shows a preview window through the installed runner (modal when none).
+void execPreview(report::PreviewWindow& preview);
 
 // "导出Excel(E)": hands the export to the window, or says that tickets have none.
 void runExport(const QString& printCode, PrintSource* source);

@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include "platform/core/gbk.h"
 #include "platform/report/templatefile.h"
 
 namespace quillon {
@@ -26,6 +27,21 @@ QString TemplateGroupCode(const QString& printCode) {
     if (printCode.startsWith(QLatin1String("WFD_")))
         return QStringLiteral("WFD_");
     return printCode;
+}
+
+QString storedBillName(const QString& printCode, const QString& templateName) {
+    // Ticket templates marked 2D are kept under the full ticket code.
+    return isTicketPrintCode(printCode) && IsTemplate2D(templateName)
+               ? printCode
+               : TemplateGroupCode(printCode);
+}
+
+std::optional<QString> styleNameProblem(const QString& name) {
+    if (name.isEmpty())
+        return QStringLiteral("[样式名称]不能为空");
+    if (gbk::byteLength(name) > 40)
+        return QStringLiteral("[样式名称]太长：最多40个字节（20个汉字）");
+    return std::nullopt;
 }
 
 bool IsTemplate2D(const QString& templateName) {
@@ -161,10 +177,7 @@ QStringList TemplateStore::names(const QString& printCode) {
 
 std::optional<ExtractedTemplate> TemplateStore::extract(const QString& printCode,
                                                         const QString& name) {
-    // Ticket templates marked 2D are kept under the full ticket code.
-    const QString billName = isTicketPrintCode(printCode) && IsTemplate2D(name)
-                                 ? printCode
-                                 : TemplateGroupCode(printCode);
+    const QString billName = storedBillName(printCode, name);
     const db::Rows rows = conn_.query(
         QStringLiteral("SELECT Configured, ReportFile FROM Report WHERE BillName = ? AND "
                        "ReportName = ? ORDER BY COALESCE(Code, 0)") +
@@ -182,6 +195,60 @@ std::optional<ExtractedTemplate> TemplateStore::extract(const QString& printCode
         throw report::ReportError(QStringLiteral("打印样式[%1]：%2").arg(name, e.message()));
     }
     return t;
+}
+
+bool TemplateStore::storeDesign(const QString& printCode, const QString& name,
+                                const QByteArray& file, const report::PageValues& values) {
+    const QString billName = storedBillName(printCode, name);
+    db::Transaction tx(conn_);
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT Configured FROM Report WHERE BillName = ? AND ReportName = ?"),
+        {billName, name});
+    if (rows.isEmpty())
+        return false;
+    conn_.exec(QStringLiteral("UPDATE Report SET ReportFile = ?, Configured = ? WHERE "
+                              "BillName = ? AND ReportName = ?"),
+               {file, report::withPageValues(rows.text(0, QStringLiteral("Configured")), values),
+                billName, name});
+    tx.commit();
+    return true;
+}
+
+bool TemplateStore::saveAsStyle(const QString& printCode, const QString& name,
+                                const QByteArray& file, const report::PageValues& values) {
+    const QString billName = storedBillName(printCode, name);
+    db::Transaction tx(conn_);
+    conn_.lockKey(kSeedLockKey);
+    const db::Rows existing = conn_.query(
+        QStringLiteral("SELECT COUNT(*) AS n FROM Report WHERE BillName = ? AND ReportName = ?"),
+        {billName, name});
+    if (existing.integer(0, QStringLiteral("n")) > 0)
+        return false;
+    const QVariant highest = conn_.scalar(QStringLiteral("SELECT MAX(Code) FROM Report"));
+    const qint64 code = highest.isNull() ? 0 : highest.toLongLong() + 1;
+    conn_.exec(QStringLiteral("INSERT INTO Report (Code, Configured, BillName, ReportName, "
+                              "ReportFile) VALUES (?, ?, ?, ?, ?)"),
+               {code, report::withPageValues(QStringLiteral("0"), values), billName, name, file});
+    tx.commit();
+    return true;
+}
+
+TemplateStore::DeleteResult TemplateStore::deleteStyle(const QString& printCode,
+                                                       const QString& name) {
+    const QString billName = storedBillName(printCode, name);
+    db::Transaction tx(conn_);
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT Configured FROM Report WHERE BillName = ? AND ReportName = ?"),
+        {billName, name});
+    if (rows.isEmpty())
+        return DeleteResult::Missing;
+    if (report::isBuiltInSettings(rows.text(0, QStringLiteral("Configured"))))
+        return DeleteResult::BuiltIn;
+    conn_.exec(QStringLiteral("DELETE FROM Report WHERE BillName = ? AND ReportName = ? AND "
+                              "COALESCE(Configured, '') NOT LIKE '1%'"),
+               {billName, name});
+    tx.commit();
+    return DeleteResult::Deleted;
 }
 
 }  // namespace quillon

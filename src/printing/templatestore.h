@@ -16,6 +16,12 @@ namespace quillon {
 QString TemplateGroupCode(const QString& printCode);
 // A template name ending in "2D" (exactly: digit two, capital D).
 bool IsTemplate2D(const QString& templateName);
+// The BillName a template is stored under: the full ticket code for ticket templates named
+// "…2D", the group code otherwise. Extraction and the designer's saves both follow it.
+QString storedBillName(const QString& printCode, const QString& templateName);
+// A style name as typed: trimmed; the message when it cannot be a name (empty, or wider than
+// the column's 40 GBK bytes).
+std::optional<QString> styleNameProblem(const QString& trimmedName);
 // Bundle-ticket codes: every code that begins with "YF".
 bool isTicketPrintCode(const QString& printCode);
 
@@ -62,6 +68,19 @@ public:
     // The chosen template, read and checked; nullopt when the group holds no such name.
     // Throws report::ReportError when the stored file is not a usable template.
     std::optional<ExtractedTemplate> extract(const QString& printCode, const QString& name);
+
+    // A designer's save: the template's file and positions 2-8 of its setting string (position
+    // 1, the built-in flag, is kept). False when the row is gone.
+    bool storeDesign(const QString& printCode, const QString& name, const QByteArray& file,
+                     const report::PageValues& values);
+    // "样式另存为...": a new user style of the group. The name check, the new Code (highest + 1,
+    // 0 on an empty table) and the insert happen under one lock, so two desktops saving at once
+    // get distinct codes and never the same name twice. False: the name exists.
+    bool saveAsStyle(const QString& printCode, const QString& name, const QByteArray& file,
+                     const report::PageValues& values);
+    enum class DeleteResult { Deleted, BuiltIn, Missing };
+    // Deletes a user style; built-in templates stay.
+    DeleteResult deleteStyle(const QString& printCode, const QString& name);
 
 private:
     db::Connection& conn_;

@@ -22,6 +22,8 @@ public:
     TFPrint(PrintSource* source, const QString& printCode, QWidget* parent = nullptr);
 
     const QString& printCode() const { return printCode_; }
+    // The window that opened the dialog (the designer previews with its data); may be null.
+    PrintSource* source() const { return source_; }
     // Setting string of the template extracted last; empty before the first extraction.
     const QString& TemplateSettings() const { return templateSettings_; }
     bool IsTemplate2D() const;

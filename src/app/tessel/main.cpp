@@ -1,4 +1,5 @@
 #include "masterdata/masterdata.h"
+#include "printing/templatedesigner.h"
 #include "shell/application.h"
 #include "shell/datamodule.h"
 #include "shell/startup.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
+    quillon::installTemplateDesigner();
     quillon::installLoginWizard();
     auto main = quillon::startMainWindow();
     const int rc = app.exec();

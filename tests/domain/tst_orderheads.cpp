@@ -302,6 +302,21 @@ private Q_SLOTS:
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM T1001")).toInt(), 4);
         c.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao) VALUES (1)"));
         QVERIFY(!c.tryExec(QStringLiteral("INSERT INTO C1001 (ZhaHao) VALUES (1)")));
+
+        // The account set's own tables: one order per head and per number in any case.
+        const QStringList dingdan = lower(d.listIndexes(c, QStringLiteral("DINGDAN")));
+        for (const char* index : {"DINGDAN_TiaoMaHead", "DINGDAN_xiadanriqi", "DINGDAN_KuanHao"})
+            QVERIFY2(dingdan.contains(QString::fromLatin1(index).toLower()), index);
+        QVERIFY(
+            lower(d.listIndexes(c, QStringLiteral("FCut"))).contains(QStringLiteral("fcut_riqi")));
+        QVERIFY(
+            !c.tryExec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) "
+                                      "VALUES ('B', 1001)")));
+        QVERIFY(
+            !c.tryExec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) "
+                                      "VALUES ('a', 1002)")));
+        c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao) VALUES ('A', 1)"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT Printed FROM FCut")).toInt(), 0);
     }
 
     // A head change moves the tables with their indexes; the old head is free for a new order.

@@ -96,9 +96,9 @@ CREATE TABLE Leaveemployee (
 CREATE INDEX Leaveemployee_dept_no ON Leaveemployee (dept_no);
 
 -- One row per lay of an order. Zu is the cutting group: a department's name, kept as it was
--- when the lay was cut.
+-- when the lay was cut. ZongChuangCi runs across all orders per month or year (by RiQi).
 CREATE TABLE FCut (
-    DingDanHao VARCHAR(40) NOT NULL,
+    DingDanHao VARCHAR(20) NOT NULL,
     ChuangHao SMALLINT NOT NULL,
     RiQi DATE,
     Zu VARCHAR(40),
@@ -107,7 +107,65 @@ CREATE TABLE FCut (
     ZDGangHao VARCHAR(20),
     CaoZuoYuan VARCHAR(40),
     CCFS INTEGER,
-    Printed SMALLINT,
+    Printed SMALLINT DEFAULT 0,
     PRIMARY KEY (DingDanHao, ChuangHao)
 );
 CREATE INDEX FCut_Zu ON FCut (Zu);
+CREATE INDEX FCut_RiQi ON FCut (RiQi);
+
+-- One row per order. TiaoMaHead is the bar-code head that names the order's tables C<head>,
+-- T<head> and W<head>: a whole number of 4 to 8 digits, unique, issued under a lock. Order
+-- numbers compare without regard to case, so two orders never differ only in case.
+CREATE TABLE DINGDAN (
+    DingDanHao VARCHAR(20) NOT NULL PRIMARY KEY,
+    KuanHao VARCHAR(40),
+    kehu VARCHAR(60),
+    kekuan VARCHAR(40),
+    dingdanshu INTEGER,
+    kuanshi VARCHAR(60),
+    zhiyang VARCHAR(40),
+    buzhong VARCHAR(40),
+    CBDJ {DECIMAL},
+    zubie VARCHAR(40),
+    beizhu VARCHAR(200),
+    xiadanriqi DATE,
+    shoudanriqi DATE,
+    wanchengriqi DATE,
+    CHRQ DATE,
+    scriqi INTEGER,
+    CaoZuoYuan VARCHAR(40),
+    TiaoMaHead INTEGER NOT NULL,
+    Stop SMALLINT NOT NULL DEFAULT 0 CHECK (Stop IN (0, 1)),
+    WanCheng SMALLINT NOT NULL DEFAULT 0 CHECK (WanCheng IN (0, 1)),
+    HeDingRiQi DATE,
+    KaiShiRiQi DATE,
+    JieShuRiQi DATE,
+    GongXuLiang INTEGER,
+    kaicairiqi DATE
+);
+CREATE UNIQUE INDEX DINGDAN_DingDanHao_ci ON DINGDAN (LOWER(DingDanHao));
+CREATE UNIQUE INDEX DINGDAN_TiaoMaHead ON DINGDAN (TiaoMaHead);
+CREATE INDEX DINGDAN_xiadanriqi ON DINGDAN (xiadanriqi);
+CREATE INDEX DINGDAN_KuanHao ON DINGDAN (KuanHao);
+
+-- An order's colour by size quantities; COL_S and ROW_S are the size's and the colour's
+-- positions in the order's matrix, 2 for the first.
+CREATE TABLE DINGDANMINGXI (
+    DingDanHao VARCHAR(20) NOT NULL,
+    SEHAO VARCHAR(40),
+    CHIMA VARCHAR(40),
+    SHULIANG INTEGER NOT NULL DEFAULT 0,
+    COL_S SMALLINT,
+    ROW_S SMALLINT
+);
+CREATE INDEX DINGDANMINGXI_DingDanHao ON DINGDANMINGXI (DingDanHao);
+
+-- Colour and size names of the lists; Code is the list order.
+CREATE TABLE COLOR (
+    Code INTEGER,
+    FullName VARCHAR(40)
+);
+CREATE TABLE CHIMA (
+    Code INTEGER,
+    FullName VARCHAR(40)
+);

@@ -15,7 +15,6 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
-#include "platform/db/tablenames.h"
 #include "shell/appstate.h"
 #include "shell/datamodule.h"
 
@@ -92,46 +91,6 @@ QDate FirstDayOfYear(const QDate& date) {
 }
 QDate LastDayOfYear(const QDate& date) {
     return QDate(date.year(), 12, 31);
-}
-
-QString OrderPart(const QString& text) {
-    return text.section(QLatin1Char('*'), 0, 0);
-}
-
-QString OrderWithLays(const QString& orderNumber) {
-    return OrderWithLays(dm().db(), orderNumber);
-}
-
-QString OrderWithLays(db::Connection& conn, const QString& orderNumber) {
-    const db::Rows rows = conn.query(
-        QStringLiteral("SELECT ZongChuangCi FROM FCut WHERE DingDanHao = ? ORDER BY ZongChuangCi"),
-        {orderNumber});
-    QStringList lays;
-    for (int r = 0; r < rows.size() && r < 3; ++r)
-        lays << rows.text(r, QStringLiteral("ZongChuangCi"));
-    return orderNumber + QLatin1Char('*') + lays.join(QLatin1Char(','));
-}
-
-qint64 CaptureLimit(const QString& orderHead, const QString& style, int process) {
-    return CaptureLimit(dm().db(), orderHead, style, process);
-}
-
-qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,
-                    int process) {
-    // The names first: a bad head must not reach any SQL.
-    const QString bundles = db::bundleTable(orderHead);
-    const QString tickets = db::ticketTable(orderHead);
-    const qint64 quota =
-        c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
-                 {style, process})
-            .toLongLong();
-    const QVariant sum =
-        quota > 0 ? c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 "
-                                            "WHERE GongXu = ? AND ShuLiang > 0")
-                                 .arg(tickets),
-                             {quota})
-                  : c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundles));
-    return RoundHalfUp(Decimal::fromVariant(sum));
 }
 
 QString localBackupFolder() {

@@ -51,21 +51,6 @@ QDate LastDayOfMonth(const QDate& date);
 QDate FirstDayOfYear(const QDate& date);
 QDate LastDayOfYear(const QDate& date);
 
-// The order number of an order list entry: the part before the first "*".
-QString OrderPart(const QString& text);
-// An order list entry: the order number, "*" and up to three of the order's global lay numbers
-// (FCut.ZongChuangCi), smallest first, joined by ",".
-QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
-QString OrderWithLays(const QString& orderNumber);  // over the data module's connection
-// The total that captures of a style's process may reach in the order with this bar-code head:
-// with a quota process (STYLE.QuotaGX > 0) what that process has captured (positive T<head>
-// rows), else the order's whole cut quantity (C<head>). Sums are rounded half up. A head that
-// is not a bar-code head throws DbError, as does a database error.
-qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QString& style,
-                    int process);
-// over the data module's connection
-qint64 CaptureLimit(const QString& orderHead, const QString& style, int process);
-
 // The folder that receives database backups, ending in a separator. Standalone: the Backup
 // folder beside the program, created with its parents (the path comes back even when that
 // fails); remote: plug-in request 87, empty when it fails.

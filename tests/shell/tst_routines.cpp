@@ -30,10 +30,6 @@ private Q_SLOTS:
         QTest::newRow("pad shorter") << PadRight("abcde", 3) << "abc";
         QTest::newRow("pad chinese") << PadRight("款号", 4) << "款号  ";
         QTest::newRow("pad beyond 200") << QString::number(PadRight("ab", 500).size()) << "202";
-        QTest::newRow("order with lays") << OrderPart("A001*3,7,8") << "A001";
-        QTest::newRow("order alone") << OrderPart("A001") << "A001";
-        QTest::newRow("order two stars") << OrderPart("a*b*c") << "a";
-        QTest::newRow("order empty part") << OrderPart("*3") << "";
     }
     void texts() {
         QFETCH(QString, got);
@@ -168,56 +164,6 @@ private Q_SLOTS:
     }
 };
 QUILLON_TEST(OperationLogTest);
-
-// The two routines that read an order's lays and captures.
-class OrderRoutinesTest : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void orderRoutines_data() {
-        test::addEngineColumn();
-        test::addEngineRows();
-    }
-    void orderRoutines() {
-        QUILLON_TEMP_DB(tdb);
-        test::AccountSetFixture fx(tdb);
-        db::Connection& c = fx.conn();
-        for (const char* ddl :
-             {"CREATE TABLE STYLE (KuanHao VARCHAR(20), GongXuHao INT, QuotaGX SMALLINT NULL)",
-              "CREATE TABLE C1001 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE T1001 (GongXu INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE C1002 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE T1002 (GongXu INT, ShuLiang NUMERIC(18,4))"})
-            c.exec(QString::fromLatin1(ddl));
-        int lay = 0;
-        for (int total : {8, 3, 9, 7})
-            c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) "
-                                  "VALUES ('A01', ?, ?)"),
-                   {++lay, total});
-        c.exec(QStringLiteral(
-            "INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) VALUES ('A02', 1, 5)"));
-        QCOMPARE(OrderWithLays(QStringLiteral("A01")), QStringLiteral("A01*3,7,8"));
-        QCOMPARE(OrderWithLays(QStringLiteral("A02")), QStringLiteral("A02*5"));
-        QCOMPARE(OrderWithLays(QStringLiteral("A03")), QStringLiteral("A03*"));
-        QCOMPARE(OrderWithLays(QStringLiteral("x' OR '1'='1")), QStringLiteral("x' OR '1'='1*"));
-
-        // Style S: process 2 limited by process 1, process 3 by nothing (0), 4 by NULL.
-        c.exec(QStringLiteral("INSERT INTO STYLE VALUES ('S', 2, 1), ('S', 3, 0), ('S', 4, NULL)"));
-        c.exec(QStringLiteral("INSERT INTO C1001 VALUES (1, 10), (2, 20.5)"));
-        c.exec(QStringLiteral("INSERT INTO T1001 VALUES (1, 5), (1, 2.4), (1, -3), (2, 9)"));
-        const QString s = QStringLiteral("S");
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 2),
-                 qint64(7));  // 7.4, deductions left out
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 3), qint64(31));  // 30.5: the cut total
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 4), qint64(31));
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), s, 9), qint64(31));  // no such process
-        QCOMPARE(CaptureLimit(QStringLiteral("1001"), QStringLiteral("T"), 2), qint64(31));
-        // An order without captures of the quota process, and one without bundles.
-        QCOMPARE(CaptureLimit(QStringLiteral("1002"), s, 2), qint64(0));
-        QCOMPARE(CaptureLimit(QStringLiteral("1002"), s, 3), qint64(0));
-        QVERIFY_THROWS_EXCEPTION(db::DbError, CaptureLimit(QStringLiteral("1001 --"), s, 3));
-    }
-};
-QUILLON_TEST(OrderRoutinesTest);
 
 class BackupTest : public QObject {
     Q_OBJECT

@@ -15,6 +15,17 @@ QString Dialect::expand(QString sql) const {
     return sql;
 }
 
+namespace {
+
+QStringList firstColumn(const Rows& rows) {
+    QStringList names;
+    for (int i = 0; i < rows.size(); ++i)
+        names << rows.value(i, 0).toString();
+    return names;
+}
+
+}  // namespace
+
 QString quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -42,6 +53,13 @@ public:
     // SQLite transactions of this program start with BEGIN IMMEDIATE, which already holds the
     // database's write lock; there is nothing to add to a SELECT.
     QString forUpdate() const override { return {}; }
+    QString includeColumns(const QString&) const override { return {}; }
+    QString renameIndex(const QString&, const QString&) const override { return {}; }
+    // ALTER TABLE ... RENAME TO carries AUTOINCREMENT's counter along; nothing else is named.
+    QStringList renameImplicitObjects(const QString&, const QString&,
+                                      const QString&) const override {
+        return {};
+    }
 
     bool tableExists(Connection& conn, const QString& table) const override {
         return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
@@ -65,6 +83,16 @@ public:
             names << rows.value(i, 0).toString();
         return names;
     }
+    QStringList listColumns(Connection& conn, const QString& table) const override {
+        return firstColumn(conn.query(
+            QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {table}));
+    }
+    QStringList listIndexes(Connection& conn, const QString& table) const override {
+        return firstColumn(
+            conn.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                      "AND tbl_name = ? COLLATE NOCASE ORDER BY name"),
+                       {table}));
+    }
 };
 
 class PostgresDialect final : public Dialect {
@@ -84,6 +112,20 @@ public:
         return QStringLiteral("CAST(%1 AS DATE)").arg(expr);
     }
     QString forUpdate() const override { return QStringLiteral(" FOR UPDATE"); }
+    QString includeColumns(const QString& columns) const override {
+        return QStringLiteral(" INCLUDE (%1)").arg(columns);
+    }
+    QString renameIndex(const QString& from, const QString& to) const override {
+        return QStringLiteral("ALTER INDEX IF EXISTS %1 RENAME TO %2").arg(from, to);
+    }
+    // The server names them <table>_pkey and <table>_<column>_seq, in lower case.
+    QStringList renameImplicitObjects(const QString& from, const QString& to,
+                                      const QString& identityColumn) const override {
+        const QString f = from.toLower(), t = to.toLower(), col = identityColumn.toLower();
+        return {QStringLiteral("ALTER INDEX IF EXISTS %1_pkey RENAME TO %2_pkey").arg(f, t),
+                QStringLiteral("ALTER SEQUENCE IF EXISTS %1_%3_seq RENAME TO %2_%3_seq")
+                    .arg(f, t, col)};
+    }
 
     bool tableExists(Connection& conn, const QString& table) const override {
         return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
@@ -109,6 +151,19 @@ public:
         for (int i = 0; i < rows.size(); ++i)
             names << rows.value(i, 0).toString();
         return names;
+    }
+    QStringList listColumns(Connection& conn, const QString& table) const override {
+        return firstColumn(conn.query(
+            QStringLiteral("SELECT column_name FROM information_schema.columns "
+                           "WHERE table_schema = current_schema() AND LOWER(table_name) = "
+                           "LOWER(?) ORDER BY ordinal_position"),
+            {table}));
+    }
+    QStringList listIndexes(Connection& conn, const QString& table) const override {
+        return firstColumn(conn.query(
+            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                           "AND LOWER(tablename) = LOWER(?) ORDER BY indexname"),
+            {table}));
     }
 };
 

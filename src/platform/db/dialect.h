@@ -39,12 +39,27 @@ public:
     }
     // Suffix of a SELECT that locks the rows it reads until the transaction ends.
     virtual QString forUpdate() const = 0;
+    // Suffix of CREATE INDEX that stores further columns in the index ("INCLUDE (...)"), so
+    // that sums over them need not visit the table; empty where the engine has no such thing.
+    virtual QString includeColumns(const QString& columns) const = 0;
+    // The statement that renames an index (a missing one is no error), or the empty text where
+    // the engine cannot (SQLite: drop the index and create it again under the new name).
+    virtual QString renameIndex(const QString& from, const QString& to) const = 0;
+    // Statements that move the objects an engine made by itself for a table (the primary key's
+    // index, the sequence of an identity column) to a renamed table's name, so that a new
+    // table of the old name can make its own. Missing objects are no error.
+    virtual QStringList renameImplicitObjects(const QString& from, const QString& to,
+                                              const QString& identityColumn) const = 0;
 
     // Catalogue look-ups on a connection of this dialect. Names compare case-insensitively.
     virtual bool tableExists(Connection& conn, const QString& table) const = 0;
     virtual bool columnExists(Connection& conn, const QString& table,
                               const QString& column) const = 0;
     virtual QStringList listTables(Connection& conn) const = 0;
+    // A table's columns in their order, and the names of its indexes (those of constraints
+    // included), as the catalogue spells them.
+    virtual QStringList listColumns(Connection& conn, const QString& table) const = 0;
+    virtual QStringList listIndexes(Connection& conn, const QString& table) const = 0;
 
     // Replaces the placeholders of a portable script: {IDENTITY}, {BLOB}, {DATETIME}, {NOW},
     // {TODAY}, {DECIMAL}, {RATE}.

@@ -25,4 +25,10 @@ QString orderTableName(OrderTable table, const QString& head) {
     return {};
 }
 
+qint64 orderLockKey(const QString& head) {
+    if (!isValidOrderHead(head))
+        throw DbError(QStringLiteral("订单条码头不正确: %1").arg(head.left(20)));
+    return (qint64(0x4f524452) << 32) | head.toLongLong();  // "ORDR"
+}
+
 }  // namespace quillon::db

@@ -25,4 +25,13 @@ inline QString outsourcingTable(const QString& head) {
     return orderTableName(OrderTable::Outsourcing, head);
 }
 
+// Keys for Connection::lockKey. Each kind of key has its own namespace in the upper 32 bits
+// ("HEAD", "ORDR"), apart from the small keys of single tables, so no two ever meet.
+// The order-head counter CONF.TiaoMaHead: held while a head is issued and the order's tables
+// are made, renamed or dropped. Always taken before any order's lock.
+inline constexpr qint64 headCounterKey = qint64(0x48454144) << 32;  // "HEAD"
+// One order, by its bar-code head: held by whatever reads and writes the order's tables in one
+// step (captures and their limits). Throws DbError for a head that is not a bar-code head.
+qint64 orderLockKey(const QString& head);
+
 }  // namespace quillon::db

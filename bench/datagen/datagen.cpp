@@ -1,0 +1,143 @@
+#include "datagen/datagen.h"
+
+#include "datagen/bulkinsert.h"
+#include "domain/orderheads.h"
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+
+namespace quillon::bench {
+
+namespace {
+
+QString sqlDate(const QDate& d) {
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString sqlDateTime(const QDate& d, int secondsOfDay) {
+    return QDateTime(d, QTime(0, 0).addSecs(secondsOfDay))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QStringList numbered(const QString& prefix, int count, int width) {
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << prefix + QStringLiteral("%1").arg(i, width, 10, QLatin1Char('0'));
+    return names;
+}
+
+}  // namespace
+
+DataGenerator::DataGenerator(db::Connection& conn, quint32 seed)
+    : styles(numbered(QStringLiteral("K"), 200, 4)),
+      employees(numbered(QStringLiteral("E"), 120, 4)),
+      colours({QStringLiteral("黑色"), QStringLiteral("白色"), QStringLiteral("藏青"),
+               QStringLiteral("灰色"), QStringLiteral("酒红"), QStringLiteral("米白")}),
+      sizes({QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL"),
+             QStringLiteral("XXL")}),
+      customers(numbered(QStringLiteral("客户"), 30, 2)),
+      conn_(conn),
+      rng_(seed) {}
+
+void DataGenerator::ensureColoursAndSizes() {
+    if (mastersWritten_)
+        return;
+    db::Transaction tx(conn_);
+    BulkInsert colour(conn_, QStringLiteral("COLOR"), {"Code", "FullName"});
+    for (int i = 0; i < colours.size(); ++i)
+        colour.add({i, colours[i]});
+    colour.flush();
+    BulkInsert size(conn_, QStringLiteral("CHIMA"), {"Code", "FullName"});
+    for (int i = 0; i < sizes.size(); ++i)
+        size.add({i, sizes[i]});
+    size.flush();
+    tx.commit();
+    mastersWritten_ = true;
+}
+
+Generated DataGenerator::addOrders(const OrderVolume& volume) {
+    ensureColoursAndSizes();
+    Generated out;
+    for (int i = 0; i < volume.orders; ++i)
+        addOrder(volume, serial_++, out);
+    return out;
+}
+
+void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
+    const QDate day = v.firstDay.addDays(serial / std::max(1, v.ordersPerDay));
+    const QString number = QStringLiteral("DD%1").arg(serial + 1, 6, 10, QLatin1Char('0'));
+    const QString style = pick(styles);
+
+    // The order's colours and sizes, each a run of its pool.
+    const int nColours = 1 + int(rng_.bounded(std::min<qsizetype>(3, colours.size())));
+    const int firstColour = int(rng_.bounded(colours.size() - nColours + 1));
+    const int nSizes = 2 + int(rng_.bounded(std::max<qsizetype>(1, sizes.size() - 1)));
+    const int usedSizes = std::min<int>(nSizes, int(sizes.size()));
+
+    db::Transaction tx(conn_);
+    const IssuedHead head = IssueOrderHead(conn_, {});
+    const int lays = around(v.laysPerOrder);
+    int planned = 0;
+    QList<int> bundleCounts;
+    for (int l = 0; l < lays; ++l) {
+        bundleCounts << std::min(around(v.bundlesPerLay), 89999 - planned);
+        planned += bundleCounts.last();
+    }
+    conn_.exec(
+        QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, kehu, dingdanshu, "
+                       "xiadanriqi, shoudanriqi, wanchengriqi, zubie, CaoZuoYuan, "
+                       "TiaoMaHead, Stop, WanCheng) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                       "0, ?)"),
+        {number, style, pick(customers), planned * 20, sqlDate(day), sqlDate(day),
+         sqlDate(day.addDays(30)), cuttingGroup, user, head.value(), rng_.bounded(4) == 0 ? 1 : 0});
+    CreatePerOrderTables(conn_, head, v.withOutsourcing);
+    AdvanceHeadCounter(conn_, head);
+
+    BulkInsert detail(conn_, QStringLiteral("DINGDANMINGXI"),
+                      {"DingDanHao", "SEHAO", "CHIMA", "SHULIANG", "COL_S", "ROW_S"});
+    for (int c = 0; c < nColours; ++c)
+        for (int s = 0; s < usedSizes; ++s)
+            detail.add({number, colours[firstColour + c], sizes[s], 50 + int(rng_.bounded(300)),
+                        s + 2, c + 2});
+    detail.flush();
+
+    BulkInsert lay(
+        conn_, QStringLiteral("FCut"),
+        {"DingDanHao", "ChuangHao", "RiQi", "Zu", "ZongChuangCi", "CaoZuoYuan", "CCFS", "Printed"});
+    BulkInsert bundle(
+        conn_, db::bundleTable(head.text()),
+        {"ZhaHao", "SeHao", "ChiMa", "ShuLiang", "ChuangHao", "Col_S", "Row_S", "GangHao"});
+    BulkInsert ticket(conn_, db::ticketTable(head.text()),
+                      {"TiaoMa", "GongHao", "ZhaHao", "GongXu", "ShuLiang", "JiaGeFlag", "RiQi",
+                       "RuFeiRen", "RuFeiRiQi"});
+    int zhaHao = 0;
+    for (int l = 1; l <= lays; ++l) {
+        const QDate cutDay = day.addDays(l);
+        int& layOfMonth = layNumberOfMonth_[cutDay.year() * 100 + cutDay.month()];
+        ++out.lays;
+        lay.add({number, l, sqlDate(cutDay), cuttingGroup, ++layOfMonth, user, 1, 1});
+        for (int b = 0; b < bundleCounts[l - 1]; ++b) {
+            ++zhaHao;
+            ++out.bundles;
+            const int colour = int(rng_.bounded(nColours)), size = int(rng_.bounded(usedSizes));
+            const int pieces = 10 + int(rng_.bounded(21));
+            bundle.add({zhaHao, colours[firstColour + colour], sizes[size], pieces, l, size + 2,
+                        colour + 2, QString()});
+            for (int process = 1; process <= v.processesCaptured; ++process) {
+                if (rng_.bounded(10) == 0)
+                    continue;  // not handed in yet
+                ++out.tickets;
+                const QDate workDay = cutDay.addDays(1 + rng_.bounded(5));
+                ticket.add({(process + 500) * 100000 + zhaHao, pick(employees), zhaHao, process,
+                            pieces, 1, sqlDate(workDay), user,
+                            sqlDateTime(workDay, 28800 + int(rng_.bounded(36000)))});
+            }
+        }
+    }
+    lay.flush();
+    bundle.flush();
+    ticket.flush();
+    tx.commit();
+    out.heads << head.text();
+}
+
+}  // namespace quillon::bench

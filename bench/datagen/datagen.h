@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QString>
+#include <QStringList>
+
+namespace quillon::db {
+class Connection;
+}
+
+namespace quillon::bench {
+
+// How much an account set holds. Counts per order and lay vary around these averages.
+struct OrderVolume {
+    int orders = 100;
+    int laysPerOrder = 3;
+    int bundlesPerLay = 20;
+    int processesCaptured = 6;  // tickets captured per bundle, one per process
+    QDate firstDay = QDate(2025, 1, 6);
+    int ordersPerDay = 5;
+    bool withOutsourcing = false;  // W<head> with every order
+};
+
+// What addOrders wrote.
+struct Generated {
+    QStringList heads;  // in the order made
+    qint64 lays = 0;
+    qint64 bundles = 0;
+    qint64 tickets = 0;
+};
+
+// Builds a realistic account set from a seed: the same seed gives the same data on either
+// engine. Orders are made through the domain's own routines (heads issued under the counter
+// lock, the one table maker), the volume behind them through multi-row inserts, one
+// transaction per order. Later additions (styles, employees, rates) fill the pools that the
+// orders draw from; until then the pools hold names of the generator's own.
+class DataGenerator {
+public:
+    DataGenerator(db::Connection& conn, quint32 seed);
+
+    // Adds orders with their detail, lays (FCut), bundles (C<head>) and captured tickets
+    // (T<head>).
+    Generated addOrders(const OrderVolume& volume);
+
+    // The pools orders draw from.
+    QStringList styles;
+    QStringList employees;
+    QStringList colours;
+    QStringList sizes;
+    QStringList customers;
+    QString cuttingGroup = QStringLiteral("裁床一组");
+    QString user = QStringLiteral("Admin");
+
+private:
+    void ensureColoursAndSizes();
+    void addOrder(const OrderVolume& volume, int serial, Generated& out);
+    const QString& pick(const QStringList& pool) { return pool.at(rng_.bounded(pool.size())); }
+    int around(int average) { return std::max(1, average / 2 + int(rng_.bounded(average + 1))); }
+
+    db::Connection& conn_;
+    QRandomGenerator rng_;
+    int serial_ = 0;
+    bool mastersWritten_ = false;
+    QHash<int, int> layNumberOfMonth_;  // yyyymm -> last ZongChuangCi
+};
+
+}  // namespace quillon::bench

@@ -1,0 +1,254 @@
+#include "domain/orderheads.h"
+
+#include <QList>
+#include <algorithm>
+
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+
+namespace quillon {
+
+namespace {
+
+const QString kTooShort = QStringLiteral("【订单条码】最小4位");
+const QString kDigitsOnly = QStringLiteral("【订单条码】只能输入数字");
+const QString kTypedExists = QStringLiteral("【订单条码】已经存在，请重新输入或扫描");
+const QString kOverLimit = QStringLiteral("订单条码超出20000000,请联系软件开发商修改正");
+
+void requireTransaction(db::Connection& conn) {
+    if (!conn.inTransaction())
+        throw db::DbError(QStringLiteral("订单的表只能在事务中建立或修改"));
+}
+
+// Takes the counter lock, then the orders' locks in ascending order: one order for everyone,
+// so that two desktops never wait for each other in a circle.
+void lockHeads(db::Connection& conn, QList<qint64> orderKeys = {}) {
+    requireTransaction(conn);
+    conn.lockKey(db::headCounterKey);
+    std::sort(orderKeys.begin(), orderKeys.end());
+    for (qint64 key : orderKeys)
+        conn.lockKey(key);
+}
+
+bool isAsciiDigits(const QString& text) {
+    if (text.isEmpty())
+        return false;
+    for (QChar ch : text)
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString withoutLeadingZeros(const QString& text) {
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i) == QLatin1Char('0'))
+        ++i;
+    return text.mid(i);
+}
+
+bool headHeld(db::Connection& conn, qint64 head) {
+    return conn.scalar(QStringLiteral("SELECT 1 FROM DINGDAN WHERE TiaoMaHead = ?"), {head})
+        .isValid();
+}
+
+// The digits of the longest head any order holds; 4 when there is no order.
+int longestHeadLength(db::Connection& conn) {
+    const QVariant max = conn.scalar(QStringLiteral("SELECT MAX(TiaoMaHead) FROM DINGDAN"));
+    if (max.isNull())
+        return 4;
+    return qMax(4, int(QString::number(max.toLongLong()).size()));
+}
+
+// One index of a per-order table, named after its table.
+struct IndexDef {
+    QString name;
+    QString create;  // CREATE ... INDEX IF NOT EXISTS: a renamed old table may lack it
+};
+
+IndexDef indexDef(const QString& table, const char* suffix, const QString& columns,
+                  bool unique = false, const QString& tail = {}) {
+    const QString name = table + QLatin1Char('_') + QLatin1String(suffix);
+    return {name,
+            QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, columns, tail)};
+}
+
+QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::Dialect& d) {
+    const QString t = db::orderTableName(table, head);
+    switch (table) {
+        case db::OrderTable::Bundles:
+            return {indexDef(t, "ZhaHao", QStringLiteral("ZhaHao"), true)};
+        case db::OrderTable::Tickets:
+            return {
+                // An employee's work by day: wage sheets and look-ups.
+                indexDef(t, "GongHao_RiQi", QStringLiteral("GongHao, RiQi")),
+                // What a process has captured, for the limits: summed from the index alone
+                // where the engine can.
+                indexDef(t, "GongXu_ZhaHao", QStringLiteral("GongXu, ZhaHao"), false,
+                         d.includeColumns(QStringLiteral("ShuLiang"))),
+                // A scanned ticket: is it captured already.
+                indexDef(t, "ZhaHao_TiaoMa", QStringLiteral("ZhaHao, TiaoMa")),
+                // One limit row and one void row per bundle and process, whoever writes them.
+                indexDef(t, "Marker", QStringLiteral("GongXu, ZhaHao, GongHao"), true,
+                         QStringLiteral(" WHERE GongHao IN ('限制数量', '作废条码')")),
+            };
+        case db::OrderTable::Outsourcing:
+            return {};
+    }
+    return {};
+}
+
+QString createStatement(db::OrderTable table, const QString& head, const db::Dialect& d) {
+    const QString t = db::orderTableName(table, head);
+    switch (table) {
+        case db::OrderTable::Bundles:
+            return QStringLiteral(
+                       "CREATE TABLE %1 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(40), "
+                       "ChiMa VARCHAR(40), ShuLiang INTEGER, ChuangHao SMALLINT, Col_S SMALLINT, "
+                       "Row_S SMALLINT, GangHao VARCHAR(20))")
+                .arg(t);
+        case db::OrderTable::Tickets:
+            // RuFeiRen holds a login name, which may have up to 40 characters.
+            return QStringLiteral(
+                       "CREATE TABLE %1 (TiaoMa INTEGER NOT NULL, GongHao VARCHAR(10), "
+                       "ZhaHao INTEGER, GongXu SMALLINT, ShuLiang %2, JiaGeFlag SMALLINT, "
+                       "RiQi DATE, RuFeiRen VARCHAR(40), RuFeiRiQi %3, Code %4)")
+                .arg(t, d.decimalType(), d.dateTimeType(), d.identity());
+        case db::OrderTable::Outsourcing:
+            return QStringLiteral(
+                       "CREATE TABLE %1 (PiHao VARCHAR(40), DWFLCode VARCHAR(40), "
+                       "BiaoZhi VARCHAR(40), ZhaHao INTEGER, GongXu SMALLINT, ShuLiang %2, "
+                       "JiaGeFlag SMALLINT, RiQi DATE, RuFeiRen VARCHAR(40), ZhaiYao VARCHAR(40), "
+                       "RuFeiRiQi %3, Code %4)")
+                .arg(t, d.decimalType(), d.dateTimeType(), d.identity());
+    }
+    return {};
+}
+
+constexpr db::OrderTable kAllTables[] = {db::OrderTable::Bundles, db::OrderTable::Tickets,
+                                         db::OrderTable::Outsourcing};
+
+void dropLeftovers(db::Connection& conn, const QString& head) {
+    for (db::OrderTable table : kAllTables)
+        conn.exec(QStringLiteral("DROP TABLE IF EXISTS ") + db::orderTableName(table, head));
+}
+
+void renameTable(db::Connection& conn, db::OrderTable table, const QString& from,
+                 const QString& to) {
+    const db::Dialect& d = conn.dialect();
+    const QString oldName = db::orderTableName(table, from);
+    const QString newName = db::orderTableName(table, to);
+    const QList<IndexDef> oldIndexes = indexesOf(table, from, d);
+    const QList<IndexDef> newIndexes = indexesOf(table, to, d);
+    const bool renames = !d.renameIndex(oldName, newName).isEmpty();
+    // Where indexes cannot be renamed their names would stay taken: make them again.
+    if (!renames)
+        for (const IndexDef& index : oldIndexes)
+            conn.exec(QStringLiteral("DROP INDEX IF EXISTS ") + index.name);
+    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(oldName, newName));
+    for (qsizetype i = 0; i < newIndexes.size(); ++i) {
+        if (renames)
+            conn.exec(d.renameIndex(oldIndexes[i].name, newIndexes[i].name));
+        conn.exec(newIndexes[i].create);
+    }
+    if (table != db::OrderTable::Bundles)
+        for (const QString& sql : d.renameImplicitObjects(oldName, newName, QStringLiteral("Code")))
+            conn.exec(sql);
+}
+
+}  // namespace
+
+IssuedHead::IssuedHead(qint64 value, bool automatic)
+    : text_(QString::number(value)), value_(value), automatic_(automatic) {
+    // By the rules no other head comes out; the table-name guard says so once more.
+    if (!db::isValidOrderHead(text_))
+        throw OrderHeadError(kOverLimit);
+}
+
+qint64 HeadCounter(db::Connection& conn) {
+    const QVariant stored = conn.scalar(QStringLiteral("SELECT TiaoMaHead FROM CONF"));
+    const QString text = stored.toString().trimmed();
+    if (text.isEmpty())
+        return 1000;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || !isAsciiDigits(text))
+        throw OrderHeadError(
+            QStringLiteral("订单条码计数器【%1】不是数字,请联系软件开发商").arg(text.left(40)));
+    return value;
+}
+
+IssuedHead IssueOrderHead(db::Connection& conn, const QString& text) {
+    lockHeads(conn);
+    QString typed = text.trimmed();
+    if (typed.isEmpty()) {
+        const qint64 head = HeadCounter(conn) + 1;
+        if (headHeld(conn, head))
+            throw OrderHeadError(
+                QStringLiteral("【自动生成条码头%1】已经存在，请联系软件开发商").arg(head));
+        if (head >= kOrderHeadLimit)
+            throw OrderHeadError(kOverLimit);
+        return IssuedHead(head, true);
+    }
+    if (typed.size() < 4)
+        throw OrderHeadError(kTooShort);
+    if (typed.size() >= 12)
+        typed.chop(8);  // a scanned ticket code: the head precedes process and bundle
+    // Leading zeros name no other head: "01005" is 1005.
+    const QString digits = withoutLeadingZeros(typed);
+    const int longest = longestHeadLength(conn);
+    if (digits.size() > longest)
+        throw OrderHeadError(
+            QStringLiteral("【订单条码】手工输入最大%1位，或扫描提示【条码订单号无效】的菲")
+                .arg(longest));
+    if (!isAsciiDigits(typed))
+        throw OrderHeadError(kDigitsOnly);
+    const qint64 head = digits.isEmpty() ? 0 : digits.toLongLong();
+    if (head < 1000)
+        throw OrderHeadError(kTooShort);
+    if (headHeld(conn, head))
+        throw OrderHeadError(kTypedExists);
+    if (head >= kOrderHeadLimit)
+        throw OrderHeadError(kOverLimit);
+    return IssuedHead(head, false);
+}
+
+void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool withW) {
+    lockHeads(conn, {db::orderLockKey(head.text())});
+    dropLeftovers(conn, head.text());
+    const db::Dialect& d = conn.dialect();
+    for (db::OrderTable table : kAllTables) {
+        if (table == db::OrderTable::Outsourcing && !withW)
+            continue;
+        conn.exec(createStatement(table, head.text(), d));
+        for (const IndexDef& index : indexesOf(table, head.text(), d))
+            conn.exec(index.create);
+    }
+}
+
+void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head) {
+    lockHeads(conn);
+    if (HeadCounter(conn) < head.value())
+        conn.exec(QStringLiteral("UPDATE CONF SET TiaoMaHead = ?"), {head.text()});
+}
+
+void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const IssuedHead& newHead) {
+    lockHeads(conn, {db::orderLockKey(oldHead), db::orderLockKey(newHead.text())});
+    if (oldHead == newHead.text())
+        return;
+    dropLeftovers(conn, newHead.text());
+    renameTable(conn, db::OrderTable::Bundles, oldHead, newHead.text());
+    renameTable(conn, db::OrderTable::Tickets, oldHead, newHead.text());
+    if (conn.dialect().tableExists(conn, db::outsourcingTable(oldHead)))
+        renameTable(conn, db::OrderTable::Outsourcing, oldHead, newHead.text());
+}
+
+void DropPerOrderTables(db::Connection& conn, const QString& head) {
+    const qint64 orderKey = db::orderLockKey(head);  // a bad head stops here, before any SQL
+    if (conn.inTransaction())
+        lockHeads(conn, {orderKey});
+    for (db::OrderTable table : kAllTables)
+        conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS ") + db::orderTableName(table, head));
+}
+
+}  // namespace quillon

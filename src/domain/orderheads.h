@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/core/error.h"
+
+namespace quillon {
+
+namespace db {
+class Connection;
+}
+
+// A head refused by IssueOrderHead; the message is the one to show at the head field.
+class OrderHeadError : public Error {
+public:
+    using Error::Error;
+};
+
+// Heads stay below this, so that a ticket code (head, 3 + 5 digits) has at most 16 digits.
+inline constexpr qint64 kOrderHeadLimit = 20000000;
+
+// A bar-code head that IssueOrderHead found free while holding the head-counter lock of the
+// caller's transaction. Only IssueOrderHead makes one, so whatever drops tables of that name
+// can rely on no order holding it.
+class IssuedHead {
+public:
+    // Digits only, 4 to 8 of them, no leading zero: what names the order's tables.
+    const QString& text() const { return text_; }
+    qint64 value() const { return value_; }
+    // Handed out from the counter (the head field was empty).
+    bool automatic() const { return automatic_; }
+
+private:
+    IssuedHead(qint64 value, bool automatic);
+    friend IssuedHead IssueOrderHead(db::Connection& conn, const QString& text);
+
+    QString text_;
+    qint64 value_;
+    bool automatic_;
+};
+
+// The head counter CONF.TiaoMaHead, the highest head handed out so far (1000 when NULL).
+// Throws OrderHeadError when it holds no number.
+qint64 HeadCounter(db::Connection& conn);
+
+// Issues the head of a new order (or of an order whose head changes) from the head field's
+// text, inside the caller's transaction: takes the head-counter lock, which is held until
+// that transaction ends, so no other desktop can issue the same head meanwhile. An empty text
+// gives the counter + 1; a typed or scanned text is checked (a ticket code of 12 characters or
+// more gives its head). A refused head throws OrderHeadError with the message to show;
+// nothing has been written then.
+IssuedHead IssueOrderHead(db::Connection& conn, const QString& text);
+
+// Creates C<head> and T<head>, and W<head> when withW, with their indexes, inside the caller's
+// transaction; tables of that name left by an earlier order are dropped first. The one place
+// that makes a per-order table or index.
+void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool withW);
+
+// Raises the head counter to the head when it is below it; the counter never goes down.
+// Inside the creating (or renaming) transaction, after the tables.
+void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head);
+
+// Moves an order's tables and their indexes from its old head to the new one, inside the
+// caller's transaction, so that a later order can take the old head. Leftovers of the new head
+// are dropped first. A missing C or T table of the old head fails; a missing W is skipped.
+void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const IssuedHead& newHead);
+
+// Drops C<head>, T<head> and W<head>, each on its own, a failure of one ignored. Inside a
+// transaction it first takes the head-counter lock, so that it never meets an order that is
+// taking the head at that moment. A head that is not a bar-code head throws DbError.
+void DropPerOrderTables(db::Connection& conn, const QString& head);
+
+}  // namespace quillon

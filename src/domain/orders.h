@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+namespace quillon {
+
+namespace db {
+class Connection;
+}
+
+// The order number of an order list entry: the part before the first "*".
+QString OrderPart(const QString& text);
+// An order list entry: the order number, "*" and up to three of the order's global lay numbers
+// (FCut.ZongChuangCi), smallest first, joined by ",".
+QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
+// The total that captures of a style's process may reach in the order with this bar-code head:
+// with a quota process (STYLE.QuotaGX > 0) what that process has captured (positive T<head>
+// rows), else the order's whole cut quantity (C<head>). Sums are rounded half up. Runs on the
+// caller's connection, so a capture checks its limit inside its own transaction. A head that
+// is not a bar-code head throws DbError, as does a database error.
+qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QString& style,
+                    int process);
+
+}  // namespace quillon

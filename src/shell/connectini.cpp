@@ -278,47 +278,6 @@ void ApplyProgramFormats() {
 
 // ---- Dynamic server address --------------------------------------------------------------
 
-std::optional<QByteArray> HttpGetBytes(const QString& url, qint64 maxBytes, int timeoutMs) {
-    const QUrl address(url.trimmed());
-    const QString scheme = address.scheme().toLower();
-    if (!address.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
-        return std::nullopt;
-
-    QNetworkAccessManager manager;
-    QNetworkRequest request(address);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager.get(request);
-    QByteArray body;
-    bool tooLarge = false;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    // Read as it comes, so that an endless body is cut at the limit, not held in memory.
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        body += reply->readAll();
-        if (body.size() > maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    body += reply->readAll();
-
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = !tooLarge && body.size() <= maxBytes &&
-                    reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
-    delete reply;
-    if (!ok)
-        return std::nullopt;
-    return body;
-}
-
 QString HttpGetText(const QString& url, int timeoutMs) {
     static constexpr qint64 kLimit = 64 * 1024;
     return QString::fromUtf8(HttpGetBytes(url, kLimit, timeoutMs).value_or(QByteArray()));

@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QString>
 
+#include "platform/net/http.h"
+
 namespace quillon {
 
 // A small INI file in the GBK code page: "[section]" lines and "key=value" lines. Section and
@@ -86,9 +88,6 @@ void ApplyProgramFormats();
 
 // The body of an HTTP(S) GET as text; empty on any failure, on a time-out or when the body is
 // larger than 64 KiB.
-// The body of an HTTP(S) GET, or nullopt on any failure: another scheme, an error status,
-// a body over maxBytes, or no answer within timeoutMs.
-std::optional<QByteArray> HttpGetBytes(const QString& url, qint64 maxBytes, int timeoutMs);
 QString HttpGetText(const QString& url, int timeoutMs = 10000);
 // The fetched text when it is a host or host:port, else the empty text.
 QString acceptedServerAddress(const QString& fetched);

@@ -12,6 +12,7 @@
 #include "platform/db/register.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
+#include "shell/connectionsettings.h"
 #include "shell/formkit.h"
 #include "shell/loginlogic.h"
 #include "shell/ui.h"
@@ -98,68 +99,29 @@ bool TFDataLink::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+ConnectionFields TFDataLink::fields() const {
+    return {remote(), Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
+}
+
 bool TFDataLink::requireFields() {
-    const QString server = Edit1->text().trimmed();
-    if (remote()) {
-        if (server.isEmpty())
-            return refuse(QStringLiteral("【服务器】不能为空"), Edit1), false;
-        if (Edit2->text().trimmed().isEmpty())
-            return refuse(QStringLiteral("【数据源名】不能为空"), Edit2), false;
-        if (Edit4->text().trimmed().isEmpty())
-            return refuse(QStringLiteral("【端口】不能为空"), Edit4), false;
+    const ConnectionFields::Problem p = fields().check();
+    if (p.message.isEmpty())
         return true;
-    }
-    // Standalone: no server means the embedded engine, which needs nothing else.
-    if (server.isEmpty())
-        return true;
-    QString host;
-    int port = 0;
-    if (!db::parseHostPort(server, &host, &port))
-        return refuse(QStringLiteral("【服务器】应为 主机名 或 主机名:端口，端口必须是数字"),
-                      Edit1),
-               false;
-    if (Edit2->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("【用户名】不能为空"), Edit2), false;
-    return true;
+    QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
+    refuse(p.message, edits[p.field]);
+    return false;
 }
 
 bool TFDataLink::testConnection() {
     if (!requireFields())
         return false;
-    const QString server = Edit1->text().trimmed();
-    db::ConnectParams p;
-    p.connectTimeoutSeconds = 5;
-    p.password = Edit3->text().trimmed();
-    if (remote()) {
-        p.engine = db::Engine::Remote;
-        p.host = server;
-        bool number = false;
-        p.port = Edit4->text().trimmed().toInt(&number);
-        // A port that is no number fails like a server that does not answer.
-        if (!number || p.port < 1 || p.port > 65535) {
-            ui().messageBox(QStringLiteral("服务器连接失败！"));
-            return false;
-        }
-        p.database = Edit2->text().trimmed();
-    } else if (server.isEmpty()) {
-        p.engine = db::Engine::Sqlite;
-        p.file = db::sqliteRegisterFile(paths::dataDir());
-        p.create = true;
-    } else {
-        p.engine = db::Engine::Postgres;
-        db::parseHostPort(server, &p.host, &p.port);
-        p.user = Edit2->text().trimmed();
-        p.database = QStringLiteral("postgres");
-    }
-    try {
-        if (p.engine == db::Engine::Sqlite)
-            QDir().mkpath(paths::dataDir());
-        db::openConnection(p)->scalar(QStringLiteral("SELECT 1"));
-    } catch (const db::DbError& e) {
+    // Exactly what saving writes and the next start reads back.
+    const QString cause = fields().test(paths::dataDir());
+    if (!cause.isEmpty()) {
         if (remote())
             ui().messageBox(QStringLiteral("服务器连接失败！"));
         else
-            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") + e.message());
+            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") + cause);
         return false;
     }
     if (remote())
@@ -172,16 +134,7 @@ bool TFDataLink::testConnection() {
 }
 
 QMap<QString, QString> TFDataLink::settings() const {
-    QMap<QString, QString> keys;
-    keys.insert(QStringLiteral("ServerName"), Edit1->text());
-    keys.insert(QStringLiteral("PassWord"), Edit3->text());
-    if (remote()) {
-        keys.insert(QStringLiteral("DataSources"), Edit2->text());
-        keys.insert(QStringLiteral("Port"), Edit4->text());
-    } else {
-        keys.insert(QStringLiteral("UserName"), Edit2->text());
-    }
-    return keys;
+    return fields().keys();
 }
 
 bool TFDataLink::saveSettings() {

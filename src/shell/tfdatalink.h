@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QMap>
 
+#include "shell/connectionsettings.h"
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,6 +31,7 @@ protected:
 
 private:
     bool remote() const;
+    ConnectionFields fields() const;
     bool requireFields();
 
     QLineEdit* Edit1;

@@ -386,12 +386,11 @@ private Q_SLOTS:
         test::ScriptedUi ui;
         TFDataLink w;
         QVERIFY(child<QLineEdit>(w, "Edit4")->isHidden());
-        // A password with trailing blanks is tested trimmed and saved as typed.
+        // The password is tested and saved exactly as typed.
         QStringList values{QString(), QString(), QStringLiteral("pw  ")};
         if (engine == QLatin1String("postgres")) {
             const db::ConnectParams pg = test::postgresServer();
-            values = {pg.host + ':' + QString::number(pg.port), pg.user,
-                      pg.password + QStringLiteral("  ")};
+            values = {pg.host + ':' + QString::number(pg.port), pg.user, pg.password};
         }
         fill(w, values);
         QVERIFY(w.testConnection());
@@ -409,8 +408,7 @@ private Q_SLOTS:
         QCOMPARE(unscramblePassword(stored), values[2].left(24));  // the field holds 24
     }
 
-    // A remote port made of letters fails the test like an unreachable server; saving writes
-    // what was typed.
+    // A remote port that is no whole number 1..65535 is refused before testing and saving.
     void remotePortLetters() {
         test::ProgramFolder folder;
         test::ScriptedUi ui;
@@ -419,14 +417,12 @@ private Q_SLOTS:
         fill(w, {QStringLiteral("10.0.0.5"), QStringLiteral("厂A"), QStringLiteral("pw"),
                  QStringLiteral("80a")});
         QVERIFY(!w.testConnection());
-        QVERIFY2(ui.lastMessage().contains(QStringLiteral("服务器连接失败！")),
+        QVERIFY2(ui.lastMessage().contains(QStringLiteral("【端口】应为 1 到 65535 的整数")),
                  qPrintable(ui.lastMessage()));
         QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
-        QVERIFY(w.saveSettings());
-        QCOMPARE(
-            IniFile(paths::connectIniPath()).value(QStringLiteral("ZIZ"), QStringLiteral("Port")),
-            QStringLiteral("80a"));
-        QCOMPARE(ui.restarts, 1);
+        QVERIFY(!w.saveSettings());
+        QVERIFY(!QFileInfo::exists(paths::connectIniPath()));
+        QCOMPARE(ui.restarts, 0);
     }
 
     void unreachableServer() {

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillon {
+
+struct ConnectionFields;
+
+// "服务器连接": edits and tests the connection settings of Connect.ini in its program folder
+// for either edition, without the main program.
+class TF_dovan : public QDialog {
+    Q_OBJECT
+public:
+    explicit TF_dovan(const QString& programDir, QWidget* parent = nullptr);
+
+    // The server program that "配置服务器" starts, relative to the program folder.
+    static QString serverProgram();
+
+public Q_SLOTS:
+    bool testConnection();  // 测试(T)
+    bool saveSettings();    // 保存(D)
+    void showHelp();        // 帮助(H)
+    bool startServer();     // 配置服务器
+    void loadEdition();     // fills the fields of the chosen edition from Connect.ini
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool remote() const;
+    ConnectionFields fields() const;
+    bool refused();
+
+    QString dir_;
+    QComboBox* ComboBox1;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLabel* Label2;
+    QLabel* Label4;
+    QPushButton* BZ;
+    QPushButton* PZ;
+    QPushButton* CS;
+    QPushButton* BC;
+    QPushButton* TC;
+};
+
+}  // namespace quillon

@@ -74,8 +74,8 @@ bool CreateDataModule(QString* reason) {
     conn.ConnectionOk = true;
 
     try {
-        dm().setLayout(db::LayoutFile::open(
-            paths::inProgramDir(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
+        dm().setLayout(
+            db::LayoutFile::open(paths::inHome(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
     } catch (const db::DbError&) {
         ui().messageBox(QStringLiteral("配置数据库db.mdb连接失败"));
     }

@@ -199,7 +199,7 @@ bool TFDataLink::saveSettings() {
 }
 
 void TFDataLink::showHelp() {
-    const QString file = paths::inProgramDir(QStringLiteral("帮助.CHM"));
+    const QString file = paths::helpFile();
     if (!QFileInfo::exists(file) || !ui().openWithDefaultProgram(file))
         kit::prompt(QStringLiteral("【帮助文件】没有找到"));
 }

@@ -41,7 +41,7 @@ const QString kLayoutRow = QStringLiteral("系统登录");
 const QString kSupportContact = QStringLiteral("系统供应商技术支持");
 
 QString wallbmp(const QString& file) {
-    return QDir(paths::inProgramDir(QStringLiteral("wallbmp"))).filePath(file);
+    return QDir(paths::pictureDir()).filePath(file);
 }
 
 QLabel* hint(const QString& text) {
@@ -255,10 +255,10 @@ void TFlogin::firstShow() {
     Tab1_FWQM->setText(server.isEmpty() ? QStringLiteral("本机（内置数据库）") : server.toUpper());
     if (state().Conn.AppTitle.left(4) == QLatin1String("Kvor")) {
         setWindowTitle(QStringLiteral("登录向导"));
-        loadBanner(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
+        loadBanner(paths::pictureFile(QStringLiteral("Hxtitle_KV.bmp")));
     } else {
         QFile::remove(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
-        loadBanner(wallbmp(QStringLiteral("Hxtitle.bmp")));
+        loadBanner(paths::pictureFile(QStringLiteral("Hxtitle.bmp")));
     }
     showPage(1);
 }

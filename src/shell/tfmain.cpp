@@ -379,7 +379,7 @@ void TFmain::openModeless(const MenuCommand& command) {
 }
 
 void TFmain::openHelp() {
-    const QString path = QDir::current().filePath(QStringLiteral("帮助.CHM"));
+    const QString path = paths::helpFile();
     if (!QFileInfo::exists(path) || !ui().openWithDefaultProgram(path))
         ShowPrompt(PromptKind::Asterisk, QStringLiteral("帮助文件没有找到"));
 }
@@ -401,7 +401,7 @@ void TFmain::resizeMain(int width, int height) {
 }
 
 void TFmain::refreshBanner() {
-    background_ = QPixmap(paths::inProgramDir(QStringLiteral("wallbmp/back.bmp")));
+    background_ = QPixmap(paths::pictureFile(QStringLiteral("back.bmp")));
     centralWidget()->update();
 }
 

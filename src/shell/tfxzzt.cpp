@@ -1,6 +1,7 @@
 #include "shell/tfxzzt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>

@@ -563,11 +563,11 @@ private Q_SLOTS:
         QTRY_VERIFY(w.isEnabled());
     }
 
+    // The help file is found beside the program, wherever the program was started from.
     void helpFile() {
         test::ScriptedUi ui;
         QTemporaryDir dir;
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        paths::setProgramDir(dir.path(), false);
         TFmain w;
         w.clickItem(QStringLiteral("B302"));
         QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 帮助文件没有找到"));
@@ -577,8 +577,8 @@ private Q_SLOTS:
         ui.shown.clear();
         w.clickItem(QStringLiteral("B302"));
         QVERIFY(ui.shown.isEmpty());
-        QCOMPARE(ui.openedFiles.size(), 1);
-        QDir::setCurrent(old);
+        QCOMPARE(ui.openedFiles, QStringList{help.fileName()});
+        paths::setProgramDir({});
     }
 
     void statusBarFollowsTheLogin() {

@@ -22,6 +22,7 @@ public:
 
     // "kind: message" of every prompt and message box, in order.
     QStringList shown;
+    QList<PromptKind> promptKinds;  // of every prompt, in order
     QStringList openedFiles;
     int restarts = 0;
     QDateTime clock = QDateTime(QDate(2026, 12, 17), QTime(9, 0));

@@ -69,10 +69,15 @@ QString describeConnectionFailure(const QString& engineText) {
         {"network is unreachable", "无法连接数据库服务器"},
     };
     const bool missing = engineText.contains(QLatin1String("does not exist"), Qt::CaseInsensitive);
+    // The engine indents its hint lines with tabs, which a prompt shows as wide gaps.
+    QStringList lines = engineText.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    const QString text = lines.join(QLatin1Char('\n')).trimmed();
     for (const Known& k : known)
         if (engineText.contains(QLatin1String(k.pattern), Qt::CaseInsensitive) &&
             (missing || !QByteArrayView(k.pattern).startsWith("database")))
-            return QString::fromUtf8(k.firstLine) + QLatin1Char('\n') + engineText.trimmed();
+            return QString::fromUtf8(k.firstLine) + QLatin1Char('\n') + text;
     return engineText;
 }
 

@@ -47,7 +47,7 @@ TFPrint::TFPrint(PrintSource* source, const QString& printCode, QWidget* parent)
     Label1->setBuddy(ComboBox1);
     Image1 = kit::named<QLabel>(this, "Image1");
     Image1->setAlignment(Qt::AlignCenter);
-    const QPixmap picture(paths::inProgramDir(QStringLiteral("wallbmp/Print.bmp")));
+    const QPixmap picture(paths::pictureFile(QStringLiteral("Print.bmp")));
     if (picture.isNull())
         Image1->hide();
     else
@@ -173,7 +173,7 @@ std::optional<ExtractedTemplate> TFPrint::extractChosen() {
         // The working file serves the designer; printing uses the bytes read, so a folder
         // that cannot be written does not stop it.
         QString ignored;
-        writeWorkingFile(paths::reportDir(), t->file, &ignored);
+        writeWorkingFile(paths::workingReportDir(), t->file, &ignored);
         return t;
     } catch (const report::ReportError& e) {
         kit::prompt(e.message());

@@ -1,5 +1,6 @@
 #include "shell/accountsets.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,26 @@ namespace {
 // An account set keeps its last committed changes in "<file>-wal" until they are written into
 // the file itself; a copy without that journal would lose them.
 const QString kJournal = QStringLiteral("-wal");
+
+std::function<void(CreationStep)>& stepHook() {
+    static std::function<void(CreationStep)> hook;
+    return hook;
+}
+
+void reached(CreationStep step) {
+    if (stepHook())
+        stepHook()(step);
+}
+
+// Runs the creation script statement by statement (a test may stop it half way).
+void runScript(db::Connection& conn, const QString& script) {
+    const QStringList statements = db::splitSqlScript(script);
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        if (i == statements.size() / 2)
+            reached(CreationStep::MidScript);
+        db::runSqlScript(conn, statements[i]);
+    }
+}
 
 bool copyWithJournal(const QString& from, const QString& to) {
     QFile::remove(to + kJournal);
@@ -37,10 +58,72 @@ QString accountSetNameProblem(const QString& name) {
         "数据库名称不能含有 / \\ : * ? \" < > | ' % 等符号，也不能以 . 开头或含有 ..");
 }
 
+void setCreationStepHook(std::function<void(CreationStep)> hook) {
+    stepHook() = std::move(hook);
+}
+
+bool isCompleteAccountSet(db::Connection& conn) {
+    if (!conn.dialect().tableExists(conn, QStringLiteral("KOULING")) ||
+        !conn.dialect().tableExists(conn, QStringLiteral("CONF")))
+        return false;
+    const QVariant flags = conn.scalar(QStringLiteral("SELECT Configured FROM CONF"));
+    return flags.isValid() && hasSchemaStamp(flags.toString());
+}
+
+QString accountSetWorkName(const QString& name) {
+    // A fixed-length name: PostgreSQL would silently cut a long one, and "name" + a suffix
+    // may not fit in 63 bytes.
+    const QByteArray digest =
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(20);
+    return QStringLiteral("quillon_work_") + QString::fromLatin1(digest);
+}
+
+NameState accountSetNameState(db::AccountSetRegister& reg, const QString& name) {
+    if (reg.isRegistered(name))
+        return NameState::Registered;
+    if (!reg.databaseExists(name))
+        return NameState::Free;
+    try {
+        std::unique_ptr<db::Connection> conn = reg.openAccountSet(name);
+        return isCompleteAccountSet(*conn) ? NameState::Unregistered : NameState::Leftover;
+    } catch (const db::DbError&) {
+        // A file that is no database at all holds no account set either.
+        return NameState::Leftover;
+    }
+}
+
+bool removeLeftover(db::AccountSetRegister& reg, const QString& name, QString* error) {
+    try {
+        if (accountSetNameState(reg, name) != NameState::Leftover) {
+            if (error)
+                *error = QStringLiteral("数据库【%1】不是未完成的账套，不能删除").arg(name);
+            return false;
+        }
+        reg.dropDatabase(name);
+        return true;
+    } catch (const db::DbError& e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
 bool createAccountSet(db::AccountSetRegister& reg, const QString& name, const QString& script,
                       const QString& adminPasswordHash, QString* error) {
+    const QString work = accountSetWorkName(name);
+    auto removeWork = [&] {
+        try {
+            reg.dropDatabase(work);
+        } catch (const db::DbError&) {
+            // The next creation of this name tries again.
+        }
+    };
     try {
-        reg.createDatabase(name);
+        if (accountSetNameState(reg, name) != NameState::Free)
+            throw db::DbError(QStringLiteral("数据库已存在"));
+        // What an earlier creation of this name left when it was cut short.
+        reg.dropDatabase(work);
+        reg.createDatabase(work);
     } catch (const db::DbError& e) {
         if (error)
             *error = e.message();
@@ -48,15 +131,26 @@ bool createAccountSet(db::AccountSetRegister& reg, const QString& name, const QS
     }
     try {
         {
-            std::unique_ptr<db::Connection> conn = reg.openAccountSet(name);
+            std::unique_ptr<db::Connection> conn = reg.openAccountSet(work);
+            reached(CreationStep::BeforeScript);
             db::Transaction tx(*conn);
-            db::runSqlScript(*conn, script);
+            runScript(*conn, script);
             if (conn->exec(
                     QStringLiteral("UPDATE KOULING SET MiMa = ? WHERE LOWER(YongHuMing) = 'admin'"),
                     {adminPasswordHash}) != 1)
                 throw db::DbError(QStringLiteral("创建脚本没有建立系统管理员 Admin"));
             tx.commit();
         }
+        reached(CreationStep::BeforeRename);
+        reg.renameDatabase(work, name);
+    } catch (const db::DbError& e) {
+        if (error)
+            *error = e.message();
+        removeWork();
+        return false;
+    }
+    try {
+        reached(CreationStep::BeforeRegister);
         reg.add(name);
         return true;
     } catch (const db::DbError& e) {
@@ -65,7 +159,7 @@ bool createAccountSet(db::AccountSetRegister& reg, const QString& name, const QS
         try {
             reg.dropDatabase(name);
         } catch (const db::DbError&) {
-            // Nothing more to do: the name stays refused as existing until it is removed.
+            // Left unregistered; the next creation of the name offers to list it.
         }
         return false;
     }
@@ -84,10 +178,7 @@ bool isAccountSetFile(const QString& file) {
         p.engine = db::Engine::Sqlite;
         p.file = copy;
         auto conn = db::openConnection(p);
-        if (!conn->dialect().tableExists(*conn, QStringLiteral("KOULING")))
-            return false;
-        const QVariant flags = conn->scalar(QStringLiteral("SELECT Configured FROM CONF"));
-        return flags.isValid() && hasSchemaStamp(flags.toString());
+        return isCompleteAccountSet(*conn);
     } catch (const db::DbError&) {
         return false;
     }

@@ -53,7 +53,7 @@ void appendToLog(const QString& text) {
 }  // namespace
 
 QString errorLogPath() {
-    return paths::inProgramDir(QStringLiteral("errors.log"));
+    return paths::inHome(QStringLiteral("errors.log"));
 }
 
 void reportUncaught(std::exception_ptr error) {

@@ -53,9 +53,10 @@ const QList<TopMenu>& topMenus() {
         {S::fromUtf8("CXZX"), S::fromUtf8("查询中心    "), {}},
         {S::fromUtf8("BBZX"), S::fromUtf8("报表中心   "), {}},
         {S::fromUtf8("XTGL"), S::fromUtf8("系统管理     "), {}},
-        {S::fromUtf8("BZ"), S::fromUtf8("帮助  "), {}},
+        // The customer menus come before 帮助, which closes the menu bar.
         {S::fromUtf8("WFGL_ZP"), S::fromUtf8("外发管理_Zephor"), S::fromUtf8("Zephor制衣厂")},
         {S::fromUtf8("WFGL"), S::fromUtf8("外发收货"), S::fromUtf8("Marsalo针织")},
+        {S::fromUtf8("BZ"), S::fromUtf8("帮助  "), {}},
     };
     return menus;
 }

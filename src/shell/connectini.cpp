@@ -7,7 +7,9 @@
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
@@ -28,10 +30,20 @@ IniFile::IniFile(const QString& path) : path_(path) {
         unreadable_ = file.exists();
         return;
     }
-    const QString text = gbk::decode(file.readAll());
-    for (QString raw : text.split(QLatin1Char('\n'))) {
-        if (raw.endsWith(QLatin1Char('\r')))
-            raw.chop(1);
+    QByteArray bytes = file.readAll();
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    bom_ = bytes.startsWith(kBom);
+    if (bom_)
+        bytes.remove(0, kBom.size());
+    crlf_ = bytes.contains("\r\n");
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        encoding_ = Encoding::Gbk;
+        text = gbk::decode(bytes);
+    }
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
+    for (const QString& raw : text.split(lineEnd)) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
             sections_.append(Section{line.mid(1, line.size() - 2).trimmed(), {}});
@@ -104,6 +116,8 @@ bool IniFile::save() {
             text += (l.key.isEmpty() ? l.text : QString(l.key + QLatin1Char('=') + l.text)) +
                     QLatin1Char('\n');
     }
+    if (crlf_)
+        text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -112,7 +126,9 @@ bool IniFile::save() {
         file.cancelWriting();
         return false;
     }
-    const QByteArray bytes = gbk::encode(text);
+    QByteArray bytes = encoding_ == Encoding::Gbk ? gbk::encode(text) : text.toUtf8();
+    if (bom_)
+        bytes.prepend("\xEF\xBB\xBF");
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -12,14 +12,20 @@
 
 namespace quillon {
 
-// A small INI file in the GBK code page: "[section]" lines and "key=value" lines. Section and
-// key names compare without regard to case; values are trimmed. Lines of any other form are
-// kept as they are; a missing file reads as a file without keys.
+// A small INI file: "[section]" lines and "key=value" lines. Section and key names compare
+// without regard to case; values are trimmed. Lines of any other form are kept as they are; a
+// missing file reads as a file without keys. A file made on the original system is GBK, one
+// typed on Linux UTF-8: bytes that are valid UTF-8 (after an optional BOM) are read as UTF-8,
+// anything else as GBK, and the file is written back in the encoding found (BOM and CR LF line
+// ends kept); a new file is UTF-8.
 class IniFile {
 public:
+    enum class Encoding { Utf8, Gbk };
+
     explicit IniFile(const QString& path);
 
     const QString& path() const { return path_; }
+    Encoding encoding() const { return encoding_; }
     // The value, or the empty text when the section or key is missing.
     QString value(const QString& section, const QString& key) const;
     // Sets a value (adding the section and key when missing); true when it changed.
@@ -43,6 +49,9 @@ private:
     QString path_;
     QList<Section> sections_;
     bool unreadable_ = false;
+    Encoding encoding_ = Encoding::Utf8;
+    bool bom_ = false;
+    bool crlf_ = false;
 };
 
 inline constexpr const char* kConnectSection = "ZIZ";

@@ -52,6 +52,35 @@ bool isLocalHost(const QString& host) {
 
 }  // namespace
 
+QString describeConnectionFailure(const QString& engineText) {
+    struct Known {
+        const char* pattern;
+        const char* firstLine;
+    };
+    static const Known known[] = {
+        {"password authentication failed", "数据库密码不正确"},
+        {"no password supplied", "数据库密码不正确"},
+        {"database \"", "数据库不存在"},  // with "does not exist", below
+        {"connection refused", "无法连接数据库服务器"},
+        {"could not translate host name", "无法连接数据库服务器"},
+        {"no route to host", "无法连接数据库服务器"},
+        {"timeout expired", "无法连接数据库服务器"},
+        {"could not connect to server", "无法连接数据库服务器"},
+        {"network is unreachable", "无法连接数据库服务器"},
+    };
+    const bool missing = engineText.contains(QLatin1String("does not exist"), Qt::CaseInsensitive);
+    // The engine indents its hint lines with tabs, which a prompt shows as wide gaps.
+    QStringList lines = engineText.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = line.trimmed();
+    const QString text = lines.join(QLatin1Char('\n')).trimmed();
+    for (const Known& k : known)
+        if (engineText.contains(QLatin1String(k.pattern), Qt::CaseInsensitive) &&
+            (missing || !QByteArrayView(k.pattern).startsWith("database")))
+            return QString::fromUtf8(k.firstLine) + QLatin1Char('\n') + text;
+    return engineText;
+}
+
 bool CreateDataModule(QString* reason) {
     ConnectionValues& conn = state().Conn;
     conn.ConnectionOk = false;
@@ -68,14 +97,14 @@ bool CreateDataModule(QString* reason) {
         dm().setDb(nullptr);
         dm().setAccountSets(nullptr);
         if (reason)
-            *reason = e.message();
+            *reason = describeConnectionFailure(e.message());
         return false;
     }
     conn.ConnectionOk = true;
 
     try {
-        dm().setLayout(db::LayoutFile::open(
-            paths::inProgramDir(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
+        dm().setLayout(
+            db::LayoutFile::open(paths::inHome(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
     } catch (const db::DbError&) {
         ui().messageBox(QStringLiteral("配置数据库db.mdb连接失败"));
     }

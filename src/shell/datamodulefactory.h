@@ -15,6 +15,10 @@ namespace quillon {
 // engine's or the fetch's message; the caller shows it and the connection settings).
 bool CreateDataModule(QString* reason = nullptr);
 
+// A connection failure as the user reads it: a Chinese first line for a server that cannot be
+// reached, a wrong password and an unknown database, above the engine's own text.
+QString describeConnectionFailure(const QString& engineText);
+
 // Opens the chosen account set as the main connection and makes it CurrentDBName. False when
 // no register is open; throws DbError when the account set cannot be opened (the previous
 // connection stays).

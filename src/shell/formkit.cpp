@@ -10,4 +10,8 @@ bool confirm(const QString& question, Ui& userInterface) {
     return userInterface.showPrompt(PromptKind::Question, question);
 }
 
+bool confirmCautiously(const QString& question, Ui& userInterface) {
+    return userInterface.showPrompt(PromptKind::CautiousQuestion, question);
+}
+
 }  // namespace quillon::kit

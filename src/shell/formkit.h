@@ -17,5 +17,7 @@ namespace quillon::kit {
 void prompt(const QString& text, Ui& userInterface = quillon::ui());
 // The question prompt ("Question", two buttons); true when the user confirmed.
 bool confirm(const QString& question, Ui& userInterface = quillon::ui());
+// The same for what cannot be undone: Enter answers no.
+bool confirmCautiously(const QString& question, Ui& userInterface = quillon::ui());
 
 }  // namespace quillon::kit

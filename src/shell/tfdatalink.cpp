@@ -13,8 +13,10 @@
 #include "shell/appstate.h"
 #include "shell/connectini.h"
 #include "shell/connectionsettings.h"
+#include "shell/datamodulefactory.h"
 #include "shell/formkit.h"
 #include "shell/loginlogic.h"
+#include "shell/password.h"
 #include "shell/ui.h"
 
 namespace quillon {
@@ -38,13 +40,26 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     Edit4 = kit::edit(this, "Edit4");
     Label8 = kit::named<QLabel>(this, "Label8");
     Label10 = kit::named<QLabel>(this, "Label10", QStringLiteral("端口"));
+    Edit5 = kit::edit(this, "Edit5", 24);
+    Edit5->setEchoMode(QLineEdit::Password);
+    Edit6 = kit::edit(this, "Edit6", 24);
+    Edit6->setEchoMode(QLineEdit::Password);
+    Edit5->setPlaceholderText(QStringLiteral("不填则保持原来的密码"));
+    Reason = kit::named<QLabel>(this, "Reason");
+    Reason->setWordWrap(true);
+    Reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Reason->setStyleSheet(QStringLiteral("color: #b00020;"));
+    Reason->hide();
 
     auto* grid = new QGridLayout;
-    kit::FormGrid(grid)
-        .row(QStringLiteral("服务器"), {Edit1})
+    kit::FormGrid form(grid);
+    form.row(QStringLiteral("服务器"), {Edit1})
         .row(Label8, {Edit2})
         .row(QStringLiteral("密码"), {Edit3})
         .row(Label10, {Edit4});
+    // The password that removing an account set asks for; the remote server keeps its own.
+    if (!remote())
+        form.row(QStringLiteral("删除账套密码"), {Edit5}).row(QStringLiteral("确认密码"), {Edit6});
 
     CX = kit::button(this, "CX", QStringLiteral("测试(T)"), this, &TFDataLink::testConnection);
     BC = kit::button(this, "BC", QStringLiteral("保存(D)"), this, &TFDataLink::saveSettings);
@@ -56,6 +71,7 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     main->addWidget(
         new QLabel(QStringLiteral("请输入服务器的机器名称或IP地址，将登录到您所指定的机器。")));
     main->addWidget(new QLabel(QStringLiteral("在登录之前，请确认网络已经正确连接。")));
+    main->addWidget(Reason);
     main->addLayout(grid);
     main->addStretch();
     main->addLayout(kit::buttonBar({BZ, CX, BC, TC}));
@@ -83,8 +99,17 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
     kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
     kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4})
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
         e->installEventFilter(this);
+    if (remote()) {
+        Edit5->hide();
+        Edit6->hide();
+    }
+}
+
+void TFDataLink::showReason(const QString& reason) {
+    Reason->setText(reason.trimmed());
+    Reason->setVisible(!reason.trimmed().isEmpty());
 }
 
 bool TFDataLink::remote() const {
@@ -121,7 +146,9 @@ bool TFDataLink::testConnection() {
         if (remote())
             ui().messageBox(QStringLiteral("服务器连接失败！"));
         else
-            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") + cause);
+            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("
+") +
+                        describeConnectionFailure(cause));
         return false;
     }
     if (remote())
@@ -137,11 +164,29 @@ QMap<QString, QString> TFDataLink::settings() const {
     return fields().keys();
 }
 
+std::optional<QString> TFDataLink::deletePassword() {
+    if (remote())
+        return QString();
+    const QString first = Edit5->text().trimmed();
+    if (first != Edit6->text().trimmed()) {
+        kit::prompt(QStringLiteral("两次密码不一致"));
+        kit::focusAll(Edit5);
+        return std::nullopt;
+    }
+    return first;
+}
+
 bool TFDataLink::saveSettings() {
     // Settings that cannot work are not written: the next start would only fail again.
     if (!requireFields())
         return false;
-    if (!SaveConnectIni(settings())) {
+    const std::optional<QString> deletion = deletePassword();
+    if (!deletion)
+        return false;
+    QMap<QString, QString> keys = settings();
+    if (!deletion->isEmpty())
+        keys.insert(QStringLiteral("AccountSetDeletePassword"), HashPassword(*deletion));
+    if (!SaveConnectIni(keys)) {
         kit::prompt(QStringLiteral("服务器连接保存失败，无法写入 Connect.ini"));
         return false;
     }
@@ -152,7 +197,7 @@ bool TFDataLink::saveSettings() {
 }
 
 void TFDataLink::showHelp() {
-    const QString file = paths::inProgramDir(QStringLiteral("帮助.CHM"));
+    const QString file = paths::helpFile();
     if (!QFileInfo::exists(file) || !ui().openWithDefaultProgram(file))
         kit::prompt(QStringLiteral("【帮助文件】没有找到"));
 }

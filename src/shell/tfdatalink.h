@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <optional>
 
 #include "shell/connectionsettings.h"
 
@@ -18,8 +19,11 @@ class TFDataLink : public QDialog {
 public:
     explicit TFDataLink(QWidget* parent = nullptr);
 
-    // The keys that saving writes (values as typed); empty when a field is refused.
+    // The keys that saving writes (values as typed); empty when a field is refused. The
+    // account-set deletion password is not among them: saving stores its hash.
     QMap<QString, QString> settings() const;
+    // Why the program could not connect, shown above the fields (empty: nothing shown).
+    void showReason(const QString& reason);
 
 public Q_SLOTS:
     bool testConnection();  // CX
@@ -33,11 +37,16 @@ private:
     bool remote() const;
     ConnectionFields fields() const;
     bool requireFields();
+    // The deletion password pair: nullopt when refused, empty when left as it is.
+    std::optional<QString> deletePassword();
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit3;
     QLineEdit* Edit4;
+    QLineEdit* Edit5;  // 删除账套密码
+    QLineEdit* Edit6;  // 确认密码
+    QLabel* Reason;
     QLabel* Label8;
     QLabel* Label10;
     QPushButton* CX;

@@ -41,7 +41,7 @@ const QString kLayoutRow = QStringLiteral("系统登录");
 const QString kSupportContact = QStringLiteral("系统供应商技术支持");
 
 QString wallbmp(const QString& file) {
-    return QDir(paths::inProgramDir(QStringLiteral("wallbmp"))).filePath(file);
+    return QDir(paths::pictureDir()).filePath(file);
 }
 
 QLabel* hint(const QString& text) {
@@ -160,7 +160,7 @@ TFlogin::TFlogin(QWidget* parent)
     ProgressBar1->setValue(0);
     ProgressBar1->hide();  // shown only while a schema upgrade runs
 
-    XYB = kit::button(this, "XYB", QStringLiteral("下一步N >"), this, &TFlogin::nextPage);
+    XYB = kit::button(this, "XYB", QStringLiteral("下一步(&N) >"), this, &TFlogin::nextPage);
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &TFlogin::reject);
     // Enter that no control takes goes forward (XYB is the default); a focused 退出 takes its own.
     XYB->setAutoDefault(true);
@@ -255,10 +255,10 @@ void TFlogin::firstShow() {
     Tab1_FWQM->setText(server.isEmpty() ? QStringLiteral("本机（内置数据库）") : server.toUpper());
     if (state().Conn.AppTitle.left(4) == QLatin1String("Kvor")) {
         setWindowTitle(QStringLiteral("登录向导"));
-        loadBanner(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
+        loadBanner(paths::pictureFile(QStringLiteral("Hxtitle_KV.bmp")));
     } else {
         QFile::remove(wallbmp(QStringLiteral("Hxtitle_KV.bmp")));
-        loadBanner(wallbmp(QStringLiteral("Hxtitle.bmp")));
+        loadBanner(paths::pictureFile(QStringLiteral("Hxtitle.bmp")));
     }
     showPage(1);
 }
@@ -284,7 +284,7 @@ void TFlogin::nextPage() {
         }
     } catch (const db::DbError& e) {
         XYB->setEnabled(true);
-        kit::prompt(e.message());
+        kit::prompt(describeConnectionFailure(e.message()));
     }
 }
 
@@ -304,9 +304,9 @@ void TFlogin::stepServer() {
     XYB->setEnabled(false);
     QString reason;
     if (!CreateDataModule(&reason) || !dm().accountSets()) {
-        if (!reason.isEmpty())
-            kit::prompt(QStringLiteral("数据库连接失败：") + reason);
+        // The reason stays in view while the settings are corrected.
         TFDataLink settings(this);
+        settings.showReason(reason);
         settings.exec();
         reject();
         return;
@@ -314,7 +314,8 @@ void TFlogin::stepServer() {
     listAccountSets();
     const bool onServer = LocalComputerName() == ServerComputerName();
     XZZT->setEnabled(onServer);
-    FJWJ->setEnabled(onServer);
+    // Attaching copies an account-set file: a server's databases are no files of ours.
+    FJWJ->setEnabled(onServer && dm().accountSets()->connection().engine() == db::Engine::Sqlite);
     SCZT->setEnabled(onServer);
     // The layout remembers the grid row (1 = the first account set).
     const std::optional<int> row = remembered(0);
@@ -558,7 +559,7 @@ void TFlogin::removeAccountSet() {
         kit::prompt(QStringLiteral("密码不正确,请联系软件开发商"));
         return;
     }
-    if (!kit::confirm(QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
+    if (!kit::confirmCautiously(QStringLiteral("您是否确认要删除数据库【%1】吗？").arg(name)))
         return;
     try {
         dm().accountSets()->remove(name);

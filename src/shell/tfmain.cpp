@@ -130,8 +130,13 @@ TFmain::TFmain(QWidget* parent) : QMainWindow(parent) {
     resize(ScaleSize(1000), ScaleSize(680));
     applyCustomerMenus();
     refreshAvailability();
-    connect(&state(), &AppState::currentUserChanged, this,
-            [this](const QString& user) { panels_[1]->setText(user); });
+    // The user logs in after the account set is open, so both change together.
+    connect(&state(), &AppState::currentUserChanged, this, [this](const QString& user) {
+        panels_[1]->setText(user);
+        accountSetPanel_->setText(state().CurrentDBName.isEmpty()
+                                      ? QString()
+                                      : QStringLiteral("账套：") + state().CurrentDBName);
+    });
     connect(&state(), &AppState::workingDateChanged, this,
             [this](const QString& date) { panels_[2]->setText(date); });
     if (!state().currentUser().isEmpty())
@@ -150,6 +155,7 @@ TFmain::~TFmain() {
 }
 
 void TFmain::buildMenus() {
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
     for (const TopMenu& top : topMenus()) {
         QMenu* m = menuBar()->addMenu(top.caption);
         m->setObjectName(top.name);
@@ -229,6 +235,11 @@ void TFmain::buildStatusBar() {
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         panels_[i]->setMinimumWidth(ScaleSize(kPanelWidths[i]));
         bar->addWidget(panels_[i], i == 4 ? 1 : 0);
+        if (i == 1) {
+            accountSetPanel_ = new QLabel(bar);
+            accountSetPanel_->setObjectName(QStringLiteral("AccountSetPanel"));
+            bar->addWidget(accountSetPanel_);
+        }
     }
 }
 
@@ -283,9 +294,19 @@ void TFmain::refreshAvailability() {
         }
     };
     for (const MenuCommand& c : menuCommands())
-        if (!c.name.startsWith(QLatin1Char('-')))
+        if (!c.name.startsWith(QLatin1Char('-')) && c.kind != CommandKind::Submenu)
             if (QAction* a = items_.value(c.name))
                 a->setEnabled(available(c));
+    // A submenu with nothing to open inside is disabled as well.
+    for (const MenuCommand& sub : menuCommands()) {
+        if (sub.kind != CommandKind::Submenu)
+            continue;
+        bool any = false;
+        for (const MenuCommand& c : menuCommands())
+            if (c.menu == sub.name && !c.name.startsWith(QLatin1Char('-')))
+                any = any || items_.value(c.name)->isEnabled();
+        items_.value(sub.name)->setEnabled(any);
+    }
     for (const ToolCommand& t : toolCommands()) {
         QToolButton* b = buttons_.value(t.name);
         if (!b)
@@ -391,7 +412,7 @@ bool TFmain::openModeless(const MenuCommand& command) {
 }
 
 void TFmain::openHelp() {
-    const QString path = QDir::current().filePath(QStringLiteral("帮助.CHM"));
+    const QString path = paths::helpFile();
     if (!QFileInfo::exists(path) || !ui().openWithDefaultProgram(path))
         ShowPrompt(PromptKind::Asterisk, QStringLiteral("帮助文件没有找到"));
 }
@@ -413,7 +434,7 @@ void TFmain::resizeMain(int width, int height) {
 }
 
 void TFmain::refreshBanner() {
-    background_ = QPixmap(paths::inProgramDir(QStringLiteral("wallbmp/back.bmp")));
+    background_ = QPixmap(paths::pictureFile(QStringLiteral("back.bmp")));
     centralWidget()->update();
 }
 

@@ -86,6 +86,7 @@ private:
     QHash<QString, QToolButton*> buttons_;
     QHash<QString, QAction*> buttonActions_;  // toolbar slots (buttons and separators)
     QLabel* panels_[5] = {};
+    QLabel* accountSetPanel_ = nullptr;  // the open account set, beside the user
     QWidget* Panel1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
     QWidget* ScalePanel = nullptr;

@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QShortcut>
 #include <QStyle>
@@ -26,6 +27,12 @@ TFtishi::TFtishi(QWidget* parent) : QDialog(parent) {
     NeiRong = new QLabel(this);
     NeiRong->setObjectName(QStringLiteral("NeiRong"));
     NeiRong->setTextFormat(Qt::PlainText);
+    Details = new QPlainTextEdit(this);
+    Details->setObjectName(QStringLiteral("Details"));
+    Details->setReadOnly(true);
+    Details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Details->setFocusPolicy(Qt::ClickFocus);
+    Details->hide();
     const int icon = ScaleSize(32);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -70,9 +77,16 @@ bool TFtishi::ShowPrompt(PromptKind kind, const QString& message) {
 
 void TFtishi::prepare(PromptKind kind, const QString& message) {
     LeiXing->setText(promptKindName(kind));
+    cautious_ = kind == PromptKind::CautiousQuestion;
     QString text = WrapPromptText(message);
+    // Wrapping only inserts line breaks, unless it cut the text.
+    const bool cut = QString(text).remove(QLatin1String("\r\n")) !=
+                     QString(message).remove(QLatin1String("\r\n"));
     NeiRong->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     NeiRong->adjustSize();
+    Details->setPlainText(cut ? message : QString());
+    Details->setVisible(cut);
+    resize(ScaleSize(cut ? 460 : 380), ScaleSize(cut ? 320 : 170));
     applyKind();
     layoutControls();
 }
@@ -97,6 +111,8 @@ void TFtishi::showEvent(QShowEvent* e) {
     layoutControls();
     setHot(nullptr);
     QDialog::showEvent(e);
+    // Enter presses the focused button.
+    (cautious_ ? TC : QD)->setFocus();
 }
 
 void TFtishi::resizeEvent(QResizeEvent* e) {
@@ -111,6 +127,8 @@ void TFtishi::layoutControls() {
     NeiRong->move(58, 20);
     const int panelHeight = ScaleSize(50);
     DownPanel->setGeometry(0, height() - panelHeight, w, panelHeight);
+    const int detailsTop = qMax(NeiRong->geometry().bottom(), Image1->geometry().bottom()) + 10;
+    Details->setGeometry(8, detailsTop, w - 16, qMax(0, DownPanel->y() - detailsTop - 6));
     const int half = RoundHalfUp(w / 2.0);
     if (TC->isVisibleTo(this)) {
         QD->move(half - ScaleSize(72), 10);

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QFrame;
+class QPlainTextEdit;
 
 namespace quillon {
 
@@ -21,7 +22,8 @@ public:
     // The kept instance (created when missing).
     static TFtishi* instance();
 
-    // Puts kind and (wrapped) text in place and lays the window out, as the show does.
+    // Puts kind and (wrapped) text in place and lays the window out, as the show does. A text
+    // longer than the wrapping keeps is shown whole below, where it can be selected and copied.
     void prepare(PromptKind kind, const QString& message);
 
 protected:
@@ -37,6 +39,8 @@ private:
 
     QLabel* LeiXing;
     QLabel* NeiRong;
+    QPlainTextEdit* Details;
+    bool cautious_ = false;
     QLabel* Image1;
     QLabel* Image2;
     QFrame* DownPanel;

@@ -1,6 +1,7 @@
 #include "shell/tfxzzt.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,7 +22,7 @@ namespace quillon {
 namespace {
 
 QString scriptFile() {
-    return QFileInfo(paths::dataDir() + QStringLiteral("/create-account-set.sql")).filePath();
+    return QDir(paths::scriptDir()).filePath(QStringLiteral("create-account-set.sql"));
 }
 
 bool embeddedEngine() {
@@ -90,9 +91,35 @@ void TFxzzt::createAccountSet() {
         return;
     }
     try {
-        if (reg->isRegistered(name) || reg->databaseExists(name)) {
-            kit::prompt(QStringLiteral("数据库已存在"));
-            return;
+        switch (accountSetNameState(*reg, name)) {
+            case NameState::Free:
+                break;
+            case NameState::Registered:
+                kit::prompt(QStringLiteral("数据库已存在"));
+                return;
+            case NameState::Unregistered:
+                // Its data stays; listing it again is the way back to it.
+                if (kit::confirm(QStringLiteral("数据库【%1】已存在，但不在账套列表中。"
+                                                "是否把它重新加入账套列表？")
+                                     .arg(name))) {
+                    reg->add(name);
+                    kit::prompt(QStringLiteral("账套已加入列表"));
+                    ui().restartProgram();
+                    accept();
+                }
+                return;
+            case NameState::Leftover: {
+                if (!kit::confirm(QStringLiteral("数据库【%1】是一次没有完成的创建留下的，"
+                                                 "里面没有账套数据。是否删除它，再创建新账套？")
+                                      .arg(name)))
+                    return;
+                QString error;
+                if (!removeLeftover(*reg, name, &error)) {
+                    kit::prompt(error);
+                    return;
+                }
+                break;
+            }
         }
     } catch (const db::DbError& e) {
         kit::prompt(e.message());

@@ -11,7 +11,7 @@
 namespace quillon {
 
 QString promptKindName(PromptKind kind) {
-    return kind == PromptKind::Question ? QStringLiteral("Question") : QStringLiteral("Asterisk");
+    return isQuestion(kind) ? QStringLiteral("Question") : QStringLiteral("Asterisk");
 }
 
 namespace {
@@ -20,14 +20,17 @@ namespace {
 class DefaultUi final : public Ui {
 public:
     bool showPrompt(PromptKind kind, const QString& message) override {
-        if (kind == PromptKind::Question)
+        if (isQuestion(kind))
             return QMessageBox::question(nullptr, QStringLiteral("提示"), message,
-                                         QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+                                         QMessageBox::Ok | QMessageBox::Cancel,
+                                         kind == PromptKind::CautiousQuestion
+                                             ? QMessageBox::Cancel
+                                             : QMessageBox::Ok) == QMessageBox::Ok;
         QMessageBox::information(nullptr, QStringLiteral("提示"), message);
         return true;
     }
     void messageBox(const QString& text) override {
-        QMessageBox::information(nullptr, QApplication::applicationName(), text);
+        QMessageBox::information(nullptr, QStringLiteral("提示"), text);
     }
     std::optional<QString> inputText(const QString& title, const QString& label,
                                      const QString& initial, bool secret) override {

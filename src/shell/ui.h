@@ -8,7 +8,11 @@
 namespace quillon {
 
 // The kinds of the prompt dialog: "Asterisk" informs (one button), "Question" asks (two).
-enum class PromptKind { Asterisk, Question };
+// CautiousQuestion is a "Question" whose Enter answers no: for what cannot be undone.
+enum class PromptKind { Asterisk, Question, CautiousQuestion };
+inline bool isQuestion(PromptKind kind) {
+    return kind != PromptKind::Asterisk;
+}
 // The kind's name as the prompt shows it in its hidden label ("Asterisk", "Question").
 QString promptKindName(PromptKind kind);
 

@@ -10,6 +10,10 @@ bool WidgetUi::showPrompt(PromptKind kind, const QString& message) {
     return TFtishi::ShowPrompt(kind, message);
 }
 
+void WidgetUi::messageBox(const QString& text) {
+    TFtishi::ShowPrompt(PromptKind::Asterisk, text);
+}
+
 void WidgetUi::restartProgram() {
     startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
     QCoreApplication::exit(0);

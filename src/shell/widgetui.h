@@ -4,14 +4,14 @@
 
 namespace quillon {
 
-// The program's Ui: prompts in the program's own prompt window, everything else as the
-// plain Ui it replaces.
+// The program's Ui: prompts and message boxes in the program's own prompt window, everything
+// else as the plain Ui it replaces.
 class WidgetUi final : public Ui {
 public:
     explicit WidgetUi(Ui& fallback) : fallback_(fallback) {}
 
     bool showPrompt(PromptKind kind, const QString& message) override;
-    void messageBox(const QString& text) override { fallback_.messageBox(text); }
+    void messageBox(const QString& text) override;
     std::optional<QString> inputText(const QString& title, const QString& label,
                                      const QString& initial, bool secret) override {
         return fallback_.inputText(title, label, initial, secret);

@@ -1,6 +1,7 @@
 #include <QtTest>
 
 #include <QLineEdit>
+#include <QProcess>
 
 #include "loginfixture.h"
 #include "shell/loginlogic.h"
@@ -27,6 +28,7 @@ struct Cleanup {
         try {
             reg->remove(name);
             reg->dropDatabase(name);
+            reg->dropDatabase(accountSetWorkName(name));
         } catch (const db::DbError&) {
         }
     }
@@ -82,6 +84,96 @@ private Q_SLOTS:
         QVERIFY(CheckPassword(QStringLiteral("Boss-1"), stored));
         QVERIFY(
             hasSchemaStamp(conn->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString()));
+        QVERIFY(!reg.databaseExists(accountSetWorkName(name)));
+        if (engine == QLatin1String("sqlite")) {
+            // Both hold password hashes: nobody but the owner may read them.
+            for (const QString& file : {db::sqliteAccountSetFile(folder.dataDir(), name),
+                                        db::sqliteRegisterFile(folder.dataDir())})
+                QCOMPARE(QFile::permissions(file) & 0x0077, QFileDevice::Permissions());
+        }
+    }
+
+    // A creation killed at any step lists nothing and leaves the name free to be created again;
+    // killed after the rename, the complete account set can be listed again.
+    void killed_data() {
+        QTest::addColumn<QString>("step");
+        test::addEngineColumn();
+        for (const char* step : {"BeforeScript", "MidScript", "BeforeRename", "BeforeRegister"})
+            test::newEngineRows(QString::fromLatin1(step)) << QString::fromLatin1(step);
+    }
+    void killed() {
+        QFETCH(QString, step);
+        QUILLON_FETCH_ENGINE();
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        dm().setAccountSets(openRegister(engine, folder.dataDir()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+        const QString name = test::uniqueName(QStringLiteral("断电")).toLower();
+        Cleanup cleanup{&reg, name};
+
+        // The server's password stays in the environment, off the command line.
+        QProcess child;
+        child.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/creation-child"),
+            {engine, engine == QLatin1String("postgres") ? QStringLiteral("-") : folder.dataDir(),
+             name, folder.dataDir() + QStringLiteral("/create-account-set.sql"), step});
+        QVERIFY(child.waitForFinished(60000));
+        QVERIFY2(child.exitStatus() == QProcess::CrashExit,
+                 child.readAllStandardError().constData());
+        QVERIFY(!reg.isRegistered(name));
+
+        TFxzzt w(TFxzzt::Creation);
+        typeName(w, name);
+        if (step == QLatin1String("BeforeRegister")) {
+            QCOMPARE(accountSetNameState(reg, name), NameState::Unregistered);
+            ui.promptAnswers << true;
+            w.createAccountSet();
+            QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 账套已加入列表"));
+            QVERIFY(reg.isRegistered(name));
+            return;
+        }
+        QVERIFY(reg.databaseExists(accountSetWorkName(name)));
+        QCOMPARE(accountSetNameState(reg, name), NameState::Free);
+        ui.inputAnswers << QStringLiteral("Pw-1") << QStringLiteral("Pw-1");
+        w.createAccountSet();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 数据库创建成功"));
+        QVERIFY(reg.isRegistered(name));
+        QVERIFY(!reg.databaseExists(accountSetWorkName(name)));
+        QVERIFY(isCompleteAccountSet(*reg.openAccountSet(name)));
+    }
+
+    // A database under the name that is neither listed nor an account set (what a creation cut
+    // short used to leave) is removed only when the user agrees.
+    void leftover_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void leftover() {
+        QUILLON_FETCH_ENGINE();
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        dm().setAccountSets(openRegister(engine, folder.dataDir()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+        const QString name = test::uniqueName(QStringLiteral("残留")).toLower();
+        Cleanup cleanup{&reg, name};
+        reg.createDatabase(name);
+        QCOMPARE(accountSetNameState(reg, name), NameState::Leftover);
+
+        TFxzzt w(TFxzzt::Creation);
+        typeName(w, name);
+        ui.promptAnswers << false;
+        w.createAccountSet();
+        QVERIFY(ui.lastMessage().startsWith(QStringLiteral("Question: 数据库【%1】").arg(name)));
+        QVERIFY(reg.databaseExists(name));
+
+        ui.promptAnswers << true;
+        ui.inputAnswers << QStringLiteral("Pw-1") << QStringLiteral("Pw-1");
+        w.createAccountSet();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 数据库创建成功"));
+        QVERIFY(reg.isRegistered(name));
+        QVERIFY(isCompleteAccountSet(*reg.openAccountSet(name)));
+        // A complete account set is never removed as a leftover.
+        QVERIFY(!removeLeftover(reg, name));
     }
 
     void refused_data() {

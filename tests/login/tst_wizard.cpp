@@ -295,6 +295,50 @@ private Q_SLOTS:
         QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
     }
 
+    // Attaching copies an account-set file, which only the embedded engine has.
+    void attachOnlyOnSqlite_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void attachOnlyOnSqlite() {
+        QUILLON_FETCH_ENGINE();
+        LoginSetup s;
+        if (engine == QLatin1String("postgres")) {
+            const db::ConnectParams pg = test::postgresServer();
+            s.folder.writeConnectIni(QStringLiteral("ServerName=%1:%2\nUserName=%3\nPassWord=%4\n")
+                                         .arg(pg.host)
+                                         .arg(pg.port)
+                                         .arg(pg.user, scramblePassword(pg.password)));
+        }
+        TFlogin w;
+        toAccountSets(w);
+        QVERIFY(child<QPushButton>(w, "XZZT")->isEnabled());
+        QCOMPARE(child<QPushButton>(w, "FJWJ")->isEnabled(), engine == QLatin1String("sqlite"));
+    }
+
+    // When the server does not answer, the settings form opens with the reason on it.
+    void failedConnectionShowsReason() {
+        LoginSetup s;
+        s.folder.writeConnectIni(QStringLiteral("ServerName=127.0.0.1:1\nUserName=quillon\n"));
+        TFlogin w;
+        w.show();
+        QString reason;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* link = qobject_cast<TFDataLink*>(QApplication::activeModalWidget())) {
+                auto* label = link->findChild<QLabel*>(QStringLiteral("Reason"));
+                reason = label->text();
+                shown = label->isVisibleTo(link);
+                link->reject();
+            }
+        });
+        w.nextPage();
+        QCOMPARE(w.result(), int(QDialog::Rejected));
+        QVERIFY(shown);
+        QVERIFY2(reason.startsWith(QStringLiteral("无法连接数据库服务器\n")), qPrintable(reason));
+        QVERIFY(s.ui.shown.isEmpty());
+    }
+
     void removal_data() {
         QTest::addColumn<QString>("setting");  // the password the setting holds a hash of
         QTest::addColumn<QString>("typed");
@@ -330,6 +374,9 @@ private Q_SLOTS:
         QCOMPARE(dm().accountSets()->isRegistered(QStringLiteral("厂B")), !removed);
         QVERIFY(dm().accountSets()->isRegistered(QStringLiteral("厂A")));
         QCOMPARE(s.ui.restarts, removed ? 1 : 0);
+        // Enter at the question keeps the account set.
+        if (removed)
+            QVERIFY(s.ui.promptKinds.contains(PromptKind::CautiousQuestion));
         // The database itself stays on the server.
         QVERIFY(dm().accountSets()->databaseExists(QStringLiteral("厂B")));
     }
@@ -431,8 +478,52 @@ private Q_SLOTS:
         TFDataLink w;
         fill(w, {QStringLiteral("127.0.0.1:1"), QStringLiteral("quillon"), QStringLiteral("pw")});
         QVERIFY(!w.testConnection());
-        QVERIFY(ui.lastMessage().startsWith(QStringLiteral("Asterisk: 服务器连接失败")));
+        QVERIFY(ui.lastMessage().startsWith(
+            QStringLiteral("Asterisk: 服务器连接失败\n无法连接数据库服务器\n")));
         QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
+    }
+
+    // The form is where the account-set deletion password is set: it stores a hash, and two
+    // empty fields leave the stored one as it is.
+    void deletionPassword_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("works");  // the password the stored hash matches afterwards
+        QTest::newRow("left empty") << ""
+                                    << ""
+                                    << "服务器连接保存成功"
+                                    << "old";
+        QTest::newRow("set") << " new-1"
+                             << "new-1 "
+                             << "服务器连接保存成功"
+                             << "new-1";
+        QTest::newRow("differ") << "a1"
+                                << "a2"
+                                << "两次密码不一致"
+                                << "old";
+    }
+    void deletionPassword() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        QFETCH(QString, works);
+        test::ProgramFolder folder;
+        test::ScriptedUi ui;
+        folder.writeConnectIni(QStringLiteral("AccountSetDeletePassword=") +
+                               test::passwordHash(QStringLiteral("old")) + '\n');
+        TFDataLink w;
+        QCOMPARE(child<QLineEdit>(w, "Edit5")->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLineEdit>(w, "Edit6")->echoMode(), QLineEdit::Password);
+        child<QLineEdit>(w, "Edit5")->setText(first);
+        child<QLineEdit>(w, "Edit6")->setText(second);
+        w.saveSettings();
+        QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: ") + message);
+        const QString stored =
+            IniFile(paths::connectIniPath())
+                .value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
+        QVERIFY(CheckPassword(works, stored));
+        QVERIFY(!stored.contains(works));
     }
 };
 QUILLON_TEST(DataLinkTest);

@@ -1,10 +1,12 @@
 #include <QtTest>
 
+#include "platform/core/apppaths.h"
 #include "platform/core/decimal.h"
 #include "platform/core/gbk.h"
 #include "platform/db/tablenames.h"
 #include "support/testregistry.h"
 
+namespace paths = quillon::paths;
 using quillon::Decimal;
 using quillon::DecimalOverflow;
 using quillon::exactProduct;
@@ -36,7 +38,92 @@ std::vector<Factor> factorsOf(const QString& spec) {
 
 class CoreTest : public QObject {
     Q_OBJECT
+    // Sets QUILLON_HOME for one test and puts back what the process had.
+    struct HomeVariable {
+        QByteArray saved = qgetenv("QUILLON_HOME");
+        explicit HomeVariable(const QString& value) {
+            if (value.isNull())
+                qunsetenv("QUILLON_HOME");
+            else
+                qputenv("QUILLON_HOME", value.toUtf8());
+        }
+        ~HomeVariable() {
+            qputenv("QUILLON_HOME", saved);
+            paths::setProgramDir({});
+        }
+    };
+
 private Q_SLOTS:
+    // Where the data home is: the variable first, then a portable program folder, then the
+    // user's data folder; the shipped files stay beside the program in every case.
+    void dataHome_data() {
+        QTest::addColumn<bool>("variable");
+        QTest::addColumn<bool>("portable");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("variable wins over the marker") << true << true << "variable";
+        QTest::newRow("variable") << true << false << "variable";
+        QTest::newRow("portable program folder") << false << true << "program";
+        QTest::newRow("user's data folder") << false << false << "user";
+    }
+    void dataHome() {
+        QFETCH(bool, variable);
+        QFETCH(bool, portable);
+        QFETCH(QString, expected);
+        QTemporaryDir program, home;
+        HomeVariable env(variable ? home.path() : QString());
+        paths::setProgramDir(program.path(), false);
+        if (portable) {
+            QFile marker(program.filePath(QString::fromLatin1(paths::kPortableMarker)));
+            QVERIFY(marker.open(QIODevice::WriteOnly));
+        }
+        const QString user =
+            QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quillon";
+        const QString want = expected == "variable"  ? home.path()
+                             : expected == "program" ? program.path()
+                                                     : user;
+        QCOMPARE(paths::homeDir(), want);
+        QCOMPARE(paths::connectIniPath(), want + "/Connect.ini");
+        QCOMPARE(paths::dataDir(), want + "/Data");
+        QCOMPARE(paths::backupDir(), want + "/Backup");
+        QCOMPARE(paths::scriptDir(), program.path() + "/Data");
+        QCOMPARE(paths::reportDir(), program.path() + "/report");
+        QCOMPARE(paths::helpFile(), program.path() + QStringLiteral("/帮助.CHM"));
+    }
+
+    void prepareHome_data() {
+        QTest::addColumn<QString>("relative");  // below a scratch folder; absolute as it is
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("missing folder is created") << "new/home" << true;
+        QTest::newRow("existing folder") << "." << true;
+        QTest::newRow("below a file") << "file/home" << false;
+        QTest::newRow("folder nobody may write") << "/proc/self" << false;
+    }
+    void prepareHome() {
+        QFETCH(QString, relative);
+        QFETCH(bool, ok);
+        QTemporaryDir scratch;
+        QFile file(scratch.filePath("file"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("kept"), qint64(4));
+        file.close();
+        const QString home =
+            relative.startsWith('/') ? relative : QDir::cleanPath(scratch.filePath(relative));
+        HomeVariable env(home);
+        QString error;
+        QCOMPARE(paths::prepareHome(&error), ok);
+        if (ok) {
+            QVERIFY(QFileInfo(home).isDir());
+            // The write test leaves nothing behind.
+            QVERIFY(QDir(home).entryList({".write-test*"}, QDir::Files | QDir::Hidden).isEmpty());
+            if (relative.startsWith("new"))
+                QCOMPARE(QFile::permissions(home) & 0x0077, QFileDevice::Permissions());
+        } else {
+            QVERIFY2(error.contains(QDir::toNativeSeparators(home)), qPrintable(error));
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    }
+
     void decimalParse_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");

@@ -231,15 +231,30 @@ private Q_SLOTS:
         TFmain w;
         const QList<QAction*> bar = w.menuBar()->actions();
         const QStringList captions = {
-            QStringLiteral("  款号与订单  "), QStringLiteral("裁单管理   "),
-            QStringLiteral("菲票管理  "),     QStringLiteral("查询中心    "),
-            QStringLiteral("报表中心   "),    QStringLiteral("系统管理     "),
-            QStringLiteral("帮助  "),         QStringLiteral("外发管理_Zephor"),
-            QStringLiteral("外发收货")};
+            QStringLiteral("  款号与订单  "),  QStringLiteral("裁单管理   "),
+            QStringLiteral("菲票管理  "),      QStringLiteral("查询中心    "),
+            QStringLiteral("报表中心   "),     QStringLiteral("系统管理     "),
+            QStringLiteral("外发管理_Zephor"), QStringLiteral("外发收货"),
+            QStringLiteral("帮助  ")};
         QCOMPARE(bar.size(), captions.size());
         for (int i = 0; i < bar.size(); ++i)
             QCOMPARE(bar[i]->text(), captions[i]);
         QCOMPARE(w.windowTitle(), QStringLiteral("Quillon"));
+        QCOMPARE(w.menuBar()->objectName(), QStringLiteral("MainMenu1"));
+    }
+
+    // A submenu is disabled while nothing inside it can be opened.
+    void emptySubmenuDisabled() {
+        TFmain w;
+        QVERIFY(!w.menuItem(QStringLiteral("B51"))->isEnabled());
+        registerAllFakes();
+        w.refreshAvailability();
+        QVERIFY(w.menuItem(QStringLiteral("B51"))->isEnabled());
+        for (const char* cls : {"TFxzcd", "TFxzcdi"})
+            windows().remove(QString::fromLatin1(cls));
+        w.refreshAvailability();
+        QVERIFY(!w.menuItem(QStringLiteral("B52"))->isEnabled());
+        QVERIFY(!w.menuItem(QStringLiteral("B51"))->isEnabled());
     }
 
     void toolBar_data() {
@@ -698,11 +713,11 @@ private Q_SLOTS:
         QTRY_VERIFY(w.isEnabled());
     }
 
+    // The help file is found beside the program, wherever the program was started from.
     void helpFile() {
         test::ScriptedUi ui;
         QTemporaryDir dir;
-        const QString old = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        paths::setProgramDir(dir.path(), false);
         TFmain w;
         w.clickItem(QStringLiteral("B302"));
         QCOMPARE(ui.lastMessage(), QStringLiteral("Asterisk: 帮助文件没有找到"));
@@ -712,16 +727,19 @@ private Q_SLOTS:
         ui.shown.clear();
         w.clickItem(QStringLiteral("B302"));
         QVERIFY(ui.shown.isEmpty());
-        QCOMPARE(ui.openedFiles.size(), 1);
-        QDir::setCurrent(old);
+        QCOMPARE(ui.openedFiles, QStringList{help.fileName()});
+        paths::setProgramDir({});
     }
 
     void statusBarFollowsTheLogin() {
         TFmain w;
         QCOMPARE(w.statusText(0), QStringLiteral("当前用户："));
+        state().CurrentDBName = QStringLiteral("一车间");
         state().setCurrentUser(QStringLiteral("张三"));
         state().setWorkingDate(QStringLiteral("2026-12-17"));
         QCOMPARE(w.statusText(1), QStringLiteral("张三"));
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("AccountSetPanel"))->text(),
+                 QStringLiteral("账套：一车间"));
         QCOMPARE(w.statusText(2), QStringLiteral("2026-12-17"));
         w.setMessagePanel(QStringLiteral("消息： 服务器备份路径：/srv/backup"));
         QCOMPARE(w.statusText(4), QStringLiteral("消息： 服务器备份路径：/srv/backup"));

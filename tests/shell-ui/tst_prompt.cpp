@@ -1,10 +1,15 @@
+#include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "shell/controls.h"
 #include "shell/formlayout.h"
 #include "shell/routines.h"
+#include "shell/startup.h"
 #include "shell/tftishi.h"
 #include "support/testregistry.h"
 
@@ -44,6 +49,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("cancelButton");
         QTest::newRow("Asterisk") << PromptKind::Asterisk << true << false << false;
         QTest::newRow("Question") << PromptKind::Question << false << true << true;
+        QTest::newRow("CautiousQuestion") << PromptKind::CautiousQuestion << false << true << true;
     }
     void kinds() {
         QFETCH(PromptKind, kind);
@@ -91,6 +97,66 @@ private Q_SLOTS:
                     QVERIFY(w->isVisible());
             });
         QCOMPARE(got, result);
+    }
+
+    // Enter presses the focused button: confirm for a question, cancel for a cautious one.
+    void enter_data() {
+        QTest::addColumn<PromptKind>("kind");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("Question") << PromptKind::Question << true;
+        QTest::newRow("CautiousQuestion") << PromptKind::CautiousQuestion << false;
+    }
+    void enter() {
+        QFETCH(PromptKind, kind);
+        QFETCH(bool, result);
+        const bool got =
+            answer(kind, QStringLiteral("您是否确认要删除数据库【甲】吗？"), [](TFtishi* w) {
+                QTRY_VERIFY(w->focusWidget());
+                QTest::keyClick(w->focusWidget(), Qt::Key_Return);
+            });
+        QCOMPARE(got, result);
+    }
+
+    // A text longer than the prompt keeps is shown whole below, selectable; a short one is not.
+    void details_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("details");
+        QTest::newRow("short") << QStringLiteral("数据库创建成功") << false;
+        QTest::newRow("long English")
+            << QStringLiteral(
+                   "could not connect to server: Connection refused. Is the server "
+                   "running on host \"10.1.2.3\" and accepting TCP/IP connections on "
+                   "port 5432? The connection attempt timed out after 5 seconds.")
+            << true;
+        QTest::newRow("long Chinese") << QString(150, QChar(0x83F2)) << true;
+    }
+    void details() {
+        QFETCH(QString, text);
+        QFETCH(bool, details);
+        answer(PromptKind::Asterisk, text, [&](TFtishi*) {
+            auto* area = child<QPlainTextEdit>("Details");
+            QCOMPARE(area->isVisible(), details);
+            if (details) {
+                QCOMPARE(area->toPlainText(), text);
+                QVERIFY(area->isReadOnly());
+                QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByMouse);
+                QVERIFY(area->geometry().top() > child<QLabel>("NeiRong")->geometry().bottom());
+                QVERIFY(area->geometry().bottom() < child<QFrame>("DownPanel")->y());
+            }
+            child<TXPButton>("QD")->click();
+        });
+    }
+
+    // Qt's own dialogs speak Chinese.
+    void standardDialogs() {
+        QVERIFY(installQtTranslations());
+        QInputDialog box;
+        box.show();
+        QStringList texts;
+        for (QAbstractButton* b : box.findChild<QDialogButtonBox*>()->buttons())
+            texts << b->text().remove(QLatin1Char('&'));
+        texts.sort();
+        QCOMPARE(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
     }
 
     void layout_data() {

@@ -7,6 +7,7 @@
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
 #include "shell/appstate.h"
+#include "shell/commands.h"
 #include "shell/connectini.h"
 #include "support/testregistry.h"
 
@@ -121,6 +122,60 @@ QUILLON_TEST(ScrambleTest);
 class IniFileTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The file is read in the encoding it has and written back in it: a firm name typed in
+    // UTF-8 must switch its customer menus on just like one the original system wrote in GBK.
+    void encodings_data() {
+        QTest::addColumn<QByteArray>("before");  // null: no file yet
+        QTest::addColumn<QByteArray>("after");   // once Title is set and the file saved
+        QTest::addColumn<bool>("gbk");
+        const QString firm = QStringLiteral("Zephor制衣厂");
+        const QString title = QStringLiteral("新标题");
+        const QByteArray bom("\xEF\xBB\xBF");
+        auto text = [&](const char* eol, bool withTitle) {
+            const QString e = QString::fromLatin1(eol);
+            return QString(QStringLiteral("[ZIZ]") + e + QStringLiteral("CompanyName=") + firm + e +
+                           (withTitle ? QString(QStringLiteral("Title=") + title + e) : QString()));
+        };
+        QTest::newRow("GBK from the original system")
+            << gbk::encode(text("\r\n", false)) << gbk::encode(text("\r\n", true)) << true;
+        QTest::newRow("UTF-8 typed on Linux")
+            << text("\n", false).toUtf8() << text("\n", true).toUtf8() << false;
+        QTest::newRow("UTF-8 with a BOM") << QByteArray(bom + text("\r\n", false).toUtf8())
+                                          << QByteArray(bom + text("\r\n", true).toUtf8()) << false;
+        QTest::newRow("mixed line ends")
+            << (QStringLiteral("[ZIZ]\r\nCompanyName=") + firm + QStringLiteral("\n")).toUtf8()
+            << text("\r\n", true).toUtf8() << false;
+        QTest::newRow("old Mac line ends")
+            << (QStringLiteral("[ZIZ]\rCompanyName=") + firm + QStringLiteral("\r")).toUtf8()
+            << text("\n", true).toUtf8() << false;
+    }
+    void encodings() {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, gbk);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Connect.ini"));
+        writeFile(path, before);
+        IniFile ini(path);
+        QCOMPARE(ini.encoding() == IniFile::Encoding::Gbk, gbk);
+        const QString company = ini.value(QStringLiteral("ZIZ"), QStringLiteral("CompanyName"));
+        QCOMPARE(company, QStringLiteral("Zephor制衣厂"));
+        QVERIFY(companyMatches(company, QStringLiteral("Zephor制衣厂"), 12));
+        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("Title"), QStringLiteral("新标题"));
+        QVERIFY(ini.save());
+        QCOMPARE(readFile(path), after);
+    }
+
+    void newFileIsUtf8() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Connect.ini"));
+        IniFile ini(path);
+        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("CompanyName"),
+                     QStringLiteral("制衣厂"));
+        QVERIFY(ini.save());
+        QCOMPARE(readFile(path), QStringLiteral("[ZIZ]\nCompanyName=制衣厂\n").toUtf8());
+    }
+
     void readWrite() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Connect.ini"));

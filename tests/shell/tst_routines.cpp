@@ -369,19 +369,29 @@ private Q_SLOTS:
     void postgres_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("answers");
-        QTest::newRow("nobody listens") << "127.0.0.1:1" << false;
-        QTest::newRow("not an address") << "host;sslmode=disable" << false;
+        QTest::addColumn<QString>("password");   // null: the test server's
+        QTest::addColumn<QString>("firstLine");  // of the reason
+        QTest::newRow("nobody listens")
+            << "127.0.0.1:1" << false << QString() << "无法连接数据库服务器";
+        QTest::newRow("not an address")
+            << "host;sslmode=disable" << false << QString() << "服务器地址不正确";
         if (!test::engines().contains(QStringLiteral("postgres"))) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
-                QTest::newRow("test server") << QStringLiteral("missing") << true;
+                QTest::newRow("test server")
+                    << QStringLiteral("missing") << true << QString() << "";
             return;
         }
         const db::ConnectParams p = test::postgresServer();
-        QTest::newRow("test server") << p.host + QLatin1Char(':') + QString::number(p.port) << true;
+        const QString server = p.host + QLatin1Char(':') + QString::number(p.port);
+        QTest::newRow("test server") << server << true << QString() << "";
+        QTest::newRow("wrong password") << server << false << "not-the-password"
+                                        << "数据库密码不正确";
     }
     void postgres() {
         QFETCH(QString, server);
         QFETCH(bool, answers);
+        QFETCH(QString, password);
+        QFETCH(QString, firstLine);
         if (server == QLatin1String("missing"))
             QFAIL("CI=true but QUILLON_TEST_PG is not set: PostgreSQL tests cannot run");
         QTemporaryDir dir;
@@ -390,10 +400,11 @@ private Q_SLOTS:
         const db::ConnectParams p = test::postgresServer();
         state().Conn.DbServerName = server;
         state().Conn.DbUserName = p.user;
-        state().Conn.DbPassword = p.password;
+        state().Conn.DbPassword = password.isNull() ? p.password : password;
         state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
         QString reason;
         QCOMPARE(CreateDataModule(&reason), answers);
+        QCOMPARE(reason.section(QLatin1Char('\n'), 0, 0), firstLine);
         QCOMPARE(state().Conn.ConnectionOk, answers);
         // The engine's own words reach whoever shows the failure.
         QCOMPARE(reason.isEmpty(), answers);
@@ -406,6 +417,29 @@ private Q_SLOTS:
             QCOMPARE(ServerComputerName(), LocalComputerName());  // 127.0.0.1 is this machine
         }
         QVERIFY(ui.shown.isEmpty());
+    }
+
+    // An account set whose database went missing names that in the user's words.
+    void missingDatabase_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void missingDatabase() {
+        QUILLON_FETCH_ENGINE();
+        QTemporaryDir dir;
+        std::unique_ptr<db::AccountSetRegister> reg =
+            engine == QLatin1String("postgres") ? db::openPostgresRegister(test::postgresServer())
+                                                : db::openSqliteRegister(dir.path());
+        const QString name = test::uniqueName(QStringLiteral("gone")).toLower();
+        try {
+            reg->openAccountSet(name);
+            QFAIL("a database that does not exist was opened");
+        } catch (const db::DbError& e) {
+            const QString shown = describeConnectionFailure(e.message());
+            QVERIFY2(shown.startsWith(QStringLiteral("数据库")) &&
+                         shown.contains(QStringLiteral("不存在")),
+                     qPrintable(shown));
+        }
     }
 
     // A desktop of the floor whose server address page does not answer fails to connect; it

@@ -11,7 +11,8 @@ ScriptedUi::~ScriptedUi() {
 
 bool ScriptedUi::showPrompt(PromptKind kind, const QString& message) {
     shown << promptKindName(kind) + QStringLiteral(": ") + message;
-    if (kind != PromptKind::Question)
+    promptKinds << kind;
+    if (!isQuestion(kind))
         return true;
     return promptAnswers.isEmpty() ? true : promptAnswers.dequeue();
 }

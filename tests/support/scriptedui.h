@@ -22,6 +22,7 @@ public:
 
     // "kind: message" of every prompt and message box, in order.
     QStringList shown;
+    QList<PromptKind> promptKinds;  // of every prompt, in order
     QStringList openedFiles;
     // The file each save dialog proposed.
     QStringList proposedFiles;

@@ -1,5 +1,6 @@
 // Runs the test classes of one executable: all of them, or the one named first on the command
 // line (the rest of the line goes to Qt Test).
+#include <QTemporaryDir>
 #include <QTest>
 #include <cstring>
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The program's own application object, so tests meet the same barrier as users.
     quillon::Application app(argc, argv);
+    // Nothing a test runs may reach the user's own data folder.
+    QTemporaryDir home;
+    qputenv("QUILLON_HOME", home.path().toUtf8());
     QString only;
     QStringList args{QString::fromLocal8Bit(argv[0])};
     for (int i = 1; i < argc; ++i) {

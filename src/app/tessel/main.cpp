@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         if (main)
             main->close();
     };
-    const int rc = app.exec();
+    const int rc = main ? app.exec() : 1;
     main.reset();
     // Close the databases while QtSql is still alive (the data module is a static).
     quillon::dm().reset();

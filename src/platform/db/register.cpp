@@ -83,6 +83,20 @@ QString sqliteAccountSetFile(const QString& dataDir, const QString& name) {
 
 namespace {
 
+// SQLite takes an empty file as a new database and gives its journals the file's mode.
+void createPrivateFile(const QString& file) {
+    QFile f(file);
+    if (!f.exists() && !f.open(QIODevice::WriteOnly))
+        throw DbError(QStringLiteral("无法建立数据库文件: %1").arg(file));
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+const QStringList& sqliteSuffixes() {
+    static const QStringList s{QString(), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    return s;
+}
+
 class SqliteRegister final : public AccountSetRegister {
 public:
     explicit SqliteRegister(const QString& dataDir) : dataDir_(dataDir) {
@@ -92,6 +106,7 @@ public:
         p.engine = Engine::Sqlite;
         p.file = sqliteRegisterFile(dataDir);
         p.create = true;
+        createPrivateFile(p.file);
         conn_ = openConnection(p);
         ensureTable();
     }
@@ -109,16 +124,36 @@ public:
             throw DbError(QStringLiteral("账套数据库已存在: %1").arg(name));
         ConnectParams p = accountSetParams(name);
         p.create = true;
-        openConnection(p);  // opening creates the file and switches it to WAL
+        createPrivateFile(p.file);
+        openConnection(p);  // opening switches the file to WAL
     }
 
     void dropDatabase(const QString& name) override {
         checkName(name);
         const QString file = sqliteAccountSetFile(dataDir_, name);
-        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        for (const QString& suffix : sqliteSuffixes()) {
             if (QFileInfo::exists(file + suffix) && !QFile::remove(file + suffix))
                 throw DbError(QStringLiteral("无法删除数据库文件: %1").arg(file + suffix));
         }
+    }
+
+    void renameDatabase(const QString& from, const QString& to) override {
+        checkName(from);
+        checkName(to);
+        const QString source = sqliteAccountSetFile(dataDir_, from);
+        const QString target = sqliteAccountSetFile(dataDir_, to);
+        if (QFileInfo::exists(target))
+            throw DbError(QStringLiteral("账套数据库已存在: %1").arg(to));
+        // A closed database has no journal left; one that is there still goes first, so the
+        // file never appears under its name without it. A stale one of the target is nobody's.
+        QFile::remove(target + QStringLiteral("-shm"));
+        QFile::remove(target + QStringLiteral("-wal"));
+        if (QFileInfo::exists(source + QStringLiteral("-wal")) &&
+            !QFile::rename(source + QStringLiteral("-wal"), target + QStringLiteral("-wal")))
+            throw DbError(QStringLiteral("无法改名数据库文件: %1").arg(source));
+        QFile::remove(source + QStringLiteral("-shm"));
+        if (!QFile::rename(source, target))
+            throw DbError(QStringLiteral("无法改名数据库文件: %1").arg(source));
     }
 
     ConnectParams accountSetParams(const QString& name) const override {
@@ -184,6 +219,13 @@ public:
         checkName(name);
         conn_->exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoteIdentifier(name) +
                     QStringLiteral(" WITH (FORCE)"));
+    }
+
+    void renameDatabase(const QString& from, const QString& to) override {
+        checkName(from);
+        checkName(to);
+        conn_->exec(QStringLiteral("ALTER DATABASE ") + quoteIdentifier(from) +
+                    QStringLiteral(" RENAME TO ") + quoteIdentifier(to));
     }
 
     ConnectParams accountSetParams(const QString& name) const override {

@@ -41,6 +41,9 @@ public:
     // Creates an empty account-set database; refuses an unsafe name or an existing database.
     virtual void createDatabase(const QString& name) = 0;
     virtual void dropDatabase(const QString& name) = 0;
+    // Gives a finished database its final name; refuses when that name is taken. SQLite: the
+    // database must be closed; PostgreSQL: nobody may be connected to it.
+    virtual void renameDatabase(const QString& from, const QString& to) = 0;
     // How to open the database of an account set.
     virtual ConnectParams accountSetParams(const QString& name) const = 0;
     std::unique_ptr<Connection> openAccountSet(const QString& name) {
@@ -52,7 +55,8 @@ protected:
     static void checkName(const QString& name);
 };
 
-// dataDir: the program's Data folder. Created when missing.
+// dataDir: the Data folder of the data home. Created when missing. The register file and every
+// account-set file are created readable by their owner only: they hold password hashes.
 std::unique_ptr<AccountSetRegister> openSqliteRegister(const QString& dataDir);
 // The name of our maintenance database on a PostgreSQL server.
 inline QString registerDatabaseName() {

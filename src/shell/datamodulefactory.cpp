@@ -75,7 +75,7 @@ bool CreateDataModule(QString* reason) {
 
     try {
         dm().setLayout(db::LayoutFile::open(
-            paths::inProgramDir(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
+            db::LayoutFile::pathIn(paths::programDir(), conn.LocalDbFileName)));
     } catch (const db::DbError&) {
         ui().messageBox(QStringLiteral("配置数据库db.mdb连接失败"));
     }

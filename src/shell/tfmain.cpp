@@ -23,6 +23,7 @@
 #include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "shell/formlayout.h"
+#include "shell/loginbanner.h"
 #include "shell/loginrunner.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
@@ -401,7 +402,9 @@ void TFmain::resizeMain(int width, int height) {
 }
 
 void TFmain::refreshBanner() {
-    background_ = QPixmap(paths::inProgramDir(QStringLiteral("wallbmp/back.bmp")));
+    const std::optional<QImage> picture =
+        loadBannerPicture(paths::inProgramDir(QStringLiteral("wallbmp/back.bmp")));
+    background_ = picture ? QPixmap::fromImage(*picture) : QPixmap();
     centralWidget()->update();
 }
 

@@ -285,6 +285,20 @@ private Q_SLOTS:
         QFETCH(double, dots);
         QTEST(quillon::report::wholeDots(dots), "whole");
     }
+    // A band height that the data answers is bounded like one from a file: a page footer
+    // 1e300 mm high would put its objects at -1e300.
+    void heightFromData() {
+        auto t = std::make_shared<Template>();
+        Band footer;
+        footer.type = BandType::PageFooter;
+        footer.heightVariable = QStringLiteral("高");
+        footer.objects << textObject(QStringLiteral("x"), {0, 0, 10, 5});
+        t->bands << footer;
+        const Document doc =
+            layoutReport(t, {}, [](const QString&, const Records&) { return QVariant(1e300); });
+        const QRectF r = doc.pages[0].items.at(0).rect;
+        QCOMPARE(r.top(), t->page.printableRect().bottom() - kMaxTemplateMillimetres);
+    }
     void previewOfHugePage() {
         auto t = std::make_shared<Template>();
         t->page.width = 1e300;

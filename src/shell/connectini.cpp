@@ -30,7 +30,9 @@ IniFile::IniFile(const QString& path) : path_(path) {
     }
     const QString text = gbk::decode(file.readAll());
     for (QString raw : text.split(QLatin1Char('\n'))) {
-        if (raw.endsWith(QLatin1Char('\r')))
+        // Every carriage return at the end, not only that of CR LF: the file is written back
+        // with LF, and a line kept as it is must read the same from then on.
+        while (raw.endsWith(QLatin1Char('\r')))
             raw.chop(1);
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {

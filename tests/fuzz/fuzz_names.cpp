@@ -26,9 +26,10 @@ void hostPort(const QString& text) {
     if (!ok)
         return;
     FUZZ_CHECK(!host.isEmpty() && (port == -1 || (port >= 1 && port <= 65535)));
-    const QString again =
-        (host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
-        (port == -1 ? QString() : QLatin1Char(':') + QString::number(port));
+    // An address in brackets stays in brackets.
+    const bool bracketed = text.trimmed().startsWith(QLatin1Char('['));
+    const QString again = (bracketed ? QLatin1Char('[') + host + QLatin1Char(']') : host) +
+                          (port == -1 ? QString() : QLatin1Char(':') + QString::number(port));
     QString host2;
     int port2 = -1;
     FUZZ_CHECK(db::parseHostPort(again, &host2, &port2));

@@ -26,6 +26,15 @@ void ensureApp() {
     static QGuiApplication app(argc, argv);
 }
 
+#ifdef QUILLON_LIBFUZZER
+// libFuzzer calls this once before the first input: what Qt keeps for the whole run is made
+// here, not charged to the first input as a leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ensureApp();
+    return 0;
+}
+#endif
+
 void fail(const char* property, const QString& detail) {
     std::fprintf(stderr, "property does not hold: %s\n%s\n", property, qPrintable(detail));
     std::abort();

@@ -7,6 +7,16 @@ if(QUILLON_ASAN)
   target_link_options(quillon_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(QUILLON_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QUILLON_FUZZ needs clang (libFuzzer): use the fuzz preset")
+  endif()
+  # Our code carries the fuzzer's coverage hooks; any sanitizer finding ends the run.
+  target_compile_options(quillon_options INTERFACE -O1 -g -fno-omit-frame-pointer
+                         -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+  target_link_options(quillon_options INTERFACE -fsanitize=address,undefined)
+endif()
+
 # One set of Qt modules for every target, so that a single precompiled header serves them all.
 add_library(quillon_qt INTERFACE)
 target_link_libraries(quillon_qt INTERFACE quillon_options Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql

@@ -40,20 +40,25 @@ void rollBackMain() {
     }
 }
 
-void appendToLog(const QString& text) {
-    QFile log(errorLogPath());
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-        return;
-    QString line = text;
-    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QString stamp = ui().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    log.write((stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
-}
-
 }  // namespace
 
 QString errorLogPath() {
     return paths::inHome(QStringLiteral("errors.log"));
+}
+
+void appendErrorLog(const QString& text) {
+    try {
+        QFile log(errorLogPath());
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+            return;
+        QString line = text;
+        line.replace(QLatin1Char('\r'), QLatin1Char(' '))
+            .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const QString stamp = ui().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        log.write((stamp + QLatin1Char(' ') + line + QLatin1Char('\n')).toUtf8());
+    } catch (...) {
+        // The log is a help, never a reason to fail.
+    }
 }
 
 void reportUncaught(std::exception_ptr error) {
@@ -62,7 +67,7 @@ void reportUncaught(std::exception_ptr error) {
     const Described d = describe(error);
     rollBackMain();
     try {
-        appendToLog(d.logged);
+        appendErrorLog(d.logged);
         ShowPrompt(PromptKind::Asterisk, d.shown);
     } catch (...) {
         // Reporting must not raise a second error from the event loop.

@@ -11,6 +11,8 @@ inline const QString kUnexpectedErrorText = QStringLiteral("程序出现意外�
 
 // The local error log: errors.log in the program folder.
 QString errorLogPath();
+// Appends one line, with the time, to the error log and shows nothing. Never throws.
+void appendErrorLog(const QString& text);
 
 // What happens to an exception that no window caught: the open transaction of the main
 // connection is rolled back, the message goes to the error log with the time, and the user

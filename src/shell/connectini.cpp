@@ -46,7 +46,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
     for (const QString& raw : text.split(lineEnd)) {
         const QString line = raw.trimmed();
         if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            sections_.append(Section{line.mid(1, line.size() - 2).trimmed(), {}});
+            sections_.append(Section{line.mid(1, line.size() - 2).trimmed(), raw, {}});
             continue;
         }
         const int eq = line.indexOf(QLatin1Char('='));
@@ -90,7 +90,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
     clean = clean.trimmed();
     Section* s = find(section);
     if (!s) {
-        sections_.append(Section{section, {}});
+        sections_.append(Section{section, QLatin1Char('[') + section + QLatin1Char(']'), {}});
         s = &sections_.last();
     }
     for (Line& l : s->lines) {
@@ -110,8 +110,9 @@ bool IniFile::save() {
         return false;
     QString text;
     for (const Section& s : sections_) {
-        if (!s.name.isEmpty())
-            text += QLatin1Char('[') + s.name + QStringLiteral("]\n");
+        // A nameless header stays: without it, its keys would move into the section above.
+        if (!s.header.isEmpty())
+            text += s.header + QLatin1Char('\n');
         for (const Line& l : s.lines)
             text += (l.key.isEmpty() ? l.text : QString(l.key + QLatin1Char('=') + l.text)) +
                     QLatin1Char('\n');

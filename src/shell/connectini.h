@@ -40,7 +40,8 @@ private:
         QString text;  // the value, or the verbatim line
     };
     struct Section {
-        QString name;  // empty: lines before the first section
+        QString name;    // empty: lines before the first section, or a nameless header
+        QString header;  // the header line as read, written back as it was; empty: none
         QList<Line> lines;
     };
     Section* find(const QString& section);

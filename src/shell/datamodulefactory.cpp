@@ -104,7 +104,7 @@ bool CreateDataModule(QString* reason) {
 
     try {
         dm().setLayout(
-            db::LayoutFile::open(paths::inHome(db::LayoutFile::fileNameFor(conn.LocalDbFileName))));
+            db::LayoutFile::open(db::LayoutFile::pathIn(paths::homeDir(), conn.LocalDbFileName)));
     } catch (const db::DbError&) {
         ui().messageBox(QStringLiteral("配置数据库db.mdb连接失败"));
     }

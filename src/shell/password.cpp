@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "shell/application.h"
+
 namespace quillon {
 
 namespace {
@@ -39,6 +41,14 @@ bool CheckPassword(const QString& typed, const QString& stored) {
     if (text.isEmpty())
         return false;
     ensureSodium();
+    // The stored value names its own cost: one with a huge memory or time limit would make a
+    // single login take seconds and gigabytes. Only what HashPassword writes is verified.
+    if (crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                       crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+        appendErrorLog(
+            QStringLiteral("存储的密码不是本程序写入的形式（加密参数不同），按密码错误处理"));
+        return false;
+    }
     return crypto_pwhash_str_verify(hash.constData(), text.constData(), quint64(text.size())) == 0;
 }
 

@@ -21,7 +21,8 @@ public:
 QString HashPassword(const QString& password);
 
 // True when the trimmed typed text matches the stored value: an empty text matches an empty or
-// NULL value; otherwise the stored value must be a hash of it (checked in constant time).
+// NULL value; otherwise the stored value must be a hash of it (checked in constant time). A
+// stored hash with other cost parameters than HashPassword's never matches (and is logged).
 bool CheckPassword(const QString& typed, const QString& stored);
 
 }  // namespace quillon

@@ -225,7 +225,8 @@ bool TFlogin::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFlogin::loadBanner(const QString& file) {
-    QPixmap picture(file);
+    const std::optional<QImage> shipped = loadBannerPicture(file);
+    QPixmap picture = shipped ? QPixmap::fromImage(*shipped) : QPixmap();
     if (picture.isNull()) {
         // No picture shipped: a plain title band.
         picture = QPixmap(560, 68);
@@ -526,7 +527,9 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
     if (loginBannerDue(working, BannerDate())) {
         IniFile ini(paths::connectIniPath());
         downloadLoginBanner(ini.value(QStringLiteral("ZIZ"), QStringLiteral("LoginBannerUrl")),
-                            wallbmp(QStringLiteral("Login.bmp")));
+                            wallbmp(QStringLiteral("Login.png")));
+        // Earlier versions kept it uncompressed, at up to hundreds of megabytes.
+        QFile::remove(wallbmp(QStringLiteral("Login.bmp")));
     }
     try {
         StoreFlagPositions({{flagpos::BannerDate, nextBannerDate(working)}});

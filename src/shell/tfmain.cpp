@@ -23,6 +23,7 @@
 #include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "shell/formlayout.h"
+#include "shell/loginbanner.h"
 #include "shell/loginrunner.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
@@ -434,7 +435,9 @@ void TFmain::resizeMain(int width, int height) {
 }
 
 void TFmain::refreshBanner() {
-    background_ = QPixmap(paths::pictureFile(QStringLiteral("back.bmp")));
+    const std::optional<QImage> picture =
+        loadBannerPicture(paths::pictureFile(QStringLiteral("back.bmp")));
+    background_ = picture ? QPixmap::fromImage(*picture) : QPixmap();
     centralWidget()->update();
 }
 

@@ -1,6 +1,8 @@
+#include <sodium.h>
 #include <QtTest>
 
 #include "loginfixture.h"
+#include "shell/application.h"
 #include "shell/connectini.h"
 #include "shell/loginbanner.h"
 #include "shell/loginlogic.h"
@@ -58,6 +60,17 @@ private Q_SLOTS:
         QVERIFY(
             CheckPassword(QStringLiteral("abc"), QStringLiteral(" ") + a + QStringLiteral(" ")));
     }
+
+    // A true hash of the password, but with a cost of its choosing: not ours, so no match.
+    void otherCostNeverMatches() {
+        QVERIFY(sodium_init() >= 0);
+        char out[crypto_pwhash_STRBYTES];
+        QCOMPARE(crypto_pwhash_str(out, "abc", 3, crypto_pwhash_OPSLIMIT_MIN,
+                                   crypto_pwhash_MEMLIMIT_MIN),
+                 0);
+        QVERIFY(crypto_pwhash_str_verify(out, "abc", 3) == 0);
+        QVERIFY(!CheckPassword(QStringLiteral("abc"), QString::fromLatin1(out)));
+    }
 };
 QUILLON_TEST(PasswordTest);
 
@@ -67,7 +80,7 @@ private Q_SLOTS:
     // A download that is no picture leaves the old banner as it was.
     void onlyPicturesReplaceTheBanner() {
         QTemporaryDir dir;
-        const QString file = dir.filePath(QStringLiteral("wallbmp/Login.bmp"));
+        const QString file = dir.filePath(QStringLiteral("wallbmp/Login.png"));
         QVERIFY(!saveBannerPicture("<html>404</html>", file));
         QVERIFY(!QFileInfo::exists(file));
         QImage image(40, 10, QImage::Format_RGB32);
@@ -77,10 +90,32 @@ private Q_SLOTS:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         QVERIFY(saveBannerPicture(png, file));
-        QCOMPARE(QImage(file, "BMP").size(), QSize(40, 10));
+        QCOMPARE(QImage(file, "PNG").size(), QSize(40, 10));
         QVERIFY(!saveBannerPicture(png.left(20), file));
-        QCOMPARE(QImage(file, "BMP").size(), QSize(40, 10));
+        QCOMPARE(QImage(file, "PNG").size(), QSize(40, 10));
         QCOMPARE(QDir(dir.filePath(QStringLiteral("wallbmp"))).entryList(QDir::Files).size(), 1);
+    }
+    // 35 bytes of GIF that declare 16976 × 1795 pixels: refused before decoding, the old banner
+    // stays; a picture at the limit is taken.
+    void declaredSizeIsBounded() {
+        const QByteArray gif = QByteArray::fromHex(
+            "47494638396150420307800000000000ffffff2c00000000504203070002024401003b");
+        QBuffer buffer;
+        buffer.setData(gif);
+        QCOMPARE(QImageReader(&buffer).size(), QSize(16976, 1795));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Login.png"));
+        QImage small(kMaxBannerSide, 2, QImage::Format_RGB32);
+        small.fill(Qt::red);
+        QByteArray png;
+        QBuffer out(&png);
+        out.open(QIODevice::WriteOnly);
+        small.save(&out, "PNG");
+        QVERIFY(saveBannerPicture(png, file));
+        QVERIFY(!saveBannerPicture(gif, file));
+        QCOMPARE(QImage(file).size(), QSize(kMaxBannerSide, 2));
+        QVERIFY(QFileInfo(file).size() < 10000);  // compressed
+        QVERIFY(!decodeBannerPicture(gif));
     }
     void onlyWebAddresses() {
         QVERIFY(!HttpGetBytes(QStringLiteral("file:///etc/passwd"), 1000, 1000));
@@ -257,6 +292,36 @@ private Q_SLOTS:
         setUserPassword(tdb.conn(), QStringLiteral("Li"), QStringLiteral(" neu "));
         QCOMPARE(a.check(tdb.conn(), QStringLiteral("Li"), QStringLiteral("neu"), &user),
                  LoginCheck::Ok);
+    }
+
+    // A MiMa that asks for a gigabyte and four passes is refused at once, as a wrong password,
+    // and leaves a line in the error log.
+    void costlyStoredHash_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void costlyStoredHash() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        addUsers(tdb.conn());
+        QTemporaryDir folder;
+        paths::setProgramDir(folder.path());
+        auto restore = qScopeGuard([] { paths::setProgramDir({}); });
+        tdb.conn().exec(QStringLiteral("UPDATE KOULING SET MiMa = ? WHERE YongHuMing = 'Zhang'"),
+                        {QStringLiteral("$argon2id$v=19$m=1048576,t=4,p=1$c29tZXNhbHRzb21lc2FsdA$"
+                                        "K2xfSH3dPAQ7QnJsjNq3L1yMtbIjJ7FY0yAjyO3U1cw")});
+        QElapsedTimer clock;
+        clock.start();
+        LoginAttempts a;
+        QCOMPARE(a.check(tdb.conn(), QStringLiteral("Zhang"), QStringLiteral("zz")),
+                 LoginCheck::WrongPassword);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QFile log(errorLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QCOMPARE(logged.count(QLatin1Char('\n')), 1);
+        QVERIFY(logged.contains(QStringLiteral("存储的密码不是本程序写入的形式")));
+        QVERIFY(!logged.contains(QStringLiteral("argon2")));  // no part of the stored value
     }
 
     void unitCaptions_data() {

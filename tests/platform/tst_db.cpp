@@ -599,8 +599,36 @@ private Q_SLOTS:
         QVERIFY(row->a.contains(3) && row->a.value(3) == 0);
         QVERIFY(!row->a.contains(4));
         QCOMPARE(file->readPrintLast(QStringLiteral("YF"))->lastPrinter, QStringLiteral("P1"));
-        QCOMPARE(LayoutFile::fileNameFor(QStringLiteral("../x.db")), QStringLiteral("layout.db"));
-        QCOMPARE(LayoutFile::fileNameFor(QStringLiteral("db.mdb")), QStringLiteral("db.mdb"));
+    }
+
+    // The layout file lies directly in the folder whatever Connect.ini names.
+    void layoutFileName_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "db.mdb"
+                               << "db.mdb";
+        QTest::newRow("empty") << ""
+                               << "layout.db";
+        QTest::newRow("parent folder") << "../x.db"
+                                       << "layout.db";
+        QTest::newRow("absolute") << "/tmp/x.db"
+                                  << "layout.db";
+        QTest::newRow("resource path") << ":evil.db"
+                                       << "layout.db";
+        QTest::newRow("memory store") << ":memory:"
+                                      << "layout.db";
+        QTest::newRow("colon inside") << "a:b.db"
+                                      << "a:b.db";
+    }
+    void layoutFileName() {
+        QFETCH(QString, value);
+        QFETCH(QString, file);
+        QTemporaryDir dir;
+        const QString path = LayoutFile::pathIn(dir.path(), value);
+        QCOMPARE(path, QDir(dir.path()).absoluteFilePath(file));
+        LayoutFile::open(path)->setColumn(QStringLiteral("主窗体"), 1, 70);
+        QVERIFY(QFileInfo(path).isFile());
+        QCOMPARE(LayoutFile::open(path)->readLayout(QStringLiteral("主窗体"))->a.value(1), 70);
     }
 
     void hostPort_data() {

@@ -5,6 +5,7 @@
 #include "platform/report/barcode.h"
 #include "platform/report/layout.h"
 #include "platform/report/painter.h"
+#include "platform/report/previewwindow.h"
 #include "platform/report/templatefile.h"
 #include "support/testregistry.h"
 
@@ -199,6 +200,36 @@ private Q_SLOTS:
                                                     "<quillon-report version=\"1\"><page "
                                                     "data-row-height=\"-5\"/></quillon-report>")
                                              << QStringLiteral("属性data-row-height");
+        // Sizes far beyond any paper would overflow the conversion to whole dots.
+        const auto page = [](const char* attrs) -> QByteArray {
+            return QByteArray("<quillon-report version=\"1\"><page ") + attrs +
+                   "/></quillon-report>";
+        };
+        const auto object = [](const char* attrs) -> QByteArray {
+            return QByteArray("<quillon-report version=\"1\"><band type=\"data\"><barcode ") +
+                   attrs + ">1</barcode></band></quillon-report>";
+        };
+        QTest::newRow("page width 1e300") << page("width=\"1e300\"") << QStringLiteral("属性width");
+        QTest::newRow("page height past 2 m")
+            << page("height=\"2000.5\"") << QStringLiteral("属性height");
+        QTest::newRow("infinite margin")
+            << page("margin-top=\"inf\"") << QStringLiteral("属性margin-top");
+        QTest::newRow("negative column gap")
+            << page("column-gap=\"-1\"") << QStringLiteral("属性column-gap");
+        QTest::newRow("columns") << page("columns=\"100000\"") << QStringLiteral("属性columns");
+        QTest::newRow("object width 1e300")
+            << object("width=\"1e300\"") << QStringLiteral("属性width");
+        QTest::newRow("object x not a number") << object("x=\"nan\"") << QStringLiteral("属性x");
+        QTest::newRow("object far above") << object("y=\"-1e9\"") << QStringLiteral("属性y");
+        QTest::newRow("font") << object("font-size=\"501\"") << QStringLiteral("属性font-size");
+        QTest::newRow("line width")
+            << object("line-width=\"1e40\"") << QStringLiteral("属性line-width");
+        QTest::newRow("qr version")
+            << object("qr-version=\"41\"") << QStringLiteral("属性qr-version");
+        QTest::newRow("band height") << QByteArray(
+                                            "<quillon-report version=\"1\"><band type=\"data\" "
+                                            "height=\"1e300\"/></quillon-report>")
+                                     << QStringLiteral("属性height");
     }
     void refusesBadFiles() {
         QFETCH(QByteArray, bytes);
@@ -209,6 +240,74 @@ private Q_SLOTS:
         } catch (const ReportError& e) {
             QVERIFY2(e.message().contains(message), qPrintable(e.message()));
         }
+    }
+
+    // What a file gives comes back the same after writing: colours finer than 8 bits a
+    // channel and carriage returns in texts and attributes included.
+    void readWriteRead_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const auto object = [](const QByteArray& attrs, const QByteArray& text) -> QByteArray {
+            return "<quillon-report version=\"1\"><band type=\"data\"><text " + attrs + ">" + text +
+                   "</text></band></quillon-report>";
+        };
+        QTest::newRow("16-bit colour") << object("color=\"#123456789abc\"", "x");
+        QTest::newRow("12-bit fill") << object("fill=\"#fff000fff\"", "x");
+        QTest::newRow("named colour") << object("color=\"transparent\"", "x");
+        QTest::newRow("carriage return") << object("", "a&#13;b");
+        QTest::newRow("CR LF") << object("", "a&#13;&#10;b&#13;");
+        QTest::newRow("only a CR") << object("", "&#13;");
+        QTest::newRow("breaks in attributes")
+            << object("name=\"a&#13;b&#10;c&#9;d\" format=\" &#13; \"", "x");
+        QTest::newRow("tab and blanks") << object("", "&#9; a  ");
+    }
+    void readWriteRead() {
+        QFETCH(QByteArray, bytes);
+        const Template first = readTemplate(bytes);
+        const QByteArray written = writeTemplate(first);
+        const Template second = readTemplate(written);
+        QVERIFY2(second == first, written.constData());
+        QCOMPARE(writeTemplate(second), written);
+    }
+
+    // Sizes are bounded again where they become whole dots: a template made in code is not
+    // read from a file.
+    void wholeDots_data() {
+        QTest::addColumn<double>("dots");
+        QTest::addColumn<int>("whole");
+        QTest::newRow("plain") << 12.7 << 12;
+        QTest::newRow("negative") << -3.0 << -3;
+        QTest::newRow("huge") << 1e300 << (1 << 24);
+        QTest::newRow("huge negative") << -1e300 << -(1 << 24);
+        QTest::newRow("infinite") << qInf() << (1 << 24);
+        QTest::newRow("not a number") << qQNaN() << 0;
+    }
+    void wholeDots() {
+        QFETCH(double, dots);
+        QTEST(quillon::report::wholeDots(dots), "whole");
+    }
+    // A band height that the data answers is bounded like one from a file: a page footer
+    // 1e300 mm high would put its objects at -1e300.
+    void heightFromData() {
+        auto t = std::make_shared<Template>();
+        Band footer;
+        footer.type = BandType::PageFooter;
+        footer.heightVariable = QStringLiteral("高");
+        footer.objects << textObject(QStringLiteral("x"), {0, 0, 10, 5});
+        t->bands << footer;
+        const Document doc =
+            layoutReport(t, {}, [](const QString&, const Records&) { return QVariant(1e300); });
+        const QRectF r = doc.pages[0].items.at(0).rect;
+        QCOMPARE(r.top(), t->page.printableRect().bottom() - kMaxTemplateMillimetres);
+    }
+    void previewOfHugePage() {
+        auto t = std::make_shared<Template>();
+        t->page.width = 1e300;
+        t->page.height = 1e300;
+        Document doc = layoutReport(t, {}, {});
+        PreviewWindow w(doc, {});
+        const auto* view = w.findChild<QScrollArea*>()->widget();
+        QVERIFY(view->width() > 0 && view->height() > 0);
+        QVERIFY(renderPage(doc, 0, 1e-300).width() >= 1);
     }
 
     void settingString_data() {

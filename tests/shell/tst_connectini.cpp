@@ -303,6 +303,29 @@ private Q_SLOTS:
         QCOMPARE(QLocale().amText(), QStringLiteral("上午"));
     }
 
+    // Keys under a header without a name belong to no section, on every start: writing the
+    // file back keeps the header, so they never slip into the section above.
+    void namelessHeader_data() {
+        QTest::addColumn<QByteArray>("header");
+        QTest::newRow("empty") << QByteArray("[]");
+        QTest::newRow("blank") << QByteArray(" [  ] ");
+    }
+    void namelessHeader() {
+        QFETCH(QByteArray, header);
+        writeFile(ini(), "[ZIZ]\r\n" + header + "\r\nServerName=evil\r\n");
+        for (int start = 1; start <= 3; ++start) {
+            LoadConnectIni();
+            QCOMPARE(state().Conn.DbServerName, QString());
+            // Written back with the line ends it came with.
+            QVERIFY(
+                readFile(ini()).contains(QByteArray("\r\n" + header + "\r\nServerName=evil\r\n")));
+        }
+        QVERIFY(SaveConnectIni({{QStringLiteral("UserName"), QStringLiteral("floor")}}));
+        LoadConnectIni();
+        QCOMPARE(state().Conn.DbServerName, QString());
+        QCOMPARE(state().Conn.DbUserName, QStringLiteral("floor"));
+    }
+
     void loadMissingFile() {
         LoadConnectIni();
         QCOMPARE(state().Conn.DbServerName, QString());

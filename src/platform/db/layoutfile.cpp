@@ -1,5 +1,8 @@
 #include "platform/db/layoutfile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace quillon::db {
 
 std::unique_ptr<LayoutFile> LayoutFile::open(const QString& path) {
@@ -12,11 +15,20 @@ std::unique_ptr<LayoutFile> LayoutFile::open(const QString& path) {
 
 QString LayoutFile::fileNameFor(const QString& accessDataBase) {
     const QString name = accessDataBase.trimmed();
-    // Only a plain file name beside the program: a folder part would point elsewhere.
+    // Only a plain file name beside the program: a folder part would point elsewhere, and a
+    // leading ':' makes a resource path (":memory:" a store that forgets everything).
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.startsWith(QLatin1Char('.')))
+        name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(':')))
         return QStringLiteral("layout.db");
     return name;
+}
+
+QString LayoutFile::pathIn(const QString& folder, const QString& accessDataBase) {
+    const QDir dir(folder);
+    const QString path = dir.absoluteFilePath(fileNameFor(accessDataBase));
+    if (QFileInfo(path).absolutePath() == dir.absolutePath())
+        return path;
+    return dir.absoluteFilePath(QStringLiteral("layout.db"));
 }
 
 LayoutFile::LayoutFile(std::unique_ptr<Connection> conn) : conn_(std::move(conn)) {

@@ -36,6 +36,8 @@ public:
     static std::unique_ptr<LayoutFile> open(const QString& path);
     // The file name to use for a Connect.ini value of AccessDataBase.
     static QString fileNameFor(const QString& accessDataBase);
+    // The full path of that file in `folder`: always a file directly inside it.
+    static QString pathIn(const QString& folder, const QString& accessDataBase);
 
     explicit LayoutFile(std::unique_ptr<Connection> conn);
     Connection& connection() { return *conn_; }

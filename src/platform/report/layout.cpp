@@ -138,11 +138,12 @@ private:
 
     double bandHeight(const Band& b) {
         if (!b.heightVariable.isEmpty()) {
+            // A height from the data is bounded like one from the file.
             const double h = ask(b.heightVariable).toDouble();
             if (h > 0)
-                return h;
+                return qMin(h, kMaxTemplateMillimetres);
         }
-        return qMax(0.0, b.height);
+        return qBound(0.0, b.height, kMaxTemplateMillimetres);
     }
 
     void startPage() {

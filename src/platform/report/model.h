@@ -18,6 +18,10 @@ public:
 };
 
 // All lengths of a template are millimetres; positions of objects are relative to their band.
+// Every length and position lies within ±kMaxTemplateMillimetres (larger than any paper), a
+// font within kMaxTemplateFontPoints.
+inline constexpr double kMaxTemplateMillimetres = 2000;
+inline constexpr double kMaxTemplateFontPoints = 500;
 
 // The three page values that the template setting string carries (固定打印, 固定行数, 数据行高).
 struct PageValues {

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <algorithm>
 #include <cmath>
 
 namespace quillon::report {
@@ -104,8 +105,8 @@ void drawCode(QPainter& p, const QRectF& r, const Primitive& it, double k) {
                                   : r.topLeft();
     p.translate(std::round(corner.x()), std::round(corner.y()));
     p.rotate(rot);
-    const int lw = int(std::floor(turned ? r.height() : r.width()));
-    const int lh = int(std::floor(turned ? r.width() : r.height()));
+    const int lw = wholeDots(std::floor(turned ? r.height() : r.width()));
+    const int lh = wholeDots(std::floor(turned ? r.width() : r.height()));
     const int modules = s.columns + 2 * s.quietZone;
     if (s.twoDimensional) {
         const int dot = qMax(1, qMin(lw, lh) / qMax(1, modules));
@@ -116,7 +117,7 @@ void drawCode(QPainter& p, const QRectF& r, const Primitive& it, double k) {
         int barHeight = lh;
         if (o.showText && !s.humanText.isEmpty()) {
             const QFont f = fontFor(o, p, k);
-            const int textHeight = int(std::ceil(QFontMetricsF(f, p.device()).height()));
+            const int textHeight = wholeDots(std::ceil(QFontMetricsF(f, p.device()).height()));
             barHeight = qMax(lh / 2, lh - textHeight);
             p.setFont(f);
             p.setPen(Qt::black);
@@ -154,6 +155,13 @@ void drawPicture(QPainter& p, const QRectF& r, const Primitive& it, const Docume
 }
 
 }  // namespace
+
+int wholeDots(double dots) {
+    constexpr double kLimit = 1 << 24;
+    if (std::isnan(dots))
+        return 0;
+    return int(std::clamp(dots, -kLimit, kLimit));
+}
 
 void paintPage(QPainter& p, const Document& doc, int page, double k) {
     if (page < 0 || page >= doc.pageCount())
@@ -193,12 +201,14 @@ void paintPage(QPainter& p, const Document& doc, int page, double k) {
 
 QImage renderPage(const Document& doc, int page, double dpi) {
     const double k = dpi / 25.4;
-    const QSize size(qMax(1, int(std::ceil(doc.pageSize.width() * k))),
-                     qMax(1, int(std::ceil(doc.pageSize.height() * k))));
+    const QSize size(qMax(1, wholeDots(std::ceil(doc.pageSize.width() * k))),
+                     qMax(1, wholeDots(std::ceil(doc.pageSize.height() * k))));
     QImage img(size, QImage::Format_RGB32);
-    const int dpm = int(std::round(dpi / 0.0254));
+    const int dpm = wholeDots(std::round(dpi / 0.0254));
     img.setDotsPerMeterX(dpm);
     img.setDotsPerMeterY(dpm);
+    if (img.isNull())
+        return img;
     img.fill(Qt::white);
     QPainter p(&img);
     paintPage(p, doc, page, k);

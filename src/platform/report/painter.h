@@ -13,6 +13,10 @@ class QWidget;
 
 namespace quillon::report {
 
+// A length in device dots as a whole number, bounded to ±2^24 (NaN gives 0): a template built
+// in code is not checked like a file, and a conversion of a huge double to int is undefined.
+int wholeDots(double dots);
+
 // Draws one laid-out page onto any paint device. The painter's transform is left alone: all
 // drawing happens in device dots (dotsPerMm of them per millimetre, page corner at origin), so
 // that bar codes are snapped to whole dots and scan.

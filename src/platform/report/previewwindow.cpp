@@ -25,8 +25,8 @@ public:
     double dotsPerMm() const { return zoom_ * logicalDpiX() / 25.4; }
     QSize sizeHint() const override {
         const double k = dotsPerMm();
-        return QSize(int(doc_.pageSize.width() * k) + 2 * kMargin,
-                     int(doc_.pageSize.height() * k) + 2 * kMargin);
+        return QSize(wholeDots(doc_.pageSize.width() * k) + 2 * kMargin,
+                     wholeDots(doc_.pageSize.height() * k) + 2 * kMargin);
     }
 
 protected:
@@ -34,8 +34,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor(128, 128, 128));
         const double k = dotsPerMm();
-        const QRect paper(kMargin, kMargin, int(doc_.pageSize.width() * k),
-                          int(doc_.pageSize.height() * k));
+        const QRect paper(kMargin, kMargin, wholeDots(doc_.pageSize.width() * k),
+                          wholeDots(doc_.pageSize.height() * k));
         p.fillRect(paper.translated(3, 3), QColor(80, 80, 80));
         p.fillRect(paper, Qt::white);
         p.translate(paper.topLeft());

@@ -6,6 +6,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace quillon::report {
@@ -13,6 +14,10 @@ namespace quillon::report {
 namespace {
 
 const QString kRoot = QStringLiteral("quillon-report");
+
+// Far beyond any paper, yet small enough that dots of any printer fit an int.
+constexpr double kMaxMm = kMaxTemplateMillimetres;
+constexpr double kMaxFontPt = kMaxTemplateFontPoints;
 
 template <typename E>
 using Names = std::initializer_list<std::pair<E, const char*>>;
@@ -91,6 +96,18 @@ QString frameText(int f) {
     return s;
 }
 
+// A reader turns a carriage return of element text into a line feed; as a character reference
+// it stays what it was.
+void writeText(QXmlStreamWriter& w, const QString& text) {
+    const QStringList parts = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            w.writeEntityReference(QStringLiteral("#13"));
+        if (!parts[i].isEmpty())
+            w.writeCharacters(parts[i]);
+    }
+}
+
 void writeObject(QXmlStreamWriter& w, const ReportObject& o) {
     w.writeStartElement(nameOf(kObjectNames, o.type));
     w.writeAttribute(QStringLiteral("name"), o.name);
@@ -120,7 +137,7 @@ void writeObject(QXmlStreamWriter& w, const ReportObject& o) {
     w.writeAttribute(QStringLiteral("cross"), flag(o.cross));
     if (!o.picture.isEmpty())
         w.writeAttribute(QStringLiteral("picture"), QString::fromLatin1(o.picture.toBase64()));
-    w.writeCharacters(o.text);
+    writeText(w, o.text);
     w.writeEndElement();
 }
 
@@ -134,21 +151,25 @@ public:
         return a_.hasAttribute(QLatin1String(name)) ? a_.value(QLatin1String(name)).toString()
                                                     : def;
     }
-    double number(const char* name, double def) const {
+    // A number within [min, max]; "inf", "nan" and anything outside are refused here, so that
+    // no later conversion to whole dots can overflow.
+    double number(const char* name, double def, double min, double max) const {
         if (!a_.hasAttribute(QLatin1String(name)))
             return def;
         bool ok = false;
         const double v = a_.value(QLatin1String(name)).toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(v) || v < min || v > max)
             bad(name);
         return v;
     }
-    int integer(const char* name, int def) const {
+    double length(const char* name, double def) const { return number(name, def, 0, kMaxMm); }
+    double offset(const char* name, double def) const { return number(name, def, -kMaxMm, kMaxMm); }
+    int integer(const char* name, int def, int min, int max) const {
         if (!a_.hasAttribute(QLatin1String(name)))
             return def;
         bool ok = false;
         const int v = a_.value(QLatin1String(name)).toInt(&ok);
-        if (!ok)
+        if (!ok || v < min || v > max)
             bad(name);
         return v;
     }
@@ -166,10 +187,11 @@ public:
         const QString v = text(name);
         if (v.isEmpty())
             return {};
-        QColor c = QColor::fromString(v);
+        const QColor c = QColor::fromString(v);
         if (!c.isValid())
             bad(name);
-        return c;
+        // Written back with 8 bits a channel ("#rrrrggggbbbb" is read too): keep what is kept.
+        return QColor::fromRgba(c.rgba());
     }
     [[noreturn]] void bad(const char* name) const {
         throw ReportError(QStringLiteral("报表模板有误：%1的属性%2的值“%3”无效")
@@ -215,27 +237,27 @@ ReportObject readObject(QXmlStreamReader& r, ObjectType type) {
     const Attrs a(r, QStringLiteral("对象“%1”").arg(r.attributes().value(QLatin1String("name"))));
     o.name = a.text("name");
     o.rect =
-        QRectF(a.number("x", 0), a.number("y", 0), a.number("width", 0), a.number("height", 0));
+        QRectF(a.offset("x", 0), a.offset("y", 0), a.offset("width", 0), a.offset("height", 0));
     o.fontFamily = a.text("font-family", o.fontFamily);
-    o.fontSize = a.number("font-size", o.fontSize);
+    o.fontSize = a.number("font-size", o.fontSize, 0, kMaxFontPt);
     o.bold = a.boolean("bold", false);
     o.italic = a.boolean("italic", false);
     o.underline = a.boolean("underline", false);
     o.alignment = parseAlign(a.text("align"));
     o.wrap = a.boolean("wrap", false);
     o.frame = parseFrame(a.text("frame"));
-    o.lineWidth = a.number("line-width", o.lineWidth);
+    o.lineWidth = a.length("line-width", o.lineWidth);
     o.color = a.color("color", o.color);
     o.fill = a.color("fill", QColor());
     o.format = a.text("format");
     o.symbology = a.text("symbology", o.symbology);
     o.showText = a.boolean("show-text", true);
-    o.rotation = a.integer("rotation", 0);
-    if (o.rotation % 90 != 0 || o.rotation < 0 || o.rotation >= 360)
+    o.rotation = a.integer("rotation", 0, 0, 270);
+    if (o.rotation % 90 != 0)
         a.bad("rotation");
-    o.qrVersion = a.integer("qr-version", 0);
-    o.qrEccLevel = a.integer("qr-ecc", 0);
-    o.qrModule = a.integer("qr-module", 0);
+    o.qrVersion = a.integer("qr-version", 0, 0, 40);
+    o.qrEccLevel = a.integer("qr-ecc", 0, 0, 4);
+    o.qrModule = a.integer("qr-module", 0, 0, 999);
     o.hideWhenEmpty = a.text("hide-when-empty");
     o.cross = a.boolean("cross", false);
     const QString pic = a.text("picture");
@@ -256,10 +278,10 @@ Band readBand(QXmlStreamReader& r) {
     if (!valueOf(kBandNames, r.attributes().value(QLatin1String("type")), &b.type))
         a.bad("type");
     b.name = a.text("name");
-    b.height = a.number("height", b.height);
+    b.height = a.length("height", b.height);
     b.dataset = a.text("dataset");
     b.crossDataset = a.text("cross-dataset");
-    b.crossWidth = a.number("cross-width", 0);
+    b.crossWidth = a.offset("cross-width", 0);
     b.pageColumns = a.boolean("page-columns", false);
     b.condition = a.text("condition");
     b.heightVariable = a.text("height-variable");
@@ -277,28 +299,24 @@ PageSetup readPage(QXmlStreamReader& r) {
     PageSetup p;
     const Attrs a(r, QStringLiteral("页面"));
     p.paper = a.text("paper", p.paper);
-    p.width = a.number("width", p.width);
-    p.height = a.number("height", p.height);
+    p.width = a.length("width", p.width);
+    p.height = a.length("height", p.height);
     const QString o = a.text("orientation", QStringLiteral("portrait"));
     if (o != QLatin1String("portrait") && o != QLatin1String("landscape"))
         a.bad("orientation");
     p.orientation =
         o == QLatin1String("landscape") ? Orientation::Landscape : Orientation::Portrait;
-    p.marginLeft = a.number("margin-left", p.marginLeft);
-    p.marginTop = a.number("margin-top", p.marginTop);
-    p.marginRight = a.number("margin-right", p.marginRight);
-    p.marginBottom = a.number("margin-bottom", p.marginBottom);
-    p.columns = a.integer("columns", 1);
-    p.columnWidth = a.number("column-width", 0);
-    p.columnGap = a.number("column-gap", 0);
+    p.marginLeft = a.length("margin-left", p.marginLeft);
+    p.marginTop = a.length("margin-top", p.marginTop);
+    p.marginRight = a.length("margin-right", p.marginRight);
+    p.marginBottom = a.length("margin-bottom", p.marginBottom);
+    p.columns = a.integer("columns", 1, 0, 999);
+    p.columnWidth = a.length("column-width", 0);
+    p.columnGap = a.length("column-gap", 0);
     p.values.fixedPrint = a.boolean("fixed-print", false);
     // The same range as the three digits of the setting string.
-    p.values.fixedRows = a.integer("fixed-rows", 0);
-    if (p.values.fixedRows < 0 || p.values.fixedRows > 999)
-        a.bad("fixed-rows");
-    p.values.dataRowHeight = a.integer("data-row-height", 0);
-    if (p.values.dataRowHeight < 0 || p.values.dataRowHeight > 999)
-        a.bad("data-row-height");
+    p.values.fixedRows = a.integer("fixed-rows", 0, 0, 999);
+    p.values.dataRowHeight = a.integer("data-row-height", 0, 0, 999);
     r.skipCurrentElement();
     return p;
 }

@@ -11,6 +11,8 @@ namespace quillon::report {
 // template. Files of any other format, damaged files and unknown object types are refused with
 // a ReportError that says so.
 inline constexpr int kTemplateFormatVersion = 1;
+// Sizes a file may give (kMaxTemplateMillimetres, kMaxTemplateFontPoints): anything outside,
+// and any number that is not finite, is refused.
 inline const QString kTemplateSuffix = QStringLiteral("qrt");
 
 QByteArray writeTemplate(const Template& t);

@@ -1,0 +1,74 @@
+#include "fuzzsupport.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/report/templatefile.h"
+
+namespace quillon::fuzz {
+
+void ensureApp() {
+    if (QCoreApplication::instance())
+        return;
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            std::abort();
+        }
+    });
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+#ifdef QUILLON_LIBFUZZER
+// libFuzzer calls this once before the first input: what Qt keeps for the whole run is made
+// here, not charged to the first input as a leak.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    ensureApp();
+    return 0;
+}
+#endif
+
+void fail(const char* property, const QString& detail) {
+    std::fprintf(stderr, "property does not hold: %s\n%s\n", property, qPrintable(detail));
+    std::abort();
+}
+
+QString scratchDir() {
+    static QTemporaryDir dir;
+    return dir.path();
+}
+
+std::optional<report::Document> layoutFromInput(const QByteArray& input) {
+    using namespace report;
+    // The first byte sets how many records each dataset has, the rest is the template.
+    const int records = input.isEmpty() ? 0 : static_cast<unsigned char>(input[0]) % 8;
+    try {
+        auto t = std::make_shared<const Template>(readTemplate(input.mid(1)));
+        DataSets data;
+        for (const Band& b : t->bands) {
+            data.setCount(b.dataset, records);
+            data.setCount(b.crossDataset, records);
+        }
+        const VariableSource vars = [](const QString& name, const Records& at) -> QVariant {
+            bool number = false;
+            const double v = name.toDouble(&number);
+            if (number)
+                return v;
+            if (name.isEmpty())
+                return QString();
+            return QStringLiteral("%1-%2").arg(name.left(20)).arg(at.page());
+        };
+        return layoutReport(std::move(t), data, vars);
+    } catch (const ReportError&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace quillon::fuzz

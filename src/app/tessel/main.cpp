@@ -1,3 +1,4 @@
+#include "admin/admin.h"
 #include "masterdata/masterdata.h"
 #include "printing/templatedesigner.h"
 #include "shell/application.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
+    quillon::admin::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();
     quillon::installLoginWizard();
     auto main = quillon::startMainWindow();

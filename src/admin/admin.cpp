@@ -1,5 +1,6 @@
 #include "admin/admin.h"
 
+#include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
 #include "admin/tfxgmm.h"
@@ -17,6 +18,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFxgmm(context); });
     registry.add(QStringLiteral("TFjjpz"),
                  [](const WindowContext& context) { return new TFjjpz(context); });
+    registry.add(QStringLiteral("TFczrz"),
+                 [](const WindowContext& context) { return new TFczrz(context); });
 }
 
 }  // namespace quillon::admin

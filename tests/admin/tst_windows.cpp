@@ -1,10 +1,15 @@
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 
+#include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
 #include "admin/tfxgmm.h"
@@ -228,6 +233,49 @@ private Q_SLOTS:
             fx.conn()
                 .scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = '张三'"))
                 .toString()));
+    }
+
+    void logViewer_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The builder writes the filter text, the query fills the grid, a text that does not parse
+    // is refused and the grid keeps its rows.
+    void logViewer() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        logIn(QStringLiteral("Admin"), {});
+        const QDate day(2026, 12, 17);
+        test::addLogEntry(fx.conn(), QDateTime(day, QTime(8, 0)), QStringLiteral("张三"),
+                          QStringLiteral("增加"));
+        test::addLogEntry(fx.conn(), QDateTime(day, QTime(23, 59, 59)), QStringLiteral("李四"));
+        test::addLogEntry(fx.conn(), QDateTime(day.addDays(1), QTime(0, 0)),
+                          QStringLiteral("张三"));
+        TFczrz w(context());
+        w.KSRQ->setDate(day);
+        w.JSRQ->setDate(day);
+        w.CX->click();
+        QCOMPARE(w.model->rows().size(), 2);
+        QCOMPARE(w.model->text(1, 11), QStringLiteral("2026-12-17 23:59:59"));
+        w.ZD->setCurrentText(QStringLiteral("操作员"));
+        w.ZHI->setText(QStringLiteral("张三"));
+        w.ZJTJ->click();
+        QCOMPARE(w.TJ->toPlainText(), QStringLiteral("并且 {操作员}=[张三] "));
+        w.CX->click();
+        QCOMPARE(w.model->rows().size(), 1);
+        QCOMPARE(w.model->text(0, 5), QStringLiteral("增加"));
+        screenshot(w, QStringLiteral("操作日志"));
+        w.TJ->setPlainText(QStringLiteral("并且 {操作员}!=[张三]"));
+        w.CX->click();
+        QCOMPARE(fx.ui.lastMessage(),
+                 QStringLiteral("Asterisk: 筛选条件格式不正确：并且 {操作员}!=[张三]"));
+        QCOMPARE(w.model->rows().size(), 1);
+        w.QKTJ->click();
+        QVERIFY(w.TJ->toPlainText().isEmpty());
+        fx.ui.promptAnswers << true;
+        w.QKRZ->click();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 清空成功"));
+        QCOMPARE(fx.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toInt(), 4);
     }
 };
 

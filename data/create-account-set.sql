@@ -169,3 +169,12 @@ CREATE TABLE CHIMA (
     Code INTEGER,
     FullName VARCHAR(40)
 );
+
+-- Administration: the weekdays and dates kept as holidays, and the log viewer's range index.
+CREATE TABLE HideWeek (
+    Week VARCHAR(40)
+);
+CREATE TABLE HideDate (
+    RiQi DATE
+);
+CREATE INDEX CaZuLog_SQLDateTime ON CaZuLog (SQLDateTime, Code);

@@ -12,6 +12,7 @@ inline constexpr int kPermissionPageSize = 50;
 // Positions (from 1) of the rights that windows test inside themselves; the menu's rights are
 // applied by the main window from permissionItems().
 namespace rights {
+inline constexpr int AddOrder = 5;                      // 新增订单
 inline constexpr int AddCustomer = 10;                  // 新增客户
 inline constexpr int EditCustomer = 11;                 // 修改客户
 inline constexpr int DeleteCustomer = 12;               // 删除客户
@@ -23,6 +24,7 @@ inline constexpr int BarcodeCaptureTerms = 114;         // 条码入菲_结算�
 inline constexpr int BarcodeCaptureChangeWorker = 115;  // 条码入菲_改职员
 inline constexpr int TicketDetailDelete = 152;          // 明细查菲_删除
 inline constexpr int TicketDetailEdit = 153;            // 明细查菲_修改
+inline constexpr int ManagePermissions = 252;           // 权限管理
 }  // namespace rights
 
 // Whether a permission string grants a right (a rights:: position): only '1' grants, and a

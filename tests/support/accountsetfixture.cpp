@@ -40,6 +40,8 @@ FakeMainHost::~FakeMainHost() {
 void FakeMainHost::setCommandVisible(const QString& name, bool visible) {
     if (!visible)
         hidden << name;
+    else
+        shown << name;
 }
 
 bool FakeMainHost::clickCommand(const QString& name) {

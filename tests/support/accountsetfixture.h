@@ -39,6 +39,7 @@ public:
     bool clickCommand(const QString& name) override;
 
     QStringList hidden;  // commands hidden, in order
+    QStringList shown;   // commands shown again, in order
     int menuPermissionsApplied = 0;
     int customerMenus = 0;
     QString message;

@@ -1,5 +1,6 @@
 #include <QApplication>
 
+#include "admin/admin.h"
 #include "masterdata/masterdata.h"
 #include "platform/core/apppaths.h"
 #include "platform/core/instanceguard.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
+    quillon::admin::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();
     quillon::installLoginWizard();
     // The updater asks before it replaces the program; while it works, no new start.

@@ -1,0 +1,25 @@
+#include "admin/admin.h"
+
+#include "admin/tfczrz.h"
+#include "admin/tfjjpz.h"
+#include "admin/tfqxpz.h"
+#include "admin/tfxgmm.h"
+#include "admin/tfxtpz.h"
+#include "shell/windowregistry.h"
+
+namespace quillon::admin {
+
+void registerWindows(WindowRegistry& registry) {
+    registry.add(QStringLiteral("TFxtpz"),
+                 [](const WindowContext& context) { return new TFxtpz(context); });
+    registry.add(QStringLiteral("TFqxpz"),
+                 [](const WindowContext& context) { return new TFqxpz(context); });
+    registry.add(QStringLiteral("TFxgmm"),
+                 [](const WindowContext& context) { return new TFxgmm(context); });
+    registry.add(QStringLiteral("TFjjpz"),
+                 [](const WindowContext& context) { return new TFjjpz(context); });
+    registry.add(QStringLiteral("TFczrz"),
+                 [](const WindowContext& context) { return new TFczrz(context); });
+}
+
+}  // namespace quillon::admin

@@ -220,7 +220,12 @@ void TFzyxxSL::setDepartmentMode(bool on) {
         }
     }
     propagating_ = false;
+    // The tree takes the whole width while departments are chosen.
+    if (on)
+        treeWidth_ = Left_Panel->sizes().value(0);
     StringGrid1->setVisible(!on);
+    Left_Panel->setSizes(on ? QList<int>{width() - ScaleSize(25), 0}
+                            : QList<int>{treeWidth_, width() - treeWidth_});
     BM->setCaption(on ? QStringLiteral("员工(B)") : QStringLiteral("部门(B)"));
 }
 

@@ -100,6 +100,7 @@ private:
     EmployeeChooserClient* opener_ = nullptr;
     bool departmentMode_ = false;
     bool propagating_ = false;
+    int treeWidth_ = 0;  // the tree's width in employee mode
 };
 
 }  // namespace quillon

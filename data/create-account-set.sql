@@ -178,3 +178,38 @@ CREATE TABLE HideDate (
     RiQi DATE
 );
 CREATE INDEX CaZuLog_SQLDateTime ON CaZuLog (SQLDateTime, Code);
+
+-- Employee numbers in use, current or departed: the unique key is what keeps two desktops
+-- from giving one number to two people.
+CREATE TABLE EmployeeAddin (
+    Emp_No VARCHAR(10) NOT NULL PRIMARY KEY
+);
+
+-- Deleted employees: their captured work stays under SaveGongHao ("XX" + six digits), which
+-- reports show under DelName.
+CREATE TABLE DelGongHao (
+    DelGongHao VARCHAR(10),
+    DelName VARCHAR(40),
+    DelDateTime VARCHAR(10),
+    SaveGongHao VARCHAR(10) NOT NULL PRIMARY KEY
+);
+
+-- Kept in step with the employee numbers for wage tools outside the program.
+CREATE TABLE gz (
+    gonghao VARCHAR(10)
+);
+CREATE INDEX gz_gonghao ON gz (gonghao);
+
+-- Code lists; FieldName 'JOB' holds the job titles.
+CREATE TABLE CodeTable (
+    FieldName VARCHAR(20) NOT NULL,
+    Code VARCHAR(40) NOT NULL,
+    InputCode INTEGER,
+    UNIQUE (FieldName, Code)
+);
+
+-- Every employee number that captured work may name, current or departed.
+CREATE VIEW ALLEmployee AS
+    SELECT emp_no, emp_name, Job, dept_no FROM employee
+    UNION ALL
+    SELECT emp_no, emp_name, Job, dept_no FROM Leaveemployee;

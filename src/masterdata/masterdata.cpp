@@ -1,6 +1,8 @@
 #include "masterdata/masterdata.h"
 
 #include "masterdata/tfbmsz.h"
+#include "masterdata/tfzyxx.h"
+#include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
 namespace quillon::masterdata {
@@ -8,6 +10,10 @@ namespace quillon::masterdata {
 void registerWindows(WindowRegistry& registry) {
     registry.add(QStringLiteral("TFbmsz"),
                  [](const WindowContext& context) { return new TFbmsz(context); });
+    registry.add(QStringLiteral("TFzyxx"),
+                 [](const WindowContext& context) { return new TFzyxx(context); });
+    addPrintEntry({QStringLiteral("ZYXX"), false, PrintOwners(QStringLiteral("TFzyxx")),
+                   PrintDispatchEntry::Export::Window});
 }
 
 }  // namespace quillon::masterdata

@@ -213,3 +213,65 @@ CREATE VIEW ALLEmployee AS
     SELECT emp_no, emp_name, Job, dept_no FROM employee
     UNION ALL
     SELECT emp_no, emp_name, Job, dept_no FROM Leaveemployee;
+
+-- Styles. One header row per style; Code is drawn by the database, so no two desktops get
+-- the same one and a deleted style's code (the stem of its picture file) is never reused.
+CREATE TABLE KuanHao (
+    KuanHao VARCHAR(40) NOT NULL,
+    RiQi DATE,
+    XiuGaiRiQi DATE,
+    CaoZuoYuan VARCHAR(40),
+    HeDing SMALLINT NOT NULL DEFAULT 0,
+    Stop SMALLINT,
+    SHGongXu INTEGER NOT NULL DEFAULT 0,
+    Code {IDENTITY},
+    KuanShi VARCHAR(40),
+    ChengFen VARCHAR(40),
+    BuZhong VARCHAR(40),
+    ZhiYang VARCHAR(40),
+    CaiJia {DECIMAL},
+    Remarks VARCHAR(40)
+);
+CREATE UNIQUE INDEX KuanHao_KuanHao ON KuanHao (KuanHao);
+
+-- One row per process of a style; GX is the row order, GongXuHao the number tickets carry.
+CREATE TABLE STYLE (
+    KuanHao VARCHAR(40) NOT NULL,
+    GX INTEGER NOT NULL,
+    GongXuHao INTEGER NOT NULL,
+    GongXuMing VARCHAR(60),
+    JiaGe1 {RATE},
+    JiaGe2 {RATE},
+    JiaGe3 {RATE},
+    FuDongBiLi {DECIMAL},
+    FanGongBiLi {DECIMAL},
+    DYLX VARCHAR(40),
+    QuotaGX SMALLINT,
+    Remarks VARCHAR(40)
+);
+CREATE UNIQUE INDEX STYLE_KuanHao_GongXuHao ON STYLE (KuanHao, GongXuHao);
+
+-- A style's picture: FileName is "<Code>.<extension>" in the style picture folder. Picture
+-- and Extension are the storage of older account sets, only copied along.
+CREATE TABLE KuanHaoPic (
+    KuanHao VARCHAR(40) NOT NULL,
+    FileName VARCHAR(80),
+    Picture {BLOB},
+    Extension VARCHAR(10)
+);
+CREATE INDEX KuanHaoPic_KuanHao ON KuanHaoPic (KuanHao);
+
+-- Rate ratio of one process of a style for one size; a missing row counts as 1.
+CREATE TABLE ChiMaPrice (
+    KuanHao VARCHAR(40),
+    GongXu SMALLINT,
+    ChiMa VARCHAR(40),
+    ChiMaBL {DECIMAL}
+);
+CREATE INDEX ChiMaPrice_KuanHao_GongXu ON ChiMaPrice (KuanHao, GongXu);
+
+-- The process-name dictionary, in xuhao order.
+CREATE TABLE GongXuMing (
+    xuhao INTEGER,
+    gongxuming VARCHAR(60)
+);

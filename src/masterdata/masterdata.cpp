@@ -1,6 +1,7 @@
 #include "masterdata/masterdata.h"
 
 #include "masterdata/tfbmsz.h"
+#include "masterdata/tfxzkh.h"
 #include "masterdata/tfzyxx.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
@@ -14,6 +15,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFzyxx(context); });
     addPrintEntry({QStringLiteral("ZYXX"), false, PrintOwners(QStringLiteral("TFzyxx")),
                    PrintDispatchEntry::Export::Window});
+    registry.add(QStringLiteral("TFxzkh"),
+                 [](const WindowContext& context) { return new TFxzkh(context); });
 }
 
 }  // namespace quillon::masterdata

@@ -41,12 +41,10 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(tdb);
         test::AccountSetFixture fx(tdb);
         db::Connection& c = fx.conn();
-        for (const char* ddl :
-             {"CREATE TABLE STYLE (KuanHao VARCHAR(20), GongXuHao INT, QuotaGX SMALLINT NULL)",
-              "CREATE TABLE C1001 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE T1001 (GongXu INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE C1002 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
-              "CREATE TABLE T1002 (GongXu INT, ShuLiang NUMERIC(18,4))"})
+        for (const char* ddl : {"CREATE TABLE C1001 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
+                                "CREATE TABLE T1001 (GongXu INT, ShuLiang NUMERIC(18,4))",
+                                "CREATE TABLE C1002 (ZhaHao INT, ShuLiang NUMERIC(18,4))",
+                                "CREATE TABLE T1002 (GongXu INT, ShuLiang NUMERIC(18,4))"})
             c.exec(QString::fromLatin1(ddl));
         int lay = 0;
         for (int total : {8, 3, 9, 7})
@@ -61,7 +59,9 @@ private Q_SLOTS:
         QCOMPARE(OrderWithLays(c, QStringLiteral("x' OR '1'='1")), QStringLiteral("x' OR '1'='1*"));
 
         // Style S: process 2 limited by process 1, process 3 by nothing (0), 4 by NULL.
-        c.exec(QStringLiteral("INSERT INTO STYLE VALUES ('S', 2, 1), ('S', 3, 0), ('S', 4, NULL)"));
+        c.exec(
+            QStringLiteral("INSERT INTO STYLE (KuanHao, GX, GongXuHao, QuotaGX) "
+                           "VALUES ('S', 1, 2, 1), ('S', 2, 3, 0), ('S', 3, 4, NULL)"));
         c.exec(QStringLiteral("INSERT INTO C1001 VALUES (1, 10), (2, 20.5)"));
         c.exec(QStringLiteral("INSERT INTO T1001 VALUES (1, 5), (1, 2.4), (1, -3), (2, 9)"));
         const QString s = QStringLiteral("S");

@@ -1,0 +1,85 @@
+#include "masterdata/stylepictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include "platform/core/apppaths.h"
+
+namespace quillon {
+
+namespace {
+
+const QStringList& extensions() {
+    static const QStringList list{QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                  QStringLiteral("png"), QStringLiteral("bmp"),
+                                  QStringLiteral("gif")};
+    return list;
+}
+
+// Copies over an existing file of that name: QFile::copy refuses to replace.
+bool copyOver(const QString& from, const QString& to) {
+    const QString temp = to + QStringLiteral(".part");
+    QFile::remove(temp);
+    if (!QFile::copy(from, temp))
+        return false;
+    QFile::remove(to);
+    return QFile::rename(temp, to);
+}
+
+}  // namespace
+
+QString StylePictures::folderFor(const QString& accountSet) {
+    return paths::inProgramDir(QStringLiteral("款号图片/") + accountSet);
+}
+
+void StylePictures::checkFile(const QString& path) {
+    const QFileInfo info(path);
+    if (!extensions().contains(info.suffix().toLower()))
+        throw PictureError(QStringLiteral("只能添加jpg、jpeg、png、bmp或gif图片"));
+    if (!info.isFile())
+        throw PictureError(QStringLiteral("图片文件不存在"));
+    if (info.size() == 0)
+        throw PictureError(QStringLiteral("图片文件是空的"));
+    if (info.size() > kMaxBytes)
+        throw PictureError(QStringLiteral("图片文件不能大于10MB"));
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.read().isNull())
+        throw PictureError(QStringLiteral("无法读取图片文件"));
+}
+
+bool StylePictures::isStoredName(const QString& fileName) {
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,18}\\.(jpg|jpeg|png|bmp|gif)$"));
+    return form.match(fileName).hasMatch();
+}
+
+QString StylePictures::store(const QString& source, qint64 code) const {
+    checkFile(source);
+    const QString name =
+        QStringLiteral("%1.%2").arg(code).arg(QFileInfo(source).suffix().toLower());
+    if (!QDir().mkpath(folder_) || !copyOver(source, QDir(folder_).filePath(name)))
+        throw PictureError(QStringLiteral("图片保存不成功"));
+    return name;
+}
+
+QString StylePictures::copy(const QString& fileName, qint64 code) const {
+    const QString from = pathOf(fileName);
+    if (from.isEmpty())
+        return {};
+    const QString name = QStringLiteral("%1.%2").arg(code).arg(QFileInfo(fileName).suffix());
+    if (!copyOver(from, QDir(folder_).filePath(name)))
+        throw PictureError(QStringLiteral("图片保存不成功"));
+    return name;
+}
+
+QString StylePictures::pathOf(const QString& fileName) const {
+    if (!isStoredName(fileName))
+        return {};
+    const QString path = QDir(folder_).filePath(fileName);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+}  // namespace quillon

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+#include "platform/core/error.h"
+
+namespace quillon {
+
+// A picture that cannot be taken or stored; the message is the one to show.
+class PictureError : public Error {
+public:
+    using Error::Error;
+};
+
+// The style pictures of one account set: files named "<Code>.<extension>" in one folder. Only
+// names of that form are ever joined to the folder, whatever a database row holds.
+class StylePictures {
+public:
+    static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
+
+    explicit StylePictures(QString folder) : folder_(std::move(folder)) {}
+    // 款号图片/<account set> beside the program.
+    static QString folderFor(const QString& accountSet);
+
+    const QString& folder() const { return folder_; }
+    // Throws PictureError unless the file is a jpg, jpeg, png, bmp or gif of at most 10 MB that
+    // decodes as an image.
+    static void checkFile(const QString& path);
+    // True for "<digits>.<jpg|jpeg|png|bmp|gif>".
+    static bool isStoredName(const QString& fileName);
+
+    // Checks the file and copies it in as "<code>.<lower-case extension>", replacing a file of
+    // that name; returns the name. Throws PictureError.
+    QString store(const QString& source, qint64 code) const;
+    // A copy of a stored picture under another code; empty when there is nothing to copy.
+    QString copy(const QString& fileName, qint64 code) const;
+    // The full path of a stored picture; empty for another form of name or a missing file.
+    QString pathOf(const QString& fileName) const;
+
+private:
+    QString folder_;
+};
+
+}  // namespace quillon

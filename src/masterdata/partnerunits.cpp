@@ -381,15 +381,39 @@ int PartnerUnits::recomputePinYin(int sourceColumn) {
     const db::Rows rows =
         conn_.query(QStringLiteral("SELECT FLCode, PinYin, ") + dwColumn(sourceColumn) +
                     QStringLiteral(" AS Source FROM Btype"));
+    // Changed records are written a few hundred at a time: one round trip each would take
+    // seconds on a server.
+    constexpr int kPerStatement = 200;
+    QStringList codes, values;
+    const auto flush = [&] {
+        if (codes.isEmpty())
+            return;
+        QString sql = QStringLiteral("UPDATE Btype SET PinYin = CASE FLCode");
+        db::Params params;
+        for (int i = 0; i < codes.size(); ++i) {
+            sql += QStringLiteral(" WHEN ? THEN ?");
+            params << codes[i] << values[i];
+        }
+        sql += QStringLiteral(" END WHERE FLCode IN (?") +
+               QStringLiteral(", ?").repeated(codes.size() - 1) + QLatin1Char(')');
+        for (const QString& c : codes)
+            params << c;
+        conn_.exec(sql, params);
+        codes.clear();
+        values.clear();
+    };
     int changed = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const QString initials = GetPinYinTou(rows.text(r, QStringLiteral("Source")).left(40));
         if (initials == rows.text(r, QStringLiteral("PinYin")))
             continue;
-        conn_.exec(QStringLiteral("UPDATE Btype SET PinYin = ? WHERE FLCode = ?"),
-                   {initials, rows.text(r, QStringLiteral("FLCode"))});
+        codes << rows.text(r, QStringLiteral("FLCode"));
+        values << initials;
         ++changed;
+        if (codes.size() == kPerStatement)
+            flush();
     }
+    flush();
     t.commit();
     return changed;
 }

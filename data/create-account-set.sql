@@ -275,3 +275,26 @@ CREATE TABLE GongXuMing (
     xuhao INTEGER,
     gongxuming VARCHAR(60)
 );
+
+-- Partner units and their categories: a record's code is its group's code plus five digits
+-- ("00000" is the root); YN 1 marks a category, which has at least one member. The name
+-- column (configured in LPZ 'DWXX') is unique over the table, checked by the program.
+CREATE TABLE Btype (
+    FLCode VARCHAR(40) NOT NULL PRIMARY KEY,
+    FLGroup VARCHAR(40),
+    YN SMALLINT,
+    PaiLie INTEGER,
+    DW0 VARCHAR(40),
+    DW1 VARCHAR(40),
+    DW2 VARCHAR(40),
+    DW3 VARCHAR(40),
+    DW4 VARCHAR(40),
+    DW5 VARCHAR(40),
+    DW6 VARCHAR(40),
+    DW7 VARCHAR(40),
+    DW8 VARCHAR(40),
+    DW9 VARCHAR(40),
+    PinYin VARCHAR(40),
+    Total {DECIMAL}
+);
+CREATE INDEX Btype_FLGroup ON Btype (FLGroup);

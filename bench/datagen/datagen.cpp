@@ -2,6 +2,7 @@
 
 #include "datagen/bulkinsert.h"
 #include "domain/orderheads.h"
+#include "platform/core/pinyin.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
@@ -138,6 +139,57 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     ticket.flush();
     tx.commit();
     out.heads << head.text();
+}
+
+GeneratedUnits DataGenerator::addPartnerUnits(const UnitVolume& volume) {
+    static const QStringList kWords = {QStringLiteral("东方"), QStringLiteral("南山"),
+                                       QStringLiteral("新华"), QStringLiteral("永安"),
+                                       QStringLiteral("宏达"), QStringLiteral("金利")};
+    GeneratedUnits out;
+    db::Transaction t(conn_);
+    BulkInsert rows(conn_, QStringLiteral("Btype"),
+                    {QStringLiteral("FLCode"), QStringLiteral("FLGroup"), QStringLiteral("YN"),
+                     QStringLiteral("PaiLie"), QStringLiteral("DW0"), QStringLiteral("DW1"),
+                     QStringLiteral("PinYin")});
+    QHash<QString, int> members;  // group -> records so far
+    int serial = 0;
+    auto add = [&](const QString& group, bool category, const QString& name) {
+        const int n = ++members[group];
+        const QString code = (group == QLatin1String("00000") ? QString() : group) +
+                             QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0'));
+        rows.add({code, group, category ? 1 : 0, n,
+                  QStringLiteral("U%1").arg(++serial, 6, 10, QLatin1Char('0')), name,
+                  GetPinYinTou(name)});
+        return code;
+    };
+    QStringList deepest;
+    int made = 0;
+    for (int a = 0; a < volume.topCategories && made < volume.categories; ++a) {
+        const QString top = add(QStringLiteral("00000"), true, QStringLiteral("大类%1").arg(a));
+        ++made;
+        for (int b = 0; b < volume.perTop && made < volume.categories; ++b) {
+            const QString mid = add(top, true, QStringLiteral("中类%1-%2").arg(a).arg(b));
+            ++made;
+            const int third = volume.perSecond + (b == 0 ? 2 : 0);
+            for (int c = 0; c < third && made < volume.categories; ++c) {
+                deepest << add(mid, true, QStringLiteral("小类%1-%2-%3").arg(a).arg(b).arg(c));
+                ++made;
+            }
+        }
+    }
+    out.categories = made;
+    out.bigCategory = deepest.value(0);
+    for (int u = 0; u < volume.units; ++u) {
+        const QString group = u < volume.bigCategory
+                                  ? deepest.value(0)
+                                  : deepest.value(1 + int(rng_.bounded(deepest.size() - 1)));
+        const QString word = u % volume.marked == 0 ? QStringLiteral("绣花") : pick(kWords);
+        add(group, false, pick(kWords) + word + QStringLiteral("厂%1").arg(u));
+        ++out.units;
+    }
+    rows.flush();
+    t.commit();
+    return out;
 }
 
 }  // namespace quillon::bench

@@ -31,6 +31,26 @@ struct Generated {
     qint64 tickets = 0;
 };
 
+// How many partner units (Btype): categories three levels deep, units spread over the deepest
+// categories, one category holding `bigCategory` of them; every `marked`-th unit's name holds
+// "绣花" (initials "xh"), so a search finds units / marked of them.
+struct UnitVolume {
+    int units = 20000;
+    int topCategories = 10;
+    int perTop = 4;     // second-level categories under each top one
+    int perSecond = 6;  // third-level categories under each second-level one (about)
+    int categories = 300;
+    int bigCategory = 2000;
+    int marked = 4;
+};
+
+// What addPartnerUnits wrote.
+struct GeneratedUnits {
+    QString bigCategory;  // the code of the category with bigCategory units
+    int categories = 0;
+    int units = 0;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -43,6 +63,9 @@ public:
     // Adds orders with their detail, lays (FCut), bundles (C<head>) and captured tickets
     // (T<head>).
     Generated addOrders(const OrderVolume& volume);
+
+    // Adds partner units and their categories in one transaction.
+    GeneratedUnits addPartnerUnits(const UnitVolume& volume);
 
     // The pools orders draw from.
     QStringList styles;

@@ -1,6 +1,7 @@
 #include "masterdata/masterdata.h"
 
 #include "masterdata/tfbmsz.h"
+#include "masterdata/tfdwxx.h"
 #include "masterdata/tfxzkh.h"
 #include "masterdata/tfzyxx.h"
 #include "printing/printdispatch.h"
@@ -17,6 +18,8 @@ void registerWindows(WindowRegistry& registry) {
                    PrintDispatchEntry::Export::Window});
     registry.add(QStringLiteral("TFxzkh"),
                  [](const WindowContext& context) { return new TFxzkh(context); });
+    registry.add(QStringLiteral("TFdwxx"),
+                 [](const WindowContext& context) { return new TFdwxx(context); });
 }
 
 }  // namespace quillon::masterdata

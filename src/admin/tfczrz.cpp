@@ -97,6 +97,17 @@ TFczrz::TFczrz(const WindowContext& context)
     for (int c = 1; c < model->columnCount(); ++c)
         Grid->setColumnWidth(c, ScaleSize(90));
     Grid->setColumnWidth(0, ScaleSize(50));
+    // Widths and hidden columns live in A1-A11; the menu opens on the caption row too.
+    formLayout().keepGrid(Grid);
+    QList<int> hideable;
+    for (int c = 1; c < model->columnCount(); ++c)
+        hideable << c;
+    formLayout().addColumnMenu(hideable);
+    QHeaderView* header = Grid->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        formLayout().execColumnMenu(header->logicalIndexAt(pos), header->mapToGlobal(pos));
+    });
     DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打印(P)"), this, &TFczrz::DYClick);
     QKRZ =
         kit::button<TXPButton>(this, "QKRZ", QStringLiteral("清空日志"), this, &TFczrz::QKRZClick);
@@ -138,19 +149,11 @@ void TFczrz::restoreValues(const db::LayoutRow& row) {
         KSRQ->setDate(start);
     if (end.isValid())
         JSRQ->setDate(end);
-    for (auto it = row.a.cbegin(); it != row.a.cend(); ++it)
-        if (it.key() >= 1 && it.key() < model->columnCount()) {
-            Grid->setColumnHidden(it.key(), it.value() == 0);
-            if (it.value() > 0)
-                Grid->setColumnWidth(it.key(), it.value());
-        }
 }
 
 void TFczrz::storeValues(db::LayoutRow& row) {
     row.memory = KSRQ->date().toString(QStringLiteral("yyyy-MM-dd")) +
                  JSRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
-    for (int c = 1; c < model->columnCount(); ++c)
-        row.a[c] = Grid->isColumnHidden(c) ? 0 : Grid->columnWidth(c);
 }
 
 void TFczrz::addCondition() {

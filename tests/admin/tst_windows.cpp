@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
@@ -14,6 +15,7 @@
 #include <QTest>
 
 #include "admin/admin.h"
+#include "admin/operationlog.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
@@ -297,6 +299,65 @@ private Q_SLOTS:
         w.QKRZ->click();
         QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 清空成功"));
         QCOMPARE(fx.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toInt(), 4);
+    }
+
+    void logColumnMenu_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The caption row's menu over the log view: an entry per column 1-11, hiding and showing
+    // written to the layout row at once, and the entries of hidden columns offered on reopening.
+    void logColumnMenu() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        logIn(QStringLiteral("Admin"), {});
+        const auto entry = [](TFczrz& w, int n) {
+            return w.formLayout().columnMenu()->findChild<QAction*>(
+                QStringLiteral("SG__%1").arg(n));
+        };
+        const auto stored = [] {
+            return dm().layout()->readLayout(QStringLiteral("操作日志")).value_or(db::LayoutRow{});
+        };
+        {
+            TFczrz w(context());
+            w.show();
+            QVERIFY(!entry(w, 0));
+            for (int n = 1; n <= 11; ++n) {
+                QVERIFY(entry(w, n));
+                QCOMPARE(entry(w, n)->text(), logFields().at(n - 1).caption);
+                QVERIFY(!entry(w, n)->isVisible());
+            }
+            w.Grid->setCurrentIndex(w.model->index(0, 2));
+            w.formLayout()
+                .columnMenu()
+                ->findChild<QAction*>(QStringLiteral("HideColumn"))
+                ->trigger();
+            QVERIFY(w.Grid->isColumnHidden(2));
+            QVERIFY(entry(w, 2)->isVisible());
+            QCOMPARE(stored().a.value(2), 0);
+            w.formLayout().hideColumn(7);
+            // 行号 has no entry and stays.
+            w.Grid->setCurrentIndex(w.model->index(0, 0));
+            w.formLayout()
+                .columnMenu()
+                ->findChild<QAction*>(QStringLiteral("HideColumn"))
+                ->trigger();
+            QVERIFY(!w.Grid->isColumnHidden(0));
+            entry(w, 7)->trigger();
+            QVERIFY(!w.Grid->isColumnHidden(7));
+            QCOMPARE(w.Grid->columnWidth(7), 90);
+            QCOMPARE(stored().a.value(7), 90);
+            w.Grid->setColumnWidth(4, 133);
+            w.reject();
+        }
+        QCOMPARE(stored().a.value(4), 133);
+        TFczrz w(context());
+        w.show();
+        QVERIFY(w.Grid->isColumnHidden(2));
+        QVERIFY(entry(w, 2)->isVisible());
+        QCOMPARE(w.Grid->columnWidth(4), 133);
+        QVERIFY(!entry(w, 4)->isVisible());
+        w.reject();
     }
 
     void logPrintAndExport_data() {

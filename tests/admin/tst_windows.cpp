@@ -411,6 +411,10 @@ private Q_SLOTS:
               QStringLiteral("系统管理 测试 删除"), QStringLiteral("2026-12-17 09:30:05"),
               QStringLiteral("打印人：Admin"), QStringLiteral("第1页 共1页")})
             QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral("\n") + printed));
+        // The title and the range stand above the captions.
+        QVERIFY2(
+            printed.indexOf(QStringLiteral("日期范围")) < printed.indexOf(QStringLiteral("行号")),
+            qPrintable(printed));
 
         // An empty result prints the title and no data row.
         w.KSRQ->setDate(day.addDays(1));

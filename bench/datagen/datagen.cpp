@@ -36,6 +36,9 @@ DataGenerator::DataGenerator(db::Connection& conn, quint32 seed)
       sizes({QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L"), QStringLiteral("XL"),
              QStringLiteral("XXL")}),
       customers(numbered(QStringLiteral("客户"), 30, 2)),
+      logUsers({QStringLiteral("Admin"), QStringLiteral("张三"), QStringLiteral("李四"),
+                QStringLiteral("王五"), QStringLiteral("赵六"), QStringLiteral("钱七"),
+                QStringLiteral("孙八"), QStringLiteral("周九")}),
       conn_(conn),
       rng_(seed) {}
 
@@ -53,6 +56,43 @@ void DataGenerator::ensureColoursAndSizes() {
     size.flush();
     tx.commit();
     mastersWritten_ = true;
+}
+
+qint64 DataGenerator::addLogEntries(const LogVolume& volume) {
+    struct Kind {
+        const char16_t* head;
+        const char16_t* bill;
+        const char16_t* val1;
+    };
+    static const Kind kinds[] = {
+        {u"订单", u"订单录入", u"增加"},     {u"订单", u"订单录入", u"修改"},
+        {u"裁床", u"裁床录入", u"增加"},     {u"条码入菲", u"扫描入菲", u"入菲"},
+        {u"系统管理", u"权限配置", u"修改"}, {u"系统", u"登录", u"登录系统"},
+        {u"职员", u"职员信息", u"增加"},     {u"外发", u"外发录入", u"保存"},
+    };
+    const qint64 span = qint64(volume.days) * 86400;
+    const qint64 perChunk = 20000;
+    qint64 written = 0;
+    while (written < volume.entries) {
+        db::Transaction tx(conn_);
+        BulkInsert log(conn_, QStringLiteral("CaZuLog"),
+                       {"CaZuName", "CoPuName", "HeadName", "BillName", "Val1", "Val2", "Val3",
+                        "SQLDateTime"});
+        const qint64 end = std::min(volume.entries, written + perChunk);
+        for (qint64 i = written; i < end; ++i) {
+            const qint64 second = i * span / volume.entries;
+            const Kind& k = kinds[rng_.bounded(int(std::size(kinds)))];
+            log.add(
+                {pick(logUsers), QStringLiteral("PC%1").arg(1 + rng_.bounded(6)),
+                 QString::fromUtf16(k.head), QString::fromUtf16(k.bill), QString::fromUtf16(k.val1),
+                 pick(styles), QString::number(rng_.bounded(1000)),
+                 sqlDateTime(volume.firstDay.addDays(int(second / 86400)), int(second % 86400))});
+        }
+        log.flush();
+        tx.commit();
+        written = end;
+    }
+    return written;
 }
 
 Generated DataGenerator::addOrders(const OrderVolume& volume) {

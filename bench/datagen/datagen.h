@@ -51,6 +51,14 @@ struct GeneratedUnits {
     int units = 0;
 };
 
+// How many operation-log entries, over which days; times grow with the entries, so the codes
+// follow the time as they do when desktops write the log.
+struct LogVolume {
+    qint64 entries = 500000;
+    QDate firstDay = QDate(2024, 1, 1);
+    int days = 731;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -63,6 +71,9 @@ public:
     // Adds orders with their detail, lays (FCut), bundles (C<head>) and captured tickets
     // (T<head>).
     Generated addOrders(const OrderVolume& volume);
+    // Adds operation-log entries (CaZuLog) written by `logUsers` on a few computers, one
+    // transaction per 20,000 entries. Returns the entries written.
+    qint64 addLogEntries(const LogVolume& volume);
 
     // Adds partner units and their categories in one transaction.
     GeneratedUnits addPartnerUnits(const UnitVolume& volume);
@@ -75,6 +86,7 @@ public:
     QStringList customers;
     QString cuttingGroup = QStringLiteral("裁床一组");
     QString user = QStringLiteral("Admin");
+    QStringList logUsers;
 
 private:
     void ensureColoursAndSizes();

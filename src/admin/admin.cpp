@@ -5,6 +5,7 @@
 #include "admin/tfqxpz.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
+#include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
 namespace quillon::admin {
@@ -20,6 +21,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFjjpz(context); });
     registry.add(QStringLiteral("TFczrz"),
                  [](const WindowContext& context) { return new TFczrz(context); });
+    addPrintEntry(
+        {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }
 
 }  // namespace quillon::admin

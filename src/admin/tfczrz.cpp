@@ -12,8 +12,11 @@
 #include <QVBoxLayout>
 
 #include "admin/operationlog.h"
+#include "platform/xlsx/workbookwriter.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
+#include "shell/exportbook.h"
 #include "shell/formkit.h"
 
 namespace quillon {
@@ -94,14 +97,26 @@ TFczrz::TFczrz(const WindowContext& context)
     for (int c = 1; c < model->columnCount(); ++c)
         Grid->setColumnWidth(c, ScaleSize(90));
     Grid->setColumnWidth(0, ScaleSize(50));
+    // Widths and hidden columns live in A1-A11; the menu opens on the caption row too.
+    formLayout().keepGrid(Grid);
+    QList<int> hideable;
+    for (int c = 1; c < model->columnCount(); ++c)
+        hideable << c;
+    formLayout().addColumnMenu(hideable);
+    QHeaderView* header = Grid->horizontalHeader();
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+        formLayout().execColumnMenu(header->logicalIndexAt(pos), header->mapToGlobal(pos));
+    });
+    DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打印(P)"), this, &TFczrz::DYClick);
     QKRZ =
         kit::button<TXPButton>(this, "QKRZ", QStringLiteral("清空日志"), this, &TFczrz::QKRZClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QKRZ, TC}) {
+    for (TXPButton* b : {DY, QKRZ, TC}) {
         b->setButtonStyle(TXPButton::bsStandard);
         b->setFixedSize(ScaleSize(80), ScaleSize(30));
     }
-    colourButtonsOnHover({QKRZ, TC});
+    colourButtonsOnHover({DY, QKRZ, TC});
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("开始日期"), this));
     top->addWidget(KSRQ);
@@ -120,8 +135,9 @@ TFczrz::TFczrz(const WindowContext& context)
     layout->addLayout(top);
     layout->addLayout(filter);
     layout->addWidget(Grid, 1);
-    layout->addLayout(kit::buttonBar({QKRZ, TC}));
+    layout->addLayout(kit::buttonBar({DY, QKRZ, TC}));
     kit::shortcut(this, "Ctrl+S", [this] { CX->click(); });
+    kit::shortcut(this, "Ctrl+P", [this] { DY->click(); });
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     resize(ScaleSize(900), ScaleSize(560));
 }
@@ -133,19 +149,11 @@ void TFczrz::restoreValues(const db::LayoutRow& row) {
         KSRQ->setDate(start);
     if (end.isValid())
         JSRQ->setDate(end);
-    for (auto it = row.a.cbegin(); it != row.a.cend(); ++it)
-        if (it.key() >= 1 && it.key() < model->columnCount()) {
-            Grid->setColumnHidden(it.key(), it.value() == 0);
-            if (it.value() > 0)
-                Grid->setColumnWidth(it.key(), it.value());
-        }
 }
 
 void TFczrz::storeValues(db::LayoutRow& row) {
     row.memory = KSRQ->date().toString(QStringLiteral("yyyy-MM-dd")) +
                  JSRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
-    for (int c = 1; c < model->columnCount(); ++c)
-        row.a[c] = Grid->isColumnHidden(c) ? 0 : Grid->columnWidth(c);
 }
 
 void TFczrz::addCondition() {
@@ -167,6 +175,84 @@ void TFczrz::CXClick() {
         return;
     }
     Grid->selectRow(0);
+}
+
+void TFczrz::DYClick() {
+    context_.state().BillMode = kPrintCode;
+    TFPrint dialog(this, kPrintCode, this);
+    dialog.exec();
+}
+
+QString TFczrz::contentText(int row) const {
+    QStringList parts;
+    for (int c = 3; c <= 10; ++c) {
+        const QString t = model->text(row, c).trimmed();
+        if (!t.isEmpty())
+            parts << t;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+report::DataSets TFczrz::printData(const QString&, PrintAction, const QString&) {
+    report::DataSets data;
+    // The empty row of an empty result is not a record.
+    data.setCount(QStringLiteral("RowDataset"), model->rows().size());
+    return data;
+}
+
+QVariant TFczrz::printValue(const QString& name, const report::Records& at) {
+    const auto is = [&name](const char16_t* n) {
+        return name.compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0;
+    };
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    const QString start = KSRQ->date().toString(format);
+    const QString end = JSRQ->date().toString(format);
+    const int row = at.current(QStringLiteral("RowDataset"));
+    if (is(u"开始日期"))
+        return start;
+    if (is(u"结束日期"))
+        return end;
+    if (is(u"日期范围"))
+        return QString(QStringLiteral("从") + start + QStringLiteral("到") + end);
+    if (is(u"操作员"))
+        return context_.state().currentUser();
+    if (is(u"行号"))
+        return model->text(row, 0);
+    if (is(u"内容"))
+        return contentText(row);
+    if (is(u"日期时间"))
+        return model->text(row, 11);
+    return {};
+}
+
+void TFczrz::fillWorkbook(xlsx::WorkbookWriter& book) const {
+    xlsx::Sheet& sheet = book.addSheet(QStringLiteral("操作日志"));
+    sheet.columnWidth(0, 4);
+    sheet.columnWidth(1, 80);
+    sheet.columnWidth(2, 19);
+    sheet.columnWidth(3, 14, 8.38);
+    xlsx::CellStyle title;
+    title.fontName = QStringLiteral("宋体");
+    title.fontSize = 28;
+    title.centred = true;
+    sheet.merge(QStringLiteral("A1:H1"), QStringLiteral("操作日志"), title);
+    const QString format = QStringLiteral("yyyy-MM-dd");
+    sheet.text(1, 1,
+               QStringLiteral("开始日期") + KSRQ->date().toString(format) +
+                   QStringLiteral("结束日期") + JSRQ->date().toString(format));
+    const int columns = model->columnCount();
+    for (int c = 0; c < columns; ++c)
+        sheet.text(2, c, model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    const int rows = model->rows().size();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            sheet.text(r + 3, c, model->text(r, c));
+}
+
+void TFczrz::exportExcel(const QString&) {
+    ExportWorkbook(
+        QStringLiteral("操作日志_导出到Excel"),
+        [this](xlsx::WorkbookWriter& book) { fillWorkbook(book); }, context_.ui());
 }
 
 void TFczrz::QKRZClick() {

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 
 #include "platform/db/rows.h"
+#include "printing/printdispatch.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -12,6 +13,10 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+
+namespace quillon::xlsx {
+class WorkbookWriter;
+}
 
 namespace quillon {
 
@@ -37,15 +42,31 @@ private:
     db::Rows rows_;
 };
 
-// "操作日志": the operation log of a date range, filtered, and its clean-up.
-class TFczrz : public QuillonForm {
+// "操作日志": the operation log of a date range, filtered, and its clean-up. Prints under
+// the code "CZRZ" with itself as the print source.
+class TFczrz : public QuillonForm, public PrintSource {
     Q_OBJECT
 public:
     explicit TFczrz(const WindowContext& context);
 
+    static inline const QString kPrintCode = QStringLiteral("CZRZ");
+
     void addCondition();
     void CXClick();
+    void DYClick();
     void QKRZClick();
+
+    // The print source: one RowDataset record per result row.
+    QString printOwner() const override { return QStringLiteral("TFczrz"); }
+    QString printCaption() const override { return QStringLiteral("操作日志"); }
+    report::DataSets printData(const QString& printCode, PrintAction action,
+                               const QString& templateSettings) override;
+    QVariant printValue(const QString& name, const report::Records& at) override;
+    void exportExcel(const QString& printCode) override;
+    // The sheet of "导出Excel(E)": title, range, the caption row and the result rows.
+    void fillWorkbook(xlsx::WorkbookWriter& book) const;
+    // "内容" of a result row: 单据类型, 单据名称 and the events that are not empty.
+    QString contentText(int row) const;
 
     QDateEdit* KSRQ = nullptr;
     QDateEdit* JSRQ = nullptr;
@@ -58,6 +79,7 @@ public:
     QPushButton* CX = nullptr;
     QTableView* Grid = nullptr;
     LogTableModel* model = nullptr;
+    TXPButton* DY = nullptr;
     TXPButton* QKRZ = nullptr;
     TXPButton* TC = nullptr;
 

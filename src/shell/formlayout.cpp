@@ -19,6 +19,17 @@ double& overrideFactor() {
     return f;
 }
 constexpr int kShownWidth = 90;
+int columnCount(const QTableView* grid) {
+    return grid->model() ? grid->model()->columnCount() : 0;
+}
+// A column's caption; a widget grid without a header item gives the column's number.
+QString headerText(const QTableView* grid, int n) {
+    if (const auto* widget = qobject_cast<const QTableWidget*>(grid)) {
+        const QTableWidgetItem* item = widget->horizontalHeaderItem(n);
+        return item ? item->text() : QString::number(n);
+    }
+    return grid->model() ? grid->model()->headerData(n, Qt::Horizontal).toString() : QString();
+}
 }  // namespace
 
 double scaleFactor() {
@@ -46,7 +57,7 @@ int MarginTweak() {
 FormLayout::FormLayout(QWidget* window, QString key)
     : QObject(window), window_(window), key_(std::move(key)) {}
 
-void FormLayout::keepGrid(QTableWidget* grid) {
+void FormLayout::keepGrid(QTableView* grid) {
     grid_ = grid;
 }
 
@@ -56,22 +67,28 @@ QMenu* FormLayout::addColumnMenu(const QList<int>& hideableColumns) {
     menu_ = new QMenu(grid_);
     QAction* hide = menu_->addAction(QStringLiteral("隐藏此列"));
     hide->setObjectName(QStringLiteral("HideColumn"));
-    connect(hide, &QAction::triggered, this,
-            [this] { hideColumn(menuColumn_ >= 0 ? menuColumn_ : grid_->currentColumn()); });
+    connect(hide, &QAction::triggered, this, [this] {
+        hideColumn(menuColumn_ >= 0 ? menuColumn_ : grid_->currentIndex().column());
+    });
     for (int n : hideableColumns) {
-        const QTableWidgetItem* header = grid_->horizontalHeaderItem(n);
-        QAction* a = menu_->addAction(header ? header->text() : QString::number(n));
+        QAction* a = menu_->addAction(headerText(grid_, n));
         a->setObjectName(QStringLiteral("SG__%1").arg(n));
         a->setVisible(false);  // the column is shown at design time
         connect(a, &QAction::triggered, this, [this, n] { showColumn(n); });
     }
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        menuColumn_ = grid_->columnAt(pos.x());
-        menu_->exec(grid_->viewport()->mapToGlobal(pos));
-        menuColumn_ = -1;
+        execColumnMenu(grid_->columnAt(pos.x()), grid_->viewport()->mapToGlobal(pos));
     });
     return menu_;
+}
+
+void FormLayout::execColumnMenu(int column, const QPoint& globalPos) {
+    if (!menu_)
+        return;
+    menuColumn_ = column;
+    menu_->exec(globalPos);
+    menuColumn_ = -1;
 }
 
 QAction* FormLayout::columnAction(int n) const {
@@ -123,7 +140,7 @@ std::optional<db::LayoutRow> FormLayout::restore() {
     if (row->width > 0 && row->height > 0)
         window_->resize(row->width, row->height);
     if (grid_) {
-        for (int n = 1; n < grid_->columnCount(); ++n) {
+        for (int n = 1; n < columnCount(grid_); ++n) {
             const auto it = row->a.constFind(n);
             if (it == row->a.constEnd())
                 continue;
@@ -155,7 +172,7 @@ void FormLayout::store(const std::function<void(db::LayoutRow&)>& values) {
         row.width = window_->width();
         row.height = window_->height();
         if (grid_)
-            for (int n = 1; n < grid_->columnCount(); ++n)
+            for (int n = 1; n < columnCount(grid_); ++n)
                 row.a[n] = grid_->isColumnHidden(n) ? 0 : grid_->columnWidth(n);
         if (values)
             values(row);

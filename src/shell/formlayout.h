@@ -10,7 +10,8 @@
 #include "platform/db/layoutfile.h"
 
 class QMenu;
-class QTableWidget;
+class QPoint;
+class QTableView;
 
 namespace quillon {
 
@@ -34,12 +35,15 @@ public:
     QString key() const { return key_; }
     void setKey(const QString& key) { key_ = key; }
 
-    // The grid whose column widths are kept in A1 … A<last>.
-    void keepGrid(QTableWidget* grid);
+    // The grid whose column widths are kept in A1 … A<last> (a QTableWidget or a view over
+    // a model; the captions come from the model's header).
+    void keepGrid(QTableView* grid);
     // Gives the kept grid a pop-up menu with "隐藏此列" and one item SG__<n> per column
     // that may be hidden. Returns the menu (owned by the grid).
     QMenu* addColumnMenu(const QList<int>& hideableColumns);
     QMenu* columnMenu() const { return menu_; }
+    // Opens the column menu for `column` (-1: the grid's current column) at a global position.
+    void execColumnMenu(int column, const QPoint& globalPos);
 
     // Applies the stored row; nullopt (and the design layout) when there is none.
     std::optional<db::LayoutRow> restore();
@@ -56,7 +60,7 @@ private:
 
     QWidget* window_;
     QString key_;
-    QPointer<QTableWidget> grid_;
+    QPointer<QTableView> grid_;
     QMenu* menu_ = nullptr;
     int menuColumn_ = -1;
 };

@@ -2,30 +2,53 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "admin/admin.h"
+#include "admin/operationlog.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
 #include "adminfixture.h"
+#include "platform/core/apppaths.h"
+#include "platform/report/painter.h"
+#include "platform/xlsx/workbookreader.h"
+#include "printing/printdispatch.h"
+#include "printing/templatestore.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
+#include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "shell/password.h"
 #include "shell/permissions.h"
+#include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
 
 namespace {
+
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed)");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
 
 // Logs in as `user` with the given rights ('1' at each position) and loads the flags.
 void logIn(const QString& user, std::initializer_list<int> granted) {
@@ -276,6 +299,155 @@ private Q_SLOTS:
         w.QKRZ->click();
         QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 清空成功"));
         QCOMPARE(fx.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM CaZuLog")).toInt(), 4);
+    }
+
+    void logColumnMenu_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The caption row's menu over the log view: an entry per column 1-11, hiding and showing
+    // written to the layout row at once, and the entries of hidden columns offered on reopening.
+    void logColumnMenu() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        logIn(QStringLiteral("Admin"), {});
+        const auto entry = [](TFczrz& w, int n) {
+            return w.formLayout().columnMenu()->findChild<QAction*>(
+                QStringLiteral("SG__%1").arg(n));
+        };
+        const auto stored = [] {
+            return dm().layout()->readLayout(QStringLiteral("操作日志")).value_or(db::LayoutRow{});
+        };
+        {
+            TFczrz w(context());
+            w.show();
+            QVERIFY(!entry(w, 0));
+            for (int n = 1; n <= 11; ++n) {
+                QVERIFY(entry(w, n));
+                QCOMPARE(entry(w, n)->text(), logFields().at(n - 1).caption);
+                QVERIFY(!entry(w, n)->isVisible());
+            }
+            w.Grid->setCurrentIndex(w.model->index(0, 2));
+            w.formLayout()
+                .columnMenu()
+                ->findChild<QAction*>(QStringLiteral("HideColumn"))
+                ->trigger();
+            QVERIFY(w.Grid->isColumnHidden(2));
+            QVERIFY(entry(w, 2)->isVisible());
+            QCOMPARE(stored().a.value(2), 0);
+            w.formLayout().hideColumn(7);
+            // 行号 has no entry and stays.
+            w.Grid->setCurrentIndex(w.model->index(0, 0));
+            w.formLayout()
+                .columnMenu()
+                ->findChild<QAction*>(QStringLiteral("HideColumn"))
+                ->trigger();
+            QVERIFY(!w.Grid->isColumnHidden(0));
+            entry(w, 7)->trigger();
+            QVERIFY(!w.Grid->isColumnHidden(7));
+            QCOMPARE(w.Grid->columnWidth(7), 90);
+            QCOMPARE(stored().a.value(7), 90);
+            w.Grid->setColumnWidth(4, 133);
+            w.reject();
+        }
+        QCOMPARE(stored().a.value(4), 133);
+        TFczrz w(context());
+        w.show();
+        QVERIFY(w.Grid->isColumnHidden(2));
+        QVERIFY(entry(w, 2)->isVisible());
+        QCOMPARE(w.Grid->columnWidth(4), 133);
+        QVERIFY(!entry(w, 4)->isVisible());
+        w.reject();
+    }
+
+    void logPrintAndExport_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The shipped template printed through the print dialog over the result rows, and the
+    // dialog's export writing the window's sheet.
+    void logPrintAndExport() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        paths::setProgramDir(tdb.dir());
+        const auto restoreDir = qScopeGuard([] {
+            paths::setProgramDir({});
+            report::setPrinterChooser(nullptr);
+        });
+        QDir().mkpath(paths::reportDir());
+        QVERIFY(QFile::copy(test::sourceDir() + QStringLiteral("/report/操作日志.qrt"),
+                            builtInTemplateFile(paths::reportDir(), QStringLiteral("操作日志"))));
+        QCOMPARE(TemplateStore(dm().db()).seed(paths::reportDir()).inserted,
+                 QStringList{QStringLiteral("操作日志")});
+        admin::registerWindows(windows());
+        logIn(QStringLiteral("Admin"), {});
+        const QDate day(2026, 12, 17);
+        test::addLogEntry(fx.conn(), QDateTime(day, QTime(8, 0)), QStringLiteral("张三"),
+                          QStringLiteral("增加"));
+        test::addLogEntry(fx.conn(), QDateTime(day, QTime(9, 30, 5)), QStringLiteral("李四"),
+                          QStringLiteral("删除"));
+        TFczrz w(context());
+        w.KSRQ->setDate(day);
+        w.JSRQ->setDate(day);
+        w.CX->click();
+        QCOMPARE(w.model->rows().size(), 2);
+        QCOMPARE(w.contentText(1), QStringLiteral("系统管理 测试 删除"));
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("log.pdf"));
+        report::setPrinterChooser([&](QPrinter& p, QWidget*) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        TFPrint dlg(&w, TFczrz::kPrintCode);
+        dlg.show();
+        QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("操作日志"));
+        dlg.KSDYClick();
+        const QString printed = pdfText(pdf);
+        for (const QString& part :
+             {QStringLiteral("日期范围：从2026-12-17到2026-12-17"),
+              QStringLiteral("系统管理 测试 增加"), QStringLiteral("2026-12-17 08:00:00"),
+              QStringLiteral("系统管理 测试 删除"), QStringLiteral("2026-12-17 09:30:05"),
+              QStringLiteral("打印人：Admin"), QStringLiteral("第1页 共1页")})
+            QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral("\n") + printed));
+        // The title and the range stand above the captions.
+        QVERIFY2(
+            printed.indexOf(QStringLiteral("日期范围")) < printed.indexOf(QStringLiteral("行号")),
+            qPrintable(printed));
+
+        // An empty result prints the title and no data row.
+        w.KSRQ->setDate(day.addDays(1));
+        w.JSRQ->setDate(day.addDays(1));
+        w.CX->click();
+        QCOMPARE(w.model->rowCount(), 1);
+        QFile::remove(pdf);
+        dlg.KSDYClick();
+        const QString empty = pdfText(pdf);
+        QVERIFY2(empty.contains(QStringLiteral("从2026-12-18到2026-12-18")) &&
+                     !empty.contains(QStringLiteral("系统管理")),
+                 qPrintable(empty));
+
+        w.KSRQ->setDate(day);
+        w.JSRQ->setDate(day);
+        w.CX->click();
+        const QString book = out.filePath(QStringLiteral("导出"));
+        fx.ui.fileAnswers << book;
+        dlg.DCExcelClick();
+        QCOMPARE(fx.ui.openedFiles, QStringList{book + QStringLiteral(".xlsx")});
+        const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+        QCOMPARE(sheet.size(), 5);
+        QCOMPARE(sheet.at(0).at(0), QStringLiteral("操作日志"));
+        QCOMPARE(sheet.at(1).at(1), QStringLiteral("开始日期2026-12-17结束日期2026-12-17"));
+        QCOMPARE(sheet.at(2).mid(0, 3),
+                 (QStringList{QStringLiteral("行号"), QStringLiteral("操作员"),
+                              QStringLiteral("计算机名")}));
+        QCOMPARE(sheet.at(2).at(11), QStringLiteral("服务器时间"));
+        QCOMPARE(sheet.at(4).mid(0, 6),
+                 (QStringList{QStringLiteral("2"), QStringLiteral("李四"), QStringLiteral("PC1"),
+                              QStringLiteral("系统管理"), QStringLiteral("测试"),
+                              QStringLiteral("删除")}));
+        QCOMPARE(sheet.at(4).at(11), QStringLiteral("2026-12-17 09:30:05"));
     }
 };
 

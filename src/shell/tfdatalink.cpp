@@ -146,8 +146,7 @@ bool TFDataLink::testConnection() {
         if (remote())
             ui().messageBox(QStringLiteral("服务器连接失败！"));
         else
-            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("
-") +
+            kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") +
                         describeConnectionFailure(cause));
         return false;
     }

@@ -21,7 +21,8 @@ namespace {
 const QString kZiz = QStringLiteral("ZIZ");
 }
 
-TF_dovan::TF_dovan(const QString& programDir, QWidget* parent) : QDialog(parent), dir_(programDir) {
+TF_dovan::TF_dovan(const QString& programDir, const QString& homeDir, QWidget* parent)
+    : QDialog(parent), dir_(programDir), home_(homeDir) {
     kit::setUp(this, "TF_dovan", QStringLiteral("服务器连接"), {460, 320});
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -31,16 +32,19 @@ TF_dovan::TF_dovan(const QString& programDir, QWidget* parent) : QDialog(parent)
     Edit3 = kit::edit(this, "Edit3", 24);
     Edit3->setEchoMode(QLineEdit::Password);
     Edit4 = kit::edit(this, "Edit4");
+    deletion_ = std::make_unique<DeletionPasswordFields>(this);
     Label2 = kit::named<QLabel>(this, "Label2", QStringLiteral("用户名"));
     Label4 = kit::named<QLabel>(this, "Label4", QStringLiteral("端口"));
 
     auto* grid = new QGridLayout;
-    kit::FormGrid(grid)
-        .row(QStringLiteral("软件版本"), {ComboBox1})
+    kit::FormGrid form(grid);
+    form.row(QStringLiteral("软件版本"), {ComboBox1})
         .row(QStringLiteral("服务器"), {Edit1})
         .row(Label2, {Edit2})
         .row(QStringLiteral("密码"), {Edit3})
         .row(Label4, {Edit4});
+    // The password that removing an account set asks for; the remote server keeps its own.
+    deletion_->addRows(form);
     BZ = kit::button(this, "BZ", QStringLiteral("帮助(H)"), this, &TF_dovan::showHelp);
     PZ = kit::button(this, "PZ", QStringLiteral("配置服务器"), this, &TF_dovan::startServer);
     CS = kit::button(this, "CS", QStringLiteral("测试(T)"), this, &TF_dovan::testConnection);
@@ -63,7 +67,7 @@ TF_dovan::TF_dovan(const QString& programDir, QWidget* parent) : QDialog(parent)
     kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
     kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
     kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4}) {
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, deletion_->Edit5, deletion_->Edit6}) {
         e->installEventFilter(this);
         // Changed settings are untested again.
         connect(e, &QLineEdit::textEdited, CS, [this] { CS->setEnabled(true); });
@@ -82,7 +86,7 @@ bool TF_dovan::remote() const {
 
 void TF_dovan::loadEdition() {
     // Read as a plain file: the main program's reader would write Procedure for this tool.
-    IniFile ini(QDir(dir_).filePath(QStringLiteral("Connect.ini")));
+    IniFile ini(iniPath());
     Edit1->setText(ini.value(kZiz, QStringLiteral("ServerName")));
     Edit3->setText(unscramblePassword(ini.value(kZiz, QStringLiteral("PassWord"))));
     if (remote()) {
@@ -97,6 +101,13 @@ void TF_dovan::loadEdition() {
     }
     Label4->setVisible(remote());
     Edit4->setVisible(remote());
+    deletion_->Edit5->clear();
+    deletion_->Edit6->clear();
+    deletion_->setVisible(!remote());
+}
+
+QString TF_dovan::iniPath() const {
+    return QDir(home_).filePath(QStringLiteral("Connect.ini"));
 }
 
 ConnectionFields TF_dovan::fields() const {
@@ -124,7 +135,7 @@ bool TF_dovan::eventFilter(QObject* watched, QEvent* event) {
 bool TF_dovan::testConnection() {
     if (refused())
         return false;
-    const QString cause = fields().test(QDir(dir_).filePath(QStringLiteral("Data")));
+    const QString cause = fields().test(QDir(home_).filePath(QStringLiteral("Data")));
     const QString bang = remote() ? QStringLiteral("！") : QString();
     if (!cause.isEmpty()) {
         ui().messageBox(QStringLiteral("服务器连接失败") + bang + QLatin1Char('\n') + cause);
@@ -140,9 +151,11 @@ bool TF_dovan::testConnection() {
 bool TF_dovan::saveSettings() {
     if (refused())
         return false;
-    IniFile ini(QDir(dir_).filePath(QStringLiteral("Connect.ini")));
     // Only the shown edition's keys: the other edition's stay as they are.
-    const QMap<QString, QString> keys = fields().keys();
+    QMap<QString, QString> keys = fields().keys();
+    if (!remote() && !deletion_->addTo(keys))
+        return false;
+    IniFile ini(iniPath());
     for (auto it = keys.cbegin(); it != keys.cend(); ++it)
         ini.setValue(
             kZiz, it.key(),

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
+
+#include "shell/deletionpassword.h"
 
 class QComboBox;
 class QLabel;
@@ -16,7 +19,9 @@ struct ConnectionFields;
 class TF_dovan : public QDialog {
     Q_OBJECT
 public:
-    explicit TF_dovan(const QString& programDir, QWidget* parent = nullptr);
+    // Connect.ini and the embedded databases live in the data home; the help file and the
+    // server program beside the tool.
+    TF_dovan(const QString& programDir, const QString& homeDir, QWidget* parent = nullptr);
 
     // The server program that "配置服务器" starts, relative to the program folder.
     static QString serverProgram();
@@ -35,8 +40,10 @@ private:
     bool remote() const;
     ConnectionFields fields() const;
     bool refused();
+    QString iniPath() const;
 
     QString dir_;
+    QString home_;
     QComboBox* ComboBox1;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -49,6 +56,7 @@ private:
     QPushButton* CS;
     QPushButton* BC;
     QPushButton* TC;
+    std::unique_ptr<DeletionPasswordFields> deletion_;
 };
 
 }  // namespace quillon

@@ -16,7 +16,6 @@
 #include "shell/datamodulefactory.h"
 #include "shell/formkit.h"
 #include "shell/loginlogic.h"
-#include "shell/password.h"
 #include "shell/ui.h"
 
 namespace quillon {
@@ -38,13 +37,9 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     Edit3 = kit::edit(this, "Edit3", 24);
     Edit3->setEchoMode(QLineEdit::Password);
     Edit4 = kit::edit(this, "Edit4");
+    deletion_ = std::make_unique<DeletionPasswordFields>(this);
     Label8 = kit::named<QLabel>(this, "Label8");
     Label10 = kit::named<QLabel>(this, "Label10", QStringLiteral("端口"));
-    Edit5 = kit::edit(this, "Edit5", 24);
-    Edit5->setEchoMode(QLineEdit::Password);
-    Edit6 = kit::edit(this, "Edit6", 24);
-    Edit6->setEchoMode(QLineEdit::Password);
-    Edit5->setPlaceholderText(QStringLiteral("不填则保持原来的密码"));
     Reason = kit::named<QLabel>(this, "Reason");
     Reason->setWordWrap(true);
     Reason->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -58,8 +53,7 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
         .row(QStringLiteral("密码"), {Edit3})
         .row(Label10, {Edit4});
     // The password that removing an account set asks for; the remote server keeps its own.
-    if (!remote())
-        form.row(QStringLiteral("删除账套密码"), {Edit5}).row(QStringLiteral("确认密码"), {Edit6});
+    deletion_->addRows(form);
 
     CX = kit::button(this, "CX", QStringLiteral("测试(T)"), this, &TFDataLink::testConnection);
     BC = kit::button(this, "BC", QStringLiteral("保存(D)"), this, &TFDataLink::saveSettings);
@@ -99,12 +93,9 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
     kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
     kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
-    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6})
+    for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, deletion_->Edit5, deletion_->Edit6})
         e->installEventFilter(this);
-    if (remote()) {
-        Edit5->hide();
-        Edit6->hide();
-    }
+    deletion_->setVisible(!remote());
 }
 
 void TFDataLink::showReason(const QString& reason) {
@@ -163,28 +154,13 @@ QMap<QString, QString> TFDataLink::settings() const {
     return fields().keys();
 }
 
-std::optional<QString> TFDataLink::deletePassword() {
-    if (remote())
-        return QString();
-    const QString first = Edit5->text().trimmed();
-    if (first != Edit6->text().trimmed()) {
-        kit::prompt(QStringLiteral("两次密码不一致"));
-        kit::focusAll(Edit5);
-        return std::nullopt;
-    }
-    return first;
-}
-
 bool TFDataLink::saveSettings() {
     // Settings that cannot work are not written: the next start would only fail again.
     if (!requireFields())
         return false;
-    const std::optional<QString> deletion = deletePassword();
-    if (!deletion)
-        return false;
     QMap<QString, QString> keys = settings();
-    if (!deletion->isEmpty())
-        keys.insert(QStringLiteral("AccountSetDeletePassword"), HashPassword(*deletion));
+    if (!remote() && !deletion_->addTo(keys))
+        return false;
     if (!SaveConnectIni(keys)) {
         kit::prompt(QStringLiteral("服务器连接保存失败，无法写入 Connect.ini"));
         return false;

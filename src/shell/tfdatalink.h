@@ -2,9 +2,10 @@
 
 #include <QDialog>
 #include <QMap>
-#include <optional>
+#include <memory>
 
 #include "shell/connectionsettings.h"
+#include "shell/deletionpassword.h"
 
 class QLabel;
 class QLineEdit;
@@ -37,15 +38,11 @@ private:
     bool remote() const;
     ConnectionFields fields() const;
     bool requireFields();
-    // The deletion password pair: nullopt when refused, empty when left as it is.
-    std::optional<QString> deletePassword();
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QLineEdit* Edit3;
     QLineEdit* Edit4;
-    QLineEdit* Edit5;  // 删除账套密码
-    QLineEdit* Edit6;  // 确认密码
     QLabel* Reason;
     QLabel* Label8;
     QLabel* Label10;
@@ -53,6 +50,7 @@ private:
     QPushButton* BC;
     QPushButton* TC;
     QPushButton* BZ;
+    std::unique_ptr<DeletionPasswordFields> deletion_;
 };
 
 }  // namespace quillon

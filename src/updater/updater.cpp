@@ -19,8 +19,9 @@ namespace {
 const QString kZiz = QStringLiteral("ZIZ");
 }
 
-Updater::Updater(const QString& programDir, Ui& ui)
+Updater::Updater(const QString& programDir, const QString& connectIni, Ui& ui)
     : dir_(programDir),
+      iniPath_(connectIni),
       ui_(ui),
       lock_(programDir),
       package_(QDir(programDir).filePath(QStringLiteral("更新包.zip"))),
@@ -54,7 +55,7 @@ bool Updater::run() {
         ui_.messageBox(QStringLiteral("升级程序已经在运行"));
         return false;
     }
-    const QString iniPath = QDir(dir_).filePath(QStringLiteral("Connect.ini"));
+    const QString& iniPath = iniPath_;
     if (!QFileInfo::exists(iniPath)) {
         ui_.messageBox(QStringLiteral("自动更新不成功,更新程序目录没有【Connect.ini】"));
         return false;
@@ -75,7 +76,7 @@ bool Updater::run() {
         ini.setValue(kZiz, QStringLiteral("UpdatePath"), url);
         if (!ini.save()) {
             ui_.messageBox(
-                QStringLiteral("自动更新不成功,无法写入【Connect.ini】（程序文件夹不能写入？）"));
+                QStringLiteral("自动更新不成功,无法写入【Connect.ini】（数据文件夹不能写入？）"));
             return false;
         }
     }

@@ -16,7 +16,8 @@ class Ui;
 // folder as it was.
 class Updater {
 public:
-    Updater(const QString& programDir, Ui& ui);
+    // `connectIni`: the main program's settings file (in its data home).
+    Updater(const QString& programDir, const QString& connectIni, Ui& ui);
 
     // Why a Procedure value is refused, or the empty text ("" stands for tessel).
     static QString procedureProblem(const QString& procedure);
@@ -44,6 +45,7 @@ private:
     void cleanUp();
 
     QString dir_;
+    QString iniPath_;
     Ui& ui_;
     UpdateLock lock_;
     bool locked_ = false;

@@ -4,6 +4,7 @@
 #include "platform/core/apppaths.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
+#include "shell/password.h"
 #include "support/dbfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -49,7 +50,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QTemporaryDir dir;
         test::ScriptedUi ui;
-        TF_dovan w(dir.path());
+        TF_dovan w(dir.path(), dir.path());
         fill(w, true, {"10.0.0.5", QStringLiteral("厂A"), "pw", port});
         QCOMPARE(w.saveSettings(), accepted);
         QCOMPARE(QFileInfo::exists(dir.filePath("Connect.ini")), accepted);
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QFETCH(QStringList, values);
         QTemporaryDir dir;
         test::ScriptedUi ui;
-        TF_dovan w(dir.path());
+        TF_dovan w(dir.path(), dir.path());
         fill(w, false, values);
         QVERIFY(!w.testConnection());
         QVERIFY(!w.saveSettings());
@@ -87,10 +88,13 @@ private Q_SLOTS:
             QVERIFY(ini.save());
         }
         test::ScriptedUi ui;
-        TF_dovan w(dir.path());
+        // Settings go to the data home, where the main program reads them.
+        QTemporaryDir program;
+        TF_dovan w(program.path(), dir.path());
         fill(w, false, {" db1:5432 ", " quillon ", " p w "});
         QVERIFY(w.saveSettings());
         QCOMPARE(ui.lastMessage(), QStringLiteral("Box: 服务器连接保存成功"));
+        QVERIFY(QDir(program.path()).isEmpty());
         QCOMPARE(key(dir.path(), "ServerName"), QStringLiteral("db1:5432"));
         QCOMPARE(key(dir.path(), "UserName"), QStringLiteral("quillon"));
         QCOMPARE(key(dir.path(), "DataSources"), QStringLiteral("厂B"));
@@ -101,6 +105,54 @@ private Q_SLOTS:
         QCOMPARE(state().Conn.DbPassword, QStringLiteral(" p w "));
     }
 
+    // The same pair as the main program's settings form: empty keeps the stored password.
+    void deletionPassword_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("works");  // the password the stored hash matches afterwards
+        QTest::newRow("left empty") << ""
+                                    << ""
+                                    << "Box: 服务器连接保存成功"
+                                    << "old";
+        QTest::newRow("set") << " new-1"
+                             << "new-1 "
+                             << "Box: 服务器连接保存成功"
+                             << "new-1";
+        QTest::newRow("differ") << "a1"
+                                << "a2"
+                                << "Asterisk: 两次密码不一致"
+                                << "old";
+    }
+    void deletionPassword() {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, message);
+        QFETCH(QString, works);
+        QTemporaryDir dir;
+        {
+            IniFile ini(dir.filePath("Connect.ini"));
+            ini.setValue("ZIZ", "AccountSetDeletePassword", HashPassword("old"));
+            QVERIFY(ini.save());
+        }
+        test::ScriptedUi ui;
+        TF_dovan w(dir.path(), dir.path());
+        fill(w, false, {"", "", ""});
+        auto* edit5 = child<QLineEdit>(w, "Edit5");
+        QCOMPARE(edit5->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLineEdit>(w, "Edit6")->echoMode(), QLineEdit::Password);
+        edit5->setText(first);
+        child<QLineEdit>(w, "Edit6")->setText(second);
+        w.saveSettings();
+        QCOMPARE(ui.lastMessage(), message);
+        const QString stored = key(dir.path(), "AccountSetDeletePassword");
+        QVERIFY(CheckPassword(works, stored));
+        QVERIFY(!stored.contains(works));
+        // The remote edition's server keeps its own: the pair is not offered there.
+        child<QComboBox>(w, "ComboBox1")->setCurrentIndex(1);
+        QVERIFY(edit5->isHidden());
+    }
+
     void testAgainstServer_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -109,7 +161,7 @@ private Q_SLOTS:
         QUILLON_FETCH_ENGINE();
         QTemporaryDir dir;
         test::ScriptedUi ui;
-        TF_dovan w(dir.path());
+        TF_dovan w(dir.path(), dir.path());
         QStringList values{QString(), QString(), QString()};
         if (engine == QLatin1String("postgres")) {
             const db::ConnectParams pg = test::postgresServer();
@@ -131,7 +183,7 @@ private Q_SLOTS:
     void unwritableFolderAndMissingServer() {
         QTemporaryDir dir;
         test::ScriptedUi ui;
-        TF_dovan w(dir.path());
+        TF_dovan w(dir.path(), dir.path());
         QVERIFY(!w.startServer());
         QVERIFY(ui.lastMessage().contains(QStringLiteral("找不到[quillon-server]")));
         // A settings file that cannot be written (here: a folder in its place, which even

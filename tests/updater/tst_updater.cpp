@@ -49,7 +49,7 @@ class UpdaterTest : public QObject {
         QVERIFY(ini.save());
     }
     std::unique_ptr<Updater> updater(Ui& ui) {
-        auto u = std::make_unique<Updater>(root, ui);
+        auto u = std::make_unique<Updater>(root, root + "/Connect.ini", ui);
         u->startProgram = [this](const QString& p) { return started.append(p), true; };
         u->answerTimeoutMs = 500;
         u->lockDeadlineMs = 1000;

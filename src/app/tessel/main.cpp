@@ -13,6 +13,7 @@
 #include "shell/tfmain.h"
 #include "shell/widgetui.h"
 #include "shell/windowregistry.h"
+#include "updater/updaterwindows.h"
 
 int main(int argc, char** argv) {
     quillon::Application app(argc, argv);
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
     quillon::admin::registerWindows(quillon::windows());
+    quillon::updater::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();
     quillon::installLoginWizard();
     // The updater asks before it replaces the program; while it works, no new start.

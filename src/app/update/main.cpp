@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
     quillon::Application app(argc, argv);
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
-    quillon::Updater updater(quillon::paths::programDir(), quillon::ui());
+    quillon::Updater updater(quillon::paths::programDir(), quillon::paths::connectIniPath(),
+                             quillon::ui());
     int rc = 0;
     if (!updater.acquireLock()) {
         quillon::ui().messageBox(QStringLiteral("升级程序已经在运行"));

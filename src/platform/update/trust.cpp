@@ -1,6 +1,7 @@
 #include "platform/update/trust.h"
 
 #include <QFile>
+#include <QUrl>
 
 #include "updatetrustconfig.h"
 
@@ -21,6 +22,15 @@ QString Trust::problem() const {
     return {};
 }
 
+QString Trust::officialUrl(const QString& path) const {
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(QLatin1Char('/') + path);
+    return url.toString();
+}
+
 Trust trust() {
     Trust t;
     t.host = QString::fromUtf8(QUILLON_UPDATE_HOST_VALUE).trimmed();
@@ -37,13 +47,15 @@ Trust trust() {
     const QByteArray host = qgetenv(kTestHostVar);
     if (!host.isEmpty()) {
         t.test = true;
-        t.host = QString::fromUtf8(host).trimmed();
+        // A test server listens on a port of its own.
+        const QUrl origin(QStringLiteral("https://") + QString::fromUtf8(host).trimmed());
+        t.host = origin.host();
+        t.port = origin.port();
         t.publicKey = keyFromHex(qgetenv(kTestKeyVar));
         const QString ca = QString::fromLocal8Bit(qgetenv(kTestCaVar));
         if (!ca.isEmpty())
             t.extraCaCertificates = QSslCertificate::fromPath(ca);
-        t.defaultUpdateUrl =
-            QStringLiteral("https://%1/公司文件/公共文件夹/Update.zip").arg(t.host);
+        t.defaultUpdateUrl = t.officialUrl(QStringLiteral("公司文件/公共文件夹/Update.zip"));
         const QStringList help = QString::fromUtf8(qgetenv(kTestHelpVar)).split(QLatin1Char('|'));
         if (help.size() == 3) {
             t.helpPackageUrl = help[0];

@@ -12,6 +12,7 @@ namespace quillon::update {
 // certificate from this process's environment, and shows "(测试)" in its titles.
 struct Trust {
     QString host;              // the official update host; empty: no download at all
+    int port = -1;             // its https port; -1: the usual one (a test server's otherwise)
     QByteArray publicKey;      // Ed25519, 32 bytes; empty: no download at all
     QString defaultUpdateUrl;  // written into an empty UpdatePath
     QString edition;           // the product's edition name
@@ -25,6 +26,8 @@ struct Trust {
 
     // Why nothing can be downloaded, or the empty text when host and key are set.
     QString problem() const;
+    // The address of a file on the official host, e.g. "公司文件/公共文件夹/Update.zip".
+    QString officialUrl(const QString& path) const;
 };
 
 Trust trust();
@@ -32,7 +35,7 @@ Trust trust();
 QString titleSuffix();
 
 // The environment variables a test-trust build reads.
-inline constexpr const char* kTestHostVar = "QUILLON_TEST_UPDATE_HOST";
+inline constexpr const char* kTestHostVar = "QUILLON_TEST_UPDATE_HOST";  // host[:port]
 inline constexpr const char* kTestKeyVar = "QUILLON_TEST_UPDATE_KEY";    // hex
 inline constexpr const char* kTestCaVar = "QUILLON_TEST_UPDATE_CA";      // PEM file
 inline constexpr const char* kTestHelpVar = "QUILLON_TEST_UPDATE_HELP";  // url|folder|program

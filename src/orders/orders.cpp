@@ -1,0 +1,13 @@
+#include "orders/orders.h"
+
+#include "orders/tfxzdd.h"
+#include "shell/windowregistry.h"
+
+namespace quillon::orders {
+
+void registerWindows(WindowRegistry& registry) {
+    registry.add(QStringLiteral("TFxzdd"),
+                 [](const WindowContext& context) { return new TFxzdd(context); });
+}
+
+}  // namespace quillon::orders

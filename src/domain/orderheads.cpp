@@ -178,7 +178,7 @@ qint64 HeadCounter(db::Connection& conn) {
     return value;
 }
 
-IssuedHead IssueOrderHead(db::Connection& conn, const QString& text) {
+IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrder) {
     lockHeads(conn);
     QString typed = text.trimmed();
     if (typed.isEmpty()) {
@@ -208,7 +208,7 @@ IssuedHead IssueOrderHead(db::Connection& conn, const QString& text) {
         throw OrderHeadError(kTooShort);
     if (headHeld(conn, head))
         throw OrderHeadError(kTypedExists);
-    if (head >= kOrderHeadLimit)
+    if (newOrder && head >= kOrderHeadLimit)
         throw OrderHeadError(kOverLimit);
     return IssuedHead(head, false);
 }

@@ -32,7 +32,7 @@ public:
 
 private:
     IssuedHead(qint64 value, bool automatic);
-    friend IssuedHead IssueOrderHead(db::Connection& conn, const QString& text);
+    friend IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrder);
 
     QString text_;
     qint64 value_;
@@ -48,8 +48,9 @@ qint64 HeadCounter(db::Connection& conn);
 // that transaction ends, so no other desktop can issue the same head meanwhile. An empty text
 // gives the counter + 1; a typed or scanned text is checked (a ticket code of 12 characters or
 // more gives its head). A refused head throws OrderHeadError with the message to show;
-// nothing has been written then.
-IssuedHead IssueOrderHead(db::Connection& conn, const QString& text);
+// nothing has been written then. Only a new order's head must stay below kOrderHeadLimit; a
+// head given to an existing order (newOrder false) may use all 8 digits.
+IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrder = true);
 
 // Creates C<head> and T<head>, and W<head> when withW, with their indexes, inside the caller's
 // transaction; tables of that name left by an earlier order are dropped first. The one place

@@ -2,6 +2,7 @@
 
 #include "admin/admin.h"
 #include "masterdata/masterdata.h"
+#include "orders/orders.h"
 #include "platform/core/apppaths.h"
 #include "platform/core/instanceguard.h"
 #include "printing/templatedesigner.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
     quillon::WidgetUi widgetUi(quillon::ui());
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
+    quillon::orders::registerWindows(quillon::windows());
     quillon::admin::registerWindows(quillon::windows());
     quillon::updater::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();

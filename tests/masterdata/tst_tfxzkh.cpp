@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "printing/printdispatch.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
+#include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "support/accountsetfixture.h"
 #include "support/dbfixture.h"
@@ -525,6 +527,50 @@ private Q_SLOTS:
         QCOMPARE(fx.host.clicks[0].command, command);
         QCOMPARE(fx.host.clicks[0].handOver.style, std::optional<QString>(style));
         QVERIFY(hiddenMeanwhile);
+    }
+
+    // The layout row keeps the splitter (A0) and the hidden columns; a column the rights hide
+    // stays hidden whatever the row says, and closing keeps the width a seeing user chose. The
+    // row tint follows the ticket template chosen last.
+    void layoutRow_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void layoutRow() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        logIn(tdb);
+        twoOrders(fx);
+        fx.conn().exec(
+            QStringLiteral("INSERT INTO Report (Code, Configured, BillName, ReportName) "
+                           "VALUES (8, '11001045', 'YF', '打印菲票')"));
+        dm().layout()->writePrintLast({QStringLiteral("YF"), QStringLiteral("打印菲票"), {}});
+        {
+            TFxzkh w(WindowContext::current(nullptr, QStringLiteral("XGKH")));
+            w.show();
+            QCOMPARE(w.tintPeriod(), 1);
+            QCOMPARE(w.StringGrid1->item(0, stylecol::Name)->background().color(),
+                     QColor(227, 254, 218));
+            w.Splitter1->setSizes({150, 800});
+            w.formLayout().hideColumn(stylecol::Remarks);
+            w.StringGrid1->setColumnWidth(stylecol::Rate1, 77);
+            w.reject();
+        }
+        const db::LayoutRow row = *dm().layout()->readLayout(QStringLiteral("新增款号"));
+        QCOMPARE(row.a.value(0), 150);
+        QCOMPARE(row.a.value(stylecol::Remarks), 0);
+        QCOMPARE(row.a.value(stylecol::Rate1), 77);
+        state().UserPermission[12] = QLatin1Char('0');  // no longer sees rates
+        {
+            TFxzkh w(WindowContext::current(nullptr, QStringLiteral("XGKH")));
+            w.show();
+            QCOMPARE(w.Splitter1->sizes().value(0), 150);
+            QVERIFY(w.StringGrid1->isColumnHidden(stylecol::Remarks));
+            QVERIFY(w.StringGrid1->isColumnHidden(stylecol::Rate1));
+            w.reject();
+        }
+        QCOMPARE(dm().layout()->readLayout(QStringLiteral("新增款号"))->a.value(stylecol::Rate1),
+                 77);
     }
 };
 

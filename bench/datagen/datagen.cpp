@@ -181,6 +181,44 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     out.heads << head.text();
 }
 
+QStringList DataGenerator::addStyles(const StyleVolume& volume) {
+    static const QStringList kProcesses = {
+        QStringLiteral("合缝"), QStringLiteral("锁边"), QStringLiteral("上领"),
+        QStringLiteral("上袖"), QStringLiteral("钉扣"), QStringLiteral("包装"),
+        QStringLiteral("压线"), QStringLiteral("打枣"), QStringLiteral("整烫")};
+    QStringList made, ordinary;
+    db::Transaction t(conn_);
+    BulkInsert heads(conn_, QStringLiteral("KuanHao"),
+                     {"KuanHao", "RiQi", "XiuGaiRiQi", "CaoZuoYuan", "HeDing", "SHGongXu"});
+    BulkInsert rows(
+        conn_, QStringLiteral("STYLE"),
+        {"KuanHao", "GX", "GongXuHao", "GongXuMing", "JiaGe1", "JiaGe2", "JiaGe3", "QuotaGX"});
+    for (int i = 0; i < volume.styles; ++i) {
+        const bool internal = volume.internalEvery > 0 && i % volume.internalEvery == 0;
+        const QString name = internal ? QStringLiteral("_内部%1").arg(i, 5, 10, QLatin1Char('0'))
+                                      : QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QDate day = volume.lastDay.addDays(-i / std::max(1, volume.perDay));
+        heads.add({name, sqlDate(day), sqlDate(day), user, 0, 0});
+        const int processes = std::max(1, around(volume.processesPerStyle));
+        for (int p = 1; p <= processes; ++p) {
+            // Six decimals, held exactly: units of a millionth.
+            const qint64 units = 10000 + qint64(rng_.bounded(990000));
+            const QVariant none(QMetaType(QMetaType::QString));
+            rows.add({name, p, p, pick(kProcesses),
+                      QStringLiteral("0.%1").arg(units, 6, 10, QLatin1Char('0')), none, none, 0});
+        }
+        made << name;
+        if (!internal)
+            ordinary << name;
+    }
+    heads.flush();
+    rows.flush();
+    t.commit();
+    if (!ordinary.isEmpty())
+        styles = ordinary;
+    return made;
+}
+
 GeneratedUnits DataGenerator::addPartnerUnits(const UnitVolume& volume) {
     static const QStringList kWords = {QStringLiteral("东方"), QStringLiteral("南山"),
                                        QStringLiteral("新华"), QStringLiteral("永安"),

@@ -59,6 +59,17 @@ struct LogVolume {
     int days = 731;
 };
 
+// How many styles (KuanHao with their STYLE processes): every `internalEvery`-th one is an
+// internal style ("_…", header and processes only), the rest ordinary ones that become the
+// orders' pool. Dates spread back from `lastDay`, one style a day per `perDay`.
+struct StyleVolume {
+    int styles = 200;
+    int processesPerStyle = 12;  // varies around this
+    int internalEvery = 20;      // 5 %
+    QDate lastDay = QDate(2025, 6, 30);
+    int perDay = 20;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -77,6 +88,10 @@ public:
 
     // Adds partner units and their categories in one transaction.
     GeneratedUnits addPartnerUnits(const UnitVolume& volume);
+
+    // Adds styles with processes and six-decimal rates, in one transaction, and makes the
+    // ordinary ones the pool orders draw their style from. Returns the names made, in order.
+    QStringList addStyles(const StyleVolume& volume);
 
     // The pools orders draw from.
     QStringList styles;

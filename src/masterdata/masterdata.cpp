@@ -2,6 +2,7 @@
 
 #include "masterdata/tfbmsz.h"
 #include "masterdata/tfdwxx.h"
+#include "masterdata/tfsckh.h"
 #include "masterdata/tfxzkh.h"
 #include "masterdata/tfzyxx.h"
 #include "printing/printdispatch.h"
@@ -18,6 +19,10 @@ void registerWindows(WindowRegistry& registry) {
                    PrintDispatchEntry::Export::Window});
     registry.add(QStringLiteral("TFxzkh"),
                  [](const WindowContext& context) { return new TFxzkh(context); });
+    addPrintEntry({QStringLiteral("XZKH"), false, PrintOwners(QStringLiteral("TFxzkh")),
+                   PrintDispatchEntry::Export::Window});
+    registry.add(QStringLiteral("TFsckh"),
+                 [](const WindowContext& context) { return new TFsckh(context); });
     registry.add(QStringLiteral("TFdwxx"),
                  [](const WindowContext& context) { return new TFdwxx(context); });
 }

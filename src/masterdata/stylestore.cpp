@@ -340,6 +340,16 @@ bool StyleStore::pricesChanged(const QString& oldName, const StyleGrid& grid) {
     return false;
 }
 
+int StyleStore::tintPeriod(const QString& templateName) {
+    if (templateName.isEmpty())
+        return 2;
+    const QVariant settings = conn_.scalar(
+        QStringLiteral("SELECT Configured FROM Report WHERE BillName = 'YF' AND ReportName = ?"),
+        {templateName});
+    const int n = settings.toString().mid(2, 3).toInt();
+    return n > 0 ? n : 2;
+}
+
 QString StyleStore::secondNameFor(const QString& name) {
     const qint64 next =
         conn_.scalar(QStringLiteral("SELECT COALESCE(MAX(Code), 0) + 1 FROM KuanHao")).toLongLong();
@@ -435,11 +445,13 @@ StyleOutcome StyleStore::saveModified(const QString& oldName, const StyleDraft& 
     }
     bool splitting = false;
     if (changed) {
-        const QString refusal = checkSplit(*split);
-        if (!refusal.isEmpty())
-            return StyleOutcome::refused(refusal, QStringLiteral("JKKH"));
         for (const StyleOrder& o : orders(oldName))
             splitting = splitting || !split->ticked.contains(o.number);
+        // With every order ticked nothing moves, and the second name is not used.
+        const QString refusal =
+            splitting || split->ticked.isEmpty() ? checkSplit(*split) : QString();
+        if (!refusal.isEmpty())
+            return StyleOutcome::refused(refusal, QStringLiteral("JKKH"));
     }
     if (draft.picture == StyleDraft::Picture::Pick) {
         try {

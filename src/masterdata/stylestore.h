@@ -117,6 +117,9 @@ public:
         : conn_(conn), pictures_(pictures) {}
 
     QList<StyleEntry> list(StyleFilter filter, const QDate& workingDate);
+    // The editor's tint period: characters 3-5 of the ticket template (bill "YF") named
+    // `templateName`; 2 when there is none or it is 0.
+    int tintPeriod(const QString& templateName);
     // Every style for the choosers, sorted.
     QList<StyleEntry> all() { return list(StyleFilter::All, {}); }
     // A header or process rows exist under the name.

@@ -17,11 +17,22 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/processimport.h"
 #include "masterdata/stylepictures.h"
+#include "masterdata/tfcmfj.h"
+#include "masterdata/tffjgx.h"
+#include "masterdata/tfgongxuming.h"
+#include "masterdata/tfkhfk.h"
+#include "platform/core/apppaths.h"
+#include "platform/xlsx/workbookreader.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
+#include "shell/datamodule.h"
+#include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/handover.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
 
@@ -165,9 +176,14 @@ void TFxzkh::buildControls() {
     CRGX = button("CRGX", QStringLiteral("插入工序"), &TFxzkh::CRGXClick);
     SCGX = button("SCGX", QStringLiteral("删除工序"), &TFxzkh::SCGXClick);
     XEGX = button("XEGX", QStringLiteral("限额工序"), &TFxzkh::XEGXClick);
+    FJGX = button("FJGX", QStringLiteral("复制工序"), &TFxzkh::FJGXClick);
+    ExcelDR = button("ExcelDR", QStringLiteral("Excel导入"), &TFxzkh::ExcelDRClick);
+    DY = button("DY", QStringLiteral("打印(P)"), &TFxzkh::DYClick);
+    CMFJ = button("CMFJ", QStringLiteral("尺码分价"), &TFxzkh::CMFJClick);
     BC = button("BC", QStringLiteral("保存(S)"), &TFxzkh::BCClick);
     TC = button("TC", QStringLiteral("退出(Q)"), &QDialog::reject);
-    colourButtonsOnHover({TJTP, SCTP, CRGX, SCGX, XEGX, BC, TC});
+    colourButtonsOnHover({TJTP, SCTP, CRGX, SCGX, ExcelDR, FJGX, XEGX, CMFJ, DY, BC, TC});
+    kit::shortcut(this, "Ctrl+P", [this] { DY->click(); });
     kit::shortcut(this, "Ctrl+S", [this] { BC->click(); });
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
 
@@ -209,6 +225,10 @@ void TFxzkh::buildControls() {
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->horizontalHeader()->setSectionResizeMode(stylecol::Name, QHeaderView::Stretch);
     connect(StringGrid1, &QTableWidget::cellChanged, this, &TFxzkh::cellEdited);
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column == stylecol::Name && row < grid_.size() && mode_ != QLatin1String("LLKH"))
+            openNames();
+    });
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == stylecol::Receiving && row < grid_.size() && mode_ != QLatin1String("LLKH")) {
             grid_.toggleReceiving(row);
@@ -222,9 +242,17 @@ void TFxzkh::buildControls() {
     rightLayout->addLayout(top);
     rightLayout->addLayout(kit::buttonBar({CRGX, SCGX}));
     rightLayout->addWidget(StringGrid1, 1);
-    rightLayout->addLayout(kit::buttonBar({XEGX, BC, TC}));
+    rightLayout->addLayout(kit::buttonBar({ExcelDR, FJGX, XEGX, CMFJ, DY, BC, TC}));
+
+    formLayout().keepGrid(StringGrid1);
+    QList<int> hideable;
+    for (int c = stylecol::No; c < stylecol::Count; ++c)
+        if (!rightHidden(c))
+            hideable << c;
+    formLayout().addColumnMenu(hideable);
 
     auto* splitter = new QSplitter(this);
+    Splitter1 = splitter;
     splitter->setObjectName(QStringLiteral("Splitter1"));
     splitter->addWidget(listSide);
     splitter->addWidget(right);
@@ -239,15 +267,15 @@ void TFxzkh::applyMode() {
     const bool browsing = mode_ == QLatin1String("LLKH");
     const bool creating = mode_ == QLatin1String("XZKH");
     findChild<QWidget*>(QStringLiteral("ListPanel"))->setVisible(!creating);
-    for (QWidget* w : std::initializer_list<QWidget*>{KH, GXS, CRGX, SCGX, TJTP, SCTP})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{KH, GXS, CRGX, SCGX, TJTP, SCTP, FJGX, ExcelDR})
         w->setVisible(!browsing);
+    CMFJ->setVisible(mode_ == QLatin1String("XGKH"));
     for (const char* label : {"Label_KH", "Label_GXS"})
         if (auto* l = findChild<QLabel*>(QString::fromLatin1(label)))
             l->setVisible(!browsing);
     BC->setEnabled(!browsing);
-    StringGrid1->setColumnHidden(stylecol::Rate2, !multiPrice_);
-    StringGrid1->setColumnHidden(stylecol::Rate3, !multiPrice_);
-    StringGrid1->setColumnHidden(stylecol::Rate1, !viewRates_);
+    hideRightColumns();
     if (creating && context_.appState && ChainedEntry(context_.state().ConfiguredFlags))
         BC->setCaption(QStringLiteral("下一步(S)"));
 }
@@ -256,6 +284,13 @@ void TFxzkh::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (e->spontaneous())
         return;
+    guarded([this] {
+        std::optional<db::PrintLastRow> last;
+        if (context_.appState)
+            if (db::LayoutFile* layout = dm().layout())
+                last = layout->readPrintLast(QStringLiteral("YF"));
+        tintPeriod_ = StyleStore(context_.db()).tintPeriod(last ? last->memory : QString());
+    });
     clearForm();
     if (mode_ != QLatin1String("XZKH")) {
         ComboBox1->setCurrentIndex(std::clamp(savedFilter_, 0, ComboBox1->count() - 1));
@@ -265,13 +300,41 @@ void TFxzkh::showEvent(QShowEvent* e) {
     }
 }
 
+bool TFxzkh::rightHidden(int column) const {
+    return (column == stylecol::Rate1 && !viewRates_) ||
+           ((column == stylecol::Rate2 || column == stylecol::Rate3) && !multiPrice_);
+}
+
+void TFxzkh::hideRightColumns() {
+    for (int c = stylecol::Rate1; c <= stylecol::Rate3; ++c)
+        if (rightHidden(c))
+            StringGrid1->setColumnHidden(c, true);
+}
+
 void TFxzkh::restoreValues(const db::LayoutRow& row) {
+    hideRightColumns();  // a stored width never shows what the rights hide
     savedFilter_ = row.a.value(31, 0);
+    const int list = row.a.value(0, 0);
+    if (mode_ != QLatin1String("XZKH") && list > 0) {
+        const QList<int> sizes = Splitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        Splitter1->setSizes({list, std::max(total - list, ScaleSize(300))});
+    }
 }
 
 void TFxzkh::storeValues(db::LayoutRow& row) {
-    if (mode_ != QLatin1String("XZKH"))
+    // Columns the rights hide keep what a user who sees them chose.
+    for (int c = stylecol::Rate1; c <= stylecol::Rate3; ++c)
+        if (rightHidden(c))
+            row.a.remove(c);
+    if (mode_ != QLatin1String("XZKH")) {
         row.a[31] = ComboBox1->currentIndex();
+        row.a[0] = Splitter1->sizes().value(0);
+    }
+}
+
+int TFxzkh::tintPeriod() const {
+    return tintPeriod_;
 }
 
 void TFxzkh::clearForm() {
@@ -368,7 +431,7 @@ void TFxzkh::refreshGrid() {
     const bool rates = ratesEditable();
     const bool editable = mode_ != QLatin1String("LLKH");
     StringGrid1->setRowCount(grid_.size() + 1);
-    int period = 2;
+    const int period = tintPeriod_;
     for (int r = 0; r < grid_.size(); ++r) {
         const ProcessRow& p = grid_.rows()[r];
         const QStringList texts{QString::number(r + 1),
@@ -469,6 +532,43 @@ void TFxzkh::CRGXClick() {
     StringGrid1->setCurrentCell(first, stylecol::Name);
 }
 
+QString TFxzkh::cutPrice() const {
+    return CCDJ->text();
+}
+
+void TFxzkh::setCutPrice(const QString& text) {
+    CCDJ->setText(text);
+}
+
+void TFxzkh::gridChanged(int row, int column) {
+    refreshGrid();
+    if (row >= 0 && row < grid_.size()) {
+        StringGrid1->setCurrentCell(row, column);
+        StringGrid1->setFocus();
+    }
+}
+
+void TFxzkh::FJGXClick() {
+    guarded([this] {
+        TFfjgx dialog(context_, *this, ratesEditable(), this);
+        dialog.exec();
+    });
+}
+
+void TFxzkh::CMFJClick() {
+    if (loaded_.isEmpty() || StyleGrid::wholeOf(grid_.rows()[currentRow()].no).value_or(0) <= 0)
+        return;
+    guarded([this] {
+        TFcmfj dialog(context_, *this, {viewRates_, ratesEditable(), multiPrice_}, this);
+        dialog.exec();
+    });
+}
+
+void TFxzkh::openNames() {
+    TFgongxuming dialog(context_, *this, this);
+    dialog.exec();
+}
+
 void TFxzkh::SCGXClick() {
     grid_.deleteRow(currentRow());
     refreshGrid();
@@ -516,6 +616,7 @@ void TFxzkh::SCTPClick() {
 }
 
 void TFxzkh::showPicture(const QString& path) {
+    picturePath_ = path;
     const QPixmap pixmap(path);
     if (path.isEmpty() || pixmap.isNull()) {
         Image1->clear();
@@ -572,6 +673,15 @@ void TFxzkh::BCClick() {
             const StyleOutcome out = store.saveNew(d, ctx);
             if (!out.done())
                 return showRefusal(out);
+            const QString name = d.name.trimmed();
+            if (ChainedEntry(s.ConfiguredFlags) && !name.startsWith(QLatin1Char('_'))) {
+                // On to the next entry form; this window closes when that one has.
+                hide();
+                chainInto(context_,
+                          QuickCutNumbering(s.ConfiguredFlags) ? QStringLiteral("B05")
+                                                               : QStringLiteral("ToolButton5"),
+                          HandOver{name, {}, {}});
+            }
             accept();
             return;
         }
@@ -584,9 +694,13 @@ void TFxzkh::BCClick() {
             return;
         StyleOutcome out = store.saveModified(old, d, ctx);
         if (out.kind == StyleOutcome::NeedsSplit) {
-            kit::prompt(QStringLiteral("此款号有多个订单号(或床号)正使用，请使用分款保存"),
-                        context_.ui());
-            return;
+            // One dialog for the window's life, rebuilt on every show.
+            if (!split_)
+                split_ = new TFkhfk(context_, this);
+            const std::optional<SplitPlan> plan = split_->choose(old);
+            if (!plan)
+                return;
+            out = store.saveModified(old, d, ctx, plan);
         }
         if (!out.done())
             return showRefusal(out);
@@ -603,6 +717,143 @@ void TFxzkh::BCClick() {
             loadStyle(keep);
         }
     });
+}
+
+QString TFxzkh::printCaption() const {
+    return titleOf(mode_);
+}
+
+void TFxzkh::DYClick() {
+    AppState& st = context_.state();
+    const QString mode = std::exchange(st.BillMode, QStringLiteral("XZKH"));
+    {
+        TFPrint dialog(this, QStringLiteral("XZKH"), this);
+        dialog.exec();
+    }
+    st.BillMode = mode;
+}
+
+report::DataSets TFxzkh::printData(const QString&, PrintAction, const QString& templateSettings) {
+    templateSettings_ = templateSettings;
+    report::DataSets d;
+    d.setCount(QStringLiteral("frUserDataset1"), grid_.size() + 1);  // and the total line
+    return d;
+}
+
+QVariant TFxzkh::printValue(const QString& name, const report::Records& at) {
+    static const QHash<QString, int> columns = {{QStringLiteral("行号"), stylecol::RowNo},
+                                                {QStringLiteral("工序号"), stylecol::No},
+                                                {QStringLiteral("工序名称"), stylecol::Name},
+                                                {QStringLiteral("工价一"), stylecol::Rate1},
+                                                {QStringLiteral("工价二"), stylecol::Rate2},
+                                                {QStringLiteral("工价三"), stylecol::Rate3},
+                                                {QStringLiteral("工价"), stylecol::Rate1},
+                                                {QStringLiteral("浮动比例"), stylecol::FuDong},
+                                                {QStringLiteral("返工比例"), stylecol::FanGong},
+                                                {QStringLiteral("收货工序"), stylecol::Receiving},
+                                                {QStringLiteral("类型"), stylecol::PrintType},
+                                                {QStringLiteral("备注"), stylecol::Remarks}};
+    const auto column = columns.find(name);
+    if (column != columns.end()) {
+        // As shown: masks stay masks, the last record is the total line.
+        const QTableWidgetItem* item =
+            StringGrid1->item(at.current(QStringLiteral("frUserDataset1")), *column);
+        return item ? item->text() : QString();
+    }
+    const QHash<QString, QLineEdit*> fields = {
+        {QStringLiteral("计价单位"), JJDW}, {QStringLiteral("实裁数量"), SCSL},
+        {QStringLiteral("款号日期"), KHRQ}, {QStringLiteral("创建日期"), KHRQ},
+        {QStringLiteral("修改日期"), XGRQ}, {QStringLiteral("款式"), KS},
+        {QStringLiteral("成份"), CF},       {QStringLiteral("布种"), BuZhong},
+        {QStringLiteral("裁床单价"), CCDJ}, {QStringLiteral("整款备注"), BZ}};
+    if (QLineEdit* e = fields.value(name))
+        return e->text();
+    if (name == QStringLiteral("款号"))
+        return KH->text().isEmpty() ? selectedStyle() : KH->text();
+    if (name == QStringLiteral("相关订单"))
+        return XGDD->toPlainText();
+    return {};
+}
+
+QImage TFxzkh::printPicture(const QString& objectName) {
+    if (objectName.compare(QLatin1String("Picture1"), Qt::CaseInsensitive) != 0 ||
+        picturePath_.isEmpty())
+        return {};
+    return QImage(picturePath_);  // a file that does not decode leaves the view empty
+}
+
+void TFxzkh::exportExcel(const QString&) {
+    const QString style = KH->text().isEmpty() ? selectedStyle() : KH->text();
+    ExportWorkbook(
+        QStringLiteral("浏览款号_导出[%1]款到Excel").arg(style),
+        [this](xlsx::WorkbookWriter& book) { fillWorkbook(book); }, context_.ui());
+}
+
+void TFxzkh::writeWorkbook(const QString& path) const {
+    xlsx::WorkbookWriter book(path);
+    fillWorkbook(book);
+    book.finish();
+}
+
+void TFxzkh::fillWorkbook(xlsx::WorkbookWriter& book) const {
+    xlsx::Sheet& sheet = book.addSheet();
+    sheet.columnWidth(0, 16, 10);
+    sheet.merge(QStringLiteral("A1:Q1"), QStringLiteral("浏 览 款 号"),
+                {QStringLiteral("宋体"), 28, false, true});
+    sheet.text(1, 0, QStringLiteral("款号"));
+    sheet.text(1, 1, KH->text().isEmpty() ? selectedStyle() : KH->text());
+    const QList<std::pair<QString, QString>> fields = {
+        {QStringLiteral("计价单位"), JJDW->text()},    {QStringLiteral("实裁数量"), SCSL->text()},
+        {QStringLiteral("款号日期"), KHRQ->text()},    {QStringLiteral("修改日期"), XGRQ->text()},
+        {QStringLiteral("款    式"), KS->text()},      {QStringLiteral("成    份"), CF->text()},
+        {QStringLiteral("布    种"), BuZhong->text()}, {QStringLiteral("纸样编号"), ZYBH->text()},
+        {QStringLiteral("裁床单价"), CCDJ->text()},    {QStringLiteral("备    注"), BZ->text()}};
+    for (int i = 0; i < fields.size(); ++i) {
+        sheet.text(1 + i, 10, fields[i].first);
+        sheet.text(1 + i, 11, fields[i].second);
+    }
+    // From row 3 the grid as shown: its header, the process rows and the total line, one sheet
+    // column per visible grid column.
+    int out = 0;
+    for (int c = 0; c < StringGrid1->columnCount(); ++c) {
+        if (StringGrid1->isColumnHidden(c))
+            continue;
+        sheet.text(2, out, StringGrid1->horizontalHeaderItem(c)->text());
+        for (int r = 0; r < StringGrid1->rowCount(); ++r) {
+            const QTableWidgetItem* item = StringGrid1->item(r, c);
+            sheet.text(3 + r, out, item ? item->text() : QString());
+        }
+        ++out;
+    }
+    if (!picturePath_.isEmpty() && !QImage(picturePath_).isNull())
+        sheet.pictureFile(12, 10, picturePath_, 230, 270);
+}
+
+void TFxzkh::ExcelDRClick() {
+    const QString path =
+        context_.ui().openFileName(QStringLiteral("请选择要导入的EXCEL文件"),
+                                   QStringLiteral("所有文件(*)"), paths::programDir());
+    if (path.isEmpty())
+        return;
+    const QString refusal = importWorkbook(path);
+    if (!refusal.isEmpty())
+        kit::prompt(refusal, context_.ui());
+}
+
+QString TFxzkh::importWorkbook(const QString& path) {
+    xlsx::Grid sheet;
+    try {
+        sheet = xlsx::readFirstSheet(path);
+    } catch (const Error& e) {
+        return e.message();  // the grid stays as it was
+    }
+    const SheetHeader h = importProcessSheet(sheet, grid_, ratesEditable());
+    if (KH->text().trimmed().isEmpty() && !h.style.isEmpty())
+        KH->setText(h.style);
+    if (!h.cutPrice.isEmpty())
+        CCDJ->setText(h.cutPrice);
+    refreshGrid();
+    return {};
 }
 
 void TFxzkh::guarded(const std::function<void()>& action) {

@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 
+#include "masterdata/processcopy.h"
 #include "masterdata/stylegrid.h"
 #include "masterdata/stylestore.h"
+#include "printing/printdispatch.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -18,15 +20,20 @@ class QPlainTextEdit;
 class QSplitter;
 class QTableWidget;
 
+namespace quillon::xlsx {
+class WorkbookWriter;
+}
+
 namespace quillon {
 
 class StylePictures;
+class TFkhfk;
 class TXPButton;
 
 // "新增款号" / "修改款号" / "浏览款号" (mode XZKH, XGKH, LLKH): a style's header, picture and
 // process grid, with the style list in the two latter modes. The grid's rows live in a
 // StyleGrid, which keeps real rates also where the screen shows masks; StyleStore saves.
-class TFxzkh : public QuillonForm {
+class TFxzkh : public QuillonForm, public StyleEditorAccess, public PrintSource {
     Q_OBJECT
 public:
     explicit TFxzkh(const WindowContext& context);
@@ -40,11 +47,45 @@ public:
     // Reads the list again under the chosen filter and loads the newest style in it.
     void fillList();
     StyleGrid& grid() { return grid_; }
+    // Every n-th process row is tinted: n from the last ticket template, 2 without one.
+    int tintPeriod() const;
+    // The split dialog once a save needed it.
+    TFkhfk* splitDialog() const { return split_; }
     int currentRow() const;
     // Shows the grid again from the rows and recomputes the total line.
     void refreshGrid();
 
+    // StyleEditorAccess: what the process dialogs change.
+    StyleGrid& editedGrid() override { return grid_; }
+    int editedRow() const override { return currentRow(); }
+    QString editedStyle() const override { return loaded_; }
+    QString cutPrice() const override;
+    void setCutPrice(const QString& text) override;
+    void gridChanged(int row, int column) override;
+    // Rates, percentages and size ratios may be changed: the right to edit rates and no
+    // 核定工价.
+    bool ratesEditable() const;
+
+    // PrintSource: "XZKH" over the process rows and the total line, as shown.
+    QString printOwner() const override { return QStringLiteral("TFxzkh"); }
+    QString printCaption() const override;
+    report::DataSets printData(const QString& printCode, PrintAction action,
+                               const QString& templateSettings) override;
+    QVariant printValue(const QString& name, const report::Records& at) override;
+    QImage printPicture(const QString& objectName) override;
+    void exportExcel(const QString& printCode) override;
+    // Writes the workbook of the shown style to `path`; throws Error.
+    void writeWorkbook(const QString& path) const;
+    // Reads a process list from a workbook into the grid; the refusal, empty when read.
+    QString importWorkbook(const QString& path);
+
     void CRGXClick();
+    void DYClick();
+    void ExcelDRClick();
+    void FJGXClick();
+    void CMFJClick();
+    // Opens the process-name dictionary for the current row.
+    void openNames();
     void SCGXClick();
     void XEGXClick();
     void TJTPClick();
@@ -75,11 +116,16 @@ public:
     QLabel* Image1 = nullptr;
     QLabel* ExistsLabel = nullptr;
     QTableWidget* StringGrid1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
     TXPButton* TJTP = nullptr;
     TXPButton* SCTP = nullptr;
     TXPButton* CRGX = nullptr;
     TXPButton* SCGX = nullptr;
     TXPButton* XEGX = nullptr;
+    TXPButton* FJGX = nullptr;
+    TXPButton* DY = nullptr;
+    TXPButton* ExcelDR = nullptr;
+    TXPButton* CMFJ = nullptr;
     TXPButton* BC = nullptr;
     TXPButton* TC = nullptr;
 
@@ -90,6 +136,10 @@ protected:
 
 private:
     void buildControls();
+    void fillWorkbook(xlsx::WorkbookWriter& book) const;
+    // Rate columns hidden by the rights or MultiPrice, whatever the layout says.
+    bool rightHidden(int column) const;
+    void hideRightColumns();
     void applyMode();
     void cellEdited(int row, int column);
     void showTotalLine();
@@ -97,7 +147,6 @@ private:
     void clearForm();
     StyleDraft draft() const;
     void showRefusal(const StyleOutcome& out);
-    bool ratesEditable() const;
     void searchChanged(const QString& text);
     void guarded(const std::function<void()>& action);
 
@@ -114,6 +163,10 @@ private:
     StyleDraft::Picture picture_ = StyleDraft::Picture::Keep;
     QString pickedFile_;
     int savedFilter_ = 0;
+    TFkhfk* split_ = nullptr;
+    QString picturePath_;  // the file of the picture shown
+    QString templateSettings_;
+    int tintPeriod_ = 2;  // the split dialog, made when first needed
 };
 
 }  // namespace quillon

@@ -84,11 +84,17 @@ report::Document layoutFor(PrintAction action, const QString& printCode, PrintSo
         t->page.values = report::parseSettings(tpl.settings);
     const report::DataSets data = source.printData(printCode, action, tpl.settings);
     const QString settings = tpl.settings;
-    return report::layoutReport(
+    report::Document doc = report::layoutReport(
         std::move(t), data, [&source, settings](const QString& name, const report::Records& at) {
             const QVariant v = settingsVariable(name, settings);
             return v.isValid() ? v : source.printValue(name, at);
         });
+    for (auto it = doc.pictures.begin(); it != doc.pictures.end(); ++it) {
+        const QImage own = source.printPicture(it.key()->name);
+        if (!own.isNull())
+            it.value() = own;
+    }
+    return doc;
 }
 
 namespace {

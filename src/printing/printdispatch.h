@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -38,6 +39,12 @@ public:
     // Answers a template variable by name (compare without regard to case) for the current
     // records. An invalid QVariant: the window does not know the name.
     virtual QVariant printValue(const QString& name, const report::Records& at) = 0;
+    // The picture for a picture object of the template, asked by object name before the page
+    // is drawn; a null image keeps the picture stored in the template.
+    virtual QImage printPicture(const QString& objectName) {
+        Q_UNUSED(objectName);
+        return {};
+    }
     // Writes the window's Excel workbook (print codes whose entry exports through the window).
     virtual void exportExcel(const QString& printCode) { Q_UNUSED(printCode); }
 };

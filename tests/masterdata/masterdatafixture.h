@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QStringList>
 
+#include "domain/orderheads.h"
 #include "masterdata/departments.h"
 #include "platform/db/sqlscript.h"
+#include "platform/db/tablenames.h"
 #include "support/dbfixture.h"
 
 namespace quillon::test {
@@ -53,6 +55,25 @@ inline void addEmployee(db::Connection& conn, const QString& table, const QStrin
 inline void addLay(db::Connection& conn, const QString& order, int lay, const QString& group) {
     conn.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, Zu) VALUES (?, ?, ?)"),
               {order, lay, group});
+}
+
+// An order of the style, made as the order form makes one, with bundles "size:quantity".
+inline QString addOrder(db::Connection& c, const QString& number, const QString& style,
+                        const QStringList& bundles = {}) {
+    db::Transaction tx(c);
+    const IssuedHead head = IssueOrderHead(c, QString());
+    c.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, TiaoMaHead) VALUES (?, ?, ?)"),
+           {number, style, head.value()});
+    CreatePerOrderTables(c, head, true);
+    AdvanceHeadCounter(c, head);
+    int zhaHao = 0;
+    for (const QString& b : bundles)
+        c.exec(
+            QStringLiteral("INSERT INTO %1 (ZhaHao, ChiMa, ShuLiang) VALUES (?, ?, ?)")
+                .arg(db::bundleTable(head.text())),
+            {++zhaHao, b.section(QLatin1Char(':'), 0, 0), b.section(QLatin1Char(':'), 1).toInt()});
+    tx.commit();
+    return head.text();
 }
 
 }  // namespace quillon::test

@@ -40,25 +40,6 @@ StyleDraft draftOf(const QString& name, const QStringList& processes) {
     return d;
 }
 
-// An order of the style, made as the order form makes one, with bundles "size:quantity".
-QString addOrder(db::Connection& c, const QString& number, const QString& style,
-                 const QStringList& bundles = {}) {
-    db::Transaction tx(c);
-    const IssuedHead head = IssueOrderHead(c, QString());
-    c.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, TiaoMaHead) VALUES (?, ?, ?)"),
-           {number, style, head.value()});
-    CreatePerOrderTables(c, head, true);
-    AdvanceHeadCounter(c, head);
-    int zhaHao = 0;
-    for (const QString& b : bundles)
-        c.exec(
-            QStringLiteral("INSERT INTO %1 (ZhaHao, ChiMa, ShuLiang) VALUES (?, ?, ?)")
-                .arg(db::bundleTable(head.text())),
-            {++zhaHao, b.section(QLatin1Char(':'), 0, 0), b.section(QLatin1Char(':'), 1).toInt()});
-    tx.commit();
-    return head.text();
-}
-
 QStringList column(db::Connection& c, const QString& sql, const db::Params& params = {}) {
     const db::Rows rows = c.query(sql, params);
     QStringList out;
@@ -282,7 +263,7 @@ private Q_SLOTS:
                              context())
                     .done());
         for (int i = 0; i < orders; ++i)
-            addOrder(db.conn(), QStringLiteral("D%1").arg(i), QStringLiteral("A100"));
+            test::addOrder(db.conn(), QStringLiteral("D%1").arg(i), QStringLiteral("A100"));
         QTEST(store.pricesChanged(QStringLiteral("A100"), draftOf({}, grid).grid), "changed");
     }
 
@@ -321,8 +302,8 @@ private Q_SLOTS:
         c.exec(
             QStringLiteral("INSERT INTO ChiMaPrice (KuanHao, GongXu, ChiMa, ChiMaBL) "
                            "VALUES ('A100', 1, 'XL', 1.2)"));
-        addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
-        addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
         test::addLay(c, QStringLiteral("D2"), 2, QString());
         test::addLay(c, QStringLiteral("D2"), 1, QString());
         QCOMPARE(store.splitOrders(QStringLiteral("A100"))[1].lays, QStringLiteral("1,2"));
@@ -368,8 +349,8 @@ private Q_SLOTS:
         test::createAccountSet(c);
         StyleStore store(c);
         QVERIFY(store.saveNew(draftOf(QStringLiteral("A100"), {"1:a:1"}), context()).done());
-        addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
-        addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
         c.exec(QStringLiteral("DROP TABLE CaZuLog"));  // the log is written after the split
         const StyleOutcome out =
             store.saveModified(QStringLiteral("A100"), draftOf({}, {"1:a:3"}), context("XGKH"),
@@ -401,8 +382,8 @@ private Q_SLOTS:
         c.exec(
             QStringLiteral("INSERT INTO ChiMaPrice (KuanHao, GongXu, ChiMa, ChiMaBL) "
                            "VALUES ('A100', 1, 'XL', 1.2)"));
-        addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
-        addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D2"), QStringLiteral("A100"));
         StyleDraft renamed = draftOf(QStringLiteral("A200"), {"1:a:2"});
         QCOMPARE(store.saveModified(QStringLiteral("A100"), renamed, context("XGKH")).message,
                  QStringLiteral("修改款号内容时不能同时修改款号名称"));
@@ -501,8 +482,8 @@ private Q_SLOTS:
         StyleStore store(c);
         for (const char* name : {"_计件", "B2", "A1"})
             QVERIFY(store.saveNew(draftOf(QString::fromUtf8(name), {"1:a:1"}), context()).done());
-        addOrder(c, QStringLiteral("D1"), QStringLiteral("A1"), {"S:10", "M:5"});
-        const QString head = addOrder(c, QStringLiteral("D2"), QStringLiteral("A1"), {"L:7"});
+        test::addOrder(c, QStringLiteral("D1"), QStringLiteral("A1"), {"S:10", "M:5"});
+        const QString head = test::addOrder(c, QStringLiteral("D2"), QStringLiteral("A1"), {"L:7"});
         c.exec(QStringLiteral("DROP TABLE ") + db::bundleTable(head));
         const LoadedStyle s = *store.load(QStringLiteral("A1"));
         QCOMPARE(s.cutQuantity, 15);
@@ -535,7 +516,7 @@ private Q_SLOTS:
         QVERIFY(store.saveNew(draftOf(QStringLiteral("A100"), {"1:a:1"}), context()).done());
         QVERIFY(store.saveNew(draftOf(QStringLiteral("_计件"), {"1:a:1"}), context()).done());
         QVERIFY(store.saveNew(draftOf(QStringLiteral("B1"), {"1:a:1"}), context()).done());
-        addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
+        test::addOrder(c, QStringLiteral("D1"), QStringLiteral("A100"));
         c.exec(
             QStringLiteral("INSERT INTO ChiMaPrice (KuanHao, GongXu, ChiMa, ChiMaBL) "
                            "VALUES ('B1', 1, 'XL', 1.2)"));
@@ -555,6 +536,30 @@ private Q_SLOTS:
         QCOMPARE(column(c, QStringLiteral("SELECT BillName, Val1 FROM CaZuLog WHERE BillName = "
                                           "'删除款号'")),
                  QStringList({"删除款号|款号:B1"}));
+    }
+
+    // The tint period comes from the ticket template chosen last; none, a missing one or 0
+    // give 2.
+    void tintPeriod_data() {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("period");
+        test::addEngineColumn();
+        test::newEngineRows("none") << QString() << 2;
+        test::newEngineRows("eight rows") << QStringLiteral("打印菲票") << 8;
+        test::newEngineRows("zero") << QStringLiteral("零行") << 2;
+        test::newEngineRows("missing") << QStringLiteral("没有") << 2;
+    }
+    void tintPeriod() {
+        QFETCH(QString, chosen);
+        QFETCH(int, period);
+        QUILLON_TEMP_DB(db);
+        db::Connection& c = db.conn();
+        test::createAccountSet(c);
+        c.exec(
+            QStringLiteral("INSERT INTO Report (Code, Configured, BillName, ReportName) VALUES "
+                           "(8, '11008045', 'YF', '打印菲票'), (9, '11000045', 'YF', '零行'), "
+                           "(10, '11009045', 'XZKH', '没有')"));
+        QCOMPARE(StyleStore(c).tintPeriod(chosen), period);
     }
 };
 

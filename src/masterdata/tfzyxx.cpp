@@ -403,7 +403,9 @@ void TFzyxx::ExcelDYClick() {
         for (const QString& line : outcome.lines)
             file.write((line + QLatin1Char('\n')).toUtf8());
         file.close();
-        u.openWithDefaultProgram(report);
+        // Without a program for text files the user still learns where the report is.
+        if (!u.openWithDefaultProgram(report))
+            kit::prompt(QStringLiteral("导入结果已写入") + report, u);
     } else {
         kit::prompt(QStringLiteral("无法写入") + report + QStringLiteral("：") + file.errorString(),
                     u);

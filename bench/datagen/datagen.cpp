@@ -270,4 +270,63 @@ GeneratedUnits DataGenerator::addPartnerUnits(const UnitVolume& volume) {
     return out;
 }
 
+GeneratedEmployees DataGenerator::addEmployees(const EmployeeVolume& volume) {
+    static const QStringList kFamily = {QStringLiteral("张"), QStringLiteral("王"),
+                                        QStringLiteral("李"), QStringLiteral("赵"),
+                                        QStringLiteral("陈"), QStringLiteral("刘")};
+    static const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"),
+                                       QStringLiteral("娜"), QStringLiteral("秀英"),
+                                       QStringLiteral("敏"), QStringLiteral("静")};
+    static const QStringList kJobs = {QStringLiteral("车工"), QStringLiteral("组长"),
+                                      QStringLiteral("质检"), QStringLiteral("熨烫")};
+    GeneratedEmployees out;
+    db::Transaction t(conn_);
+    int deptNo = conn_
+                     .scalar(QStringLiteral("SELECT COALESCE(MAX(DEPT_NO), -1) + 1 FROM "
+                                            "Department"))
+                     .toInt();
+    BulkInsert depts(conn_, QStringLiteral("Department"),
+                     {"DEPT_NO", "DEPT_NAME", "HEAD_DEPT", "LOCATION"});
+    QList<int> groups;
+    for (int h = 0; h < volume.halls; ++h) {
+        const int hall = deptNo++;
+        depts.add({hall, QStringLiteral("车间%1").arg(h + 1), -1, h});
+        for (int g = 0; g < volume.groupsPerHall; ++g) {
+            groups << deptNo;
+            depts.add({deptNo++, QStringLiteral("车间%1车缝%2组").arg(h + 1).arg(g + 1), hall, g});
+        }
+    }
+    depts.flush();
+    out.departments = volume.halls * (1 + volume.groupsPerHall);
+    for (const QString& job : kJobs)
+        conn_.exec(QStringLiteral("INSERT INTO CodeTable (FieldName, Code, InputCode) "
+                                  "VALUES ('JOB', ?, 1)"),
+                   {job});
+
+    const QStringList columns = {"dept_no", "sal_no", "emp_no", "emp_name", "Job"};
+    BulkInsert current(conn_, QStringLiteral("employee"), columns);
+    BulkInsert departed(conn_, QStringLiteral("Leaveemployee"),
+                        columns + QStringList{"LeaveDate", "LeaveReason"});
+    BulkInsert addin(conn_, QStringLiteral("EmployeeAddin"), {"Emp_No"});
+    for (int i = 1; i <= volume.employees; ++i) {
+        const QString number = QStringLiteral("G%1").arg(i, 5, 10, QLatin1Char('0'));
+        const QVariantList row = {groups.isEmpty() ? 0 : groups.at(rng_.bounded(groups.size())), 1,
+                                  number, QString(pick(kFamily) + pick(kGiven)), pick(kJobs)};
+        if (volume.departedEvery > 0 && i % volume.departedEvery == 0) {
+            departed.add(row + QVariantList{QStringLiteral("2025-06-30"), QStringLiteral("辞职")});
+            out.departed << number;
+        } else {
+            current.add(row);
+            out.current << number;
+        }
+        addin.add({number});
+    }
+    current.flush();
+    departed.flush();
+    addin.flush();
+    t.commit();
+    employees = out.current + out.departed;
+    return out;
+}
+
 }  // namespace quillon::bench

@@ -70,6 +70,22 @@ struct StyleVolume {
     int perDay = 20;
 };
 
+// How many employees: a two-level department tree (production halls, their sewing groups)
+// with the employees spread over the groups, and a share of them departed.
+struct EmployeeVolume {
+    int employees = 120;
+    int halls = 3;
+    int groupsPerHall = 4;
+    int departedEvery = 10;  // every n-th employee has left (Leaveemployee); 0: none
+};
+
+// What addEmployees wrote.
+struct GeneratedEmployees {
+    QStringList current;   // numbers in employee
+    QStringList departed;  // numbers in Leaveemployee
+    int departments = 0;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -92,6 +108,10 @@ public:
     // Adds styles with processes and six-decimal rates, in one transaction, and makes the
     // ordinary ones the pool orders draw their style from. Returns the names made, in order.
     QStringList addStyles(const StyleVolume& volume);
+
+    // Adds departments and employees (with their EmployeeAddin rows) in one transaction; the
+    // employees of both lists become the pool that orders' captured work draws from.
+    GeneratedEmployees addEmployees(const EmployeeVolume& volume);
 
     // The pools orders draw from.
     QStringList styles;

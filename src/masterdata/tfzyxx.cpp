@@ -1,6 +1,7 @@
 #include "masterdata/tfzyxx.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -74,6 +75,14 @@ TFzyxx::TFzyxx(const WindowContext& context)
     connect(PageControl1, &QTabWidget::currentChanged, this, &TFzyxx::tabShown);
     for (QTableWidget* g : {StringGrid2, StringGrid3})
         g->setColumnWidth(0, ScaleSize(40));
+    // Columns 1-4 of both lists share A1-A4 of the layout row: a width set in one list holds
+    // for the other, so what is stored on close is what either list shows.
+    for (auto [from, to] : {std::pair{StringGrid2, StringGrid3}, {StringGrid3, StringGrid2}})
+        connect(from->horizontalHeader(), &QHeaderView::sectionResized, this,
+                [to](int column, int, int width) {
+                    if (column >= 1 && column <= 4 && to->columnWidth(column) != width)
+                        to->setColumnWidth(column, width);
+                });
 
     CXC = new QCheckBox(StringGrid2->horizontalHeader());
     CXC->setObjectName(QStringLiteral("CXC"));
@@ -172,6 +181,7 @@ void TFzyxx::storeValues(db::LayoutRow& row) {
     row.a[0] = Left_Panel->sizes().value(0);
     for (int c = 1; c <= 4; ++c)
         row.a[c] = StringGrid2->columnWidth(c);
+    row.a[5] = StringGrid3->columnWidth(5);  // 离职原因
 }
 
 bool TFzyxx::guarded(const std::function<void()>& action) {
@@ -387,12 +397,15 @@ void TFzyxx::ExcelDYClick() {
         return;
     }
     const QString report = paths::dataDir() + QStringLiteral("/Excel导入.TXT");
+    QDir().mkpath(paths::dataDir());
     QFile file(report);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         for (const QString& line : outcome.lines)
             file.write((line + QLatin1Char('\n')).toUtf8());
         file.close();
-        u.openWithDefaultProgram(report);
+        // Without a program for text files the user still learns where the report is.
+        if (!u.openWithDefaultProgram(report))
+            kit::prompt(QStringLiteral("导入结果已写入") + report, u);
     } else {
         kit::prompt(QStringLiteral("无法写入") + report + QStringLiteral("：") + file.errorString(),
                     u);

@@ -1,6 +1,12 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -12,6 +18,13 @@
 #include "masterdata/tfzyxxsl.h"
 #include "masterdata/tfzyxxxz.h"
 #include "masterdatafixture.h"
+#include "platform/core/apppaths.h"
+#include "platform/report/previewwindow.h"
+#include "platform/xlsx/workbookreader.h"
+#include "platform/xlsx/workbookwriter.h"
+#include "printing/printdispatch.h"
+#include "printing/templatestore.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/datamodule.h"
@@ -44,10 +57,34 @@ public:
         context.userInterface = &ui;
     }
     ~Desk() {
-        destroyEmployeeChooser();
+        if (!keepChooser)
+            destroyEmployeeChooser();
+        paths::setProgramDir({});
         dm().reset();
         state().reset();
     }
+    // Program folder and data home in the test's folder, with the shipped templates stored.
+    void useFolder(test::TempDatabase& tdb) {
+        paths::setProgramDir(tdb.dir());
+        QDir().mkpath(paths::reportDir());
+        for (const char* name : {"打印菲票", "职员信息", "职员信息一"}) {
+            const QString shipped = test::sourceDir() + QStringLiteral("/report/") +
+                                    QString::fromUtf8(name) + QStringLiteral(".qrt");
+            QVERIFY(QFile::copy(shipped,
+                                builtInTemplateFile(paths::reportDir(), QString::fromUtf8(name))));
+        }
+        QVERIFY(TemplateStore(conn()).seed(paths::reportDir()).failed.isEmpty());
+    }
+    // Three employees under 车缝一组 and 车缝二组.
+    void addThree() {
+        Employees e(conn());
+        for (auto [no, name, dept] : {std::tuple{"A01", "张三", "车缝一组"},
+                                      {"A02", "李四", "车缝二组"},
+                                      {"A03", "王五", "车缝二组"}})
+            QVERIFY(
+                e.save({false, {}, no, name, dept, QStringLiteral("车工")}, "职员新增", {}).done);
+    }
+    bool keepChooser = false;
     db::Connection& conn() { return dm().db(); }
 
     test::ScriptedUi ui;
@@ -100,12 +137,70 @@ public:
     QStringList calls;
 };
 
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        return QStringLiteral("pdftotext failed: ") +
+               QString::fromUtf8(text.readAllStandardError());
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// A capture window as the chooser meets it: 工号 (writing it empties 姓名 and 部门), 姓名,
+// 部门, the boxes the focus goes to, and the list and "职员查菲" of the report windows.
+class CaptureWindow : public QDialog, public EmployeeChooserClient {
+public:
+    explicit CaptureWindow(const QString& mode) : mode_(mode) {
+        for (QLineEdit** box : {&GH, &XM, &BM, &KH, &DDH})
+            *box = new QLineEdit(this);
+        ListBox1 = new QListWidget(this);
+        GHS = new QPushButton(QStringLiteral("..."), this);
+        Button2 = new QPushButton(QStringLiteral("职员查菲"), this);
+        connect(GH, &QLineEdit::textChanged, this, [this] {
+            XM->clear();
+            BM->clear();
+        });
+        connect(GHS, &QPushButton::clicked, this, [this] { ShowEmployeeChooser(mode_, *this); });
+        connect(Button2, &QPushButton::clicked, this, [this] {
+            QStringList numbers;
+            for (int i = 0; i < ListBox1->count(); ++i)
+                numbers << ListBox1->item(i)->text();
+            searches << numbers.join(QLatin1Char(','));
+        });
+    }
+    void employeeChosen(const ChosenEmployee& e) override {
+        GH->setText(e.number);
+        XM->setText(e.name);
+        BM->setText(e.department);
+        (KH->isEnabled() ? KH : DDH)->setFocus();
+    }
+    void employeesChosen(const QStringList& numbers) override {
+        ListBox1->clear();
+        ListBox1->addItems(numbers);
+        Button2->click();
+    }
+
+    QLineEdit *GH, *XM, *BM, *KH, *DDH;
+    QListWidget* ListBox1;
+    QPushButton *GHS, *Button2;
+    QStringList searches;  // the list at each "职员查菲"
+
+private:
+    QString mode_;
+};
+
 }  // namespace
 
 class EmployeeWindowsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() {
+        addPrintEntry({QStringLiteral("ZYXX"), false, PrintOwners(QStringLiteral("TFzyxx")),
+                       PrintDispatchEntry::Export::Window});
+    }
+    void cleanup() { setPreviewRunner(nullptr); }
+
     void listWindow_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -302,6 +397,276 @@ private Q_SLOTS:
         FakeOpener second;
         ShowEmployeeChooser("JGRBB", second);
         QVERIFY(second.calls.isEmpty());
+    }
+
+    void printPreview_data() {
+        QTest::addColumn<QString>("templateName");
+        QTest::addColumn<QString>("title");
+        test::addEngineColumn();
+        test::newEngineRows("list") << "职员信息"
+                                    << "职员信息";
+        test::newEngineRows("roster") << "职员信息一"
+                                      << "职员名册";
+    }
+    // "ZYXX" previews the marked rows, in list order, on each built-in template.
+    void printPreview() {
+        QFETCH(QString, templateName);
+        QFETCH(QString, title);
+        QUILLON_TEMP_DB(db);
+        Desk desk(db);
+        desk.useFolder(db);
+        desk.addThree();
+        TFzyxx w(desk.context);
+        w.show();
+        w.StringGrid2->cellClicked(0, 5);
+        w.StringGrid2->cellClicked(2, 5);
+        const QString pdf = db.dir() + QStringLiteral("/preview");
+        QStringList templates;
+        setPreviewRunner([&](report::PreviewWindow& preview) {
+            preview.resize(900, 700);
+            preview.show();
+            shoot(&preview, QTest::currentDataTag());
+            desk.ui.fileAnswers << pdf;
+            preview.findChild<QPushButton*>(QStringLiteral("PdfButton"))->click();
+        });
+        QTimer::singleShot(0, &w, [&] {
+            auto* dialog = w.findChild<TFPrint*>();
+            QVERIFY(dialog);
+            for (int i = 0; i < dialog->ComboBox1->count(); ++i)
+                templates << dialog->ComboBox1->itemText(i);
+            dialog->ComboBox1->setCurrentText(templateName);
+            dialog->DYYLClick();
+            dialog->reject();
+        });
+        w.DY->click();
+        QCOMPARE(templates, QStringList({"职员信息", "职员信息一"}));
+        QCOMPARE(w.printBuffer().size(), 2);
+        QCOMPARE(desk.ui.lastMessage(),
+                 QStringLiteral("Asterisk: 已存为PDF文件：") + pdf + QStringLiteral(".pdf"));
+        const QString text = pdfText(pdf + QStringLiteral(".pdf"));
+        QVERIFY2(text.contains(title) && text.contains(QStringLiteral("操作员：Admin")) &&
+                     text.contains(QStringLiteral("第1页 共1页")),
+                 qPrintable(text));
+        QVERIFY2(
+            text.indexOf(QStringLiteral("A01")) < text.indexOf(QStringLiteral("A03")) &&
+                text.contains(QStringLiteral("张三")) && text.contains(QStringLiteral("王五")) &&
+                text.contains(QStringLiteral("车缝二组")) && !text.contains(QStringLiteral("李四")),
+            qPrintable(text));
+    }
+
+    void importAndExport_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A sheet headed "职员工号" etc. under a title line: good rows go in, each bad row gets a
+    // line in the report opened from the data home; the export writes the current list.
+    void importAndExport() {
+        QUILLON_TEMP_DB(db);
+        Desk desk(db);
+        desk.useFolder(db);
+        desk.addThree();
+        const QString book = db.dir() + QStringLiteral("/职员.xlsx");
+        {
+            xlsx::WorkbookWriter writer(book);
+            xlsx::Sheet& s = writer.addSheet();
+            s.text(0, 0, QStringLiteral("某厂职员名单"));
+            const QStringList head = {"序", "职员工号", "职员姓名", "所属部门", "职务名称"};
+            for (int c = 0; c < head.size(); ++c)
+                s.text(1, c, head[c]);
+            s.number(2, 1, 1001);  // a number cell stays "1001"
+            const QList<QStringList> rows = {{"", "赵一", "车缝一组", "车工"},
+                                             {"A04", "钱二", "车缝二组", ""},
+                                             {},
+                                             {"A04", "孙三", "车缝一组", ""},
+                                             {"A01", "周四", "车缝一组", ""},
+                                             {"A05", "吴五", "无此部门", ""},
+                                             {"A06", "", "车缝一组", ""},
+                                             {"作废条码", "郑六", "车缝一组", ""}};
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < rows[r].size(); ++c)
+                    if (!rows[r][c].isEmpty())
+                        s.text(2 + r, 1 + c, rows[r][c]);
+            writer.finish();
+        }
+        TFzyxx w(desk.context);
+        w.show();
+        w.PageControl1->setCurrentIndex(1);  // the departed tab imports as well
+        desk.ui.fileAnswers << book;
+        w.ExcelDY->click();
+        const QString report = paths::dataDir() + QStringLiteral("/Excel导入.TXT");
+        QCOMPARE(desk.ui.openedFiles, QStringList{report});
+        QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: Excel导入完毕"));
+        QFile file(report);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines[0], importLine("工号已存在", {"A04", "孙三", "车缝一组", ""}));
+        QCOMPARE(lines[1], importLine("工号已存在", {"A01", "周四", "车缝一组", ""}));
+        QCOMPARE(lines[2], importLine("部门名称不存在", {"A05", "吴五", "无此部门", ""}));
+        QCOMPARE(lines[3], importLine("姓名不能为空", {"A06", "", "车缝一组", ""}));
+        QVERIFY2(lines[4].endsWith(importLine("", {"作废条码", "郑六", "车缝一组", ""})),
+                 qPrintable(lines[4]));
+        QCOMPARE(lines[0].size(), QStringLiteral("工号已存在").size() + 80);
+
+        w.PageControl1->setCurrentIndex(0);
+        QCOMPARE(gridColumn(w.StringGrid2, 1), QStringList({"1001", "A01", "A02", "A03", "A04"}));
+        QCOMPARE(gridColumn(w.StringGrid2, 3).first(), QStringLiteral("车缝一组"));
+
+        // The export, from the departed tab too, takes the current employees of the node.
+        select(w.TreeView1, 2);
+        w.TreeView1Click();
+        w.PageControl1->setCurrentIndex(1);
+        const QString out = db.dir() + QStringLiteral("/export.xlsx");
+        desk.ui.fileAnswers << out;
+        desk.ui.openedFiles.clear();
+        w.BitBtn10->click();
+        QVERIFY2(desk.ui.proposedFiles.last().endsWith(
+                     QStringLiteral("职员资料_导出[车缝二组]部门到Excel.xlsx")),
+                 qPrintable(desk.ui.proposedFiles.last()));
+        QCOMPARE(desk.ui.openedFiles, QStringList{out});
+        const xlsx::Grid sheet = xlsx::readFirstSheet(out);
+        QCOMPARE(sheet.value(0).value(0), QStringLiteral("职 员 资 料"));
+        QCOMPARE(sheet.value(1).mid(0, 2), QStringList({"部门上级", "车缝二组"}));
+        QCOMPARE(sheet.value(2).value(0), QStringLiteral("在职职员"));
+        QCOMPARE(sheet.value(3).mid(0, 5), QStringList({"行号", "工号", "姓名", "部门", "职务"}));
+        QCOMPARE(sheet.size(), 7);
+        QCOMPARE(sheet.value(4).mid(0, 5), QStringList({"1", "A02", "李四", "车缝二组", "车工"}));
+        QCOMPARE(sheet.value(5).mid(0, 5), QStringList({"2", "A03", "王五", "车缝二组", "车工"}));
+        QCOMPARE(sheet.value(6).mid(0, 5), QStringList({"3", "A04", "钱二", "车缝二组", ""}));
+    }
+
+    void columnWidths_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // Both lists' widths survive a close: columns 1-4 are shared, 离职原因 is the departed
+    // list's own.
+    void columnWidths() {
+        QUILLON_TEMP_DB(db);
+        Desk desk(db);
+        {
+            TFzyxx w(desk.context);
+            w.show();
+            w.StringGrid2->setColumnWidth(2, 131);
+            w.PageControl1->setCurrentIndex(1);
+            w.StringGrid3->setColumnWidth(4, 77);
+            w.StringGrid3->setColumnWidth(5, 203);
+            QCOMPARE(w.StringGrid3->columnWidth(2), 131);
+            QCOMPARE(w.StringGrid2->columnWidth(4), 77);
+            w.TC->click();
+        }
+        TFzyxx w(desk.context);
+        w.show();
+        for (QTableWidget* g : {w.StringGrid2, w.StringGrid3}) {
+            QCOMPARE(g->columnWidth(2), 131);
+            QCOMPARE(g->columnWidth(4), 77);
+        }
+        QCOMPARE(w.StringGrid3->columnWidth(5), 203);
+    }
+
+    void chooserFromCapture_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A capture window gets 工号, 姓名, 部门 and the focus; a report window gets the numbers
+    // of the checked departments and runs its search; both meet the same chooser.
+    void chooserFromCapture() {
+        QUILLON_TEMP_DB(db);
+        Desk desk(db);
+        desk.addThree();
+        CaptureWindow capture(QStringLiteral("TMRF"));
+        capture.show();
+        capture.XM->setText(QStringLiteral("旧"));
+        TFzyxxSL* first = nullptr;
+        QTimer::singleShot(0, [&] {
+            first = employeeChooser();
+            first->StringGrid1->setCurrentCell(1, 1);
+            shoot(first, "chooser-capture");
+            first->QD->click();
+        });
+        capture.GHS->click();
+        QCOMPARE(capture.GH->text(), QStringLiteral("A02"));
+        QCOMPARE(capture.XM->text(), QStringLiteral("李四"));
+        QCOMPARE(capture.BM->text(), QStringLiteral("车缝二组"));
+        QCOMPARE(capture.focusWidget(), capture.KH);
+        QCOMPARE(state().BillMode, QStringLiteral("TMRF"));
+
+        // KH disabled: the focus goes to DDH; 退出(Q) writes nothing.
+        capture.KH->setEnabled(false);
+        QTimer::singleShot(0, [&] {
+            employeeChooser()->StringGrid1->setCurrentCell(2, 1);
+            employeeChooser()->QD->click();
+        });
+        capture.GHS->click();
+        QCOMPARE(capture.GH->text(), QStringLiteral("A03"));
+        QCOMPARE(capture.focusWidget(), capture.DDH);
+        QTimer::singleShot(0, [&] { employeeChooser()->TC->click(); });
+        capture.GHS->click();
+        QCOMPARE(capture.GH->text(), QStringLiteral("A03"));
+
+        CaptureWindow daily(QStringLiteral("JGRBB"));
+        daily.show();
+        bool bm = false;
+        QTimer::singleShot(0, [&] {
+            TFzyxxSL* c = employeeChooser();
+            QCOMPARE(c, first);
+            bm = c->BM->isVisible();
+            c->BM->click();
+            departmentItem(c->TreeView1, 2)->setCheckState(0, Qt::Checked);
+            shoot(c, "chooser-jgrbb");
+            c->QD->click();
+        });
+        daily.GHS->click();
+        QVERIFY(bm);
+        QCOMPARE(daily.searches, QStringList{"A02,A03"});
+    }
+
+    void chooserShutdown_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The chooser outlives its openers and is destroyed by the post routine, while the
+    // application object still exists. Run in a child process, which ends with it left alive.
+    void chooserShutdown() {
+        if (qEnvironmentVariableIsSet("QUILLON_CHOOSER_PROBE")) {
+            QUILLON_TEMP_DB(db);
+            Desk desk(db);
+            desk.keepChooser = true;
+            desk.addThree();
+            CaptureWindow capture(QStringLiteral("TMRF"));
+            capture.show();
+            QTimer::singleShot(0, [&] {
+                employeeChooser()->StringGrid1->setCurrentCell(0, 1);
+                employeeChooser()->QD->click();
+            });
+            capture.GHS->click();
+            QCOMPARE(capture.GH->text(), QStringLiteral("A01"));
+            QObject::connect(employeeChooser(), &QObject::destroyed, [] {
+                std::printf("chooser destroyed, application %s\n",
+                            QCoreApplication::instance() ? "alive" : "gone");
+                std::fflush(stdout);
+            });
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QUILLON_CHOOSER_PROBE"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("EmployeeWindowsTest"),
+             QStringLiteral("chooserShutdown:") + QString::fromUtf8(QTest::currentDataTag())});
+        QVERIFY(child.waitForFinished(120000));
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(out + QString::fromUtf8(child.readAllStandardError())));
+        QVERIFY2(out.contains(QStringLiteral("PASS   : EmployeeWindowsTest::chooserShutdown")),
+                 qPrintable(out));
+        // After the last test (the totals line), with the application object still there.
+        const qsizetype totals = out.indexOf(QStringLiteral("Totals:"));
+        QVERIFY2(totals >= 0 &&
+                     out.indexOf(QStringLiteral("chooser destroyed, application alive")) > totals,
+                 qPrintable(out));
     }
 };
 

@@ -20,6 +20,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFxzkh(context); });
     registry.add(QStringLiteral("TFdwxx"),
                  [](const WindowContext& context) { return new TFdwxx(context); });
+    addPrintEntry({QStringLiteral("DWXX"), false, PrintOwners(QStringLiteral("TFdwxx")),
+                   PrintDispatchEntry::Export::None});
 }
 
 }  // namespace quillon::masterdata

@@ -25,6 +25,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFsckh(context); });
     registry.add(QStringLiteral("TFdwxx"),
                  [](const WindowContext& context) { return new TFdwxx(context); });
+    addPrintEntry({QStringLiteral("DWXX"), false, PrintOwners(QStringLiteral("TFdwxx")),
+                   PrintDispatchEntry::Export::None});
 }
 
 }  // namespace quillon::masterdata

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "masterdata/tfdwxxxz.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -479,7 +480,63 @@ void TFdwxx::XXBQClick() {
 }
 
 void TFdwxx::DYClick() {
-    // Printing the list comes with its template; until then the button does nothing.
+    AppState& st = context_.state();
+    const QString mode = std::exchange(st.BillMode, QStringLiteral("DWXX"));
+    {
+        TFPrint dialog(this, QStringLiteral("DWXX"), this);
+        dialog.exec();
+    }
+    st.BillMode = mode;
+}
+
+report::DataSets TFdwxx::printData(const QString&, PrintAction, const QString& templateSettings) {
+    templateSettings_ = templateSettings;
+    printRows_.clear();
+    const QHeaderView* rows = StringGrid1->verticalHeader();
+    for (int v = 0; v < StringGrid1->rowCount(); ++v) {
+        const int r = rows->logicalIndex(v);
+        const QTableWidgetItem* number = StringGrid1->item(r, 0);
+        if (!number || number->text().isEmpty())
+            continue;  // the empty row of an empty group
+        QStringList texts;
+        for (int c = 0; c < kMoveMarkColumn; ++c)
+            texts << (StringGrid1->item(r, c) ? StringGrid1->item(r, c)->text() : QString());
+        printRows_ << texts;
+    }
+    printColumns_.clear();
+    for (int c = 1; c < kMoveMarkColumn; ++c)
+        if (!StringGrid1->isColumnHidden(c) && StringGrid1->columnWidth(c) > 0)
+            printColumns_ << c;
+    report::DataSets d;
+    d.setCount(QStringLiteral("frUserDataset1"), int(printRows_.size()));
+    return d;
+}
+
+QVariant TFdwxx::printValue(const QString& name, const report::Records& at) {
+    const QStringList& row = printRows_.value(at.current(QStringLiteral("frUserDataset1")));
+    const auto is = [&name](const QString& other) {
+        return name.compare(other, Qt::CaseInsensitive) == 0;
+    };
+    if (is(QStringLiteral("行号")))
+        return row.value(0);
+    if (is(QStringLiteral("拼音码")))
+        return row.value(11);
+    if (is(QStringLiteral("分类路径")))
+        return FLLJ->text();
+    for (int i = 0; i < 10; ++i)
+        if (is(QStringLiteral("单位%1").arg(i)))
+            return row.value(i + 1);
+    for (int k = 1; k < kMoveMarkColumn; ++k) {
+        const int column = printColumns_.value(k - 1, -1);
+        if (is(QStringLiteral("列名%1").arg(k))) {
+            const QTableWidgetItem* header =
+                column > 0 ? StringGrid1->horizontalHeaderItem(column) : nullptr;
+            return header ? header->text() : QString();
+        }
+        if (is(QStringLiteral("列%1").arg(k)))
+            return column > 0 ? row.value(column) : QString();
+    }
+    return settingsVariable(name, templateSettings_);
 }
 
 }  // namespace quillon

@@ -6,6 +6,7 @@
 
 #include "masterdata/partnerunits.h"
 #include "masterdata/unitopener.h"
+#include "printing/printdispatch.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -23,7 +24,7 @@ class TXPButton;
 
 // "单位信息": the partner units one group at a time, with the category tree, the path, a
 // search over every group, and the editor for adding, copying, modifying and classifying.
-class TFdwxx : public QuillonForm, public UnitOpener, public UnitMoveSource {
+class TFdwxx : public QuillonForm, public UnitOpener, public UnitMoveSource, public PrintSource {
     Q_OBJECT
 public:
     explicit TFdwxx(const WindowContext& context);
@@ -35,6 +36,13 @@ public:
     void LoadBtypeGroup() override;
     // UnitMoveSource
     QStringList checkedUnitCodes() const override;
+    // PrintSource: the rows as shown, answering 行号, 单位0…单位9, 拼音码 (list columns 0-11),
+    // 列名1…列名11 and 列1…列11 (the shown columns in their order) and 分类路径.
+    QString printOwner() const override { return QStringLiteral("TFdwxx"); }
+    QString printCaption() const override { return QStringLiteral("单位信息"); }
+    report::DataSets printData(const QString& printCode, PrintAction action,
+                               const QString& templateSettings) override;
+    QVariant printValue(const QString& name, const report::Records& at) override;
 
     // The codes of the list in the order shown.
     QStringList shownCodes() const;
@@ -104,6 +112,9 @@ private:
     QString remembered_;
     int searchIndex_ = 0;
     bool shownOnce_ = false;
+    QList<QStringList> printRows_;  // list columns 0-11 of each row, in the order shown
+    QList<int> printColumns_;       // the shown columns among 1-11
+    QString templateSettings_;
 };
 
 }  // namespace quillon

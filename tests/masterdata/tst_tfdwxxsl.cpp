@@ -8,6 +8,7 @@
 
 #include "masterdata/tfdwxxsl.h"
 #include "masterdata/tfdwxxxz.h"
+#include "orders/unitchoice.h"
 #include "shell/controls.h"
 #include "support/testregistry.h"
 #include "unitdesk.h"
@@ -264,6 +265,30 @@ private Q_SLOTS:
             QVERIFY(c.isVisible());
         });
         QCOMPARE(got, QStringList());
+    }
+
+    void orderFormChoice_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The order form's customer button reaches this chooser: the chosen name comes back and the
+    // order form's mode is what it was.
+    void orderFormChoice() {
+        QUILLON_TEMP_DB(tdb);
+        test::UnitDesk desk(tdb);
+        addUnits(desk.conn());
+        state().BillMode = QStringLiteral("XGDD");
+        QString chosen;
+        QTimer::singleShot(0, [] {
+            TFdwxxSL* c = unitChooser();
+            QVERIFY(c);
+            QVERIFY(c->selectCode("00003"));
+            c->XZ->click();
+        });
+        ChooseUnit(QStringLiteral("XZDD"), [&](const QString& name) { chosen = name; });
+        QCOMPARE(chosen, QStringLiteral("西城印花厂"));
+        QCOMPARE(state().BillMode, QStringLiteral("XGDD"));
+        QVERIFY(!unitChooser());
     }
 };
 

@@ -232,6 +232,7 @@ private Q_SLOTS:
             QTest::keyClicks(w.Edit2, "B");
             w.approveClick();
             QCOMPARE(approved("B"), 1);
+            test::screenshot(w, "approval");
             QCOMPARE(texts(w.ListBox2), QStringList{"A"});
             QCOMPARE(texts(w.ListBox4), (QStringList{"B", "C"}));
             QTest::keyClicks(w.Edit4, "C");
@@ -258,6 +259,7 @@ private Q_SLOTS:
             QTest::keyClicks(w.Edit3, "K2");
             QCOMPARE(texts(w.ListBox4), QStringList{"B*11"});
             QTest::keyClicks(w.Edit4, "B");
+            test::screenshot(w, "approval");
             w.revokeClick();
             QCOMPARE(approved("B"), 0);
             QCOMPARE(texts(w.ListBox1), (QStringList{"K1", "K2"}));

@@ -124,6 +124,7 @@ private Q_SLOTS:
             QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
             QCOMPARE(w.KH->isEnabled(), styleFirst);
             QCOMPARE((QStringList{w.CC->text(), w.ZCC->text()}), (QStringList{"2", "12"}));
+            test::screenshot(w, "last-lay");
             w.QDClick();
             QCOMPARE(desk.ui.lastMessage(),
                      QStringLiteral("Asterisk: 此裁单已经开始入菲，不能删除"));
@@ -170,6 +171,7 @@ private Q_SLOTS:
         QVERIFY(w.CS->text().isEmpty());
         w.ZH->setCurrentText("42");
         QCOMPARE(w.CS->text(), QStringLiteral("12"));
+        test::screenshot(w, "bundle-count");
         w.CS->setText("32769");
         w.QDClick();
         QCOMPARE(desk.ui.shown.size(), 1);

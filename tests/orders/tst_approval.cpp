@@ -266,6 +266,15 @@ private Q_SLOTS:
         }
         QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE BillName = '核定订单'"), 2);
         QVERIFY(desk.ui.shown.isEmpty());
+        // The choice of period comes back with the window.
+        w.RadioButton2->click();
+        w.reject();
+        TFhddd again(desk.withMode({}));
+        again.show();
+        QVERIFY(again.RadioButton2->isChecked());
+        QCOMPARE(
+            texts(styleFirst ? again.ListBox1 : again.ListBox2).contains(styleFirst ? "K4" : "OLD"),
+            true);
     }
 };
 

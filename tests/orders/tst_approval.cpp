@@ -177,6 +177,7 @@ private Q_SLOTS:
         QCOMPARE(w.DDH->currentText(), QStringLiteral("D1"));
         QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
         QVERIFY(!w.KH->isEnabled());
+        test::screenshot(w, "deletion");
         desk.ui.promptAnswers << true << false;
         w.QDClick();
         QCOMPARE(desk.ui.shown.size(), 2);

@@ -20,7 +20,7 @@ orderlists::OrderRef orderOf(db::Connection& conn, const QString& order, bool lo
     return *ref;
 }
 
-QString globalLay(db::Connection& conn, const QString& order, int lay) {
+QString fcutGlobalLay(db::Connection& conn, const QString& order, int lay) {
     return conn
         .scalar(
             QStringLiteral("SELECT ZongChuangCi FROM FCut WHERE DingDanHao = ? AND ChuangHao = ?"),
@@ -34,6 +34,44 @@ int LayCorrections::lastLay(const QString& order) {
     const auto ref = orderOf(conn_, order, false);
     return conn_.scalar(QStringLiteral("SELECT MAX(ChuangHao) FROM ") + db::bundleTable(ref.head))
         .toInt();
+}
+
+QList<int> LayCorrections::lays(const QString& order) {
+    const auto ref = orderOf(conn_, order, false);
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT DISTINCT ChuangHao FROM %1 WHERE ChuangHao IS NOT NULL ORDER BY "
+                       "ChuangHao")
+            .arg(db::bundleTable(ref.head)));
+    QList<int> out;
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.value(r, 0).toInt();
+    return out;
+}
+
+QList<qint64> LayCorrections::bundles(const QString& order, int lay) {
+    const auto ref = orderOf(conn_, order, false);
+    const db::Rows rows =
+        conn_.query(QStringLiteral("SELECT ZhaHao FROM %1 WHERE ChuangHao = ? ORDER BY ZhaHao")
+                        .arg(db::bundleTable(ref.head)),
+                    {lay});
+    QList<qint64> out;
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.value(r, 0).toLongLong();
+    return out;
+}
+
+QString LayCorrections::bundleCount(const QString& order, int lay, qint64 bundle) {
+    const auto ref = orderOf(conn_, order, false);
+    const QVariant v =
+        conn_.scalar(QStringLiteral("SELECT ShuLiang FROM %1 WHERE ChuangHao = ? AND ZhaHao = ?")
+                         .arg(db::bundleTable(ref.head)),
+                     {lay, bundle});
+    return v.isNull() ? QString() : QString::number(v.toLongLong());
+}
+
+QString LayCorrections::globalLay(const QString& order, int lay) {
+    const auto ref = orderlists::findOrder(conn_, order);
+    return ref ? fcutGlobalLay(conn_, ref->number, lay) : QString();
 }
 
 bool LayCorrections::checkDeleteLastLay(const QString& order, int lay) {
@@ -80,7 +118,7 @@ void LayCorrections::deleteLastLay(const QString& order, const QString& style, i
         throw Error(QStringLiteral("床次无效"));
     if (!checkDeleteLastLay(ref.number, lay))
         return;
-    const QString global = globalLay(conn_, ref.number, lay);
+    const QString global = fcutGlobalLay(conn_, ref.number, lay);
     conn_.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(db::bundleTable(ref.head)),
                {lay});
     conn_.exec(QStringLiteral("DELETE FROM FCut WHERE DingDanHao = ? AND ChuangHao = ?"),
@@ -125,7 +163,7 @@ void LayCorrections::changeBundleCount(const QString& order, const QString& styl
         conn_, author, QStringLiteral("裁单管理"), QStringLiteral("修改扎裁数"),
         QStringLiteral("XGZCS"), QStringLiteral("款号:") + style,
         QStringLiteral("订单:") + ref.number,
-        QStringLiteral("床号:%1 总床号:%2").arg(lay).arg(globalLay(conn_, ref.number, lay)),
+        QStringLiteral("床号:%1 总床号:%2").arg(lay).arg(fcutGlobalLay(conn_, ref.number, lay)),
         QStringLiteral("扎号:%1").arg(bundle), QStringLiteral("新的数量:%1").arg(value));
     tx.commit();
 }

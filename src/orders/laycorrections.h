@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include "platform/core/error.h"
@@ -21,6 +22,14 @@ public:
 
     // The largest lay among the order's bundles; 0 when none.
     int lastLay(const QString& order);
+    // The lay numbers found among the order's bundles, ascending.
+    QList<int> lays(const QString& order);
+    // The bundle numbers of one lay, ascending.
+    QList<qint64> bundles(const QString& order, int lay);
+    // A bundle's piece count as stored; empty when there is no such bundle.
+    QString bundleCount(const QString& order, int lay, qint64 bundle);
+    // FCut.ZongChuangCi of the order's lay; empty when there is no FCut row.
+    QString globalLay(const QString& order, int lay);
     // Refusal of the last lay's deletion as Error; false when the lay has no bundle.
     bool checkDeleteLastLay(const QString& order, int lay);
     // Deletes the lay's bundles and its FCut row, with the log row.

@@ -1,6 +1,9 @@
 #include "orders/orders.h"
 
+#include "orders/tfhddd.h"
 #include "orders/tfscdd.h"
+#include "orders/tfszhcc.h"
+#include "orders/tfxgzcs.h"
 #include "orders/tfxzdd.h"
 #include "shell/windowregistry.h"
 
@@ -11,6 +14,12 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFxzdd(context); });
     registry.add(QStringLiteral("TFscdd"),
                  [](const WindowContext& context) { return new TFscdd(context); });
+    registry.add(QStringLiteral("TFhddd"),
+                 [](const WindowContext& context) { return new TFhddd(context); });
+    registry.add(QStringLiteral("TFszhcc"),
+                 [](const WindowContext& context) { return new TFszhcc(context); });
+    registry.add(QStringLiteral("TFxgzcs"),
+                 [](const WindowContext& context) { return new TFxgzcs(context); });
 }
 
 }  // namespace quillon::orders

@@ -261,6 +261,7 @@ TFxzdd::TFxzdd(const WindowContext& context)
     main->addWidget(Group1);
     main->addWidget(header);
     main->addWidget(Splitter1, 1);
+    main->addStretch(0);  // without the matrix the header stays at the top
     main->addLayout(bottom);
     resize(ScaleSize(900), ScaleSize(600));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QString>
+#include <QTest>
+#include <QWidget>
 
 #include "platform/db/connection.h"
 #include "shell/appstate.h"
@@ -45,5 +49,19 @@ public:
 
     WindowContext context;
 };
+
+// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder; the data row's
+// tag keeps the pictures of the rows apart.
+inline void screenshot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QString tag = QString::fromUtf8(QTest::currentDataTag());
+    tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + tag +
+                          QStringLiteral(".png")));
+}
 
 }  // namespace quillon::test

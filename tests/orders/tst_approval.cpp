@@ -3,6 +3,7 @@
 #include "domain/orderheads.h"
 #include "orders/orderapproval.h"
 #include "orders/orderstore.h"
+#include "orders/tfhddd.h"
 #include "orders/tfscdd.h"
 #include "ordersfixture.h"
 #include "shell/routines.h"
@@ -176,6 +177,7 @@ private Q_SLOTS:
         QCOMPARE(w.DDH->currentText(), QStringLiteral("D1"));
         QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
         QVERIFY(!w.KH->isEnabled());
+        test::screenshot(w, "deletion");
         desk.ui.promptAnswers << true << false;
         w.QDClick();
         QCOMPARE(desk.ui.shown.size(), 2);
@@ -184,6 +186,96 @@ private Q_SLOTS:
         w.QDClick();
         QCOMPARE(desk.count("SELECT COUNT(*) FROM DINGDAN"), 0);
         QCOMPARE(w.DDH->count(), 0);
+    }
+
+    // Both modes move an order each way with the search boxes; style first with lay numbers
+    // approves under the order part and refills only the style lists.
+    void approvalWindow_data() {
+        QTest::addColumn<bool>("styleFirst");
+        test::addEngineColumn();
+        test::newEngineRows("order first") << false;
+        test::newEngineRows("style first") << true;
+    }
+    void approvalWindow() {
+        QUILLON_TEMP_DB(tdb);
+        QFETCH(bool, styleFirst);
+        test::OrdersDesk desk(tdb);
+        ApplyFlagPositions(quillon::state().ConfiguredFlags,
+                           {{flagpos::StyleFirst, QChar(styleFirst ? '1' : '0')},
+                            {flagpos::ShowOrderLays, QChar(styleFirst ? '1' : '0')}});
+        const QDate day(2026, 12, 17);
+        addOrder(desk.conn(), "A", "K1", 1001, day);
+        addOrder(desk.conn(), "B", "K2", 1002, day);
+        addOrder(desk.conn(), "C", "K3", 1003, day, 1);
+        addOrder(desk.conn(), "OLD", "K4", 1004, day.addDays(-200));
+        desk.conn().exec(
+            "INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) VALUES "
+            "('B', 1, 11)");
+        auto texts = [](QListWidget* l) {
+            QStringList out;
+            for (int i = 0; i < l->count(); ++i)
+                out << l->item(i)->text();
+            return out;
+        };
+        auto approved = [&](const QString& order) {
+            return desk.count("SELECT COALESCE(WanCheng, 0) FROM DINGDAN WHERE DingDanHao = ?",
+                              {order});
+        };
+        TFhddd w(desk.withMode({}));
+        w.show();
+        QVERIFY(w.RadioButton1->isChecked());
+        if (!styleFirst) {
+            QCOMPARE(w.RadioButton1->text(), QStringLiteral("列出最近订单"));
+            QCOMPARE(texts(w.ListBox2), (QStringList{"A", "B"}));
+            QCOMPARE(texts(w.ListBox4), QStringList{"C"});
+            QVERIFY(w.Button1->isEnabled() && !w.Button2->isEnabled());
+            QVERIFY(!w.ListBox1->isVisibleTo(&w));
+            QTest::keyClicks(w.Edit2, "B");
+            w.approveClick();
+            QCOMPARE(approved("B"), 1);
+            test::screenshot(w, "approval");
+            QCOMPARE(texts(w.ListBox2), QStringList{"A"});
+            QCOMPARE(texts(w.ListBox4), (QStringList{"B", "C"}));
+            QTest::keyClicks(w.Edit4, "C");
+            QVERIFY(!w.Button1->isEnabled() && w.Button2->isEnabled());
+            w.revokeClick();
+            QCOMPARE(approved("C"), 0);
+            QCOMPARE(texts(w.ListBox2), (QStringList{"A", "C"}));
+            w.RadioButton2->click();
+            QCOMPARE(texts(w.ListBox2), (QStringList{"A", "C", "OLD"}));
+        } else {
+            QCOMPARE(w.RadioButton1->text(), QStringLiteral("列出最近款号"));
+            QCOMPARE(texts(w.ListBox1), (QStringList{"K1", "K2"}));
+            QCOMPARE(texts(w.ListBox3), QStringList{"K3"});
+            QCOMPARE(w.ListBox2->count(), 0);
+            QTest::keyClicks(w.Edit1, "K2");
+            QCOMPARE(texts(w.ListBox2), QStringList{"B*11"});
+            QTest::keyClicks(w.Edit2, "B");
+            w.approveClick();
+            QCOMPARE(approved("B"), 1);
+            QCOMPARE(w.ListBox2->count(), 0);
+            QCOMPARE(texts(w.ListBox1), QStringList{"K1"});
+            QCOMPARE(texts(w.ListBox3), (QStringList{"K2", "K3"}));
+            QCOMPARE(w.ListBox4->count(), 0);  // listed once its style is clicked
+            QTest::keyClicks(w.Edit3, "K2");
+            QCOMPARE(texts(w.ListBox4), QStringList{"B*11"});
+            QTest::keyClicks(w.Edit4, "B");
+            test::screenshot(w, "approval");
+            w.revokeClick();
+            QCOMPARE(approved("B"), 0);
+            QCOMPARE(texts(w.ListBox1), (QStringList{"K1", "K2"}));
+        }
+        QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE BillName = '核定订单'"), 2);
+        QVERIFY(desk.ui.shown.isEmpty());
+        // The choice of period comes back with the window.
+        w.RadioButton2->click();
+        w.reject();
+        TFhddd again(desk.withMode({}));
+        again.show();
+        QVERIFY(again.RadioButton2->isChecked());
+        QCOMPARE(
+            texts(styleFirst ? again.ListBox1 : again.ListBox2).contains(styleFirst ? "K4" : "OLD"),
+            true);
     }
 };
 

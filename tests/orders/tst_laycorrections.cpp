@@ -2,6 +2,8 @@
 
 #include "orders/laycorrections.h"
 #include "orders/orderstore.h"
+#include "orders/tfszhcc.h"
+#include "orders/tfxgzcs.h"
 #include "ordersfixture.h"
 #include "shell/routines.h"
 #include "support/testregistry.h"
@@ -96,6 +98,96 @@ private Q_SLOTS:
             q << rows.decimal(r, "ShuLiang").toString();
         QCOMPARE(q, (QStringList{"18", "18", "5", "12", "12"}));
         QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE BillName = '修改扎裁数'"), 1);
+    }
+
+    // The window shows the last lay; a refusal keeps it open, a declined question closes it
+    // unchanged, agreeing deletes. Style first with lay numbers works on the order part.
+    void lastLayWindow_data() {
+        QTest::addColumn<bool>("styleFirst");
+        test::addEngineColumn();
+        test::newEngineRows("order first") << false;
+        test::newEngineRows("style first") << true;
+    }
+    void lastLayWindow() {
+        QUILLON_TEMP_DB(tdb);
+        QFETCH(bool, styleFirst);
+        test::OrdersDesk desk(tdb);
+        ApplyFlagPositions(quillon::state().ConfiguredFlags,
+                           {{flagpos::StyleFirst, QChar(styleFirst ? '1' : '0')},
+                            {flagpos::ShowOrderLays, QChar(styleFirst ? '1' : '0')}});
+        layOut(desk, false);
+        desk.conn().exec("INSERT INTO T1001 (TiaoMa, ZhaHao) VALUES (1, 45)");
+        {
+            TFszhcc w(desk.withMode({}));
+            w.show();
+            QCOMPARE(w.DDH->currentText(), styleFirst ? QStringLiteral("L1*11,12") : "L1");
+            QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
+            QCOMPARE(w.KH->isEnabled(), styleFirst);
+            QCOMPARE((QStringList{w.CC->text(), w.ZCC->text()}), (QStringList{"2", "12"}));
+            test::screenshot(w, "last-lay");
+            w.QDClick();
+            QCOMPARE(desk.ui.lastMessage(),
+                     QStringLiteral("Asterisk: 此裁单已经开始入菲，不能删除"));
+            QVERIFY(w.isVisible());
+            desk.conn().exec("DELETE FROM T1001");
+            desk.ui.promptAnswers << false;
+            w.QDClick();
+            QVERIFY(!w.isVisible());
+            QCOMPARE(desk.count("SELECT COUNT(*) FROM C1001"), 60);
+        }
+        TFszhcc w(desk.withMode({}));
+        w.show();
+        desk.ui.promptAnswers << true;
+        w.QDClick();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(desk.count("SELECT COUNT(*) FROM C1001"), 40);
+        QCOMPARE(desk.count("SELECT COUNT(*) FROM FCut"), 1);
+        QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE BillName = '删最后床次' AND "
+                            "Val4 = '床号:2 总床号:12'"),
+                 1);
+    }
+
+    // Lay, bundle and count follow one another; a count out of range is refused before the
+    // question; a valid one is written and closes the window.
+    void bundleCountWindow_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void bundleCountWindow() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        layOut(desk, false);
+        desk.conn().exec(
+            "INSERT INTO T1001 (TiaoMa, GongHao, ZhaHao, ShuLiang) VALUES "
+            "(1, 'E1', 42, 12)");
+        TFxgzcs w(desk.withMode({}));
+        w.show();
+        QCOMPARE(w.DDH->currentText(), QStringLiteral("L1"));
+        QCOMPARE(w.CC->count(), 2);
+        QVERIFY(w.ZCC->text().isEmpty());
+        w.CC->setCurrentText("2");
+        QCOMPARE(w.ZCC->text(), QStringLiteral("12"));
+        QCOMPARE(w.ZH->count(), 20);
+        QVERIFY(w.CS->text().isEmpty());
+        w.ZH->setCurrentText("42");
+        QCOMPARE(w.CS->text(), QStringLiteral("12"));
+        test::screenshot(w, "bundle-count");
+        w.CS->setText("32769");
+        w.QDClick();
+        QCOMPARE(desk.ui.shown.size(), 1);
+        QVERIFY(desk.ui.lastMessage().contains(QStringLiteral("超过数值范围,最大允许32768")));
+        desk.ui.promptAnswers << true;
+        w.CS->setText("18");
+        w.QDClick();
+        QVERIFY(desk.ui.lastMessage().contains(
+            QStringLiteral("您确定要把[裁床数]和[已入菲数]修改为18吗?")));
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(desk.count("SELECT ShuLiang FROM C1001 WHERE ZhaHao = 42"), 18);
+        QCOMPARE(desk.conn()
+                     .query("SELECT ShuLiang FROM T1001 WHERE ZhaHao = 42")
+                     .decimal(0, "ShuLiang")
+                     .toString(),
+                 QStringLiteral("18"));
     }
 };
 

@@ -175,6 +175,7 @@ private Q_SLOTS:
         w.StringGrid1->setCurrentCell(2, 2);
         w.pasteMatrix(QStringLiteral("3\t\t4\r\n\t5\t6\r\n"));
         fillNewOrder(w, QStringLiteral(" D1 "));
+        test::screenshot(w, "order-form-matrix");
         w.BCClick();
         QCOMPARE(desk.ui.shown, QStringList());
         QCOMPARE(detailRows(desk.conn(), "D1"),
@@ -205,6 +206,7 @@ private Q_SLOTS:
         QVERIFY(w.DDS->isEnabled() && !w.StringGrid1->isVisible());
         fillNewOrder(w, "D2", QStringLiteral("1005") + "501" + "00012");
         w.DDS->setText("120");
+        test::screenshot(w, "order-form-plain");
         w.BCClick();
         QCOMPARE(desk.ui.shown, QStringList());
         QCOMPARE(desk.count("SELECT COUNT(*) FROM DINGDANMINGXI"), 0);

@@ -1,0 +1,66 @@
+#include "orders/tfszhcc.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include "orders/laycorrections.h"
+#include "orders/orderlists.h"
+#include "platform/db/dberror.h"
+#include "shell/formkit.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+TFszhcc::TFszhcc(const WindowContext& context)
+    : LayForm(QStringLiteral("删最后床次"), "Fszhcc", context) {
+    CC = kit::edit(this, "CC");
+    CC->setReadOnly(true);
+    auto* grid = new QGridLayout(this);
+    kit::FormGrid(grid)
+        .row(QStringLiteral("订 单 号"), {DDH})
+        .row(QStringLiteral("款    号"), {KH})
+        .row(QStringLiteral("床    次"), {CC})
+        .row(QStringLiteral("总 床 次"), {ZCC})
+        .stretch();
+    grid->addLayout(kit::buttonBar({QD, TC}), 5, 0, 1, 2);
+    resize(ScaleSize(360), ScaleSize(240));
+}
+
+void TFszhcc::fillOrder() {
+    CC->clear();
+    ZCC->clear();
+    const QString number = order();
+    if (!orderlists::findOrder(context_.db(), number))
+        return;
+    LayCorrections lc(context_.db());
+    const int lay = lc.lastLay(number);
+    if (lay > 0) {
+        CC->setText(QString::number(lay));
+        ZCC->setText(lc.globalLay(number, lay));
+    }
+}
+
+void TFszhcc::QDClick() {
+    if (KH->currentText().trimmed().isEmpty())
+        return prompt(QStringLiteral("订单号【%1】无效").arg(DDH->currentText()));
+    if (CC->text().isEmpty())
+        return prompt(QStringLiteral("床次无效"));
+    const int lay = CC->text().toInt();
+    try {
+        LayCorrections lc(context_.db());
+        if (!lc.checkDeleteLastLay(order(), lay))
+            return;
+        // Declined, the window closes all the same.
+        if (!kit::confirm(QStringLiteral("真的要删除此裁单？"), context_.ui()))
+            return reject();
+        lc.deleteLastLay(order(), KH->currentText(), lay, LogAuthor::of(context_.state()));
+    } catch (const db::DbError&) {
+        return prompt(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return prompt(e.message());
+    }
+    accept();
+}
+
+}  // namespace quillon

@@ -1,0 +1,117 @@
+#include "orders/tfxgzcs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+
+#include "orders/laycorrections.h"
+#include "orders/orderlists.h"
+#include "platform/db/dberror.h"
+#include "shell/formkit.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+TFxgzcs::TFxgzcs(const WindowContext& context)
+    : LayForm(QStringLiteral("修改扎裁数"), "Fxgzcs", context) {
+    CC = new QComboBox(this);
+    CC->setObjectName(QStringLiteral("CC"));
+    ZH = new QComboBox(this);
+    ZH->setObjectName(QStringLiteral("ZH"));
+    CS = kit::edit(this, "CS");
+    auto* grid = new QGridLayout(this);
+    kit::FormGrid(grid)
+        .row(QStringLiteral("订 单 号"), {DDH})
+        .row(QStringLiteral("款    号"), {KH})
+        .row(QStringLiteral("床    次"), {CC})
+        .row(QStringLiteral("总 床 次"), {ZCC})
+        .row(QStringLiteral("扎    号"), {ZH})
+        .row(QStringLiteral("裁    数"), {CS})
+        .stretch();
+    grid->addLayout(kit::buttonBar({QD, TC}), 7, 0, 1, 2);
+    connect(CC, &QComboBox::currentTextChanged, this, [this] {
+        if (!fillingLays_)
+            layChosen();
+    });
+    connect(ZH, &QComboBox::currentTextChanged, this, [this] {
+        if (!fillingLays_)
+            bundleChosen();
+    });
+    resize(ScaleSize(360), ScaleSize(300));
+}
+
+void TFxgzcs::fillOrder() {
+    fillingLays_ = true;
+    CC->clear();
+    ZH->clear();
+    fillingLays_ = false;
+    ZCC->clear();
+    CS->clear();
+    const QString number = order();
+    if (!orderlists::findOrder(context_.db(), number))
+        return;
+    fillingLays_ = true;
+    for (int lay : LayCorrections(context_.db()).lays(number))
+        CC->addItem(QString::number(lay));
+    CC->setCurrentIndex(-1);
+    fillingLays_ = false;
+}
+
+void TFxgzcs::layChosen() {
+    try {
+        fillingLays_ = true;
+        ZH->clear();
+        CS->clear();
+        ZCC->clear();
+        LayCorrections lc(context_.db());
+        if (!CC->currentText().isEmpty()) {
+            const int lay = CC->currentText().toInt();
+            for (qint64 b : lc.bundles(order(), lay))
+                ZH->addItem(QString::number(b));
+            ZH->setCurrentIndex(-1);
+            ZCC->setText(lc.globalLay(order(), lay));
+        }
+        fillingLays_ = false;
+    } catch (const Error& e) {
+        fillingLays_ = false;
+        prompt(e.message());
+    }
+}
+
+void TFxgzcs::bundleChosen() {
+    try {
+        CS->setText(ZH->currentText().isEmpty()
+                        ? QString()
+                        : LayCorrections(context_.db())
+                              .bundleCount(order(), CC->currentText().toInt(),
+                                           ZH->currentText().toLongLong()));
+    } catch (const Error& e) {
+        prompt(e.message());
+    }
+}
+
+void TFxgzcs::QDClick() {
+    if (CC->currentText().isEmpty())
+        return prompt(QStringLiteral("床次无效"));
+    if (ZH->currentText().isEmpty())
+        return prompt(QStringLiteral("扎号无效"));
+    const QString count = CS->text().trimmed();
+    try {
+        LayCorrections::countOf(count);  // refused before the question
+        if (!kit::confirm(QStringLiteral("您确定要把[裁床数]和[已入菲数]修改为") + count +
+                              QStringLiteral("吗?"),
+                          context_.ui()))
+            return;
+        LayCorrections(context_.db())
+            .changeBundleCount(order(), KH->currentText(), CC->currentText().toInt(),
+                               ZH->currentText().toLongLong(), count,
+                               LogAuthor::of(context_.state()));
+    } catch (const db::DbError&) {
+        return prompt(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return prompt(e.message());
+    }
+    accept();
+}
+
+}  // namespace quillon

@@ -1,6 +1,7 @@
 #include "orders/orders.h"
 
 #include "orders/tfscdd.h"
+#include "orders/tfxzcd.h"
 #include "orders/tfxzdd.h"
 #include "shell/windowregistry.h"
 
@@ -11,6 +12,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFxzdd(context); });
     registry.add(QStringLiteral("TFscdd"),
                  [](const WindowContext& context) { return new TFscdd(context); });
+    registry.add(QStringLiteral("TFxzcd"),
+                 [](const WindowContext& context) { return new TFxzcd(context); });
 }
 
 }  // namespace quillon::orders

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "orders/cutgrid.h"
+#include "shell/formlayout.h"
+#include "shell/windowcontext.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace quillon {
+
+// "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
+// bundle. XZCD saves a new lay (BT2 "新扎": of a new order, "连扎": of an existing one), XGCD
+// changes a stored lay. The cells live in a CutGrid; the table only shows them.
+class TFxzcd : public QuillonForm {
+    Q_OBJECT
+public:
+    explicit TFxzcd(const WindowContext& context);
+
+    bool changeMode() const { return context_.mode == QLatin1String("XGCD"); }
+    bool newNumbering() const { return !changeMode() && context_.bt2 == QLatin1String("新扎"); }
+    const CutGrid& grid() const { return grid_; }
+
+    void addColour(const QString& colour);
+    void addSize(const QString& size);
+    void deleteColour();
+    void deleteSize();
+    // Sets a size cell as typed (digits, clamped to 32768 with the message).
+    void typeCell(int col, int row, const QString& text);
+    void selectCell(int col, int row);
+    void recount();
+    void copyColumns();
+    // Loads the lay chosen in CC_XG (XGCD).
+    void loadChosenLay();
+    // Runs the order change (DDH).
+    void orderChanged();
+    // The save; true when the lay was written (the window then closes).
+    bool BCClick();
+    // The lay the sheet would save, header and bundles.
+    Lay currentLay() const;
+
+    QLabel *BT = nullptr, *BT2 = nullptr;
+    QComboBox *DDH = nullptr, *KH = nullptr, *CC_XG = nullptr, *CCZB = nullptr;
+    QLineEdit *CC = nullptr, *QSZH = nullptr, *ZHZH = nullptr, *DQZH = nullptr, *CS = nullptr;
+    QLineEdit *ZCC = nullptr, *ZY = nullptr, *ZDGH = nullptr, *Edit1 = nullptr, *chima = nullptr;
+    QLineEdit *C = nullptr, *D = nullptr;
+    QDateEdit* CCRQ = nullptr;
+    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void restoreValues(const db::LayoutRow& row) override;
+    void storeValues(db::LayoutRow& row) override;
+
+private:
+    void prepare();
+    void clearSheet();
+    void render();
+    void showError(const QString& message);
+    QChar layNumbering() const;
+
+    WindowContext context_;
+    CutGrid grid_;
+    int curCol_ = 2, curRow_ = 1;
+    bool prepared_ = false;
+    bool rendering_ = false;
+};
+
+}  // namespace quillon

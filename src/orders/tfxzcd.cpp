@@ -416,10 +416,9 @@ void TFxzcd::selectCell(int col, int row) {
     // The spare row or column stands for the last colour or size.
     curCol_ = col >= grid_.columns() - 1 ? grid_.columns() - 2 : col;
     curRow_ = row >= grid_.rows() - 1 ? grid_.rows() - 2 : row;
+    selCol_ = col;
+    selRow_ = row;
     recount();
-    const int start = QSZH->text().toInt();
-    const auto bundle = grid_.bundleAt(col, row, start);
-    DQZH->setText(bundle && !QSZH->text().isEmpty() ? QString::number(*bundle) : QString());
 }
 
 void TFxzcd::recount() {
@@ -429,6 +428,8 @@ void TFxzcd::recount() {
     const int start = QSZH->text().toInt();
     ZHZH->setText(QString::number(n.bundles ? start + n.bundles - 1 : start));
     CS->setText(n.bundles ? QString::number(n.pieces) : QString());
+    const auto bundle = grid_.bundleAt(selCol_, selRow_, start);
+    DQZH->setText(bundle ? QString::number(*bundle) : QString());
 }
 
 void TFxzcd::copyColumns() {
@@ -498,7 +499,7 @@ bool TFxzcd::BCClick() {
     o.user = st.currentUser();
     o.billName = BT->text();
     o.modeString = context_.mode;
-    o.withOutsourcing = st.CompanyName == QLatin1String("Marsalo针织");
+    o.withOutsourcing = st.CompanyName == QStringLiteral("Marsalo针织");
     SavedLay saved;
     try {
         saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))

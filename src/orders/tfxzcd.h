@@ -23,7 +23,7 @@ public:
     explicit TFxzcd(const WindowContext& context);
 
     bool changeMode() const { return context_.mode == QLatin1String("XGCD"); }
-    bool newNumbering() const { return !changeMode() && context_.bt2 == QLatin1String("新扎"); }
+    bool newNumbering() const { return !changeMode() && context_.bt2 == QStringLiteral("新扎"); }
     const CutGrid& grid() const { return grid_; }
 
     void addColour(const QString& colour);
@@ -68,7 +68,8 @@ private:
 
     WindowContext context_;
     CutGrid grid_;
-    int curCol_ = 2, curRow_ = 1;
+    int curCol_ = 2, curRow_ = 1;  // the current size column and colour row
+    int selCol_ = 0, selRow_ = 0;  // the cell selected last
     bool prepared_ = false;
     bool rendering_ = false;
 };

@@ -1,0 +1,141 @@
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QtTest>
+#include <functional>
+
+#include "orders/lays.h"
+#include "orders/tfxzcd.h"
+#include "ordersfixture.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+// Runs a check whenever a prompt is shown, before it is answered.
+class WatchingUi : public test::ScriptedUi {
+public:
+    std::function<void(const QString&)> onPrompt;
+    bool showPrompt(PromptKind kind, const QString& message) override {
+        if (onPrompt)
+            onPrompt(message);
+        return ScriptedUi::showPrompt(kind, message);
+    }
+};
+
+void screenshot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+WindowContext sheetContext(test::OrdersDesk& desk, const QString& mode, const QString& bt2,
+                           Ui& ui) {
+    WindowContext c = desk.withMode(mode);
+    c.bt2 = bt2;
+    c.userInterface = &ui;
+    return c;
+}
+
+QString ranges(db::Connection& c) {
+    const db::Rows rows = c.query(
+        "SELECT ChuangHao, MIN(ZhaHao) AS lo, MAX(ZhaHao) AS hi FROM C1001 GROUP BY "
+        "ChuangHao ORDER BY ChuangHao");
+    QStringList out;
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.text(r, "ChuangHao") + ":" + rows.text(r, "lo") + "-" + rows.text(r, "hi");
+    return out.join(' ');
+}
+
+// 3 colours × 4 sizes, every cell 10.
+void fill(TFxzcd& w) {
+    for (const char* c : {"红", "蓝", "黑"})
+        w.addColour(QString::fromUtf8(c));
+    for (const char* s : {"S", "M", "L", "XL"})
+        w.addSize(QString::fromUtf8(s));
+    for (int c = 3; c <= 6; ++c)
+        for (int r = 2; r <= 4; ++r)
+            w.typeCell(c, r, "10");
+}
+
+}  // namespace
+
+class CuttingSheetTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newChangedAndContinued_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void newChangedAndContinued() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        WatchingUi ui;
+        auto other = tdb.openAnother();
+        {
+            TFxzcd w(sheetContext(desk, "XZCD", "新扎", ui));
+            w.show();
+            QCOMPARE(w.DDH->currentText(), QStringLiteral("1001"));
+            QVERIFY(!w.DDH->isEnabled());
+            fill(w);
+            w.typeCell(3, 2, "40000");
+            QCOMPARE(ui.lastMessage().section(": ", 1),
+                     QStringLiteral("超过数值范围,最大允许32768"));
+            QCOMPARE(w.grid().cell(3, 2), QStringLiteral("32768"));
+            w.typeCell(3, 2, "10");
+            w.selectCell(4, 2);  // colour 1, size 2: after the three bundles of size 1
+            QCOMPARE(w.DQZH->text(), QStringLiteral("4"));
+            QCOMPARE(w.ZHZH->text(), QStringLiteral("12"));
+            QCOMPARE(w.CS->text(), QStringLiteral("120"));
+            screenshot(w, "xzcd-new");
+            qint64 seen = -1;
+            ui.onPrompt = [&](const QString& m) {
+                if (m == QStringLiteral("保存成功"))
+                    seen = other->scalar("SELECT COUNT(*) FROM C1001").toLongLong();
+            };
+            QVERIFY(w.BCClick());
+            QCOMPARE(seen, 12);  // told only once committed
+            ui.onPrompt = nullptr;
+        }
+        {
+            TFxzcd w(sheetContext(desk, "XZCD", "连扎", ui));
+            w.show();
+            w.DDH->setCurrentText("1001");
+            QCOMPARE(w.CC->text(), QStringLiteral("2"));
+            QCOMPARE(w.QSZH->text(), QStringLiteral("13"));
+            fill(w);
+            QVERIFY(w.BCClick());
+        }
+        QCOMPARE(ranges(desk.conn()), QStringLiteral("1:1-12 2:13-24"));
+        {
+            TFxzcd w(sheetContext(desk, "XGCD", {}, ui));
+            w.show();
+            w.DDH->setCurrentText("1001");
+            QCOMPARE(w.CC_XG->count(), 3);
+            w.CC_XG->setCurrentText("1");
+            QCOMPARE(w.grid().recount().bundles, 12);
+            QCOMPARE(w.QSZH->text(), QStringLiteral("1"));
+            w.selectCell(6, 2);
+            w.deleteSize();  // XL goes: 9 bundles
+            screenshot(w, "xgcd-shrunk");
+            QVERIFY(w.BCClick());
+            QCOMPARE(ui.lastMessage().section(": ", 1), QStringLiteral("修改成功"));
+        }
+        QCOMPARE(ranges(desk.conn()), QStringLiteral("1:1-9 2:10-21"));
+        // A save refused by its checks leaves the sheet open and the database alone.
+        TFxzcd w(sheetContext(desk, "XZCD", "连扎", ui));
+        w.show();
+        w.DDH->setCurrentText("1001");
+        w.addColour("红");
+        w.addSize("S");
+        QVERIFY(!w.BCClick());
+        QCOMPARE(ui.lastMessage().section(": ", 1), QStringLiteral("您还没有输入裁数"));
+        QVERIFY(w.isVisible());
+    }
+};
+
+QUILLON_TEST(CuttingSheetTest);
+#include "tst_cuttingsheet.moc"

@@ -1,6 +1,9 @@
 #include <QtTest>
 
+#include <thread>
+
 #include "orders/lays.h"
+#include "orders/orderlists.h"
 #include "orders/orderstore.h"
 #include "ordersfixture.h"
 #include "shell/routines.h"
@@ -332,6 +335,44 @@ private Q_SLOTS:
         QVERIFY(d.moved);
         QCOMPARE(ranges(desk.conn(), "C1003"), QStringLiteral("1:1-3"));
         QCOMPARE(desk.counter(), QStringLiteral("1003"));
+    }
+
+    // One desktop holds the order while another saves the same proposal: the second save waits
+    // and reads the numbers again once the first has committed.
+    void savesAtOnce_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void savesAtOnce() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        createOrder(desk, "L1");
+        auto first = tdb.openAnother();
+        db::Transaction tx(*first);
+        QVERIFY(orderlists::lockOrder(*first, "L1", false));
+        first->exec("INSERT INTO C1001 (ZhaHao, ShuLiang, ChuangHao) VALUES (1, 5, 1), (2, 5, 1)");
+        first->exec(
+            "INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, ZongChuangCi) VALUES ('L1', "
+            "1, '2026-12-17', 1)");
+        SavedLay saved;
+        QString failure;
+        std::thread second([&] {
+            try {
+                auto conn = tdb.openAnother();
+                Lay l = lay("L1", 3);
+                l.totalLay = "1";
+                saved = SaveNewLay(*conn, l, continued(), kAuthor);
+            } catch (const Error& e) {
+                failure = e.message();
+            }
+        });
+        QThread::msleep(300);
+        tx.commit();
+        second.join();
+        QCOMPARE(failure, QString());
+        QVERIFY(saved.moved);
+        QCOMPARE(ranges(desk.conn(), "C1001"), QStringLiteral("1:1-2 2:3-5"));
+        QCOMPARE(saved.totalLay, 2);
     }
 
     void failedLogLeavesNothing_data() {

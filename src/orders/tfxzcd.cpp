@@ -19,7 +19,9 @@
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
 #include "platform/db/connection.h"
+#include "printing/tfprint.h"
 #include "shell/appstate.h"
+#include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
 #include "shell/handover.h"
@@ -196,6 +198,11 @@ TFxzcd::TFxzcd(const WindowContext& context)
         if (CS->text().isEmpty() || CS->text() == QLatin1String("0"))
             kit::prompt(QStringLiteral("您还没有输入裁数"), context_.ui());
     });
+    DY = kit::button(this, "DY", QStringLiteral("打印(P)"), this, &TFxzcd::DYClick);
+    BitBtn20 =
+        kit::button(this, "BitBtn20", QStringLiteral("导  出"), this, &TFxzcd::BitBtn20Click);
+    BitBtn20->setVisible(false);
+    kit::shortcut(this, "Ctrl+P", [this] { DYClick(); });
     auto* copyBar = new QHBoxLayout;
     copyBar->addWidget(FZ);
     copyBar->addWidget(new QLabel(QStringLiteral("从第")));
@@ -204,6 +211,7 @@ TFxzcd::TFxzcd(const WindowContext& context)
     copyBar->addWidget(D);
     copyBar->addStretch();
     copyBar->addWidget(TJ);
+    copyBar->addWidget(DY);
     copyBar->addWidget(BC);
     copyBar->addWidget(TC);
     kit::shortcut(this, "Ctrl+S", [this] { BCClick(); });
@@ -526,6 +534,140 @@ bool TFxzcd::BCClick() {
     }
     accept();
     return true;
+}
+
+CuttingListHead TFxzcd::listHead() const {
+    CuttingListHead h;
+    h.order = orderlists::entryOrder(DDH->currentText());
+    h.style = KH->currentText().trimmed();
+    h.lay = changeMode() ? CC_XG->currentText() : CC->text();
+    h.totalLay = ZCC->text();
+    h.pieces = CS->text();
+    h.group = CCZB->currentText();
+    h.date = CCRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.currentBundle = DQZH->text();
+    h.start = QSZH->text();
+    h.last = ZHZH->text();
+    h.dyeBatch = ZDGH->text();
+    h.remark = ZY->text();
+    return h;
+}
+
+void TFxzcd::preparePrint() {
+    summary_ = SummariseCut(grid_);
+    headerValues_ = CuttingHeaderValues(context_.db(), KH->currentText(), DDH->currentText());
+}
+
+void TFxzcd::DYClick() {
+    recount();
+    if (CS->text().isEmpty() || CS->text() == QLatin1String("0")) {
+        showError(QStringLiteral("您还没有输入裁数"));
+        return;
+    }
+    try {
+        preparePrint();
+    } catch (const Error& e) {
+        showError(e.message());
+        return;
+    }
+    AppState& st = context_.state();
+    const QString mode = std::exchange(st.BillMode, QStringLiteral("CCBB_XZCD"));
+    {
+        TFPrint dialog(this, QStringLiteral("CCBB_XZCD"), this);
+        dialog.exec();
+    }
+    st.BillMode = mode;
+    BCClick();
+}
+
+report::DataSets TFxzcd::printData(const QString&, PrintAction, const QString& templateSettings) {
+    templateSettings_ = templateSettings;
+    report::DataSets d;
+    d.setCount(QStringLiteral("ColorI"), grid_.colourRows());
+    d.setCount(QStringLiteral("ChiMaI"), grid_.sizeColumns());
+    d.setCount(QStringLiteral("ColorII"), summary_.rowCount());
+    d.setCount(QStringLiteral("ChiMaII"), summary_.pairCount());
+    return d;
+}
+
+QVariant TFxzcd::printValue(const QString& name, const report::Records& at) {
+    const QString n = name.trimmed();
+    const auto is = [&n](const char* s) {
+        return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
+    };
+    const CuttingListHead h = listHead();
+    const int row = CutGrid::kFirstColour + at.current(QStringLiteral("ColorI"));
+    const int col = CutGrid::kFirstSize + at.current(QStringLiteral("ChiMaI"));
+    const int si = at.current(QStringLiteral("ColorII")),
+              sj = at.current(QStringLiteral("ChiMaII"));
+    const bool inGrid = row <= grid_.rows() - 2 && col <= grid_.columns() - 2;
+    const bool inSummary = si < summary_.rowCount() && sj < summary_.pairCount();
+    if (is("订单号"))
+        return h.order;
+    if (is("款号"))
+        return h.style;
+    if (is("裁床组别"))
+        return h.group;
+    if (is("裁床日期"))
+        return h.date;
+    if (is("整单缸号"))
+        return h.dyeBatch;
+    if (is("摘要"))
+        return h.remark;
+    if (is("床次"))
+        return h.lay;
+    if (is("总床次"))
+        return h.totalLay;
+    if (is("起始扎号"))
+        return h.start;
+    if (is("最后扎号"))
+        return h.last;
+    if (is("整床裁数") || is("床裁数"))
+        return h.pieces;
+    if (is("整床扎数") || is("床扎数"))
+        return h.last.toInt() - h.start.toInt() + 1;
+    if (is("色码"))
+        return inGrid ? grid_.colour(row) : QString();
+    if (is("缸号"))
+        return inGrid ? grid_.cell(CutGrid::kDyeColumn, row) : QString();
+    if (is("尺码"))
+        return inGrid ? grid_.size(col) : QString();
+    if (is("数量"))
+        return inGrid ? grid_.cell(col, row) : QString();
+    if (is("扎号")) {
+        const auto b = inGrid ? grid_.bundleAt(col, row, h.start.toInt()) : std::nullopt;
+        return b ? QString::number(*b) : QString();
+    }
+    if (is("总汇色码"))
+        return summary_.colourAt(si);
+    if (is("总汇尺码"))
+        return summary_.sizeAt(sj);
+    if (is("总汇扎数"))
+        return inSummary ? summary_.cells[si][sj].bundles : 0;
+    if (is("总汇数量"))
+        return inSummary ? summary_.cells[si][sj].pieces : 0;
+    if (is("操作员"))
+        return context_.state().currentUser();
+    for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)
+        if (n.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return settingsVariable(n, templateSettings_);
+}
+
+void TFxzcd::exportExcel(const QString&) {
+    BitBtn20Click();
+}
+
+void TFxzcd::BitBtn20Click() {
+    recount();
+    const CuttingListHead h = listHead();
+    const CutGrid g = grid_;
+    ExportWorkbook(
+        CuttingExportTitle(h.order),
+        [&](xlsx::WorkbookWriter& book) {
+            WriteCuttingList(book.addSheet(), h, g, h.start.toInt());
+        },
+        context_.ui());
 }
 
 }  // namespace quillon

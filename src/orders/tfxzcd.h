@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QHash>
+
 #include "orders/cutgrid.h"
+#include "orders/cuttinglist.h"
+#include "printing/printdispatch.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -17,7 +21,7 @@ namespace quillon {
 // "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
 // bundle. XZCD saves a new lay (BT2 "新扎": of a new order, "连扎": of an existing one), XGCD
 // changes a stored lay. The cells live in a CutGrid; the table only shows them.
-class TFxzcd : public QuillonForm {
+class TFxzcd : public QuillonForm, public PrintSource {
     Q_OBJECT
 public:
     explicit TFxzcd(const WindowContext& context);
@@ -41,6 +45,21 @@ public:
     void orderChanged();
     // The save; true when the lay was written (the window then closes).
     bool BCClick();
+    // Prints through the common dialog under CCBB_XZCD, then saves whatever was done there.
+    void DYClick();
+    // Builds the summary and reads the style's and order's values the templates ask for.
+    void preparePrint();
+    // The hidden export: the cutting list into a workbook the user names.
+    void BitBtn20Click();
+    CuttingListHead listHead() const;
+
+    QString printOwner() const override { return QStringLiteral("TFxzcd"); }
+    QString printCaption() const override { return windowTitle(); }
+    report::DataSets printData(const QString& printCode, PrintAction action,
+                               const QString& templateSettings) override;
+    QVariant printValue(const QString& name, const report::Records& at) override;
+    void exportExcel(const QString& printCode) override;
+
     // The lay the sheet would save, header and bundles.
     Lay currentLay() const;
 
@@ -52,7 +71,8 @@ public:
     QDateEdit* CCRQ = nullptr;
     QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
-    QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr;
+    QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr, *DY = nullptr;
+    QPushButton* BitBtn20 = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -68,6 +88,10 @@ private:
 
     WindowContext context_;
     CutGrid grid_;
+    // Built when a print starts.
+    CutSummary summary_;
+    QHash<QString, QString> headerValues_;
+    QString templateSettings_;
     int curCol_ = 2, curRow_ = 1;  // the current size column and colour row
     int selCol_ = 0, selRow_ = 0;  // the cell selected last
     bool prepared_ = false;

@@ -1,12 +1,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
+#include "orders/cuttinglist.h"
 #include "orders/lays.h"
 #include "orders/tfxzcd.h"
 #include "ordersfixture.h"
+#include "platform/xlsx/workbookreader.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -134,6 +137,72 @@ private Q_SLOTS:
         QVERIFY(!w.BCClick());
         QCOMPARE(ui.lastMessage().section(": ", 1), QStringLiteral("您还没有输入裁数"));
         QVERIFY(w.isVisible());
+    }
+
+    void printAndExport_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void printAndExport() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        WatchingUi ui;
+        desk.conn().exec("UPDATE KuanHao SET KuanShi = '圆领' WHERE KuanHao = 'K1'");
+        TFxzcd w(sheetContext(desk, "XZCD", "新扎", ui));
+        w.show();
+        w.KH->setCurrentText("K1");
+        for (const char* c : {"红", "蓝", "红"})
+            w.addColour(QString::fromUtf8(c));
+        for (const char* s : {"S", "M", "S"})
+            w.addSize(QString::fromUtf8(s));
+        for (int c = 3; c <= 5; ++c)
+            for (int r = 2; r <= 4; ++r)
+                w.typeCell(c, r, QString::number(c * 10 + r));
+        w.preparePrint();
+        const CutSummary s = SummariseCut(w.grid());
+        QCOMPARE(s.colours, (QStringList{"红", "蓝"}));
+        QCOMPARE(s.sizes, (QStringList{"S", "M"}));
+        // 红 S: rows 2 and 4 of columns 3 and 5.
+        QCOMPARE(s.cells[0][0].bundles, 4);
+        QCOMPARE(s.cells[0][0].pieces, 32 + 34 + 52 + 54);
+        QCOMPARE(s.cells[2][2].bundles, 9);
+        QCOMPARE(s.sizeAt(2), QStringLiteral("合计"));
+
+        report::Records at;
+        at.set("ColorI", 1);
+        at.set("ChiMaI", 1);
+        at.set("ColorII", 2);
+        at.set("ChiMaII", 2);
+        QCOMPARE(w.printValue("扎号", at).toString(), QStringLiteral("5"));  // after 3 of S
+        QCOMPARE(w.printValue("数量", at).toString(), QStringLiteral("43"));
+        QCOMPARE(w.printValue("总汇色码", at).toString(), QStringLiteral("合计"));
+        QCOMPARE(w.printValue("总汇数量", at).toInt(), w.CS->text().toInt());
+        QCOMPARE(w.printValue("kh款式", at).toString(), QStringLiteral("圆领"));
+        // The order is made by the save that follows the print.
+        const QVariant customer = w.printValue("DD客户名称", at);
+        QVERIFY(customer.isValid());
+        QCOMPARE(customer.toString(), QString());
+        const auto d = w.printData("CCBB_XZCD", PrintAction::Preview, "10000070");
+        Q_UNUSED(d);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("list.xlsx");
+        ui.fileAnswers.enqueue(path);
+        w.BitBtn20Click();
+        QCOMPARE(ui.proposedFiles.value(0).section('/', -1),
+                 QStringLiteral("裁床单扎号编排表_导出订单[1001]裁单到Excel.xlsx"));
+        const xlsx::Grid g = xlsx::readFirstSheet(path);
+        QCOMPARE(g.value(0).value(0), QStringLiteral("裁床单扎号编排表"));
+        QCOMPARE(g.value(1).mid(0, 4), (QStringList{"订 单 号", "1001", "款    号", "K1"}));
+        QCOMPARE(g.value(6).value(2), QStringLiteral("S"));
+        QCOMPARE(g.value(6).value(4), QStringLiteral("M"));
+        // 蓝 M: bundle 5, 43 pieces.
+        QCOMPARE(g.value(8).mid(0, 6), (QStringList{"蓝", "", "2", "33", "5", "43"}));
+        const int R = w.grid().rows();
+        QCOMPARE(g.value(R + 5).value(0), QStringLiteral("裁单汇总表"));
+        QCOMPARE(g.value(R + 6).value(5), QStringLiteral("合计"));
+        QCOMPARE(g.value(R + 9).value(0), QStringLiteral("合计"));
+        QCOMPARE(g.value(R + 9).value(5), QStringLiteral("9"));
     }
 };
 

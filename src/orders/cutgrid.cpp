@@ -2,6 +2,7 @@
 
 #include <QMap>
 
+#include "platform/core/decimal.h"
 #include "platform/core/gbk.h"
 
 namespace quillon {
@@ -210,7 +211,38 @@ void CutGrid::clearRange(int left, int top, int right, int bottom) {
             cells_[c][r].clear();
 }
 
-CutGrid CutGrid::fromBundles(const QList<LayBundle>& bundles, bool listMade) {
+QString CutGrid::applyRatios(const QStringList& ratios) {
+    QList<qint64> units;
+    for (int k = 0; k < sizeColumns(); ++k) {
+        const QString t = ratios.value(k).trimmed();
+        const QString name = size(kFirstSize + k);
+        bool ok = true;
+        const Decimal d = t.isEmpty() ? Decimal() : Decimal::parse(t, &ok);
+        const int dot = int(t.indexOf(u'.'));
+        if (!ok || d.isNegative() || (dot >= 0 && t.size() - dot - 1 > Decimal::kScale))
+            return QStringLiteral("尺码【%1】的比例【%2】无效").arg(name, t);
+        units << d.units();
+    }
+    QList<QStringList> next = cells_;
+    for (int r = kFirstColour; r <= rows() - 2; ++r) {
+        const qint64 b = cells_[kFirstSize][r].toLongLong();
+        for (int k = 0; k < sizeColumns(); ++k) {
+            const qint64 product = b * units[k];
+            qint64 q = product / Decimal::kFactor;
+            const qint64 rem = product % Decimal::kFactor;
+            if (rem * 2 > Decimal::kFactor || (rem * 2 == Decimal::kFactor && q % 2 == 1))
+                ++q;
+            if (q > kMaxPieces)
+                return QStringLiteral("第%1行第%2列超过数值范围,最大允许32768")
+                    .arg(cells_[0][r], cells_[kFirstSize + k][0]);
+            next[kFirstSize + k][r] = q == 0 ? QString() : QString::number(q);
+        }
+    }
+    cells_ = next;
+    return {};
+}
+
+CutGrid CutGrid::fromBundles(const QList<LayBundle>& bundles, bool listMade, bool mergeSizes) {
     CutGrid g;
     QMap<int, QString> sizes, colours;  // by Col_S and Row_S
     for (const LayBundle& b : bundles) {
@@ -227,13 +259,13 @@ CutGrid CutGrid::fromBundles(const QList<LayBundle>& bundles, bool listMade) {
         g.cells_[kDyeColumn][rowAt[b.row]] = b.dyeBatch;
     }
     if (listMade)
-        g.compactListMade();
+        g.compactListMade(mergeSizes);
     return g;
 }
 
-void CutGrid::compactListMade() {
+void CutGrid::compactListMade(bool mergeSizes) {
     // Neighbouring columns of one size become one.
-    for (int c = columns() - 2; c > kFirstSize; --c) {
+    for (int c = columns() - 2; mergeSizes && c > kFirstSize; --c) {
         if (size(c) != size(c - 1))
             continue;
         for (int r = kFirstColour; r <= rows() - 2; ++r)

@@ -66,12 +66,20 @@ public:
     QString copyRange(int left, int top, int right, int bottom) const;
     void clearRange(int left, int top, int right, int bottom);
 
+    // Fills every colour row from its first size column: cell k := b × ratio k, rounded half
+    // to even, 0 leaves the cell empty. All ratios (one per size column; empty = 0) are checked
+    // before any cell changes: a text, a negative or more than 4 decimals is refused naming its
+    // size, a result above 32768 naming the cell. Returns the refusal, empty when done.
+    QString applyRatios(const QStringList& ratios);
+
     // Rebuilds a stored lay; a list-made lay (each bundle its own row) is brought into matrix
     // form.
-    static CutGrid fromBundles(const QList<LayBundle>& bundles, bool listMade);
+    // `mergeSizes` false (the lay copy) keeps equal neighbouring sizes apart.
+    static CutGrid fromBundles(const QList<LayBundle>& bundles, bool listMade,
+                               bool mergeSizes = true);
 
 private:
-    void compactListMade();
+    void compactListMade(bool mergeSizes);
     QList<QStringList> cells_;  // [column][row]
 };
 

@@ -147,6 +147,51 @@ private Q_SLOTS:
         QCOMPARE(::walk(h), QStringLiteral("红M=2@3,2"));
     }
 
+    void ratios_data() {
+        QTest::addColumn<QStringList>("firstColumn");
+        QTest::addColumn<QStringList>("ratios");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("after");  // row 1 then row 2, cells of S M L
+        QTest::newRow("10, 5, 3 pieces")
+            << QStringList{"10", "5"} << QStringList{"1", "1.5", "2"} << ""
+            << "10 15 20 | 5 8 10";
+        QTest::newRow("ties to even")
+            << QStringList{"3", "1"} << QStringList{"1", "1.5", "2.5"} << ""
+            << "3 4 8 | 1 2 2";
+        QTest::newRow("zero and empty ratios")
+            << QStringList{"10", ""} << QStringList{"1", "0", ""} << ""
+            << "10 _ _ | _ _ _";
+        QTest::newRow("text") << QStringList{"10", "5"} << QStringList{"1", "a", "2"}
+                              << "尺码【M】的比例【a】无效"
+                              << "10 _ _ | 5 _ _";
+        QTest::newRow("negative") << QStringList{"10", "5"} << QStringList{"1", "1", "-1"}
+                                  << "尺码【L】的比例【-1】无效"
+                                  << "10 _ _ | 5 _ _";
+        QTest::newRow("five decimals") << QStringList{"10", "5"} << QStringList{"1", "1.00001", "2"}
+                                       << "尺码【M】的比例【1.00001】无效"
+                                       << "10 _ _ | 5 _ _";
+        QTest::newRow("over 32768") << QStringList{"10", "20000"} << QStringList{"1", "2", "1"}
+                                    << "第2行第2列超过数值范围,最大允许32768"
+                                    << "10 _ _ | 20000 _ _";
+    }
+    void ratios() {
+        QFETCH(QStringList, firstColumn);
+        QFETCH(QStringList, ratios);
+        QFETCH(QString, message);
+        QFETCH(QString, after);
+        CutGrid g =
+            grid({"红", "蓝"}, {"S", "M", "L"}, {firstColumn[0], "", "", firstColumn[1], "", ""});
+        QCOMPARE(g.applyRatios(ratios), message);
+        QStringList rows;
+        for (int r = 2; r <= 3; ++r) {
+            QStringList cells;
+            for (int c = 3; c <= 5; ++c)
+                cells << (g.cell(c, r).isEmpty() ? QStringLiteral("_") : g.cell(c, r));
+            rows << cells.join(' ');
+        }
+        QCOMPARE(rows.join(" | "), after);
+    }
+
     // A lay made by the list sheet: every bundle on a row of its own, a new column whenever
     // the size changes.
     void listMadeLay() {
@@ -171,6 +216,10 @@ private Q_SLOTS:
         QCOMPARE(m.sizeColumns(), 2);
         QCOMPARE(m.cell(2, 2), QStringLiteral("G1"));
         QCOMPARE(::walk(m), QStringLiteral("红S=1@2,2 红S=2@3,2"));
+        // The lay copy keeps equal neighbouring sizes of a list-made lay apart too.
+        QList<LayBundle> twoS{{"红", "S", 1, 2, 2, {}}, {"红", "S", 2, 3, 3, {}}};
+        QCOMPARE(CutGrid::fromBundles(twoS, true, false).sizeColumns(), 2);
+        QCOMPARE(CutGrid::fromBundles(twoS, true).sizeColumns(), 1);
     }
 };
 

@@ -18,6 +18,9 @@
 #include "orders/lays.h"
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
+#include "orders/tfccbl.h"
+#include "orders/tfcctj.h"
+#include "orders/tffzcc.h"
 #include "platform/db/connection.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
@@ -193,11 +196,9 @@ TFxzcd::TFxzcd(const WindowContext& context)
     C->setMaximumWidth(40);
     D = kit::edit(this, "D");
     D->setMaximumWidth(40);
-    TJ = kit::button(this, "TJ", QStringLiteral("统 计"), this, [this] {
-        recount();
-        if (CS->text().isEmpty() || CS->text() == QLatin1String("0"))
-            kit::prompt(QStringLiteral("您还没有输入裁数"), context_.ui());
-    });
+    TJ = kit::button(this, "TJ", QStringLiteral("统 计"), this, &TFxzcd::TJClick);
+    BL = kit::button(this, "BL", QStringLiteral("比 例"), this, &TFxzcd::BLClick);
+    FZCC = kit::button(this, "FZCC", QStringLiteral("复制裁床"), this, &TFxzcd::FZCCClick);
     DY = kit::button(this, "DY", QStringLiteral("打印(P)"), this, &TFxzcd::DYClick);
     BitBtn20 =
         kit::button(this, "BitBtn20", QStringLiteral("导  出"), this, &TFxzcd::BitBtn20Click);
@@ -211,6 +212,8 @@ TFxzcd::TFxzcd(const WindowContext& context)
     copyBar->addWidget(D);
     copyBar->addStretch();
     copyBar->addWidget(TJ);
+    copyBar->addWidget(BL);
+    copyBar->addWidget(FZCC);
     copyBar->addWidget(DY);
     copyBar->addWidget(BC);
     copyBar->addWidget(TC);
@@ -534,6 +537,51 @@ bool TFxzcd::BCClick() {
     }
     accept();
     return true;
+}
+
+void TFxzcd::TJClick() {
+    recount();
+    if (CS->text().isEmpty() || CS->text() == QLatin1String("0")) {
+        showError(QStringLiteral("您还没有输入裁数"));
+        return;
+    }
+    TFcctj(*this).exec();
+}
+
+void TFxzcd::BLClick() {
+    TFccbl::showFor(*this);
+}
+
+void TFxzcd::FZCCClick() {
+    TFfzcc(*this).exec();
+}
+
+bool TFxzcd::applyRatios(const QStringList& ratios) {
+    const QString refusal = grid_.applyRatios(ratios);
+    render();
+    recount();
+    if (!refusal.isEmpty())
+        showError(refusal);
+    return refusal.isEmpty();
+}
+
+void TFxzcd::takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts) {
+    if (parts.totalLay)
+        ZCC->setText(lay.totalLay);
+    if (parts.group)
+        CCZB->setCurrentText(lay.group);
+    if (parts.date && lay.date.isValid())
+        CCRQ->setDate(lay.date);
+    if (parts.dyeBatch)
+        ZDGH->setText(lay.dyeBatch);
+    if (parts.remark)
+        ZY->setText(lay.remark);
+    if (parts.bundles) {
+        grid_ = CutGrid::fromBundles(lay.bundles, listMade, false);
+        render();
+    }
+    selectCell(grid_.columns() - 1, grid_.rows() - 1);
+    StringGrid1->setFocus();
 }
 
 CuttingListHead TFxzcd::listHead() const {

@@ -60,6 +60,22 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
     void exportExcel(const QString& printCode) override;
 
+    // The tools of the bottom bar.
+    void TJClick();
+    void BLClick();
+    void FZCCClick();
+    // Fills the grid by ratios (the ratio window); false with the refusal shown.
+    bool applyRatios(const QStringList& ratios);
+    struct CopiedParts {
+        bool totalLay = false, group = false, date = false, dyeBatch = false, remark = false;
+        bool bundles = false;
+    };
+    // Takes the ticked parts of a stored lay (the lay copy); the lay's numbers stay the sheet's.
+    void takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts);
+    db::Connection& connection() const { return context_.db(); }
+    QChar layNumberingFlag() const { return layNumbering(); }
+    void tell(const QString& message) { showError(message); }
+
     // The lay the sheet would save, header and bundles.
     Lay currentLay() const;
 
@@ -72,7 +88,7 @@ public:
     QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
     QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr, *DY = nullptr;
-    QPushButton* BitBtn20 = nullptr;
+    QPushButton *BitBtn20 = nullptr, *BL = nullptr, *FZCC = nullptr;
 
 protected:
     void showEvent(QShowEvent* e) override;

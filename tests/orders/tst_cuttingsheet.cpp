@@ -1,15 +1,21 @@
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 
 #include "orders/cuttinglist.h"
 #include "orders/lays.h"
+#include "orders/tfccbl.h"
+#include "orders/tfcctj.h"
+#include "orders/tffzcc.h"
 #include "orders/tfxzcd.h"
 #include "ordersfixture.h"
 #include "platform/xlsx/workbookreader.h"
+#include "shell/routines.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -203,6 +209,97 @@ private Q_SLOTS:
         QCOMPARE(g.value(R + 6).value(5), QStringLiteral("合计"));
         QCOMPARE(g.value(R + 9).value(0), QStringLiteral("合计"));
         QCOMPARE(g.value(R + 9).value(5), QStringLiteral("9"));
+    }
+
+    void tools_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void tools() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        WatchingUi ui;
+        auto sheet = std::make_unique<TFxzcd>(sheetContext(desk, "XZCD", "新扎", ui));
+        TFxzcd& w = *sheet;
+        w.show();
+        for (const char* c : {"红", "蓝", "红"})
+            w.addColour(QString::fromUtf8(c));
+        for (const char* s : {"S", "M", "L"})
+            w.addSize(QString::fromUtf8(s));
+        w.typeCell(3, 2, "10");
+        w.typeCell(3, 3, "5");
+        w.typeCell(3, 4, "3");
+        {
+            TFcctj stats(w);
+            screenshot(stats, "cctj");
+            const auto at = [&](int r, int c) { return stats.StringGrid1->item(r, c)->text(); };
+            QCOMPARE(at(1, 0), QStringLiteral("红"));
+            QCOMPARE(at(1, 1), QStringLiteral("13"));  // both red rows
+            QCOMPARE(at(3, 0), QStringLiteral("合计→"));
+            QCOMPARE(at(0, 4), QStringLiteral("合计↓"));
+            QCOMPARE(at(3, 4), QStringLiteral("18"));
+        }
+        TFccbl& ratio = TFccbl::showFor(w);
+        ratio.setRatio(1, "1");
+        ratio.setRatio(2, "1.5");
+        ratio.setRatio(3, "x");
+        QVERIFY(!ratio.confirm());  // refused before any cell changes
+        QCOMPARE(w.grid().recount().bundles, 3);
+        ratio.setRatio(3, "2.5");
+        screenshot(ratio, "ccbl");
+        QVERIFY(ratio.confirm());
+        QCOMPARE(w.grid().cell(4, 2), QStringLiteral("15"));
+        QCOMPARE(w.grid().cell(5, 2), QStringLiteral("25"));
+        QCOMPARE(w.grid().cell(4, 3), QStringLiteral("8"));  // 7.5
+        QCOMPARE(w.grid().cell(4, 4), QStringLiteral("4"));  // 4.5
+        QCOMPARE(w.grid().cell(5, 4), QStringLiteral("8"));  // 7.5
+        QVERIFY(w.BCClick());                                // saves and closes
+        QVERIFY(!ratio.isVisible());
+        QVERIFY(!ratio.confirm());  // never into a closed sheet
+        sheet.reset();
+
+        // A list-made lay to copy from.
+        Lay listMade;
+        listMade.order = "1001";
+        listMade.date = QDate(2026, 12, 17);
+        listMade.remark = "备注一";
+        listMade.group = "裁床一组";
+        int row = 2;
+        for (int i = 0; i < 2; ++i)
+            listMade.bundles << LayBundle{"红", "S", 7, 2, row++, {}};
+        listMade.bundles << LayBundle{"红", "S", 9, 3, row++, {}};
+        LaySaveOptions o;
+        o.workingDate = QDate(2026, 12, 17);
+        o.sheetCode = "2";
+        SaveNewLay(desk.conn(), listMade, o, LogAuthor{"Admin", "pc"});
+
+        TFxzcd next(sheetContext(desk, "XZCD", "连扎", ui));
+        next.show();
+        next.DDH->setCurrentText("1001");
+        {
+            TFfzcc copy(next);
+            QCOMPARE(copy.CC->currentText(), QStringLiteral("2"));
+            QVERIFY(!copy.ZCC->isEnabled());
+            for (QCheckBox* c : {copy.CCZB, copy.CCRQ, copy.ZDGH, copy.CCMX})
+                c->setChecked(false);
+            QVERIFY(copy.confirm());
+        }
+        QCOMPARE(next.ZY->text(), QStringLiteral("备注一"));
+        QCOMPARE(next.grid().recount().bundles, 0);
+        {
+            TFfzcc copy(next);
+            QVERIFY(copy.confirm());
+        }
+        QCOMPARE(next.CCZB->currentText(), QString());  // no such cutting group listed
+        QCOMPARE(next.grid().sizeColumns(), 2);         // equal neighbouring sizes kept apart
+        QCOMPARE(next.grid().colourRows(), 2);
+        QCOMPARE(next.QSZH->text(), QStringLiteral("13"));
+        QCOMPARE(next.ZHZH->text(), QStringLiteral("15"));
+        TFfzcc none(next);
+        for (QCheckBox* c : {none.CCZB, none.CCRQ, none.ZDGH, none.ZY, none.CCMX})
+            c->setChecked(false);
+        QVERIFY(!none.confirm());
+        QCOMPARE(ui.lastMessage().section(": ", 1), QStringLiteral("请选择要复制的项目"));
     }
 };
 

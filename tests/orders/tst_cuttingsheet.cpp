@@ -2,6 +2,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,7 +16,10 @@
 #include "orders/tffzcc.h"
 #include "orders/tfxzcd.h"
 #include "ordersfixture.h"
+#include "platform/report/painter.h"
+#include "platform/report/templatefile.h"
 #include "platform/xlsx/workbookreader.h"
+#include "printing/templatestore.h"
 #include "shell/routines.h"
 #include "support/testregistry.h"
 
@@ -39,6 +44,15 @@ void screenshot(QWidget& w, const QString& name) {
         return;
     QDir().mkpath(dir);
     QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+// Keeps a printed file beside the screenshots.
+void keepForLooking(const QString& file) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QFile::remove(dir + "/" + QFileInfo(file).fileName());
+        QFile::copy(file, dir + "/" + QFileInfo(file).fileName());
+    }
 }
 
 WindowContext sheetContext(test::OrdersDesk& desk, const QString& mode, const QString& bt2,
@@ -192,6 +206,26 @@ private Q_SLOTS:
         Q_UNUSED(d);
 
         QTemporaryDir dir;
+        // Both built-in templates print the saved bundle numbers beside the pieces.
+        for (const QString name : {"裁床报表", "裁床报表一"}) {
+            ExtractedTemplate tpl;
+            tpl.name = name;
+            tpl.settings = "10000070";
+            tpl.tpl = report::loadTemplateFile(test::sourceDir() + "/report/" + name + ".qrt");
+            const QString pdf = dir.filePath(name + ".pdf");
+            report::writePdf(layoutFor(PrintAction::Preview, "CCBB_XZCD", w, tpl), pdf);
+            QProcess text;
+            text.start("pdftotext", {"-layout", pdf, "-"});
+            QVERIFY(text.waitForFinished());
+            const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+            QVERIFY2(printed.contains("裁床单扎号编排表"), qPrintable(printed));
+            // Row 蓝: bundles 2, 5, 8 with 33, 43, 53 pieces.
+            QVERIFY2(printed.contains(QRegularExpression("蓝\\s+2\\s+33\\s+5\\s+43\\s+8\\s+53")),
+                     qPrintable(printed));
+            QVERIFY2(printed.contains("合计 9/387"), qPrintable(printed));
+            if (name == QStringLiteral("裁床报表"))
+                keepForLooking(pdf);
+        }
         const QString path = dir.filePath("list.xlsx");
         ui.fileAnswers.enqueue(path);
         w.BitBtn20Click();

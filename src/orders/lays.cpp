@@ -415,9 +415,11 @@ std::optional<Lay> LoadLay(db::Connection& conn, const QString& order, int lay, 
 }
 
 QList<int> LaysOfOrder(db::Connection& conn, const QString& order) {
+    // Order numbers are typed without regard to case; FCut holds the stored spelling.
+    const auto ref = orderlists::findOrder(conn, orderlists::entryOrder(order));
     const db::Rows rows = conn.query(
         QStringLiteral("SELECT ChuangHao FROM FCut WHERE DingDanHao = ? ORDER BY ChuangHao"),
-        {orderlists::entryOrder(order)});
+        {ref ? ref->number : orderlists::entryOrder(order)});
     QList<int> out;
     for (int r = 0; r < rows.size(); ++r)
         out << int(rows.integer(r, "ChuangHao"));

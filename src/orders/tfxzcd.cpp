@@ -1,11 +1,14 @@
 #include "orders/tfxzcd.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -188,6 +191,8 @@ TFxzcd::TFxzcd(const WindowContext& context)
             render();
     });
 
+    StringGrid1->installEventFilter(this);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     BC = kit::button(this, "BC", QStringLiteral("保存(S)"), this, [this] { BCClick(); });
     FZ = kit::button(this, "FZ", QStringLiteral("复 制"), this, &TFxzcd::copyColumns);
@@ -536,6 +541,43 @@ bool TFxzcd::BCClick() {
         chainInto(context_, QStringLiteral("B59"), values);
     }
     accept();
+    return true;
+}
+
+bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copySelection();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            pasteText(QGuiApplication::clipboard()->text());
+            return true;
+        }
+    }
+    return QuillonForm::eventFilter(watched, event);
+}
+
+void TFxzcd::copySelection() {
+    const auto ranges = StringGrid1->selectedRanges();
+    if (ranges.isEmpty())
+        return;
+    const QTableWidgetSelectionRange r = ranges.first();
+    QGuiApplication::clipboard()->setText(
+        grid_.copyRange(r.leftColumn(), r.topRow(), r.rightColumn(), r.bottomRow()));
+}
+
+bool TFxzcd::pasteText(const QString& text) {
+    const int col = std::max(StringGrid1->currentColumn(), int(CutGrid::kDyeColumn));
+    const int row = std::max(StringGrid1->currentRow(), int(CutGrid::kFirstColour));
+    const QString refusal = grid_.paste(col, row, text);
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return false;
+    }
+    render();
+    recount();
     return true;
 }
 

@@ -60,6 +60,11 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
     void exportExcel(const QString& printCode) override;
 
+    // Ctrl+C / Ctrl+V in the grid: the selected range as tab-separated lines; a paste is
+    // refused whole with its message.
+    void copySelection();
+    bool pasteText(const QString& text);
+
     // The tools of the bottom bar.
     void TJClick();
     void BLClick();
@@ -93,6 +98,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
     void restoreValues(const db::LayoutRow& row) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void storeValues(db::LayoutRow& row) override;
 
 private:

@@ -148,6 +148,23 @@ private Q_SLOTS:
             QCOMPARE(ui.lastMessage().section(": ", 1), QStringLiteral("修改成功"));
         }
         QCOMPARE(ranges(desk.conn()), QStringLiteral("1:1-9 2:10-21"));
+        // A paste with text in a size cell is refused whole.
+        {
+            TFxzcd p(sheetContext(desk, "XZCD", "连扎", ui));
+            p.show();
+            p.DDH->setCurrentText("1001");
+            p.addColour("红");
+            p.addSize("S");
+            p.addSize("M");
+            p.StringGrid1->setCurrentCell(2, 3);
+            QVERIFY(!p.pasteText("5\tx"));
+            QCOMPARE(ui.lastMessage().section(": ", 1),
+                     QStringLiteral("第2行第4列只能粘贴数字：x"));
+            QCOMPARE(p.grid().recount().bundles, 0);
+            QVERIFY(p.pasteText("5\t6"));
+            QCOMPARE(p.CS->text(), QStringLiteral("11"));
+            QCOMPARE(p.ZHZH->text(), QStringLiteral("23"));
+        }
         // A save refused by its checks leaves the sheet open and the database alone.
         TFxzcd w(sheetContext(desk, "XZCD", "连扎", ui));
         w.show();

@@ -4,12 +4,16 @@
 #include "orders/tfscdd.h"
 #include "orders/tfszhcc.h"
 #include "orders/tfxgzcs.h"
+#include "orders/tfxzcd.h"
 #include "orders/tfxzdd.h"
+#include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
 namespace quillon::orders {
 
 void registerWindows(WindowRegistry& registry) {
+    addPrintEntry({QStringLiteral("CCBB_XZCD"), false, PrintOwners(QStringLiteral("TFxzcd")),
+                   PrintDispatchEntry::Export::Window});
     registry.add(QStringLiteral("TFxzdd"),
                  [](const WindowContext& context) { return new TFxzdd(context); });
     registry.add(QStringLiteral("TFscdd"),
@@ -20,6 +24,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFszhcc(context); });
     registry.add(QStringLiteral("TFxgzcs"),
                  [](const WindowContext& context) { return new TFxgzcs(context); });
+    registry.add(QStringLiteral("TFxzcd"),
+                 [](const WindowContext& context) { return new TFxzcd(context); });
 }
 
 }  // namespace quillon::orders

@@ -30,6 +30,9 @@ inline QString outsourcingTable(const QString& head) {
 // The order-head counter CONF.TiaoMaHead: held while a head is issued and the order's tables
 // are made, renamed or dropped. Always taken before any order's lock.
 inline constexpr qint64 headCounterKey = qint64(0x48454144) << 32;  // "HEAD"
+// The running lay number FCut.ZongChuangCi across all orders: held while a save issues one.
+// Taken after the order's lock.
+inline constexpr qint64 totalLayKey = qint64(0x5A434349) << 32;  // "ZCCI"
 // One order, by its bar-code head: held by whatever reads and writes the order's tables in one
 // step (captures and their limits). Throws DbError for a head that is not a bar-code head.
 qint64 orderLockKey(const QString& head);

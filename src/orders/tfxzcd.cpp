@@ -1,0 +1,763 @@
+#include "orders/tfxzcd.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "domain/orderheads.h"
+#include "orders/lays.h"
+#include "orders/orderlists.h"
+#include "orders/orderstore.h"
+#include "orders/tfccbl.h"
+#include "orders/tfcctj.h"
+#include "orders/tffzcc.h"
+#include "platform/db/connection.h"
+#include "printing/tfprint.h"
+#include "shell/appstate.h"
+#include "shell/exportbook.h"
+#include "shell/flags.h"
+#include "shell/formkit.h"
+#include "shell/handover.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+
+QLineEdit* readOnly(QWidget* parent, const char* name) {
+    QLineEdit* e = kit::edit(parent, name);
+    e->setReadOnly(true);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, kMoneyGreen);
+    e->setPalette(p);
+    return e;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, bool editable) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(editable);
+    return c;
+}
+
+}  // namespace
+
+TFxzcd::TFxzcd(const WindowContext& context)
+    : QuillonForm(QStringLiteral("新增裁单"), context.owner), context_(context) {
+    const QString title = changeMode() ? QStringLiteral("修改裁单") : QStringLiteral("新增裁单");
+    kit::setUp(this, "Fxzcd", title, QSize(1100, 680));
+    BT = kit::heading(title, 1.6);
+    BT->setObjectName(QStringLiteral("BT"));
+    BT->setAlignment(Qt::AlignCenter);
+    BT2 = kit::named<QLabel>(this, "BT2", context.bt2);
+    BT2->setVisible(false);
+
+    DDH = combo(this, "DDH", true);
+    KH = combo(this, "KH", true);
+    CC = readOnly(this, "CC");
+    CC_XG = combo(this, "CC_XG", false);
+    QSZH = readOnly(this, "QSZH");
+    ZHZH = readOnly(this, "ZHZH");
+    DQZH = readOnly(this, "DQZH");
+    CS = readOnly(this, "CS");
+    ZCC = readOnly(this, "ZCC");
+    CCRQ = new QDateEdit(this);
+    CCRQ->setObjectName(QStringLiteral("CCRQ"));
+    CCRQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    CCRQ->setCalendarPopup(true);
+    CCZB = combo(this, "CCZB", false);
+    ZY = kit::edit(this, "ZY");
+    ZDGH = kit::edit(this, "ZDGH");
+
+    auto* header = new QGridLayout;
+    const auto pair = [header](int r, int c, const QString& caption, QWidget* field) {
+        header->addWidget(new QLabel(caption), r, c * 2);
+        header->addWidget(field, r, c * 2 + 1);
+    };
+    auto* lay = new QWidget(this);
+    auto* layBox = new QHBoxLayout(lay);
+    layBox->setContentsMargins(0, 0, 0, 0);
+    layBox->addWidget(CC);
+    layBox->addWidget(CC_XG);
+    pair(0, 0, QStringLiteral("订 单 号"), DDH);
+    pair(0, 1, QStringLiteral("款    号"), KH);
+    pair(0, 2, QStringLiteral("床    次"), lay);
+    pair(0, 3, QStringLiteral("总 床 次"), ZCC);
+    pair(1, 0, QStringLiteral("起始扎号"), QSZH);
+    pair(1, 1, QStringLiteral("最后扎号"), ZHZH);
+    pair(1, 2, QStringLiteral("当前扎号"), DQZH);
+    pair(1, 3, QStringLiteral("裁    数"), CS);
+    pair(2, 0, QStringLiteral("裁床日期"), CCRQ);
+    pair(2, 1, QStringLiteral("裁床组别"), CCZB);
+    pair(2, 2, QStringLiteral("摘    要"), ZY);
+    pair(2, 3, QStringLiteral("整单缸号"), ZDGH);
+
+    // Pickers.
+    Edit1 = kit::edit(this, "Edit1", 12);
+    chima = kit::edit(this, "chima", 12);
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setToolTip(QStringLiteral("单击右键，编辑颜色！"));
+    ListBox2 = new QListWidget(this);
+    ListBox2->setObjectName(QStringLiteral("ListBox2"));
+    ListBox2->setToolTip(QStringLiteral("单击右键，编辑尺码！"));
+    for (QLineEdit* e : {Edit1, chima})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            if (t != t.toUpper())
+                e->setText(t.toUpper());
+        });
+    const auto picker = [this](const QString& caption, QLineEdit* typed, QListWidget* list,
+                               const char* add, const char* del, const char* ins, auto addSlot,
+                               auto delSlot, auto insSlot) {
+        auto* box = new QGroupBox(caption, this);
+        auto* v = new QVBoxLayout(box);
+        v->addWidget(typed);
+        v->addWidget(list);
+        auto* bar = new QHBoxLayout;
+        bar->addWidget(kit::button(box, add, QStringLiteral("增 加"), this, addSlot));
+        bar->addWidget(kit::button(box, del, QStringLiteral("删 除"), this, delSlot));
+        bar->addWidget(kit::button(box, ins, QStringLiteral("插 入↓"), this, insSlot));
+        v->addLayout(bar);
+        return box;
+    };
+    auto* colours = picker(
+        QStringLiteral("色号"), Edit1, ListBox1, "ZJS", "SCS", "CRS",
+        [this] {
+            if (Edit1->text().trimmed().isEmpty())
+                return kit::prompt(QStringLiteral("请输入颜色"), context_.ui());
+            addColour(Edit1->text());
+            Edit1->setFocus();
+            Edit1->selectAll();
+        },
+        &TFxzcd::deleteColour,
+        [this] {
+            if (!ListBox1->currentItem())
+                return kit::prompt(QStringLiteral("请输入色码"), context_.ui());
+            addColour(ListBox1->currentItem()->text());
+        });
+    auto* sizes = picker(
+        QStringLiteral("尺码"), chima, ListBox2, "ZJC", "SCC", "CRC",
+        [this] {
+            if (chima->text().trimmed().isEmpty())
+                return kit::prompt(QStringLiteral("请输入尺码"), context_.ui());
+            addSize(chima->text());
+            chima->setFocus();
+        },
+        &TFxzcd::deleteSize,
+        [this] {
+            if (!ListBox2->currentItem())
+                return kit::prompt(QStringLiteral("请输入尺码"), context_.ui());
+            addSize(ListBox2->currentItem()->text());
+        });
+    connect(Edit1, &QLineEdit::returnPressed, this,
+            [colours] { colours->findChild<QPushButton*>(QStringLiteral("ZJS"))->click(); });
+    connect(chima, &QLineEdit::returnPressed, this,
+            [sizes] { sizes->findChild<QPushButton*>(QStringLiteral("ZJC"))->click(); });
+    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { addColour(i->text()); });
+    connect(ListBox2, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* i) { addSize(i->text()); });
+
+    StringGrid1 = new QTableWidget(this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->horizontalHeader()->setVisible(false);
+    StringGrid1->verticalHeader()->setVisible(false);
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col) { selectCell(col, row); });
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (rendering_)
+            return;
+        const int c = item->column(), r = item->row();
+        if (grid_.isSizeCell(c, r))
+            typeCell(c, r, item->text());
+        else if (c == CutGrid::kDyeColumn && r >= CutGrid::kFirstColour && r < grid_.rows() - 1)
+            grid_.setCell(c, r, item->text());
+        else
+            render();
+    });
+
+    StringGrid1->installEventFilter(this);
+    StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
+    BC = kit::button(this, "BC", QStringLiteral("保存(S)"), this, [this] { BCClick(); });
+    FZ = kit::button(this, "FZ", QStringLiteral("复 制"), this, &TFxzcd::copyColumns);
+    C = kit::edit(this, "C");
+    C->setText(QStringLiteral("1"));
+    C->setMaximumWidth(40);
+    D = kit::edit(this, "D");
+    D->setMaximumWidth(40);
+    TJ = kit::button(this, "TJ", QStringLiteral("统 计"), this, &TFxzcd::TJClick);
+    BL = kit::button(this, "BL", QStringLiteral("比 例"), this, &TFxzcd::BLClick);
+    FZCC = kit::button(this, "FZCC", QStringLiteral("复制裁床"), this, &TFxzcd::FZCCClick);
+    DY = kit::button(this, "DY", QStringLiteral("打印(P)"), this, &TFxzcd::DYClick);
+    BitBtn20 =
+        kit::button(this, "BitBtn20", QStringLiteral("导  出"), this, &TFxzcd::BitBtn20Click);
+    BitBtn20->setVisible(false);
+    kit::shortcut(this, "Ctrl+P", [this] { DYClick(); });
+    auto* copyBar = new QHBoxLayout;
+    copyBar->addWidget(FZ);
+    copyBar->addWidget(new QLabel(QStringLiteral("从第")));
+    copyBar->addWidget(C);
+    copyBar->addWidget(new QLabel(QStringLiteral("列复制到")));
+    copyBar->addWidget(D);
+    copyBar->addStretch();
+    copyBar->addWidget(TJ);
+    copyBar->addWidget(BL);
+    copyBar->addWidget(FZCC);
+    copyBar->addWidget(DY);
+    copyBar->addWidget(BC);
+    copyBar->addWidget(TC);
+    kit::shortcut(this, "Ctrl+S", [this] { BCClick(); });
+    kit::shortcut(this, "Ctrl+Q", [this] { reject(); });
+
+    auto* pickers = new QVBoxLayout;
+    pickers->addWidget(colours);
+    pickers->addWidget(sizes);
+    auto* body = new QHBoxLayout;
+    body->addLayout(pickers, 1);
+    body->addWidget(StringGrid1, 4);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(BT);
+    main->addLayout(header);
+    main->addLayout(body, 1);
+    main->addLayout(copyBar);
+
+    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_)
+            orderChanged();
+    });
+    connect(CC_XG, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_)
+            loadChosenLay();
+    });
+    render();
+}
+
+QChar TFxzcd::layNumbering() const {
+    return LayNumbering(context_.state().ConfiguredFlags);
+}
+
+void TFxzcd::showEvent(QShowEvent* e) {
+    QuillonForm::showEvent(e);
+    if (!prepared_) {
+        prepare();
+        prepared_ = true;
+    }
+}
+
+void TFxzcd::restoreValues(const db::LayoutRow& row) {
+    Q_UNUSED(row);
+}
+
+void TFxzcd::storeValues(db::LayoutRow& row) {
+    row.a[2] = StringGrid1->columnWidth(CutGrid::kDyeColumn);
+}
+
+void TFxzcd::prepare() {
+    const AppState& st = context_.state();
+    auto& conn = context_.db();
+    const QDate today = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
+    CCRQ->setDate(today);
+    CCZB->addItem(QString());
+    CCZB->addItems(CuttingGroups(conn));
+    KH->addItems(orderlists::styles(conn, false));
+    KH->setEnabled(StyleFirst(st.ConfiguredFlags));
+    DDH->addItems(orderlists::orders(conn, false));
+    if (const auto latest = orderlists::latestOrder(conn, false))
+        DDH->setCurrentText(latest->number);
+    ZCC->setReadOnly(layNumbering() != u'2');
+    CC_XG->setVisible(changeMode());
+    CC->setVisible(!changeMode());
+    if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
+        BC->setText(QStringLiteral("下一步(S)"));
+    if (newNumbering()) {
+        DDH->setEnabled(false);
+        clearSheet();
+        CC->setText(QStringLiteral("1"));
+        QSZH->setText(QStringLiteral("1"));
+        ZHZH->setText(QStringLiteral("1"));
+        DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
+        KH->setCurrentText(OrderStore(conn).newestStyle());
+        ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+    } else {
+        prepared_ = true;
+        orderChanged();
+    }
+    const db::Rows colours = conn.query(QStringLiteral("SELECT FullName FROM COLOR ORDER BY Code"));
+    for (int r = 0; r < colours.size(); ++r)
+        ListBox1->addItem(colours.text(r, "FullName"));
+    const db::Rows sizes = conn.query(QStringLiteral("SELECT FullName FROM CHIMA ORDER BY Code"));
+    for (int r = 0; r < sizes.size(); ++r)
+        ListBox2->addItem(sizes.text(r, "FullName"));
+}
+
+void TFxzcd::clearSheet() {
+    grid_ = CutGrid();
+    curCol_ = CutGrid::kDyeColumn;
+    curRow_ = 1;
+    for (QLineEdit* e : {CC, QSZH, ZHZH, DQZH, CS})
+        e->clear();
+    render();
+}
+
+void TFxzcd::orderChanged() {
+    auto& conn = context_.db();
+    clearSheet();
+    const QString order = orderlists::entryOrder(DDH->currentText());
+    const auto ref = orderlists::findOrder(conn, order);
+    if (!StyleFirst(context_.state().ConfiguredFlags))
+        KH->setCurrentText(ref ? ref->style : QString());
+    if (changeMode()) {
+        const bool was = prepared_;
+        prepared_ = false;
+        CC_XG->clear();
+        CC_XG->addItem(QString());
+        if (ref)
+            for (int l : LaysOfOrder(conn, ref->number))
+                CC_XG->addItem(QString::number(l));
+        prepared_ = was;
+        return;
+    }
+    if (const auto next = NextLayNumbers(conn, order)) {
+        CC->setText(QString::number(next->lay));
+        QSZH->setText(QString::number(next->bundle));
+        ZHZH->setText(QString::number(next->bundle));
+        const QDate today =
+            QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
+        ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+    }
+}
+
+void TFxzcd::loadChosenLay() {
+    clearSheet();
+    bool ok = false;
+    const int lay = CC_XG->currentText().toInt(&ok);
+    if (!ok)
+        return;
+    int code = 1;
+    const auto stored = LoadLay(context_.db(), DDH->currentText(), lay, &code);
+    if (!stored)
+        return;
+    grid_ = CutGrid::fromBundles(stored->bundles, code == 2);
+    CC->setText(QString::number(lay));
+    QSZH->setText(QString::number(stored->startBundle));
+    ZCC->setText(stored->totalLay);
+    CCZB->setCurrentText(stored->group);
+    if (stored->date.isValid())
+        CCRQ->setDate(stored->date);
+    ZDGH->setText(stored->dyeBatch);
+    ZY->setText(stored->remark);
+    render();
+    recount();
+    StringGrid1->setFocus();
+}
+
+void TFxzcd::render() {
+    rendering_ = true;
+    StringGrid1->setColumnCount(grid_.columns());
+    StringGrid1->setRowCount(grid_.rows());
+    const QColor fixed = palette().color(QPalette::Button);
+    for (int c = 0; c < grid_.columns(); ++c)
+        for (int r = 0; r < grid_.rows(); ++r) {
+            auto* item = new QTableWidgetItem(grid_.cell(c, r));
+            const bool isFixed = c < CutGrid::kDyeColumn || r < CutGrid::kFirstColour;
+            const bool spare = c == grid_.columns() - 1 || r == grid_.rows() - 1;
+            if (isFixed) {
+                item->setBackground(fixed);
+                item->setTextAlignment(Qt::AlignCenter);
+            }
+            if (isFixed || spare)
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            if (grid_.isSizeCell(c, r) && grid_.cell(c, r) == QLatin1String("0"))
+                item->setBackground(Qt::yellow);
+            StringGrid1->setItem(r, c, item);
+        }
+    rendering_ = false;
+}
+
+void TFxzcd::addColour(const QString& colour) {
+    curRow_ = grid_.insertColour(curRow_, colour.trimmed());
+    render();
+    StringGrid1->setCurrentCell(curRow_, std::max(curCol_, int(CutGrid::kFirstSize)));
+    recount();
+}
+
+void TFxzcd::addSize(const QString& size) {
+    curCol_ = grid_.insertSize(curCol_, size.trimmed());
+    render();
+    recount();
+}
+
+void TFxzcd::deleteColour() {
+    grid_.removeColour(curRow_ >= grid_.rows() - 1 ? grid_.rows() - 2 : curRow_);
+    curRow_ = std::min(curRow_, grid_.rows() - 2);
+    render();
+    recount();
+}
+
+void TFxzcd::deleteSize() {
+    grid_.removeSize(curCol_ >= grid_.columns() - 1 ? grid_.columns() - 2 : curCol_);
+    curCol_ = std::min(curCol_, grid_.columns() - 2);
+    render();
+    recount();
+}
+
+void TFxzcd::typeCell(int col, int row, const QString& text) {
+    bool clamped = false;
+    grid_.setCell(col, row, CutGrid::typedPieces(text, &clamped));
+    render();
+    if (clamped)
+        kit::prompt(QStringLiteral("超过数值范围,最大允许32768"), context_.ui());
+    recount();
+}
+
+void TFxzcd::selectCell(int col, int row) {
+    if (col < 0 || row < 0)
+        return;
+    // The spare row or column stands for the last colour or size.
+    curCol_ = col >= grid_.columns() - 1 ? grid_.columns() - 2 : col;
+    curRow_ = row >= grid_.rows() - 1 ? grid_.rows() - 2 : row;
+    selCol_ = col;
+    selRow_ = row;
+    recount();
+}
+
+void TFxzcd::recount() {
+    if (QSZH->text().isEmpty())
+        return;
+    const auto n = grid_.recount();
+    const int start = QSZH->text().toInt();
+    ZHZH->setText(QString::number(n.bundles ? start + n.bundles - 1 : start));
+    CS->setText(n.bundles ? QString::number(n.pieces) : QString());
+    const auto bundle = grid_.bundleAt(selCol_, selRow_, start);
+    DQZH->setText(bundle ? QString::number(*bundle) : QString());
+}
+
+void TFxzcd::copyColumns() {
+    bool ok = false;
+    const int c = C->text().toInt(&ok);
+    if (!ok)
+        return;
+    bool dOk = false;
+    const int d = D->text().toInt(&dOk);
+    grid_.copyColumn(c, dOk ? std::optional<int>(d) : std::nullopt);
+    render();
+    recount();
+}
+
+Lay TFxzcd::currentLay() const {
+    Lay l;
+    l.order = orderlists::entryOrder(DDH->currentText());
+    l.style = KH->currentText().trimmed();
+    l.lay = CC_XG->isVisible() || changeMode() ? CC_XG->currentText().toInt() : CC->text().toInt();
+    l.startBundle = QSZH->text().toInt();
+    l.totalLay = ZCC->text();
+    l.date = CCRQ->date();
+    l.group = CCZB->currentText();
+    l.remark = ZY->text();
+    l.dyeBatch = ZDGH->text();
+    l.bundles = grid_.bundles();
+    return l;
+}
+
+void TFxzcd::showError(const QString& message) {
+    kit::prompt(message, context_.ui());
+}
+
+bool TFxzcd::BCClick() {
+    recount();
+    if (const QString refusal = grid_.saveRefusal(); !refusal.isEmpty()) {
+        showError(refusal);
+        return false;
+    }
+    if (!ZCC->isReadOnly() && ZCC->text().trimmed().isEmpty()) {
+        showError(QStringLiteral("总床次不能为空"));
+        return false;
+    }
+    if (ZHZH->text().toInt() > kMaxBundle) {
+        showError(QStringLiteral(
+            "扎号超出系统最大范围90000,请联系软件开发商,右边起第8位数值5以上作扎号"));
+        return false;
+    }
+    auto& conn = context_.db();
+    const Lay lay = currentLay();
+    try {
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM KuanHao WHERE KuanHao = ?"), {lay.style})
+                 .isValid()) {
+            showError(QStringLiteral("找不到款号,请先[新增款号]"));
+            return false;
+        }
+    } catch (const Error& e) {
+        showError(e.message());
+        return false;
+    }
+    const AppState& st = context_.state();
+    LaySaveOptions o;
+    o.newNumbering = newNumbering();
+    o.layNumbering = layNumbering();
+    o.orderNeedsDetail = OrderNeedsDetail(st.ConfiguredFlags);
+    o.workingDate = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
+    o.user = st.currentUser();
+    o.billName = BT->text();
+    o.modeString = context_.mode;
+    o.withOutsourcing = st.CompanyName == QStringLiteral("Marsalo针织");
+    SavedLay saved;
+    try {
+        saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
+                             : SaveNewLay(conn, lay, o, LogAuthor::of(st));
+    } catch (const db::DbError&) {
+        // A failed change stays open with its contents too.
+        showError(changeMode() ? QStringLiteral("修改不成功") : QStringLiteral("保存不成功"));
+        return false;
+    } catch (const Error& e) {
+        showError(e.message());
+        return false;
+    }
+    // Told once committed, never while the locks are held.
+    showError(changeMode() ? QStringLiteral("修改成功") : QStringLiteral("保存成功"));
+    if (saved.moved)
+        showError(saved.movedNotice());
+    if (!changeMode() && ChainedEntry(st.ConfiguredFlags)) {
+        hide();
+        HandOver values;
+        values.style = lay.style;
+        values.order = saved.order;
+        values.lay = saved.lay;
+        chainInto(context_, QStringLiteral("B59"), values);
+    }
+    accept();
+    return true;
+}
+
+bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Copy)) {
+            copySelection();
+            return true;
+        }
+        if (key->matches(QKeySequence::Paste)) {
+            pasteText(QGuiApplication::clipboard()->text());
+            return true;
+        }
+    }
+    return QuillonForm::eventFilter(watched, event);
+}
+
+void TFxzcd::copySelection() {
+    const auto ranges = StringGrid1->selectedRanges();
+    if (ranges.isEmpty())
+        return;
+    const QTableWidgetSelectionRange r = ranges.first();
+    QGuiApplication::clipboard()->setText(
+        grid_.copyRange(r.leftColumn(), r.topRow(), r.rightColumn(), r.bottomRow()));
+}
+
+bool TFxzcd::pasteText(const QString& text) {
+    const int col = std::max(StringGrid1->currentColumn(), int(CutGrid::kDyeColumn));
+    const int row = std::max(StringGrid1->currentRow(), int(CutGrid::kFirstColour));
+    const QString refusal = grid_.paste(col, row, text);
+    if (!refusal.isEmpty()) {
+        showError(refusal);
+        return false;
+    }
+    render();
+    recount();
+    return true;
+}
+
+void TFxzcd::TJClick() {
+    recount();
+    if (CS->text().isEmpty() || CS->text() == QLatin1String("0")) {
+        showError(QStringLiteral("您还没有输入裁数"));
+        return;
+    }
+    TFcctj(*this).exec();
+}
+
+void TFxzcd::BLClick() {
+    TFccbl::showFor(*this);
+}
+
+void TFxzcd::FZCCClick() {
+    TFfzcc(*this).exec();
+}
+
+bool TFxzcd::applyRatios(const QStringList& ratios) {
+    const QString refusal = grid_.applyRatios(ratios);
+    render();
+    recount();
+    if (!refusal.isEmpty())
+        showError(refusal);
+    return refusal.isEmpty();
+}
+
+void TFxzcd::takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts) {
+    if (parts.totalLay)
+        ZCC->setText(lay.totalLay);
+    if (parts.group)
+        CCZB->setCurrentText(lay.group);
+    if (parts.date && lay.date.isValid())
+        CCRQ->setDate(lay.date);
+    if (parts.dyeBatch)
+        ZDGH->setText(lay.dyeBatch);
+    if (parts.remark)
+        ZY->setText(lay.remark);
+    if (parts.bundles) {
+        grid_ = CutGrid::fromBundles(lay.bundles, listMade, false);
+        render();
+    }
+    selectCell(grid_.columns() - 1, grid_.rows() - 1);
+    StringGrid1->setFocus();
+}
+
+CuttingListHead TFxzcd::listHead() const {
+    CuttingListHead h;
+    h.order = orderlists::entryOrder(DDH->currentText());
+    h.style = KH->currentText().trimmed();
+    h.lay = changeMode() ? CC_XG->currentText() : CC->text();
+    h.totalLay = ZCC->text();
+    h.pieces = CS->text();
+    h.group = CCZB->currentText();
+    h.date = CCRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.currentBundle = DQZH->text();
+    h.start = QSZH->text();
+    h.last = ZHZH->text();
+    h.dyeBatch = ZDGH->text();
+    h.remark = ZY->text();
+    return h;
+}
+
+void TFxzcd::preparePrint() {
+    summary_ = SummariseCut(grid_);
+    headerValues_ = CuttingHeaderValues(context_.db(), KH->currentText(), DDH->currentText());
+}
+
+void TFxzcd::DYClick() {
+    recount();
+    if (CS->text().isEmpty() || CS->text() == QLatin1String("0")) {
+        showError(QStringLiteral("您还没有输入裁数"));
+        return;
+    }
+    try {
+        preparePrint();
+    } catch (const Error& e) {
+        showError(e.message());
+        return;
+    }
+    AppState& st = context_.state();
+    const QString mode = std::exchange(st.BillMode, QStringLiteral("CCBB_XZCD"));
+    {
+        TFPrint dialog(this, QStringLiteral("CCBB_XZCD"), this);
+        dialog.exec();
+    }
+    st.BillMode = mode;
+    BCClick();
+}
+
+report::DataSets TFxzcd::printData(const QString&, PrintAction, const QString& templateSettings) {
+    templateSettings_ = templateSettings;
+    report::DataSets d;
+    d.setCount(QStringLiteral("ColorI"), grid_.colourRows());
+    d.setCount(QStringLiteral("ChiMaI"), grid_.sizeColumns());
+    d.setCount(QStringLiteral("ColorII"), summary_.rowCount());
+    d.setCount(QStringLiteral("ChiMaII"), summary_.pairCount());
+    return d;
+}
+
+QVariant TFxzcd::printValue(const QString& name, const report::Records& at) {
+    const QString n = name.trimmed();
+    const auto is = [&n](const char* s) {
+        return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
+    };
+    const CuttingListHead h = listHead();
+    const int row = CutGrid::kFirstColour + at.current(QStringLiteral("ColorI"));
+    const int col = CutGrid::kFirstSize + at.current(QStringLiteral("ChiMaI"));
+    const int si = at.current(QStringLiteral("ColorII")),
+              sj = at.current(QStringLiteral("ChiMaII"));
+    const bool inGrid = row <= grid_.rows() - 2 && col <= grid_.columns() - 2;
+    const bool inSummary = si < summary_.rowCount() && sj < summary_.pairCount();
+    if (is("订单号"))
+        return h.order;
+    if (is("款号"))
+        return h.style;
+    if (is("裁床组别"))
+        return h.group;
+    if (is("裁床日期"))
+        return h.date;
+    if (is("整单缸号"))
+        return h.dyeBatch;
+    if (is("摘要"))
+        return h.remark;
+    if (is("床次"))
+        return h.lay;
+    if (is("总床次"))
+        return h.totalLay;
+    if (is("起始扎号"))
+        return h.start;
+    if (is("最后扎号"))
+        return h.last;
+    if (is("整床裁数") || is("床裁数"))
+        return h.pieces;
+    if (is("整床扎数") || is("床扎数"))
+        return h.last.toInt() - h.start.toInt() + 1;
+    if (is("色码"))
+        return inGrid ? grid_.colour(row) : QString();
+    if (is("缸号"))
+        return inGrid ? grid_.cell(CutGrid::kDyeColumn, row) : QString();
+    if (is("尺码"))
+        return inGrid ? grid_.size(col) : QString();
+    if (is("数量"))
+        return inGrid ? grid_.cell(col, row) : QString();
+    if (is("扎号")) {
+        const auto b = inGrid ? grid_.bundleAt(col, row, h.start.toInt()) : std::nullopt;
+        return b ? QString::number(*b) : QString();
+    }
+    if (is("总汇色码"))
+        return summary_.colourAt(si);
+    if (is("总汇尺码"))
+        return summary_.sizeAt(sj);
+    if (is("总汇扎数"))
+        return inSummary ? summary_.cells[si][sj].bundles : 0;
+    if (is("总汇数量"))
+        return inSummary ? summary_.cells[si][sj].pieces : 0;
+    if (is("操作员"))
+        return context_.state().currentUser();
+    for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)
+        if (n.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return settingsVariable(n, templateSettings_);
+}
+
+void TFxzcd::exportExcel(const QString&) {
+    BitBtn20Click();
+}
+
+void TFxzcd::BitBtn20Click() {
+    recount();
+    const CuttingListHead h = listHead();
+    const CutGrid g = grid_;
+    ExportWorkbook(
+        CuttingExportTitle(h.order),
+        [&](xlsx::WorkbookWriter& book) {
+            WriteCuttingList(book.addSheet(), h, g, h.start.toInt());
+        },
+        context_.ui());
+}
+
+}  // namespace quillon

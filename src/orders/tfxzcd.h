@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QHash>
+
+#include "orders/cutgrid.h"
+#include "orders/cuttinglist.h"
+#include "printing/printdispatch.h"
+#include "shell/formlayout.h"
+#include "shell/windowcontext.h"
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace quillon {
+
+// "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
+// bundle. XZCD saves a new lay (BT2 "新扎": of a new order, "连扎": of an existing one), XGCD
+// changes a stored lay. The cells live in a CutGrid; the table only shows them.
+class TFxzcd : public QuillonForm, public PrintSource {
+    Q_OBJECT
+public:
+    explicit TFxzcd(const WindowContext& context);
+
+    bool changeMode() const { return context_.mode == QLatin1String("XGCD"); }
+    bool newNumbering() const { return !changeMode() && context_.bt2 == QStringLiteral("新扎"); }
+    const CutGrid& grid() const { return grid_; }
+
+    void addColour(const QString& colour);
+    void addSize(const QString& size);
+    void deleteColour();
+    void deleteSize();
+    // Sets a size cell as typed (digits, clamped to 32768 with the message).
+    void typeCell(int col, int row, const QString& text);
+    void selectCell(int col, int row);
+    void recount();
+    void copyColumns();
+    // Loads the lay chosen in CC_XG (XGCD).
+    void loadChosenLay();
+    // Runs the order change (DDH).
+    void orderChanged();
+    // The save; true when the lay was written (the window then closes).
+    bool BCClick();
+    // Prints through the common dialog under CCBB_XZCD, then saves whatever was done there.
+    void DYClick();
+    // Builds the summary and reads the style's and order's values the templates ask for.
+    void preparePrint();
+    // The hidden export: the cutting list into a workbook the user names.
+    void BitBtn20Click();
+    CuttingListHead listHead() const;
+
+    QString printOwner() const override { return QStringLiteral("TFxzcd"); }
+    QString printCaption() const override { return windowTitle(); }
+    report::DataSets printData(const QString& printCode, PrintAction action,
+                               const QString& templateSettings) override;
+    QVariant printValue(const QString& name, const report::Records& at) override;
+    void exportExcel(const QString& printCode) override;
+
+    // Ctrl+C / Ctrl+V in the grid: the selected range as tab-separated lines; a paste is
+    // refused whole with its message.
+    void copySelection();
+    bool pasteText(const QString& text);
+
+    // The tools of the bottom bar.
+    void TJClick();
+    void BLClick();
+    void FZCCClick();
+    // Fills the grid by ratios (the ratio window); false with the refusal shown.
+    bool applyRatios(const QStringList& ratios);
+    struct CopiedParts {
+        bool totalLay = false, group = false, date = false, dyeBatch = false, remark = false;
+        bool bundles = false;
+    };
+    // Takes the ticked parts of a stored lay (the lay copy); the lay's numbers stay the sheet's.
+    void takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts);
+    db::Connection& connection() const { return context_.db(); }
+    QChar layNumberingFlag() const { return layNumbering(); }
+    void tell(const QString& message) { showError(message); }
+
+    // The lay the sheet would save, header and bundles.
+    Lay currentLay() const;
+
+    QLabel *BT = nullptr, *BT2 = nullptr;
+    QComboBox *DDH = nullptr, *KH = nullptr, *CC_XG = nullptr, *CCZB = nullptr;
+    QLineEdit *CC = nullptr, *QSZH = nullptr, *ZHZH = nullptr, *DQZH = nullptr, *CS = nullptr;
+    QLineEdit *ZCC = nullptr, *ZY = nullptr, *ZDGH = nullptr, *Edit1 = nullptr, *chima = nullptr;
+    QLineEdit *C = nullptr, *D = nullptr;
+    QDateEdit* CCRQ = nullptr;
+    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr, *DY = nullptr;
+    QPushButton *BitBtn20 = nullptr, *BL = nullptr, *FZCC = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void restoreValues(const db::LayoutRow& row) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void storeValues(db::LayoutRow& row) override;
+
+private:
+    void prepare();
+    void clearSheet();
+    void render();
+    void showError(const QString& message);
+    QChar layNumbering() const;
+
+    WindowContext context_;
+    CutGrid grid_;
+    // Built when a print starts.
+    CutSummary summary_;
+    QHash<QString, QString> headerValues_;
+    QString templateSettings_;
+    int curCol_ = 2, curRow_ = 1;  // the current size column and colour row
+    int selCol_ = 0, selRow_ = 0;  // the cell selected last
+    bool prepared_ = false;
+    bool rendering_ = false;
+};
+
+}  // namespace quillon

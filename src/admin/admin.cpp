@@ -1,5 +1,6 @@
 #include "admin/admin.h"
 
+#include "admin/tfbackup.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
@@ -21,6 +22,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFjjpz(context); });
     registry.add(QStringLiteral("TFczrz"),
                  [](const WindowContext& context) { return new TFczrz(context); });
+    registry.add(QStringLiteral("TFBackup"),
+                 [](const WindowContext& context) { return new TFBackup(context); });
     addPrintEntry(
         {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }

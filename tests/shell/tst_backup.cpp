@@ -237,6 +237,12 @@ private Q_SLOTS:
         QCOMPARE(registered(fx.conn()), QStringList{QStringLiteral("1:") + files.first()});
         QCOMPARE(lastLog(fx.conn()), QStringLiteral("自动备份|文件名:|") + files.first());
         const QString copyFolder = folder;  // as configured
+        if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(dir + QStringLiteral("/自动备份.png")));
+            w.hide();
+        }
         if (saveAs.isEmpty())
             QCOMPARE(w.Label1->text(), before);
         else if (saveAs == QStringLiteral("ok"))

@@ -4,6 +4,7 @@
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
+#include "admin/tfrestore.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
 #include "printing/printdispatch.h"
@@ -24,6 +25,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFczrz(context); });
     registry.add(QStringLiteral("TFBackup"),
                  [](const WindowContext& context) { return new TFBackup(context); });
+    registry.add(QStringLiteral("TFRestore"),
+                 [](const WindowContext& context) { return new TFRestore(context); });
     addPrintEntry(
         {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }

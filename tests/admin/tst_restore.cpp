@@ -1,9 +1,13 @@
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "admin/restore.h"
+#include "admin/tfrestore.h"
 #include "adminfixture.h"
 #include "platform/core/apppaths.h"
 #include "platform/db/inuselock.h"
@@ -11,6 +15,7 @@
 #include "shell/accountsets.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
+#include "shell/controls.h"
 #include "shell/datamodule.h"
 #include "shell/datamodulefactory.h"
 #include "support/accountsetfixture.h"
@@ -272,6 +277,51 @@ private Q_SLOTS:
         QVERIFY(!admin::DeleteBackup(dm().db(), test::author(), fx.name, evil).isEmpty());
         QVERIFY(QFile::exists(victim));
         QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 0);
+    }
+
+    void window_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The register row's file enables the restore; a failed one says so and does not restart;
+    // a good one names the kept data and restarts; deleting empties the list.
+    void window() {
+        QUILLON_FETCH_ENGINE();
+        RestoreFixture fx(engine);
+        const QString file = fx.backup(QStringLiteral("月底.bak"));
+        QTemporaryDir dir;
+        const QString text = dir.filePath(QStringLiteral("x.bak"));
+        writeFile(text, "plain text");
+        TFRestore w(WindowContext::current());
+        QCOMPARE(w.DBGrid->item(0, 3)->text(), QStringLiteral("月底.bak"));
+        QVERIFY(w.HF->isEnabled());
+        w.FromFile->setChecked(true);
+        QVERIFY(!w.HF->isEnabled() && w.LocalFile->isEnabled());
+        fx.ui.fileAnswers << text;
+        w.XZ->click();
+        QVERIFY(w.HF->isEnabled());
+        if (const QString shots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+            !shots.isEmpty()) {
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            QVERIFY(w.grab().save(shots + QStringLiteral("/数据恢复.png")));
+        }
+        w.HF->click();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 恢复数据失败：") +
+                                          QString::fromUtf8(admin::kNotABackup));
+        QCOMPARE(fx.ui.restarts, 0);
+        w.FromServer->setChecked(true);
+        w.HF->click();
+        QVERIFY2(fx.ui.lastMessage().startsWith(
+                     QStringLiteral("Asterisk: 恢复数据成功，原来的数据保留为：") + fx.name),
+                 qPrintable(fx.ui.lastMessage()));
+        QCOMPARE(fx.ui.restarts, 1);
+
+        TFRestore again(WindowContext::current());
+        again.SC->click();
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(again.DBGrid->item(0, 3)->text().isEmpty());
+        QVERIFY(!again.HF->isEnabled());
     }
 };
 QUILLON_TEST(RestoreTest);

@@ -189,6 +189,7 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
         if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
             throw Refused{QString::fromUtf8(kNotABackup)};
         f.close();
+        cleanUp();  // what a restore killed within the same second left
         {
             db::ConnectParams p;
             p.file = file;
@@ -262,6 +263,8 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                  .isEmpty() ||
             !onlyAccountSetKinds(listing))
             throw Refused{QString::fromUtf8(kNotABackup)};
+        // A restore killed within the same second may have left this very name.
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
         master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
         created = true;
         step(QStringLiteral("restore.filling"));

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -277,6 +278,76 @@ private Q_SLOTS:
         QVERIFY(!admin::DeleteBackup(dm().db(), test::author(), fx.name, evil).isEmpty());
         QVERIFY(QFile::exists(victim));
         QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 0);
+    }
+
+    void killed_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("step");
+        test::addEngineColumn();
+        test::newEngineRows("backup while copying") << "backup"
+                                                    << "copy.writing";
+        test::newEngineRows("backup renamed, not registered") << "backup"
+                                                              << "backup.renamed";
+        test::newEngineRows("restore while filling") << "restore"
+                                                     << "restore.filling";
+        test::newEngineRows("restore before the switch") << "restore"
+                                                         << "restore.beforeSwitch";
+        test::newEngineRows("restore after the switch") << "restore"
+                                                        << "restore.switched";
+    }
+    // Killed at each point: the account set opens with its data wholly before or wholly after,
+    // an unfinished backup has no row and no copy under its name, leftovers are never taken for
+    // the account set, and the next backup and restore succeed.
+    void killed() {
+        QFETCH(QString, operation);
+        QFETCH(QString, step);
+        QUILLON_FETCH_ENGINE();
+        RestoreFixture fx(engine);
+        const QString file = fx.backup(QStringLiteral("月底.bak"));
+        fx.mark(QStringLiteral("after"));
+        QTemporaryDir copies;
+        dm().takeDb();
+        releaseAccountSetInUse();
+
+        QProcess child;
+        QStringList args{engine,
+                         fx.postgres ? QStringLiteral("-") : fx.data.path(),
+                         fx.name,
+                         operation,
+                         operation == QLatin1String("backup") ? QStringLiteral("killed.bak") : file,
+                         step};
+        if (operation == QLatin1String("backup"))
+            args << copies.path();
+        child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kill-child"), args);
+        QByteArray said;
+        while (!said.contains("at ") && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        QVERIFY2(said.startsWith(QByteArray(QByteArray("at ") + step.toLatin1())),
+                 QByteArray(said + child.readAllStandardError()).constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        QVERIFY(SwitchToAccountSet(fx.name));
+        QVERIFY(isCompleteAccountSet(dm().db()));
+        const bool restored = step == QLatin1String("restore.switched");
+        QCOMPARE(fx.marks(),
+                 restored ? QStringList{QStringLiteral("before")}
+                          : (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+        const int killedRows =
+            dm().db()
+                .scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                        {QStringLiteral("killed.bak")})
+                .toInt();
+        QCOMPARE(killedRows, step == QLatin1String("copy.writing") ? 1 : 0);
+        QVERIFY(!QFile::exists(copies.filePath(QStringLiteral("killed.bak"))));
+        QVERIFY(dm().accountSets()->isRegistered(fx.name));
+        if (restored)
+            QVERIFY(fx.neighbours().filter(QStringLiteral(":prev:")).size() == 1);
+
+        const QString next = fx.backup(QStringLiteral("next.bak"));
+        QVERIFY(QFile::exists(next));
+        const admin::RestoreOutcome out = admin::RestoreAccountSet(next, test::author());
+        QVERIFY2(out.done, qPrintable(out.message));
     }
 
     void window_data() {

@@ -118,8 +118,10 @@ QString runPgTool(const QString& tool, const QStringList& args, const QString& d
 // Admin row.
 void checkRestored(db::Connection& c) {
     try {
+        // VACUUM INTO built every index afresh from its table, so the pages and records need
+        // checking, not the indexes against the tables: quick_check, at a fraction of the cost.
         if (c.engine() == db::Engine::Sqlite &&
-            c.scalar(QStringLiteral("PRAGMA integrity_check")).toString() != QLatin1String("ok"))
+            c.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
             throw Refused{QString::fromUtf8(kNotABackup)};
         const db::Rows conf = c.query(QStringLiteral("SELECT Configured FROM CONF"));
         if (conf.size() == 0 || !hasSchemaStamp(conf.text(0, "Configured")))
@@ -359,7 +361,15 @@ QString DeleteBackup(db::Connection& conn, const LogAuthor& author, const QStrin
     const QString base = fileName.endsWith(QLatin1String(".bak")) ? fileName.chopped(4) : fileName;
     if (!backupNameRefusal(base).isEmpty())
         note = QStringLiteral("备份文件名不正确，只清空备份记录:") + fileName;
-    else if (!folder.isEmpty())
+    else if (state().isRemote()) {
+        ServerPlugin* plugin = dm().plugin();
+        const std::optional<QString> answer =
+            plugin ? plugin->request(88, {{QStringLiteral("BackupPath"), folder + fileName}})
+                   : std::nullopt;
+        if (answer && answer->trimmed() == QLatin1String("NO"))
+            note = QStringLiteral("服务器备份目录找不到将要删除文件名:") + folder + fileName +
+                   QStringLiteral(",直接清空备份记录");
+    } else if (!folder.isEmpty())
         QFile::remove(QDir(folder).filePath(fileName));  // a missing file is no matter
     conn.exec(QStringLiteral("DELETE FROM BackupName WHERE DBName = ? AND FileName = ?"),
               {dbName, fileName});

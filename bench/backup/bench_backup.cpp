@@ -3,7 +3,7 @@
 // restore (checks, work copy, second checks, register carried over, switch) against a bare
 // VACUUM INTO of the backup / pg_restore into an empty database. Targets: ≤ 1.5× and ≤ 2×.
 //
-// Usage: bench_backup [orders] [bundles per lay]   (300 and 185 give about 1,000,000 tickets)
+// Usage: bench_backup [orders] [bundles per lay]   (300 and 260 give about 1,000,000 tickets)
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const int orders = args.size() > 1 ? args[1].toInt() : 300;
-    const int bundles = args.size() > 2 ? args[2].toInt() : 185;
+    const int bundles = args.size() > 2 ? args[2].toInt() : 260;
     QTemporaryDir home;
     qputenv("QUILLON_HOME", home.path().toUtf8());
     for (const QString& engine : bench::engines())

@@ -1,8 +1,10 @@
 #include "admin/admin.h"
 
+#include "admin/tfbackup.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
+#include "admin/tfrestore.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
 #include "printing/printdispatch.h"
@@ -21,6 +23,10 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFjjpz(context); });
     registry.add(QStringLiteral("TFczrz"),
                  [](const WindowContext& context) { return new TFczrz(context); });
+    registry.add(QStringLiteral("TFBackup"),
+                 [](const WindowContext& context) { return new TFBackup(context); });
+    registry.add(QStringLiteral("TFRestore"),
+                 [](const WindowContext& context) { return new TFRestore(context); });
     addPrintEntry(
         {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/core/apppaths.h"
+#include "platform/db/inuselock.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
 #include "shell/routines.h"
@@ -111,12 +112,34 @@ bool CreateDataModule(QString* reason) {
     return true;
 }
 
+namespace {
+
+// This desktop's mark on the SQLite account set it has open.
+db::InUseLock& inUse() {
+    static db::InUseLock lock;
+    return lock;
+}
+
+}  // namespace
+
+void releaseAccountSetInUse() {
+    inUse().release();
+}
+
 bool SwitchToAccountSet(const QString& name) {
     db::AccountSetRegister* reg = dm().accountSets();
     if (!reg)
         return false;
-    auto conn = reg->openAccountSet(name);
+    const db::ConnectParams params = reg->accountSetParams(name);
+    if (params.engine == db::Engine::Sqlite &&
+        !inUse().tryLock(params.file, db::InUseLock::Mode::Shared))
+        throw db::DbError(QStringLiteral("账套正在恢复数据，请稍后再登录"));
+    auto conn = db::openConnection(params);
     probe(*conn);
+    if (conn->engine() == db::Engine::Postgres)
+        // A restore names the desktops still connected.
+        conn->exec(QStringLiteral("SELECT set_config('application_name', ?, false)"),
+                   {LocalComputerName()});
     dm().setDb(std::move(conn));
     state().CurrentDBName = name;
     return true;

@@ -22,7 +22,11 @@ QString describeConnectionFailure(const QString& engineText);
 // Opens the chosen account set as the main connection and makes it CurrentDBName. False when
 // no register is open; throws DbError when the account set cannot be opened (the previous
 // connection stays).
+// SQLite: holds a shared in-use mark on the set's file while it is open; a set being restored
+// is refused with "账套正在恢复数据，请稍后再登录".
 bool SwitchToAccountSet(const QString& name);
+// Lets go of this desktop's in-use mark (a restore takes it exclusively).
+void releaseAccountSetInUse();
 
 // The name of the database server's computer, for comparison with LocalComputerName().
 // SQLite: this computer. PostgreSQL: LocalComputerName() when ServerName names this machine

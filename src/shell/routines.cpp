@@ -16,6 +16,7 @@
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
 #include "shell/appstate.h"
+#include "shell/backup.h"
 #include "shell/datamodule.h"
 
 namespace quillon {
@@ -128,8 +129,16 @@ private:
 
 // Puts a finished backup in place of an older one in one step. The reason when it fails.
 QString replaceFile(const QString& from, const QString& to) {
-    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    // Synced before it takes its name and the folder after: a registered backup survives a
+    // power cut.
+    if (!syncToDisk(from)) {
+        QFile::remove(from);
+        return QStringLiteral("无法将备份文件写入磁盘%1").arg(to);
+    }
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        syncToDisk(QFileInfo(to).absolutePath());
         return {};
+    }
     const QString why = QString::fromLocal8Bit(std::strerror(errno));
     QFile::remove(from);
     return QStringLiteral("无法写入备份文件%1：%2").arg(to, why);

@@ -27,6 +27,7 @@
 #include "shell/loginrunner.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
+#include "shell/tfautobackup.h"
 #include "shell/ui.h"
 #include "shell/windowregistry.h"
 
@@ -519,21 +520,12 @@ void TFmain::runShutdown() {
 
 void TFmain::runAutoBackup() {
     static const QString kWindow = QStringLiteral("TFautobackup");
-    if (windows().has(kWindow)) {
-        QPointer<QWidget> w = windows().create(kWindow, WindowContext::current());
-        if (w)
-            showModal(w);
-        delete w.data();
-        return;
-    }
-    db::Connection& c = dm().db();
-    const QDateTime serverTime = c.serverNow();
-    const QString name = autoBackupFileName(state().CurrentDBName, serverTime);
-    QString reason;
-    if (BackupDatabase(BackupFolder(), name, &reason))
-        registerBackup(c, state().CurrentDBName, serverTime.date(), name);
-    else
-        ShowPrompt(PromptKind::Asterisk, QStringLiteral("自动备份失败：") + reason);
+    if (!windows().has(kWindow))
+        registerAutoBackupWindow(windows());
+    QPointer<QWidget> w = windows().create(kWindow, WindowContext::current());
+    if (w)
+        showModal(w);
+    delete w.data();
 }
 
 }  // namespace quillon

@@ -117,6 +117,8 @@ struct ConnectParams {
     int lockTimeoutMs = 0;
     // SQLite: create the file when it is missing (account-set creation does; a login never).
     bool create = false;
+    // SQLite: open the file read-only (a file chosen for a restore is never written).
+    bool readOnly = false;
 };
 
 // Opens a connection over QtSql; throws DbError when it cannot.

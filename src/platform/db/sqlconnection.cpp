@@ -106,8 +106,10 @@ public:
                 throw DbError(QStringLiteral("数据库文件不存在: %1").arg(p.file));
             }
             db.setDatabaseName(p.file);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1")
-                                     .arg(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000));
+            db.setConnectOptions(
+                QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
+                    .arg(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000)
+                    .arg(p.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
             dbName_ = p.file;
         }
         if (!db.open()) {
@@ -123,7 +125,7 @@ public:
                 exec(QStringLiteral("SET client_min_messages = warning"));
                 if (p.lockTimeoutMs > 0)
                     exec(QStringLiteral("SET lock_timeout = %1").arg(p.lockTimeoutMs));
-            } else {
+            } else if (!p.readOnly) {
                 // Wages must survive a power cut: full sync, write-ahead log for concurrent
                 // readers.
                 enableWal(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000);

@@ -1,0 +1,383 @@
+#include "admin/restore.h"
+
+#include <unistd.h>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <cstdio>
+
+#include "platform/db/connection.h"
+#include "platform/db/inuselock.h"
+#include "platform/db/register.h"
+#include "shell/appstate.h"
+#include "shell/backup.h"
+#include "shell/datamodule.h"
+#include "shell/datamodulefactory.h"
+#include "shell/loginlogic.h"
+
+namespace quillon::admin {
+
+namespace {
+
+std::function<void(const QString&)>& stepHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+void step(const QString& name) {
+    if (stepHook())
+        stepHook()(name);
+}
+
+struct Refused {
+    QString message;
+};
+
+QString quoted(const QString& identifier) {
+    return QLatin1Char('"') +
+           QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// A connection-string value between single quotes: a name holding '=' stays a name.
+QString conninfoValue(QString value) {
+    return value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
+}
+
+// A PostgreSQL name of at most 63 bytes, cut on a character boundary.
+QString pgName(const QString& name) {
+    QString out = name;
+    while (out.toUtf8().size() > 63)
+        out.chop(out.at(out.size() - 1).isLowSurrogate() ? 2 : 1);
+    return out;
+}
+
+// The kinds of entry an account set's archive holds.
+bool onlyAccountSetKinds(const QString& listing) {
+    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
+    static const QRegularExpression allowed(
+        QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
+                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public "));
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QRegularExpressionMatch m = entry.match(line);
+        if (!m.hasMatch() || !allowed.match(m.captured(1)).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Runs a PostgreSQL client program against `database` with the login's pass file.
+QString runPgTool(const QString& tool, const QStringList& args, const QString& database,
+                  QString* output = nullptr) {
+    const QString program = QStandardPaths::findExecutable(tool);
+    if (program.isEmpty())
+        return QStringLiteral("找不到程序") + tool;
+    const ConnectionValues& conn = state().Conn;
+    QString host;
+    int port = 5432;
+    if (!db::parseHostPort(conn.DbServerName, &host, &port))
+        return QStringLiteral("服务器地址不正确");
+    QTemporaryFile passFile;  // mode 0600
+    if (!passFile.open())
+        return QStringLiteral("无法建立临时文件：%1").arg(passFile.errorString());
+    QString p = conn.DbPassword;
+    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+        .replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    passFile.write(QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n');
+    passFile.flush();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PGPASSWORD"));
+    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
+    env.insert(QStringLiteral("PGHOST"), host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(port));
+    env.insert(QStringLiteral("PGUSER"), conn.DbUserName);
+    env.insert(QStringLiteral("PGDATABASE"), database);
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(program, args);
+    if (!run.waitForStarted())
+        return QStringLiteral("无法启动%1：%2").arg(tool, run.errorString());
+    run.waitForFinished(-1);
+    if (output)
+        *output = QString::fromUtf8(run.readAllStandardOutput());
+    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(run.readAllStandardError()).trimmed();
+        return QStringLiteral("%1出错：%2").arg(tool, said.isEmpty() ? run.errorString() : said);
+    }
+    return {};
+}
+
+// The checks of a restored copy: integrity (SQLite), a schema stamp no newer than ours, an
+// Admin row.
+void checkRestored(db::Connection& c) {
+    try {
+        // VACUUM INTO built every index afresh from its table, so the pages and records need
+        // checking, not the indexes against the tables: quick_check, at a fraction of the cost.
+        if (c.engine() == db::Engine::Sqlite &&
+            c.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+            throw Refused{QString::fromUtf8(kNotABackup)};
+        const db::Rows conf = c.query(QStringLiteral("SELECT Configured FROM CONF"));
+        if (conf.size() == 0 || !hasSchemaStamp(conf.text(0, "Configured")))
+            throw Refused{QString::fromUtf8(kNotABackup)};
+        const QString flags = conf.text(0, "Configured");
+        if (flags.mid(25, 8) > AppState::ProgramVersion())
+            throw Refused{QStringLiteral(
+                "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本")};
+        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toLongLong() == 0)
+            throw Refused{QString::fromUtf8(kNotABackup)};
+    } catch (const db::DbError&) {
+        throw Refused{QString::fromUtf8(kNotABackup)};
+    }
+}
+
+// Backups registered after the one restored stay listed; the restore is logged in the copy.
+void carryOver(db::Connection& from, db::Connection& to, const LogAuthor& author,
+               const QString& file, const QString& keptAs) {
+    const db::Rows rows =
+        from.query(QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
+    to.begin();
+    try {
+        for (int r = 0; r < rows.size(); ++r) {
+            if (to.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                          {rows.value(r, 2)})
+                    .toLongLong() > 0)
+                continue;
+            to.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
+                                   "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
+                    {rows.value(r, 0), rows.value(r, 1), rows.value(r, 2)});
+        }
+        WriteOperationLog(to, author, QStringLiteral("系统"), QStringLiteral("数据恢复"),
+                          QStringLiteral("文件:") + file, QStringLiteral("保留:") + keptAs);
+        to.commit();
+    } catch (...) {
+        if (to.inTransaction())
+            to.rollback();
+        throw;
+    }
+}
+
+QString stamp() {
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+}
+
+RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
+                             db::AccountSetRegister& reg, const QString& name) {
+    RestoreOutcome out;
+    const QString target = reg.accountSetParams(name).file;
+    const QString work = target + QStringLiteral(":restore:") + stamp();
+    QString kept = target + QStringLiteral(":prev:") + stamp();
+    for (int n = 2; QFileInfo::exists(kept); ++n)  // two restores within one second
+        kept = target + QStringLiteral(":prev:") + stamp() + QLatin1Char('-') + QString::number(n);
+    db::InUseLock exclusive;
+    releaseAccountSetInUse();
+    bool closed = false;
+    const auto cleanUp = [&] {
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(work + suffix);
+    };
+    try {
+        if (!exclusive.tryLock(target, db::InUseLock::Mode::Exclusive))
+            throw Refused{
+                QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：其他程序")};
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly) || f.read(16) != QByteArray("SQLite format 3\0", 16))
+            throw Refused{QString::fromUtf8(kNotABackup)};
+        f.close();
+        cleanUp();  // what a restore killed within the same second left
+        {
+            db::ConnectParams p;
+            p.file = file;
+            p.readOnly = true;
+            try {
+                auto source = db::openConnection(p);
+                step(QStringLiteral("restore.filling"));
+                source->exec(QStringLiteral("VACUUM INTO ?"), {work});
+            } catch (const db::DbError&) {
+                throw Refused{QString::fromUtf8(kNotABackup)};
+            }
+        }
+        {
+            db::ConnectParams p;
+            p.file = work;
+            auto copy = db::openConnection(p);
+            checkRestored(*copy);
+            carryOver(dm().db(), *copy, author, file, QFileInfo(kept).fileName());
+        }
+        syncToDisk(work);
+        step(QStringLiteral("restore.beforeSwitch"));
+        dm().takeDb();  // our own connection closes here
+        closed = true;
+        if (QFileInfo::exists(target + QStringLiteral("-wal")))
+            throw Refused{QStringLiteral("账套还有未写完的日志文件，现在不能恢复")};
+        if (::link(QFile::encodeName(target).constData(), QFile::encodeName(kept).constData()) != 0)
+            throw Refused{QStringLiteral("无法保留原数据")};
+        if (std::rename(QFile::encodeName(work).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            QFile::remove(kept);
+            throw Refused{QStringLiteral("无法换上恢复的数据")};
+        }
+        syncToDisk(QFileInfo(target).absolutePath());
+        step(QStringLiteral("restore.switched"));
+        out.done = true;
+        out.keptAs = QFileInfo(kept).fileName();
+    } catch (const Refused& r) {
+        out.message = r.message;
+    } catch (const db::DbError& e) {
+        out.message = e.message();
+    }
+    cleanUp();
+    exclusive.release();
+    if (closed || !dm().hasDb() || !out.done)
+        SwitchToAccountSet(name);
+    return out;
+}
+
+RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
+                               db::AccountSetRegister& reg, const QString& name) {
+    RestoreOutcome out;
+    const QString work = pgName(name + QStringLiteral(":restore:") + stamp());
+    db::Connection& master = reg.connection();
+    QString kept = pgName(name + QStringLiteral(":prev:") + stamp());
+    for (int n = 2;
+         master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
+             .toLongLong() > 0;
+         ++n)
+        kept = pgName(name + QStringLiteral(":prev:") + stamp()).chopped(3) + QLatin1Char('-') +
+               QString::number(n);
+    bool created = false;
+    bool closed = false;
+    try {
+        const QStringList others = otherDesktops(dm().db());
+        if (!others.isEmpty())
+            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                          others.join(QStringLiteral("、"))};
+        QString listing;
+        if (!runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file},
+                       QStringLiteral("postgres"), &listing)
+                 .isEmpty() ||
+            !onlyAccountSetKinds(listing))
+            throw Refused{QString::fromUtf8(kNotABackup)};
+        // A restore killed within the same second may have left this very name.
+        master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+        master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+        created = true;
+        step(QStringLiteral("restore.filling"));
+        const QString said = runPgTool(
+            QStringLiteral("pg_restore"),
+            {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+             QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
+             QStringLiteral("--dbname=dbname='") + conninfoValue(work) + QLatin1Char('\''), file},
+            work);
+        if (!said.isEmpty())
+            throw Refused{said};
+        {
+            db::ConnectParams p = reg.accountSetParams(name);
+            p.database = work;
+            auto copy = db::openConnection(p);
+            checkRestored(*copy);
+            carryOver(dm().db(), *copy, author, file, kept);
+        }
+        step(QStringLiteral("restore.beforeSwitch"));
+        dm().takeDb();
+        closed = true;
+        master.begin();
+        try {
+            master.exec(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(name), quoted(kept)));
+            master.exec(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(work), quoted(name)));
+            master.commit();
+        } catch (const db::DbError& e) {
+            if (master.inTransaction())
+                master.rollback();
+            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                          e.message()};
+        }
+        created = false;
+        step(QStringLiteral("restore.switched"));
+        out.done = true;
+        out.keptAs = kept;
+    } catch (const Refused& r) {
+        out.message = r.message;
+    } catch (const db::DbError& e) {
+        out.message = e.message();
+    }
+    if (created)
+        master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+    if (closed || !dm().hasDb())
+        SwitchToAccountSet(name);
+    return out;
+}
+
+}  // namespace
+
+void setRestoreStepHook(std::function<void(const QString&)> hook) {
+    stepHook() = std::move(hook);
+}
+
+QStringList otherDesktops(db::Connection& conn) {
+    if (conn.engine() != db::Engine::Postgres)
+        return {};
+    const db::Rows rows = conn.query(QStringLiteral(
+        "SELECT COALESCE(NULLIF(application_name, ''), host(client_addr), '?') AS who "
+        "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
+        "ORDER BY 1"));
+    QStringList out;
+    for (int r = 0; r < rows.size(); ++r)
+        if (!out.contains(rows.text(r, "who")))
+            out << rows.text(r, "who");
+    return out;
+}
+
+RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author) {
+    db::AccountSetRegister* reg = dm().accountSets();
+    const QString name = state().CurrentDBName;
+    if (!reg || !dm().hasDb() || name.isEmpty())
+        return {false, QStringLiteral("没有打开的账套"), {}};
+    if (!QFileInfo(file).isFile())
+        return {false, QString::fromUtf8(kNotABackup), {}};
+    try {
+        if (dm().db().engine() == db::Engine::Postgres)
+            return restorePostgres(file, author, *reg, name);
+        return restoreSqlite(file, author, *reg, name);
+    } catch (const db::DbError& e) {
+        // The account set could not be opened again.
+        return {false, e.message(), {}};
+    }
+}
+
+QString DeleteBackup(db::Connection& conn, const LogAuthor& author, const QString& dbName,
+                     const QString& fileName) {
+    QString note;
+    const QString folder = BackupFolder();
+    const QString base = fileName.endsWith(QLatin1String(".bak")) ? fileName.chopped(4) : fileName;
+    if (!backupNameRefusal(base).isEmpty())
+        note = QStringLiteral("备份文件名不正确，只清空备份记录:") + fileName;
+    else if (state().isRemote()) {
+        ServerPlugin* plugin = dm().plugin();
+        const std::optional<QString> answer =
+            plugin ? plugin->request(88, {{QStringLiteral("BackupPath"), folder + fileName}})
+                   : std::nullopt;
+        if (answer && answer->trimmed() == QLatin1String("NO"))
+            note = QStringLiteral("服务器备份目录找不到将要删除文件名:") + folder + fileName +
+                   QStringLiteral(",直接清空备份记录");
+    } else if (!folder.isEmpty())
+        QFile::remove(QDir(folder).filePath(fileName));  // a missing file is no matter
+    conn.exec(QStringLiteral("DELETE FROM BackupName WHERE DBName = ? AND FileName = ?"),
+              {dbName, fileName});
+    WriteOperationLog(conn, author, QStringLiteral("系统"), QStringLiteral("数据恢复"),
+                      QStringLiteral("删除备份"), QStringLiteral("数据库名:") + dbName,
+                      QStringLiteral("备份文件名:"), fileName,
+                      QStringLiteral("路径:") + folder.left(30), folder.mid(30, 40));
+    return note;
+}
+
+}  // namespace quillon::admin

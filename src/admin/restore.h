@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace db {
+class Connection;
+}
+
+namespace admin {
+
+inline constexpr const char* kNotABackup = "所选文件不是本账套的备份文件";
+
+// What a restore came to. Done: the restored account set is open and the old one is kept
+// under keptAs; otherwise the account set is untouched and open again.
+struct RestoreOutcome {
+    bool done = false;
+    QString message;
+    QString keptAs;
+};
+
+// The computers other than this one connected to the open account set (PostgreSQL).
+QStringList otherDesktops(db::Connection& conn);
+
+// Restores the open account set (state().CurrentDBName) from a backup file: refused while other
+// desktops use it; the file is checked, copied into a new database or file under a work name,
+// checked again, given the register rows it lacks and a log row, and only then switched in,
+// the old data kept. A failure leaves the account set as it was.
+RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author);
+
+// Removes a registered backup: its file in the backup folder when its stored name passes the
+// name rule (a name failing it never meets a path), then its rows, and a log row. What the
+// user must be told, or the empty text.
+QString DeleteBackup(db::Connection& conn, const LogAuthor& author, const QString& dbName,
+                     const QString& fileName);
+
+// For tests: a hook told each named step of a restore as it is reached.
+void setRestoreStepHook(std::function<void(const QString& step)> hook);
+
+}  // namespace admin
+}  // namespace quillon

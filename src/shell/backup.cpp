@@ -1,0 +1,247 @@
+#include "shell/backup.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QStorageInfo>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/db/connection.h"
+#include "platform/db/register.h"
+#include "shell/appstate.h"
+#include "shell/commands.h"
+#include "shell/datamodule.h"
+#include "shell/mainhost.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+
+std::function<qint64(const QString&)>& freeBytesSeam() {
+    static std::function<qint64(const QString&)> seam;
+    return seam;
+}
+std::function<void(const QString&)>& stepHook() {
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+void step(const QString& name) {
+    if (stepHook())
+        stepHook()(name);
+}
+
+void progress(int value) {
+    if (MainHost* host = mainHost())
+        host->setProgress(value, value > 0 ? 100 : 0);
+}
+
+QString megabytes(qint64 bytes) {
+    return QString::number(std::round(double(bytes) / 1048576.0 * 100.0) / 100.0, 'g', 15);
+}
+
+QString withSeparator(QString folder) {
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder;
+}
+
+void writeLog(BackupLog log, bool failed, const QString& fileName, const QString& folder,
+              const QString& reason) {
+    const QString window =
+        log == BackupLog::Automatic ? QStringLiteral("自动备份") : QStringLiteral("数据备份");
+    try {
+        if (failed)
+            WriteOperationLog(QStringLiteral("系统"), window, QStringLiteral("备份失败"),
+                              QStringLiteral("文件名:") + fileName.left(32), reason);
+        else if (log == BackupLog::Automatic)
+            WriteOperationLog(QStringLiteral("系统"), window, QStringLiteral("文件名:"), fileName);
+        else
+            WriteOperationLog(
+                QStringLiteral("系统"), window, QStringLiteral("文件名:") + fileName.left(32),
+                QStringLiteral("路径:") + folder.left(30), folder.mid(30, 40), folder.mid(70, 40));
+    } catch (const db::DbError&) {
+        // The backup itself stands; a lost log row does not undo it.
+    }
+}
+
+}  // namespace
+
+void setFreeBytesSeam(std::function<qint64(const QString&)> seam) {
+    freeBytesSeam() = std::move(seam);
+}
+void setBackupStepHook(std::function<void(const QString&)> hook) {
+    stepHook() = std::move(hook);
+}
+
+bool syncToDisk(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString backupNameRefusal(const QString& typed) {
+    const QString name = typed.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral("备份文件名不能为空");
+    if (name.size() > 36)
+        return QStringLiteral("备份文件名不能超过36个字符");
+    if (!db::isSafeAccountSetName(name) || name.startsWith(QLatin1Char('.')) ||
+        name.contains(QLatin1Char(':')))
+        return QStringLiteral("备份文件名不能含有路径符号、控制字符或 \\ / : * ? \" < > |");
+    return {};
+}
+
+QString copyFolderRefusal(const QString& folder) {
+    const QFileInfo info(folder);
+    if (!info.isDir())
+        return QStringLiteral("复制路径不存在:") + folder;
+    if (!info.isWritable())
+        return QStringLiteral("复制路径不能写入:") + folder;
+    return {};
+}
+
+qint64 databaseBytes(db::Connection& conn) {
+    if (conn.engine() == db::Engine::Postgres)
+        return conn.scalar(QStringLiteral("SELECT pg_database_size(current_database())"))
+            .toLongLong();
+    return conn.scalar(QStringLiteral("PRAGMA page_count")).toLongLong() *
+           conn.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+}
+
+QString spaceRefusal(const QString& folder, qint64 needed) {
+    const QStorageInfo storage(folder);
+    const qint64 avail = freeBytesSeam()     ? freeBytesSeam()(folder)
+                         : storage.isValid() ? storage.bytesAvailable()
+                                             : 0;
+    if (needed <= avail)
+        return {};
+    return QStringLiteral("服务器") + storage.rootPath() +
+           QStringLiteral("磁盘空间不足,备份不成功,数据文件大小:") + megabytes(needed) +
+           QStringLiteral("MB 可用空间:") + megabytes(avail) + QStringLiteral("MB");
+}
+
+QString copyWithProgress(const QString& from, const QString& to) {
+    QFile source(from);
+    if (!source.open(QIODevice::ReadOnly))
+        return QStringLiteral("无法读取备份文件%1：%2").arg(from, source.errorString());
+    const QString part = to + QStringLiteral(".part");
+    QFile target(part);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("无法写入%1：%2").arg(part, target.errorString());
+    const qint64 size = source.size();
+    const qint64 chunk = qMax<qint64>(1, size / 100);
+    qint64 copied = 0;
+    QString reason;
+    while (copied < size) {
+        QCoreApplication::processEvents();
+        progress(int(copied * 100 / qMax<qint64>(size, 1)));
+        const QByteArray bytes = source.read(qMin(chunk, size - copied));
+        if (bytes.isEmpty() || target.write(bytes) != bytes.size()) {
+            reason = QStringLiteral("复制备份文件出错：") + target.errorString();
+            break;
+        }
+        copied += bytes.size();
+        if (copied == qMin(chunk, size))
+            step(QStringLiteral("copy.writing"));
+    }
+    if (reason.isEmpty() && !target.flush())
+        reason = QStringLiteral("复制备份文件出错：") + target.errorString();
+    target.close();
+    if (reason.isEmpty() && !syncToDisk(part))
+        reason = QStringLiteral("复制备份文件无法写入磁盘");
+    if (reason.isEmpty() &&
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(to).constData()) != 0)
+        reason =
+            QStringLiteral("无法写入%1：%2").arg(to, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!reason.isEmpty()) {
+        QFile::remove(part);
+        return reason;
+    }
+    syncToDisk(QFileInfo(to).absolutePath());
+    return {};
+}
+
+void registerBackupLocked(db::Connection& conn, const QString& dbName, const QDate& date,
+                          const QString& fileName) {
+    conn.begin();
+    try {
+        conn.lockKey(kBackupNameLockKey);
+        registerBackup(conn, dbName, date, fileName);
+        conn.commit();
+    } catch (...) {
+        if (conn.inTransaction())
+            conn.rollback();
+        throw;
+    }
+}
+
+BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, BackupLog log) {
+    BackupOutcome out;
+    progress(2);
+    const auto done = qScopeGuard([] { progress(0); });
+    out.folder = withSeparator(BackupFolder());
+    const auto fail = [&](const QString& why) {
+        out.message = why;
+        writeLog(log, true, fileName, out.folder, why);
+        return out;
+    };
+    if (out.folder.isEmpty())
+        return fail(QStringLiteral("找不到服务器的备份目录"));
+    db::Connection& conn = dm().db();
+    try {
+        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                        {fileName})
+                .toLongLong() > 0)
+            return fail(QStringLiteral("服务器已存文件名:") + fileName);
+        // The folder serves every account set: never overwrite another one's backup.
+        if (!state().isRemote() && QFileInfo::exists(out.folder + fileName))
+            return fail(QStringLiteral("备份目录已经存在文件名:") + fileName);
+        if (!state().isRemote()) {
+            const QString space = spaceRefusal(out.folder, databaseBytes(conn));
+            if (!space.isEmpty())
+                return fail(space);
+        }
+        QString reason;
+        if (!BackupDatabase(out.folder, fileName, &reason))
+            return fail(reason);
+        step(QStringLiteral("backup.renamed"));
+        const QDate today = conn.serverNow().date();
+        registerBackupLocked(conn, state().CurrentDBName, today, fileName);
+    } catch (const db::DbError& e) {
+        return fail(e.message());
+    }
+    out.done = true;
+
+    const QString copyTo = withSeparator(copyFolder.trimmed());
+    if (!copyTo.isEmpty()) {
+        out.copyTried = true;
+        if (state().isRemote()) {
+            ServerPlugin* plugin = dm().plugin();
+            const std::optional<QString> answer =
+                plugin ? plugin->request(90, {{QStringLiteral("PathFile"), out.folder + fileName},
+                                              {QStringLiteral("ToPathFile"), copyTo + fileName}})
+                       : std::nullopt;
+            out.copied = answer && answer->trimmed() == QStringLiteral("OK");
+            if (!out.copied)
+                out.copyMessage = QStringLiteral("备份另存为路径不成功,请检查以下路径");
+        } else {
+            out.copyMessage = copyWithProgress(out.folder + fileName, copyTo + fileName);
+            out.copied = out.copyMessage.isEmpty();
+        }
+    }
+    writeLog(log, false, fileName, out.folder, {});
+    return out;
+}
+
+}  // namespace quillon

@@ -18,6 +18,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/windowregistry.h"
 
 namespace quillon {
@@ -176,13 +177,7 @@ PartnerUnits TFdwxx::units() {
 }
 
 bool TFdwxx::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 QString TFdwxx::currentUnitCode() const {

@@ -18,6 +18,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -224,13 +225,7 @@ PartnerUnits TFdwxxSL::units() {
 }
 
 bool TFdwxxSL::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 QString TFdwxxSL::currentUnitCode() const {

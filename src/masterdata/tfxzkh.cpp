@@ -32,6 +32,7 @@
 #include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/handover.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
@@ -857,11 +858,7 @@ QString TFxzkh::importWorkbook(const QString& path) {
 }
 
 void TFxzkh::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(action, context_.ui());
 }
 
 }  // namespace quillon

@@ -22,6 +22,7 @@
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/mainhost.h"
 
 namespace quillon {
@@ -185,13 +186,7 @@ void TFzyxx::storeValues(db::LayoutRow& row) {
 }
 
 bool TFzyxx::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 Progress TFzyxx::progress() const {

@@ -16,6 +16,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -165,13 +166,7 @@ TFzyxxSL::TFzyxxSL(const WindowContext& context) : QuillonForm(kTitle), context_
 }
 
 bool TFzyxxSL::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 void TFzyxxSL::choose(const QString& mode, EmployeeChooserClient& opener) {

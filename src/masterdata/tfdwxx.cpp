@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "masterdata/tfdwxxxz.h"
+#include "masterdata/unitgrid.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
@@ -45,9 +46,7 @@ TFdwxx::TFdwxx(const WindowContext& context)
 
     CX_CBox = new QComboBox(this);
     CX_CBox->setObjectName(QStringLiteral("CX_CBox"));
-    CX_CBox->addItems({QStringLiteral("按【") + columns_.captions[0] + QStringLiteral("】查询"),
-                       QStringLiteral("按【") + columns_.captions[1] + QStringLiteral("】查询"),
-                       QStringLiteral("按【拼音码】查询")});
+    CX_CBox->addItems(unitSearchChoices(columns_));
     CX_Edit = kit::edit(this, "CX_Edit");
     CX = barButton(this, "CX", QStringLiteral("查 询(C)"), &TFdwxx::CXClick);
     FK = barButton(this, "FK", QStringLiteral("返 回(R)"), &TFdwxx::FKClick);
@@ -67,10 +66,7 @@ TFdwxx::TFdwxx(const WindowContext& context)
     TreeView1->setHeaderHidden(true);
     connect(TreeView1, &QTreeWidget::itemClicked, this, &TFdwxx::TreeView1Click);
 
-    QStringList headers{QStringLiteral("行号")};
-    for (const QString& c : columns_.captions)
-        headers << c;
-    headers << QStringLiteral("拼音码") << QStringLiteral("搬迁钩选");
+    const QStringList headers = unitGridHeaders(columns_) << QStringLiteral("搬迁钩选");
     StringGrid1 = kit::grid(Left_Panel, "StringGrid1", {.headers = headers});
     // Rows are dragged to a new place by their row header; 保存排序 stores the order shown.
     StringGrid1->verticalHeader()->setVisible(true);
@@ -181,9 +177,7 @@ bool TFdwxx::guarded(const std::function<void()>& action) {
 }
 
 QString TFdwxx::currentUnitCode() const {
-    const int row = StringGrid1->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
-    return item ? item->data(kCodeRole).toString() : QString();
+    return unitCodeAt(StringGrid1, StringGrid1->currentRow());
 }
 
 std::optional<PartnerUnit> TFdwxx::currentUnit() {
@@ -205,16 +199,7 @@ void TFdwxx::fill(const QList<PartnerUnit>& list) {
     // Rows dragged earlier go back to their places.
     StringGrid1->verticalHeader()->reset();
     for (int r = 0; r < list.size(); ++r) {
-        const PartnerUnit& u = list[r];
-        QStringList texts;
-        for (const QString& f : u.dw)
-            texts << f;
-        texts << u.pinYin;
-        kit::setRow(StringGrid1, r, texts);
-        QTableWidgetItem* number = StringGrid1->item(r, 0);
-        if (u.category)
-            number->setText(number->text() + QStringLiteral("->"));
-        number->setData(kCodeRole, u.code);
+        setUnitRow(StringGrid1, r, list[r]);
         auto* mark = new QTableWidgetItem;
         mark->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         mark->setCheckState(Qt::Unchecked);
@@ -229,14 +214,7 @@ void TFdwxx::LoadBtypeGroup() {
 }
 
 QStringList TFdwxx::shownCodes() const {
-    QStringList codes;
-    const QHeaderView* rows = StringGrid1->verticalHeader();
-    for (int v = 0; v < StringGrid1->rowCount(); ++v) {
-        const QTableWidgetItem* item = StringGrid1->item(rows->logicalIndex(v), 0);
-        if (item && !item->data(kCodeRole).toString().isEmpty())
-            codes << item->data(kCodeRole).toString();
-    }
-    return codes;
+    return shownUnitCodes(StringGrid1);
 }
 
 QStringList TFdwxx::checkedUnitCodes() const {
@@ -246,7 +224,7 @@ QStringList TFdwxx::checkedUnitCodes() const {
         const int r = rows->logicalIndex(v);
         const QTableWidgetItem* mark = StringGrid1->item(r, kMoveMarkColumn);
         if (mark && mark->checkState() == Qt::Checked)
-            codes << StringGrid1->item(r, 0)->data(kCodeRole).toString();
+            codes << unitCodeAt(StringGrid1, r);
     }
     return codes;
 }
@@ -257,15 +235,12 @@ void TFdwxx::moveRow(int from, int to) {
 }
 
 bool TFdwxx::selectCode(const QString& code) {
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && item->data(kCodeRole).toString() == code) {
-            StringGrid1->setCurrentCell(r, 1);
-            StringGrid1Click();
-            return true;
-        }
-    }
-    return false;
+    const int r = unitRowOf(StringGrid1, code);
+    if (r < 0)
+        return false;
+    StringGrid1->setCurrentCell(r, 1);
+    StringGrid1Click();
+    return true;
 }
 
 void TFdwxx::StringGrid1Click() {
@@ -278,12 +253,8 @@ void TFdwxx::StringGrid1Click() {
     const bool category = number->text().endsWith(QStringLiteral("->"));
     ZL->setVisible(category);
     FL->setVisible(!category);
-    const int level = GroupLevel(currentGroup_);
-    while (path_.size() <= level)
-        path_ << QString();
-    path_ = path_.mid(0, level + 1);
     const QTableWidgetItem* name = StringGrid1->item(row, 1 + columns_.nameColumn);
-    path_[level] = name ? name->text() : QString();
+    setPathEntry(path_, currentGroup_, name ? name->text() : QString());
     FLLJ->setText(path_.join(QLatin1Char('\\')));
     if (atRoot && TreeView1->topLevelItemCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));

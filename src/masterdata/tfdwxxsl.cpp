@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "masterdata/tfdwxxxz.h"
+#include "masterdata/unitgrid.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -25,7 +26,6 @@ namespace quillon {
 namespace {
 
 const QString kTitle = QStringLiteral("单位选择");
-constexpr int kCodeRole = Qt::UserRole;
 
 QPointer<TFdwxxSL>& chooserSlot() {
     static QPointer<TFdwxxSL> chooser;
@@ -91,9 +91,7 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
     };
     CX_CBox = new QComboBox(this);
     CX_CBox->setObjectName(QStringLiteral("CX_CBox"));
-    CX_CBox->addItems({QStringLiteral("按【") + columns_.captions[0] + QStringLiteral("】查询"),
-                       QStringLiteral("按【") + columns_.captions[1] + QStringLiteral("】查询"),
-                       QStringLiteral("按【拼音码】查询")});
+    CX_CBox->addItems(unitSearchChoices(columns_));
     CX_Edit = kit::edit(this, "CX_Edit");
     connect(CX_Edit, &QLineEdit::returnPressed, this, [this] {
         CXClick();
@@ -120,10 +118,8 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
         SButton[size_t(n - 1)] = b;
     }
 
-    QStringList headers{QStringLiteral("行号")};
-    for (const QString& c : columns_.captions)
-        headers << c;
-    headers << QStringLiteral("拼音码") << QStringLiteral("应付金额") << QStringLiteral("应收金额");
+    const QStringList headers = unitGridHeaders(columns_)
+                                << QStringLiteral("应付金额") << QStringLiteral("应收金额");
     StringGrid1 = kit::grid(this, "StringGrid1", {.headers = headers});
     // Several units only for the receiving report.
     StringGrid1->setSelectionMode(unitChoiceOf(mode_) == UnitChoice::UnitList
@@ -229,9 +225,7 @@ bool TFdwxxSL::guarded(const std::function<void()>& action) {
 }
 
 QString TFdwxxSL::currentUnitCode() const {
-    const int row = StringGrid1->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
-    return item ? item->data(kCodeRole).toString() : QString();
+    return unitCodeAt(StringGrid1, StringGrid1->currentRow());
 }
 
 std::optional<PartnerUnit> TFdwxxSL::currentUnit() {
@@ -251,13 +245,7 @@ bool TFdwxxSL::searching() const {
 }
 
 QStringList TFdwxxSL::shownCodes() const {
-    QStringList codes;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && !item->data(kCodeRole).toString().isEmpty())
-            codes << item->data(kCodeRole).toString();
-    }
-    return codes;
+    return shownUnitCodes(StringGrid1);  // rows are not dragged here: shown order is row order
 }
 
 QStringList TFdwxxSL::selectedCodes() const {
@@ -267,8 +255,7 @@ QStringList TFdwxxSL::selectedCodes() const {
     std::sort(rows.begin(), rows.end());
     QStringList codes;
     for (int r : rows) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        const QString code = item ? item->data(kCodeRole).toString().trimmed() : QString();
+        const QString code = unitCodeAt(StringGrid1, r).trimmed();
         if (!code.isEmpty())
             codes << code;
     }
@@ -281,17 +268,10 @@ void TFdwxxSL::fill(const QList<PartnerUnit>& list) {
     StringGrid1->setRowCount(qMax(1, int(list.size())));
     for (int r = 0; r < list.size(); ++r) {
         const PartnerUnit& u = list[r];
-        QStringList texts;
-        for (const QString& f : u.dw)
-            texts << f;
         // A negative total is owed to the unit, a positive one is owed by it.
-        texts << u.pinYin << (u.total.isNegative() ? unitAmountText(-u.total) : QString())
-              << (u.total.isNegative() ? QString() : unitAmountText(u.total));
-        kit::setRow(StringGrid1, r, texts);
-        QTableWidgetItem* number = StringGrid1->item(r, 0);
-        if (u.category)
-            number->setText(number->text() + QStringLiteral("->"));
-        number->setData(kCodeRole, u.code);
+        setUnitRow(StringGrid1, r, u,
+                   {u.total.isNegative() ? unitAmountText(-u.total) : QString(),
+                    u.total.isNegative() ? QString() : unitAmountText(u.total)});
         for (int c : {kPayableColumn, kReceivableColumn})
             StringGrid1->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -318,15 +298,12 @@ void TFdwxxSL::openGroup(const QString& group, const QString& code) {
 }
 
 bool TFdwxxSL::selectCode(const QString& code) {
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && item->data(kCodeRole).toString() == code) {
-            StringGrid1->setCurrentCell(r, 1);  // runs the row click
-            StringGrid1Click();
-            return true;
-        }
-    }
-    return false;
+    const int r = unitRowOf(StringGrid1, code);
+    if (r < 0)
+        return false;
+    StringGrid1->setCurrentCell(r, 1);  // runs the row click
+    StringGrid1Click();
+    return true;
 }
 
 void TFdwxxSL::StringGrid1Click() {
@@ -338,11 +315,7 @@ void TFdwxxSL::StringGrid1Click() {
     const bool category = currentIsCategory();
     ZL->setVisible(category);
     XZ->setVisible(!category);
-    const int level = GroupLevel(currentGroup_);
-    while (path_.size() <= level)
-        path_ << QString();
-    path_ = path_.mid(0, level + 1);
-    path_[level] = cellText(StringGrid1, row, 1 + columns_.nameColumn);
+    setPathEntry(path_, currentGroup_, cellText(StringGrid1, row, 1 + columns_.nameColumn));
     showPath();
 }
 

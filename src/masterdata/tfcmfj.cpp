@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 
@@ -56,16 +57,8 @@ TFcmfj::TFcmfj(const WindowContext& context, StyleEditorAccess& editor, Options 
             compute();
     });
 
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFcmfj::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(80), ScaleSize(30));
-    }
+    std::tie(QD, TC) = addConfirmButtons(this, &TFcmfj::QDClick);
     QD->setEnabled(options_.editable);
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
 
     auto* header = new QGridLayout;
     const auto put = [this, header](int r, int c, const QString& caption, QLineEdit* e) {

@@ -38,11 +38,8 @@ TXPButton* barButton(TFdwxx* w, const char* name, const QString& caption, void (
 }  // namespace
 
 TFdwxx::TFdwxx(const WindowContext& context)
-    : QuillonForm(QStringLiteral("单位信息"), context.owner),
-      context_(context),
-      columns_(UnitColumns::fromCache(context.state().LeiMingRow2)) {
+    : UnitBrowser(QStringLiteral("单位信息"), context, context.owner) {
     kit::setUp(this, "Fdwxx", QStringLiteral("单位信息"));
-    path_ = {unitRootName()};
 
     CX_CBox = new QComboBox(this);
     CX_CBox->setObjectName(QStringLiteral("CX_CBox"));
@@ -168,30 +165,6 @@ void TFdwxx::showEvent(QShowEvent* e) {
     BuildCategoryTree();
 }
 
-PartnerUnits TFdwxx::units() {
-    return PartnerUnits(context_.db(), columns_);
-}
-
-bool TFdwxx::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
-}
-
-QString TFdwxx::currentUnitCode() const {
-    return unitCodeAt(StringGrid1, StringGrid1->currentRow());
-}
-
-std::optional<PartnerUnit> TFdwxx::currentUnit() {
-    std::optional<PartnerUnit> unit;
-    const QString code = currentUnitCode();
-    if (!code.isEmpty())
-        guarded([&] { unit = units().find(code); });
-    return unit;
-}
-
-bool TFdwxx::searching() const {
-    return FK->isEnabled();
-}
-
 void TFdwxx::fill(const QList<PartnerUnit>& list) {
     const QSignalBlocker quiet(StringGrid1);
     StringGrid1->clearContents();
@@ -211,10 +184,6 @@ void TFdwxx::fill(const QList<PartnerUnit>& list) {
 void TFdwxx::LoadBtypeGroup() {
     guarded([this] { fill(units().loadGroup(currentGroup_)); });
     StringGrid1Click();
-}
-
-QStringList TFdwxx::shownCodes() const {
-    return shownUnitCodes(StringGrid1);
 }
 
 QStringList TFdwxx::checkedUnitCodes() const {
@@ -307,15 +276,6 @@ void TFdwxx::goUp() {
     });
     LoadBtypeGroup();
     selectCode(left);
-}
-
-void TFdwxx::TCClick() {
-    if (searching())
-        return;
-    if (currentGroup_ == QLatin1String(kUnitRoot))
-        reject();
-    else
-        goUp();
 }
 
 void TFdwxx::setSearching(bool on) {

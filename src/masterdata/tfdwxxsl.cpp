@@ -75,13 +75,10 @@ void ShowUnitChooser(const WindowContext& context, const QString& mode, UnitChoo
 }
 
 TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWidget* parent)
-    : QuillonForm(kTitle, parent),
-      context_(context),
+    : UnitBrowser(kTitle, context, parent),
       opener_(opener),
-      columns_(UnitColumns::fromCache(context.state().LeiMingRow2)),
       mode_(context.mode.isEmpty() ? context.state().BillMode : context.mode) {
     kit::setUp(this, "FdwxxSL", kTitle);
-    path_ = {unitRootName()};
 
     const auto button = [this](const char* name, const QString& caption, auto slot) {
         auto* b = kit::button<TXPButton>(this, name, caption, this, slot);
@@ -216,36 +213,8 @@ bool TFdwxxSL::eventFilter(QObject* watched, QEvent* e) {
     return QuillonForm::eventFilter(watched, e);
 }
 
-PartnerUnits TFdwxxSL::units() {
-    return PartnerUnits(context_.db(), columns_);
-}
-
-bool TFdwxxSL::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
-}
-
-QString TFdwxxSL::currentUnitCode() const {
-    return unitCodeAt(StringGrid1, StringGrid1->currentRow());
-}
-
-std::optional<PartnerUnit> TFdwxxSL::currentUnit() {
-    std::optional<PartnerUnit> unit;
-    const QString code = currentUnitCode();
-    if (!code.isEmpty())
-        guarded([&] { unit = units().find(code); });
-    return unit;
-}
-
 bool TFdwxxSL::currentIsCategory() const {
     return cellText(StringGrid1, StringGrid1->currentRow(), 0).endsWith(QLatin1String("->"));
-}
-
-bool TFdwxxSL::searching() const {
-    return FK->isEnabled();
-}
-
-QStringList TFdwxxSL::shownCodes() const {
-    return shownUnitCodes(StringGrid1);  // rows are not dragged here: shown order is row order
 }
 
 QStringList TFdwxxSL::selectedCodes() const {
@@ -381,15 +350,6 @@ void TFdwxxSL::goUp() {
             parent = group->group;
     });
     openGroup(parent, left);
-}
-
-void TFdwxxSL::TCClick() {
-    if (searching())
-        return;
-    if (currentGroup_ == QLatin1String(kUnitRoot))
-        reject();
-    else
-        goUp();
 }
 
 void TFdwxxSL::setSearching(bool on) {

@@ -3,7 +3,10 @@
 #include <QHeaderView>
 #include <QTableWidget>
 
+#include "shell/appstate.h"
+#include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -70,6 +73,49 @@ void setPathEntry(QStringList& path, const QString& group, const QString& name) 
         path << QString();
     path = path.mid(0, level + 1);
     path[level] = name;
+}
+
+UnitBrowser::UnitBrowser(const QString& title, const WindowContext& context, QWidget* parent)
+    : QuillonForm(title, parent),
+      context_(context),
+      columns_(UnitColumns::fromCache(context.state().LeiMingRow2)),
+      path_({unitRootName()}) {}
+
+PartnerUnits UnitBrowser::units() {
+    return PartnerUnits(context_.db(), columns_);
+}
+
+bool UnitBrowser::guarded(const std::function<void()>& action) {
+    return kit::guarded(action, context_.ui());
+}
+
+QString UnitBrowser::currentUnitCode() const {
+    return unitCodeAt(StringGrid1, StringGrid1->currentRow());
+}
+
+std::optional<PartnerUnit> UnitBrowser::currentUnit() {
+    std::optional<PartnerUnit> unit;
+    const QString code = currentUnitCode();
+    if (!code.isEmpty())
+        guarded([&] { unit = units().find(code); });
+    return unit;
+}
+
+QStringList UnitBrowser::shownCodes() const {
+    return shownUnitCodes(StringGrid1);
+}
+
+bool UnitBrowser::searching() const {
+    return FK->isEnabled();
+}
+
+void UnitBrowser::TCClick() {
+    if (searching())
+        return;
+    if (currentGroup_ == QLatin1String(kUnitRoot))
+        reject();
+    else
+        goUp();
 }
 
 }  // namespace quillon

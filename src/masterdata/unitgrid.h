@@ -2,12 +2,22 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 #include "masterdata/partnerunits.h"
+#include "masterdata/unitopener.h"
+#include "shell/formlayout.h"
+#include "shell/windowcontext.h"
 
+class QComboBox;
+class QLabel;
+class QLineEdit;
 class QTableWidget;
 
 namespace quillon {
+
+class TXPButton;
 
 // The parts the unit list and the unit chooser share: both show one group of partner units in
 // a grid whose column 0 holds the row number (with "->" on categories) and the unit's code.
@@ -27,5 +37,50 @@ QStringList shownUnitCodes(const QTableWidget* grid);
 int unitRowOf(const QTableWidget* grid, const QString& code);
 // Puts `name` at the level of `group` in the path, dropping the levels below it.
 void setPathEntry(QStringList& path, const QString& group, const QString& name);
+
+// What the unit list and the unit chooser have in common: the search bar, the path, the grid
+// of one group and the way up. Each window makes the widgets itself, in its own layout.
+class UnitBrowser : public QuillonForm, public UnitOpener {
+    Q_OBJECT
+public:
+    // UnitOpener
+    QString currentUnitCode() const override;
+    QString currentGroup() const override { return currentGroup_; }
+    void setCurrentGroup(const QString& group) override { currentGroup_ = group; }
+
+    // The codes of the list in the order shown.
+    QStringList shownCodes() const;
+    bool searching() const;
+    QStringList categoryPath() const { return path_; }
+
+    // Leaves the window at the root, else goes up one group; nothing while searching.
+    void TCClick();
+    virtual void goUp() = 0;
+
+    QComboBox* CX_CBox = nullptr;
+    QLineEdit* CX_Edit = nullptr;
+    TXPButton* CX = nullptr;
+    TXPButton* FK = nullptr;
+    QLabel* FLLJL = nullptr;
+    QLabel* FLLJ = nullptr;
+    QTableWidget* StringGrid1 = nullptr;
+    TXPButton* ZL = nullptr;
+    TXPButton* TC = nullptr;
+
+protected:
+    UnitBrowser(const QString& title, const WindowContext& context, QWidget* parent);
+
+    PartnerUnits units();
+    bool guarded(const std::function<void()>& action);
+    std::optional<PartnerUnit> currentUnit();
+
+    WindowContext context_;
+    UnitColumns columns_;
+    QString currentGroup_ = QString(kUnitRoot);
+    QStringList path_;
+    QString remembered_;
+    int searchIndex_ = 0;
+    bool shownOnce_ = false;
+};
 
 }  // namespace quillon

@@ -111,24 +111,17 @@ TFdwxx::TFdwxx(const WindowContext& context)
     kit::shortcut(this, "Ctrl+F", [this] { FZZJ->click(); });
     kit::shortcut(this, "Ctrl+M", [this] { XG->click(); });
 
-    auto* search = new QHBoxLayout;
-    search->addWidget(CX_CBox);
-    search->addWidget(CX_Edit, 1);
-    search->addWidget(CX);
-    search->addWidget(FK);
-    auto* pathBar = new QHBoxLayout;
-    pathBar->addWidget(FLLJL);
-    pathBar->addWidget(FLLJ, 1);
-    pathBar->addWidget(XXBQ);
-    pathBar->addWidget(BCPX);
+    QHBoxLayout* path = pathBar();
+    path->addWidget(XXBQ);
+    path->addWidget(BCPX);
     auto* bottom = new QHBoxLayout;
     for (QWidget* b : {ZJ, FZZJ, XG, SC, FL, ZL, DY})
         bottom->addWidget(b);
     bottom->addStretch(1);
     bottom->addWidget(TC);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(search);
-    layout->addLayout(pathBar);
+    layout->addLayout(searchBar());
+    layout->addLayout(path);
     layout->addWidget(Left_Panel, 1);
     layout->addLayout(bottom);
     resize(ScaleSize(900), ScaleSize(560));

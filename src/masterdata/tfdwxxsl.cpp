@@ -144,22 +144,14 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
     kit::shortcut(this, "Ctrl+A", [this] { ZJ->click(); });
     kit::shortcut(this, "Ctrl+R", [this] { FK->click(); });
 
-    auto* search = new QHBoxLayout;
-    search->addWidget(CX_CBox);
-    search->addWidget(CX_Edit, 1);
-    search->addWidget(CX);
-    search->addWidget(FK);
-    auto* pathBar = new QHBoxLayout;
-    pathBar->addWidget(FLLJL);
-    pathBar->addWidget(FLLJ, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(ZJ);
     bottom->addStretch(1);
     for (QWidget* b : {XZ, ZL, TC})
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(search);
-    layout->addLayout(pathBar);
+    layout->addLayout(searchBar());
+    layout->addLayout(pathBar());
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(bottom);
     resize(ScaleSize(760), ScaleSize(480));

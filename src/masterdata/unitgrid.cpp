@@ -1,5 +1,6 @@
 #include "masterdata/unitgrid.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QTableWidget>
 
@@ -80,6 +81,22 @@ UnitBrowser::UnitBrowser(const QString& title, const WindowContext& context, QWi
       context_(context),
       columns_(UnitColumns::fromCache(context.state().LeiMingRow2)),
       path_({unitRootName()}) {}
+
+QHBoxLayout* UnitBrowser::searchBar() {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(CX_CBox);
+    bar->addWidget(CX_Edit, 1);
+    bar->addWidget(CX);
+    bar->addWidget(FK);
+    return bar;
+}
+
+QHBoxLayout* UnitBrowser::pathBar() {
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(FLLJL);
+    bar->addWidget(FLLJ, 1);
+    return bar;
+}
 
 PartnerUnits UnitBrowser::units() {
     return PartnerUnits(context_.db(), columns_);

@@ -11,6 +11,7 @@
 #include "shell/windowcontext.h"
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -69,6 +70,11 @@ public:
 
 protected:
     UnitBrowser(const QString& title, const WindowContext& context, QWidget* parent);
+
+    // The search bar (kind, text, 查询, 返回) and the path bar (分类路径 and the path); the
+    // window adds its own buttons after the path.
+    QHBoxLayout* searchBar();
+    QHBoxLayout* pathBar();
 
     PartnerUnits units();
     bool guarded(const std::function<void()>& action);

@@ -278,12 +278,8 @@ void TFdwxx::setSearching(bool on) {
 }
 
 void TFdwxx::CXClick() {
-    const QString text = CX_Edit->text();
-    if (text.isEmpty())
+    if (!findUnits())
         return;
-    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
-        return;
-    currentGroup_ = QString(kUnitRoot);
     StringGrid1Click();
     setSearching(true);
 }

@@ -82,7 +82,7 @@ protected:
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    void fill(const QList<PartnerUnit>& list);
+    void fill(const QList<PartnerUnit>& list) override;
     void openEditor(const QString& mode);
     void setSearching(bool on);
 

@@ -352,12 +352,8 @@ void TFdwxxSL::setSearching(bool on) {
 }
 
 void TFdwxxSL::CXClick() {
-    const QString text = CX_Edit->text();
-    if (text.isEmpty())
+    if (!findUnits())
         return;
-    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
-        return;
-    currentGroup_ = QString(kUnitRoot);
     path_ = {unitRootName()};
     setSearching(true);
     if (StringGrid1->item(0, 0))

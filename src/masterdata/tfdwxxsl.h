@@ -102,7 +102,7 @@ protected:
 
 private:
     bool currentIsCategory() const;
-    void fill(const QList<PartnerUnit>& list);
+    void fill(const QList<PartnerUnit>& list) override;
     void showPath();
     void placePathButtons();
     // Shows the group and makes `code` current (the first row when it is not listed).

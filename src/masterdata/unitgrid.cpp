@@ -1,7 +1,9 @@
 #include "masterdata/unitgrid.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableWidget>
 
 #include "shell/appstate.h"
@@ -96,6 +98,16 @@ QHBoxLayout* UnitBrowser::pathBar() {
     bar->addWidget(FLLJL);
     bar->addWidget(FLLJ, 1);
     return bar;
+}
+
+bool UnitBrowser::findUnits() {
+    const QString text = CX_Edit->text();
+    if (text.isEmpty())
+        return false;
+    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
+        return false;
+    currentGroup_ = QString(kUnitRoot);
+    return true;
 }
 
 PartnerUnits UnitBrowser::units() {

@@ -76,6 +76,11 @@ protected:
     QHBoxLayout* searchBar();
     QHBoxLayout* pathBar();
 
+    // Shows the units found for the search text, at the root; false (nothing changed) when
+    // the text is empty or the search failed.
+    bool findUnits();
+    virtual void fill(const QList<PartnerUnit>& list) = 0;
+
     PartnerUnits units();
     bool guarded(const std::function<void()>& action);
     std::optional<PartnerUnit> currentUnit();

@@ -19,20 +19,18 @@
 #include "admin/tfczrz.h"
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/timing.h"
 
 using namespace quillon;
 
 namespace {
 
+using bench::median;
+
 const QDate kFirstDay(2024, 1, 1);
 constexpr int kDays = 731;
 const QDate kMonthStart(2025, 3, 1);
 const QDate kMonthEnd(2025, 3, 31);
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 double msSince(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;

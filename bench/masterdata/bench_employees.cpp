@@ -12,6 +12,7 @@
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/timing.h"
 #include "masterdata/employees.h"
 #include "platform/db/tablenames.h"
 
@@ -19,10 +20,7 @@ using namespace quillon;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
 
 // Each run moves the employee's rows there and the next one back, so every run has the same
 // rows to move and commits them.

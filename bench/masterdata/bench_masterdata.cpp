@@ -14,6 +14,7 @@
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/timing.h"
 #include "masterdata/stylestore.h"
 #include "platform/db/connection.h"
 
@@ -21,22 +22,7 @@ using namespace quillon;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timed(int repeats, const std::function<void()>& work) {
-    std::vector<double> ms;
-    work();  // warm-up
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(ms);
-}
+using bench::timed;
 
 bool line(const QByteArray& label, const char* what, double v, double base, const char* baseName,
           double target, bool ratioTarget) {

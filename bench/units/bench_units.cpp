@@ -13,28 +13,14 @@
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/timing.h"
 #include "masterdata/partnerunits.h"
 
 using namespace quillon;
 
 namespace {
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timed(int repeats, const std::function<void()>& work) {
-    std::vector<double> ms;
-    work();  // warm-up
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        work();
-        ms.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(ms);
-}
+using bench::timed;
 
 UnitColumns defaultColumns() {
     QHash<int, QString> row2{{0, QStringLiteral("单位编号")},

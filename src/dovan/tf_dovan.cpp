@@ -11,6 +11,7 @@
 
 #include "platform/widgets/formkit.h"
 #include "shell/connectini.h"
+#include "shell/connectionedits.h"
 #include "shell/connectionsettings.h"
 #include "shell/formkit.h"
 #include "shell/ui.h"
@@ -27,11 +28,11 @@ TF_dovan::TF_dovan(const QString& programDir, const QString& homeDir, QWidget* p
     ComboBox1 = new QComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->addItems({QStringLiteral("单机版"), QStringLiteral("网络版")});
-    Edit1 = kit::edit(this, "Edit1");
-    Edit2 = kit::edit(this, "Edit2");
-    Edit3 = kit::edit(this, "Edit3", 24);
-    Edit3->setEchoMode(QLineEdit::Password);
-    Edit4 = kit::edit(this, "Edit4");
+    edits_ = std::make_unique<ConnectionEdits>(this);
+    Edit1 = edits_->Edit1;
+    Edit2 = edits_->Edit2;
+    Edit3 = edits_->Edit3;
+    Edit4 = edits_->Edit4;
     deletion_ = std::make_unique<DeletionPasswordFields>(this);
     Label2 = kit::named<QLabel>(this, "Label2", QStringLiteral("用户名"));
     Label4 = kit::named<QLabel>(this, "Label4", QStringLiteral("端口"));
@@ -64,9 +65,6 @@ TF_dovan::TF_dovan(const QString& programDir, const QString& homeDir, QWidget* p
     kit::shortcut(this, "Ctrl+H", &TF_dovan::showHelp);
     kit::shortcut(this, "Ctrl+T", &TF_dovan::testConnection);
     kit::shortcut(this, "Ctrl+Q", &TF_dovan::reject);
-    kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
-    kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
-    kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, deletion_->Edit5, deletion_->Edit6}) {
         e->installEventFilter(this);
         // Changed settings are untested again.
@@ -111,17 +109,11 @@ QString TF_dovan::iniPath() const {
 }
 
 ConnectionFields TF_dovan::fields() const {
-    return {remote(), Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
+    return edits_->fields(remote());
 }
 
 bool TF_dovan::refused() {
-    const ConnectionFields::Problem p = fields().check();
-    if (p.message.isEmpty())
-        return false;
-    QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
-    ui().messageBox(p.message);
-    kit::focusAll(edits[p.field]);
-    return true;
+    return edits_->refused(remote());
 }
 
 bool TF_dovan::eventFilter(QObject* watched, QEvent* event) {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "shell/connectionedits.h"
 #include "shell/deletionpassword.h"
 
 class QComboBox;
@@ -56,6 +57,7 @@ private:
     QPushButton* CS;
     QPushButton* BC;
     QPushButton* TC;
+    std::unique_ptr<ConnectionEdits> edits_;
     std::unique_ptr<DeletionPasswordFields> deletion_;
 };
 

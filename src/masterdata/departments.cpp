@@ -106,7 +106,8 @@ DepartmentResult Departments::checkName(const QString& trimmedName) {
     return result(DepartmentOutcome::Done);
 }
 
-DepartmentResult Departments::testName(const QString& trimmedName, std::optional<int> self) {
+DepartmentResult Departments::lockAndTestName(const QString& trimmedName, std::optional<int> self) {
+    conn_.lockKey(kDepartmentLockKey);
     DepartmentResult r = checkName(trimmedName);
     if (!r.done())
         return r;
@@ -141,8 +142,7 @@ DepartmentResult Departments::insert(const QString& trimmedName, int parent,
 DepartmentResult Departments::addBeside(Selection selected, const QString& name) {
     const QString trimmed = name.trimmed();
     db::Transaction t(conn_);
-    conn_.lockKey(kDepartmentLockKey);
-    DepartmentResult r = testName(trimmed, std::nullopt);
+    DepartmentResult r = lockAndTestName(trimmed, std::nullopt);
     if (!r.done())
         return r;
     int parent = -1;
@@ -162,8 +162,7 @@ DepartmentResult Departments::addBeside(Selection selected, const QString& name)
 DepartmentResult Departments::addBelow(Selection selected, const QString& name) {
     const QString trimmed = name.trimmed();
     db::Transaction t(conn_);
-    conn_.lockKey(kDepartmentLockKey);
-    DepartmentResult r = testName(trimmed, std::nullopt);
+    DepartmentResult r = lockAndTestName(trimmed, std::nullopt);
     if (!r.done())
         return r;
     int parent = -1;
@@ -186,8 +185,7 @@ DepartmentResult Departments::rename(Selection selected, const QString& name) {
         return result(DepartmentOutcome::Unchanged);
     const QString trimmed = name.trimmed();
     db::Transaction t(conn_);
-    conn_.lockKey(kDepartmentLockKey);
-    DepartmentResult r = testName(trimmed, *selected);
+    DepartmentResult r = lockAndTestName(trimmed, *selected);
     if (!r.done())
         return r;
     if (conn_.exec(QStringLiteral("UPDATE Department SET DEPT_NAME = ? WHERE DEPT_NO = ?"),

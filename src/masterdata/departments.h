@@ -95,8 +95,9 @@ public:
 
 private:
     DepartmentResult move(Selection selected, bool up);
-    // Refuses a name that is invalid or that another department than `self` has.
-    DepartmentResult testName(const QString& trimmedName, std::optional<int> self);
+    // Locks the department list (in the caller's transaction), then refuses a name that is
+    // invalid or that another department than `self` has.
+    DepartmentResult lockAndTestName(const QString& trimmedName, std::optional<int> self);
     DepartmentResult insert(const QString& trimmedName, int parent, std::optional<int> location);
     DepartmentResult deleteRefusal(const Department& dept);
     bool exists(const QString& sql, const db::Params& params);

@@ -1,5 +1,7 @@
 #include "masterdata/departmenttree.h"
 
+#include <QSplitter>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -39,6 +41,21 @@ QTreeWidgetItem* departmentItem(QTreeWidget* tree, int deptNo) {
         if (departmentOf(*it) == deptNo)
             return *it;
     return nullptr;
+}
+
+void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, int windowWidth,
+                       QTableWidget* grid) {
+    if (row.a.contains(0))
+        split->setSizes({qAbs(row.a.value(0)), windowWidth - qAbs(row.a.value(0))});
+    for (int c = 1; c <= 4; ++c)
+        if (row.a.value(c) > 0)
+            grid->setColumnWidth(c, row.a.value(c));
+}
+
+void storeTreeLayout(db::LayoutRow& row, const QSplitter* split, const QTableWidget* grid) {
+    row.a[0] = split->sizes().value(0);
+    for (int c = 1; c <= 4; ++c)
+        row.a[c] = grid->columnWidth(c);
 }
 
 }  // namespace quillon

@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "masterdata/departments.h"
+#include "platform/db/layoutfile.h"
 
+class QSplitter;
+class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -18,5 +21,11 @@ void fillDepartmentTree(QTreeWidget* tree, const QList<DepartmentNode>& top);
 std::optional<int> departmentOf(const QTreeWidgetItem* item);
 // The item of a department; null when the tree does not show it.
 QTreeWidgetItem* departmentItem(QTreeWidget* tree, int deptNo);
+
+// The employee windows keep the tree's width (a[0]) and the widths of the grid's columns 1-4
+// (a[1]-a[4]) in their layout row; a stored width of 0 leaves the column as it is.
+void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, int windowWidth,
+                       QTableWidget* grid);
+void storeTreeLayout(db::LayoutRow& row, const QSplitter* split, const QTableWidget* grid);
 
 }  // namespace quillon

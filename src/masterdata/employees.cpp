@@ -91,6 +91,15 @@ void Employees::lock() {
     conn_.lockKey(kEmployeeLockKey);
 }
 
+std::optional<QString> Employees::lockDeparted(const QString& no) {
+    lock();
+    const db::Rows row =
+        conn_.query(QStringLiteral("SELECT emp_name FROM Leaveemployee WHERE emp_no = ?"), {no});
+    if (row.isEmpty())
+        return std::nullopt;
+    return row.text(0, QStringLiteral("emp_name")).trimmed();
+}
+
 QList<Employee> Employees::list(bool departed, Selection department) {
     QString sql = departed ? QStringLiteral(
                                  "SELECT e.dept_no, e.emp_no, e.emp_name, e.Job, "
@@ -223,10 +232,8 @@ EmployeeResult Employees::rehire(const QString& number, const LogAuthor& author)
     if (no.isEmpty())
         return EmployeeResult::refused({});
     db::Transaction t(conn_);
-    lock();
-    const db::Rows row =
-        conn_.query(QStringLiteral("SELECT emp_name FROM Leaveemployee WHERE emp_no = ?"), {no});
-    if (row.isEmpty())
+    const std::optional<QString> name = lockDeparted(no);
+    if (!name)
         return EmployeeResult::refused(u("该职员已不在离职职员中"));
     conn_.exec(QStringLiteral("INSERT INTO employee (dept_no, sal_no, emp_no, emp_name, Job) "
                               "SELECT dept_no, 1, emp_no, emp_name, Job FROM Leaveemployee "
@@ -234,7 +241,7 @@ EmployeeResult Employees::rehire(const QString& number, const LogAuthor& author)
                {no});
     conn_.exec(QStringLiteral("DELETE FROM Leaveemployee WHERE emp_no = ?"), {no});
     WriteOperationLog(conn_, author, kLogHead, kListTitle, u("重新聘用"), u("工号:") + no,
-                      u("姓名:") + row.text(0, QStringLiteral("emp_name")).trimmed());
+                      u("姓名:") + *name);
     t.commit();
     return EmployeeResult::ok(no);
 }
@@ -245,12 +252,9 @@ EmployeeResult Employees::removeDeparted(const QString& number, const LogAuthor&
     if (no.isEmpty())
         return EmployeeResult::refused({});
     db::Transaction t(conn_);
-    lock();
-    const db::Rows row =
-        conn_.query(QStringLiteral("SELECT emp_name FROM Leaveemployee WHERE emp_no = ?"), {no});
-    if (row.isEmpty())
+    const std::optional<QString> name = lockDeparted(no);
+    if (!name)
         return EmployeeResult::refused(u("该职员已不在离职职员中"));
-    const QString name = row.text(0, QStringLiteral("emp_name")).trimmed();
     QString placeholder;
     try {
         placeholder = nextPlaceholder(conn_);
@@ -263,13 +267,13 @@ EmployeeResult Employees::removeDeparted(const QString& number, const LogAuthor&
     conn_.exec(
         QStringLiteral("INSERT INTO DelGongHao (DelGongHao, DelName, DelDateTime, "
                        "SaveGongHao) VALUES (?, ?, ?, ?)"),
-        {no, name, conn_.serverNow().date().toString(QStringLiteral("yyyy-MM-dd")), placeholder});
+        {no, *name, conn_.serverNow().date().toString(QStringLiteral("yyyy-MM-dd")), placeholder});
     for (const char* table :
          {"Leaveemployee WHERE emp_no", "EmployeeAddin WHERE Emp_No", "gz WHERE gonghao"})
         conn_.exec(QStringLiteral("DELETE FROM ") + QLatin1String(table) + QStringLiteral(" = ?"),
                    {no});
     WriteOperationLog(conn_, author, kLogHead, kListTitle, u("删除"), u("工号:") + no,
-                      u("姓名:") + name);
+                      u("姓名:") + *name);
     t.commit();
     return EmployeeResult::ok(placeholder);
 }

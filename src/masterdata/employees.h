@@ -120,6 +120,9 @@ public:
 private:
     bool exists(const QString& sql, const db::Params& params);
     void lock();
+    // Locks the list and reads the departed employee's name; none when the number is not
+    // among the departed.
+    std::optional<QString> lockDeparted(const QString& no);
 
     db::Connection& conn_;
 };

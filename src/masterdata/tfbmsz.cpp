@@ -8,6 +8,7 @@
 #include "masterdata/departmenttree.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -97,11 +98,7 @@ void TFbmsz::selectionChanged() {
 }
 
 void TFbmsz::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(action, context_.ui());
 }
 
 bool TFbmsz::refused(const DepartmentResult& r) {

@@ -8,6 +8,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
+#include "masterdata/dialogparts.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 
@@ -16,13 +18,6 @@ namespace quillon {
 namespace {
 
 enum Column { RowNo, Size, Ratio, Rate1, Rate2, Rate3, Count };
-
-QTableWidgetItem* cell(const QString& text, bool editable) {
-    auto* item = new QTableWidgetItem(text);
-    if (!editable)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
 
 }  // namespace
 
@@ -56,24 +51,12 @@ TFcmfj::TFcmfj(const WindowContext& context, StyleEditorAccess& editor, Options 
             compute();
     });
 
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFcmfj::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(80), ScaleSize(30));
-    }
+    std::tie(QD, TC) = addConfirmButtons(this, &TFcmfj::QDClick);
     QD->setEnabled(options_.editable);
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
 
     auto* header = new QGridLayout;
     const auto put = [this, header](int r, int c, const QString& caption, QLineEdit* e) {
-        auto* l = new QLabel(caption, this);
-        l->setObjectName(QStringLiteral("Label_") + e->objectName());
-        header->addWidget(l, r, c * 2);
-        header->addWidget(e, r, c * 2 + 1);
-        return l;
+        return addLabelledField(header, r, c, caption, e, this);
     };
     put(0, 0, QStringLiteral("款号"), KH);
     put(0, 1, QStringLiteral("工序号"), GXH);
@@ -118,9 +101,9 @@ void TFcmfj::fill() {
     StringGrid1->setRowCount(0);
     StringGrid1->setRowCount(int(ratios.size()));
     for (int r = 0; r < ratios.size(); ++r) {
-        StringGrid1->setItem(r, RowNo, cell(QString::number(r + 1), false));
-        StringGrid1->setItem(r, Size, cell(ratios[r].size, options_.editable));
-        StringGrid1->setItem(r, Ratio, cell(ratios[r].ratio, options_.editable));
+        StringGrid1->setItem(r, RowNo, textCell(QString::number(r + 1), false));
+        StringGrid1->setItem(r, Size, textCell(ratios[r].size, options_.editable));
+        StringGrid1->setItem(r, Ratio, textCell(ratios[r].ratio, options_.editable));
     }
     filling_ = false;
     compute();
@@ -148,9 +131,9 @@ void TFcmfj::compute() {
         for (int i = 0; i < 3; ++i)
             StringGrid1->setItem(
                 r, Rate1 + i,
-                cell(StyleGrid::showRate(SizeRatios::product(p.rates[i], ratios[r].ratio),
-                                         options_.viewRates),
-                     false));
+                textCell(StyleGrid::showRate(SizeRatios::product(p.rates[i], ratios[r].ratio),
+                                             options_.viewRates),
+                         false));
     filling_ = false;
 }
 

@@ -14,10 +14,12 @@
 #include <QVBoxLayout>
 
 #include "masterdata/tfdwxxxz.h"
+#include "masterdata/unitgrid.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/windowregistry.h"
 
 namespace quillon {
@@ -36,17 +38,12 @@ TXPButton* barButton(TFdwxx* w, const char* name, const QString& caption, void (
 }  // namespace
 
 TFdwxx::TFdwxx(const WindowContext& context)
-    : QuillonForm(QStringLiteral("单位信息"), context.owner),
-      context_(context),
-      columns_(UnitColumns::fromCache(context.state().LeiMingRow2)) {
+    : UnitBrowser(QStringLiteral("单位信息"), context, context.owner) {
     kit::setUp(this, "Fdwxx", QStringLiteral("单位信息"));
-    path_ = {unitRootName()};
 
     CX_CBox = new QComboBox(this);
     CX_CBox->setObjectName(QStringLiteral("CX_CBox"));
-    CX_CBox->addItems({QStringLiteral("按【") + columns_.captions[0] + QStringLiteral("】查询"),
-                       QStringLiteral("按【") + columns_.captions[1] + QStringLiteral("】查询"),
-                       QStringLiteral("按【拼音码】查询")});
+    CX_CBox->addItems(unitSearchChoices(columns_));
     CX_Edit = kit::edit(this, "CX_Edit");
     CX = barButton(this, "CX", QStringLiteral("查 询(C)"), &TFdwxx::CXClick);
     FK = barButton(this, "FK", QStringLiteral("返 回(R)"), &TFdwxx::FKClick);
@@ -66,10 +63,7 @@ TFdwxx::TFdwxx(const WindowContext& context)
     TreeView1->setHeaderHidden(true);
     connect(TreeView1, &QTreeWidget::itemClicked, this, &TFdwxx::TreeView1Click);
 
-    QStringList headers{QStringLiteral("行号")};
-    for (const QString& c : columns_.captions)
-        headers << c;
-    headers << QStringLiteral("拼音码") << QStringLiteral("搬迁钩选");
+    const QStringList headers = unitGridHeaders(columns_) << QStringLiteral("搬迁钩选");
     StringGrid1 = kit::grid(Left_Panel, "StringGrid1", {.headers = headers});
     // Rows are dragged to a new place by their row header; 保存排序 stores the order shown.
     StringGrid1->verticalHeader()->setVisible(true);
@@ -117,24 +111,17 @@ TFdwxx::TFdwxx(const WindowContext& context)
     kit::shortcut(this, "Ctrl+F", [this] { FZZJ->click(); });
     kit::shortcut(this, "Ctrl+M", [this] { XG->click(); });
 
-    auto* search = new QHBoxLayout;
-    search->addWidget(CX_CBox);
-    search->addWidget(CX_Edit, 1);
-    search->addWidget(CX);
-    search->addWidget(FK);
-    auto* pathBar = new QHBoxLayout;
-    pathBar->addWidget(FLLJL);
-    pathBar->addWidget(FLLJ, 1);
-    pathBar->addWidget(XXBQ);
-    pathBar->addWidget(BCPX);
+    QHBoxLayout* path = pathBar();
+    path->addWidget(XXBQ);
+    path->addWidget(BCPX);
     auto* bottom = new QHBoxLayout;
     for (QWidget* b : {ZJ, FZZJ, XG, SC, FL, ZL, DY})
         bottom->addWidget(b);
     bottom->addStretch(1);
     bottom->addWidget(TC);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(search);
-    layout->addLayout(pathBar);
+    layout->addLayout(searchBar());
+    layout->addLayout(path);
     layout->addWidget(Left_Panel, 1);
     layout->addLayout(bottom);
     resize(ScaleSize(900), ScaleSize(560));
@@ -171,38 +158,6 @@ void TFdwxx::showEvent(QShowEvent* e) {
     BuildCategoryTree();
 }
 
-PartnerUnits TFdwxx::units() {
-    return PartnerUnits(context_.db(), columns_);
-}
-
-bool TFdwxx::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
-}
-
-QString TFdwxx::currentUnitCode() const {
-    const int row = StringGrid1->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
-    return item ? item->data(kCodeRole).toString() : QString();
-}
-
-std::optional<PartnerUnit> TFdwxx::currentUnit() {
-    std::optional<PartnerUnit> unit;
-    const QString code = currentUnitCode();
-    if (!code.isEmpty())
-        guarded([&] { unit = units().find(code); });
-    return unit;
-}
-
-bool TFdwxx::searching() const {
-    return FK->isEnabled();
-}
-
 void TFdwxx::fill(const QList<PartnerUnit>& list) {
     const QSignalBlocker quiet(StringGrid1);
     StringGrid1->clearContents();
@@ -210,16 +165,7 @@ void TFdwxx::fill(const QList<PartnerUnit>& list) {
     // Rows dragged earlier go back to their places.
     StringGrid1->verticalHeader()->reset();
     for (int r = 0; r < list.size(); ++r) {
-        const PartnerUnit& u = list[r];
-        QStringList texts;
-        for (const QString& f : u.dw)
-            texts << f;
-        texts << u.pinYin;
-        kit::setRow(StringGrid1, r, texts);
-        QTableWidgetItem* number = StringGrid1->item(r, 0);
-        if (u.category)
-            number->setText(number->text() + QStringLiteral("->"));
-        number->setData(kCodeRole, u.code);
+        setUnitRow(StringGrid1, r, list[r]);
         auto* mark = new QTableWidgetItem;
         mark->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         mark->setCheckState(Qt::Unchecked);
@@ -233,17 +179,6 @@ void TFdwxx::LoadBtypeGroup() {
     StringGrid1Click();
 }
 
-QStringList TFdwxx::shownCodes() const {
-    QStringList codes;
-    const QHeaderView* rows = StringGrid1->verticalHeader();
-    for (int v = 0; v < StringGrid1->rowCount(); ++v) {
-        const QTableWidgetItem* item = StringGrid1->item(rows->logicalIndex(v), 0);
-        if (item && !item->data(kCodeRole).toString().isEmpty())
-            codes << item->data(kCodeRole).toString();
-    }
-    return codes;
-}
-
 QStringList TFdwxx::checkedUnitCodes() const {
     QStringList codes;
     const QHeaderView* rows = StringGrid1->verticalHeader();
@@ -251,7 +186,7 @@ QStringList TFdwxx::checkedUnitCodes() const {
         const int r = rows->logicalIndex(v);
         const QTableWidgetItem* mark = StringGrid1->item(r, kMoveMarkColumn);
         if (mark && mark->checkState() == Qt::Checked)
-            codes << StringGrid1->item(r, 0)->data(kCodeRole).toString();
+            codes << unitCodeAt(StringGrid1, r);
     }
     return codes;
 }
@@ -262,15 +197,12 @@ void TFdwxx::moveRow(int from, int to) {
 }
 
 bool TFdwxx::selectCode(const QString& code) {
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && item->data(kCodeRole).toString() == code) {
-            StringGrid1->setCurrentCell(r, 1);
-            StringGrid1Click();
-            return true;
-        }
-    }
-    return false;
+    const int r = unitRowOf(StringGrid1, code);
+    if (r < 0)
+        return false;
+    StringGrid1->setCurrentCell(r, 1);
+    StringGrid1Click();
+    return true;
 }
 
 void TFdwxx::StringGrid1Click() {
@@ -283,12 +215,8 @@ void TFdwxx::StringGrid1Click() {
     const bool category = number->text().endsWith(QStringLiteral("->"));
     ZL->setVisible(category);
     FL->setVisible(!category);
-    const int level = GroupLevel(currentGroup_);
-    while (path_.size() <= level)
-        path_ << QString();
-    path_ = path_.mid(0, level + 1);
     const QTableWidgetItem* name = StringGrid1->item(row, 1 + columns_.nameColumn);
-    path_[level] = name ? name->text() : QString();
+    setPathEntry(path_, currentGroup_, name ? name->text() : QString());
     FLLJ->setText(path_.join(QLatin1Char('\\')));
     if (atRoot && TreeView1->topLevelItemCount() > 0)
         TreeView1->setCurrentItem(TreeView1->topLevelItem(0));
@@ -343,15 +271,6 @@ void TFdwxx::goUp() {
     selectCode(left);
 }
 
-void TFdwxx::TCClick() {
-    if (searching())
-        return;
-    if (currentGroup_ == QLatin1String(kUnitRoot))
-        reject();
-    else
-        goUp();
-}
-
 void TFdwxx::setSearching(bool on) {
     FK->setEnabled(on);
     for (TXPButton* b : {ZJ, ZL, FL, TC})
@@ -359,12 +278,8 @@ void TFdwxx::setSearching(bool on) {
 }
 
 void TFdwxx::CXClick() {
-    const QString text = CX_Edit->text();
-    if (text.isEmpty())
+    if (!findUnits())
         return;
-    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
-        return;
-    currentGroup_ = QString(kUnitRoot);
     StringGrid1Click();
     setSearching(true);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "masterdata/partnerunits.h"
+#include "masterdata/unitgrid.h"
 #include "masterdata/unitopener.h"
 #include "printing/printdispatch.h"
 #include "shell/formlayout.h"
@@ -24,15 +25,12 @@ class TXPButton;
 
 // "单位信息": the partner units one group at a time, with the category tree, the path, a
 // search over every group, and the editor for adding, copying, modifying and classifying.
-class TFdwxx : public QuillonForm, public UnitOpener, public UnitMoveSource, public PrintSource {
+class TFdwxx : public UnitBrowser, public UnitMoveSource, public PrintSource {
     Q_OBJECT
 public:
     explicit TFdwxx(const WindowContext& context);
 
     // UnitOpener
-    QString currentUnitCode() const override;
-    QString currentGroup() const override { return currentGroup_; }
-    void setCurrentGroup(const QString& group) override { currentGroup_ = group; }
     void LoadBtypeGroup() override;
     // UnitMoveSource
     QStringList checkedUnitCodes() const override;
@@ -44,20 +42,16 @@ public:
                                const QString& templateSettings) override;
     QVariant printValue(const QString& name, const report::Records& at) override;
 
-    // The codes of the list in the order shown.
-    QStringList shownCodes() const;
     // Moves a row to another place, as a drag does.
     void moveRow(int from, int to);
     // Makes the row with the code current (and runs the row-selection step); false if none.
     bool selectCode(const QString& code);
-    bool searching() const;
-    QStringList categoryPath() const { return path_; }
 
     void StringGrid1Click();
     void BuildCategoryTree();
     void TreeView1Click();
     void enterCategory();
-    void goUp();
+    void goUp() override;
     void CXClick();
     void FKClick();
     void ZJClick() { openEditor(QStringLiteral("DWXX_XZ")); }
@@ -68,27 +62,17 @@ public:
     void BCPXClick();
     void XXBQClick();
     void DYClick();
-    void TCClick();
 
-    QComboBox* CX_CBox = nullptr;
-    QLineEdit* CX_Edit = nullptr;
-    TXPButton* CX = nullptr;
-    TXPButton* FK = nullptr;
-    QLabel* FLLJL = nullptr;
-    QLabel* FLLJ = nullptr;
     TXPButton* XXBQ = nullptr;
     TXPButton* BCPX = nullptr;
     QSplitter* Left_Panel = nullptr;
     QTreeWidget* TreeView1 = nullptr;
-    QTableWidget* StringGrid1 = nullptr;
     TXPButton* ZJ = nullptr;
     TXPButton* FZZJ = nullptr;
     TXPButton* XG = nullptr;
     TXPButton* SC = nullptr;
     TXPButton* FL = nullptr;
-    TXPButton* ZL = nullptr;
     TXPButton* DY = nullptr;
-    TXPButton* TC = nullptr;
 
     static constexpr int kMoveMarkColumn = 12;
 
@@ -98,20 +82,10 @@ protected:
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    PartnerUnits units();
-    void fill(const QList<PartnerUnit>& list);
+    void fill(const QList<PartnerUnit>& list) override;
     void openEditor(const QString& mode);
     void setSearching(bool on);
-    bool guarded(const std::function<void()>& action);
-    std::optional<PartnerUnit> currentUnit();
 
-    WindowContext context_;
-    UnitColumns columns_;
-    QString currentGroup_ = QString(kUnitRoot);
-    QStringList path_;
-    QString remembered_;
-    int searchIndex_ = 0;
-    bool shownOnce_ = false;
     QList<QStringList> printRows_;  // list columns 0-11 of each row, in the order shown
     QList<int> printColumns_;       // the shown columns among 1-11
     QString templateSettings_;

@@ -15,16 +15,17 @@
 #include <utility>
 
 #include "masterdata/tfdwxxxz.h"
+#include "masterdata/unitgrid.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
 namespace {
 
 const QString kTitle = QStringLiteral("单位选择");
-constexpr int kCodeRole = Qt::UserRole;
 
 QPointer<TFdwxxSL>& chooserSlot() {
     static QPointer<TFdwxxSL> chooser;
@@ -74,13 +75,10 @@ void ShowUnitChooser(const WindowContext& context, const QString& mode, UnitChoo
 }
 
 TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWidget* parent)
-    : QuillonForm(kTitle, parent),
-      context_(context),
+    : UnitBrowser(kTitle, context, parent),
       opener_(opener),
-      columns_(UnitColumns::fromCache(context.state().LeiMingRow2)),
       mode_(context.mode.isEmpty() ? context.state().BillMode : context.mode) {
     kit::setUp(this, "FdwxxSL", kTitle);
-    path_ = {unitRootName()};
 
     const auto button = [this](const char* name, const QString& caption, auto slot) {
         auto* b = kit::button<TXPButton>(this, name, caption, this, slot);
@@ -90,9 +88,7 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
     };
     CX_CBox = new QComboBox(this);
     CX_CBox->setObjectName(QStringLiteral("CX_CBox"));
-    CX_CBox->addItems({QStringLiteral("按【") + columns_.captions[0] + QStringLiteral("】查询"),
-                       QStringLiteral("按【") + columns_.captions[1] + QStringLiteral("】查询"),
-                       QStringLiteral("按【拼音码】查询")});
+    CX_CBox->addItems(unitSearchChoices(columns_));
     CX_Edit = kit::edit(this, "CX_Edit");
     connect(CX_Edit, &QLineEdit::returnPressed, this, [this] {
         CXClick();
@@ -119,10 +115,8 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
         SButton[size_t(n - 1)] = b;
     }
 
-    QStringList headers{QStringLiteral("行号")};
-    for (const QString& c : columns_.captions)
-        headers << c;
-    headers << QStringLiteral("拼音码") << QStringLiteral("应付金额") << QStringLiteral("应收金额");
+    const QStringList headers = unitGridHeaders(columns_)
+                                << QStringLiteral("应付金额") << QStringLiteral("应收金额");
     StringGrid1 = kit::grid(this, "StringGrid1", {.headers = headers});
     // Several units only for the receiving report.
     StringGrid1->setSelectionMode(unitChoiceOf(mode_) == UnitChoice::UnitList
@@ -150,22 +144,14 @@ TFdwxxSL::TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWid
     kit::shortcut(this, "Ctrl+A", [this] { ZJ->click(); });
     kit::shortcut(this, "Ctrl+R", [this] { FK->click(); });
 
-    auto* search = new QHBoxLayout;
-    search->addWidget(CX_CBox);
-    search->addWidget(CX_Edit, 1);
-    search->addWidget(CX);
-    search->addWidget(FK);
-    auto* pathBar = new QHBoxLayout;
-    pathBar->addWidget(FLLJL);
-    pathBar->addWidget(FLLJ, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(ZJ);
     bottom->addStretch(1);
     for (QWidget* b : {XZ, ZL, TC})
         bottom->addWidget(b);
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(search);
-    layout->addLayout(pathBar);
+    layout->addLayout(searchBar());
+    layout->addLayout(pathBar());
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(bottom);
     resize(ScaleSize(760), ScaleSize(480));
@@ -219,50 +205,8 @@ bool TFdwxxSL::eventFilter(QObject* watched, QEvent* e) {
     return QuillonForm::eventFilter(watched, e);
 }
 
-PartnerUnits TFdwxxSL::units() {
-    return PartnerUnits(context_.db(), columns_);
-}
-
-bool TFdwxxSL::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
-}
-
-QString TFdwxxSL::currentUnitCode() const {
-    const int row = StringGrid1->currentRow();
-    const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 0) : nullptr;
-    return item ? item->data(kCodeRole).toString() : QString();
-}
-
-std::optional<PartnerUnit> TFdwxxSL::currentUnit() {
-    std::optional<PartnerUnit> unit;
-    const QString code = currentUnitCode();
-    if (!code.isEmpty())
-        guarded([&] { unit = units().find(code); });
-    return unit;
-}
-
 bool TFdwxxSL::currentIsCategory() const {
     return cellText(StringGrid1, StringGrid1->currentRow(), 0).endsWith(QLatin1String("->"));
-}
-
-bool TFdwxxSL::searching() const {
-    return FK->isEnabled();
-}
-
-QStringList TFdwxxSL::shownCodes() const {
-    QStringList codes;
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && !item->data(kCodeRole).toString().isEmpty())
-            codes << item->data(kCodeRole).toString();
-    }
-    return codes;
 }
 
 QStringList TFdwxxSL::selectedCodes() const {
@@ -272,8 +216,7 @@ QStringList TFdwxxSL::selectedCodes() const {
     std::sort(rows.begin(), rows.end());
     QStringList codes;
     for (int r : rows) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        const QString code = item ? item->data(kCodeRole).toString().trimmed() : QString();
+        const QString code = unitCodeAt(StringGrid1, r).trimmed();
         if (!code.isEmpty())
             codes << code;
     }
@@ -286,17 +229,10 @@ void TFdwxxSL::fill(const QList<PartnerUnit>& list) {
     StringGrid1->setRowCount(qMax(1, int(list.size())));
     for (int r = 0; r < list.size(); ++r) {
         const PartnerUnit& u = list[r];
-        QStringList texts;
-        for (const QString& f : u.dw)
-            texts << f;
         // A negative total is owed to the unit, a positive one is owed by it.
-        texts << u.pinYin << (u.total.isNegative() ? unitAmountText(-u.total) : QString())
-              << (u.total.isNegative() ? QString() : unitAmountText(u.total));
-        kit::setRow(StringGrid1, r, texts);
-        QTableWidgetItem* number = StringGrid1->item(r, 0);
-        if (u.category)
-            number->setText(number->text() + QStringLiteral("->"));
-        number->setData(kCodeRole, u.code);
+        setUnitRow(StringGrid1, r, u,
+                   {u.total.isNegative() ? unitAmountText(-u.total) : QString(),
+                    u.total.isNegative() ? QString() : unitAmountText(u.total)});
         for (int c : {kPayableColumn, kReceivableColumn})
             StringGrid1->item(r, c)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -323,15 +259,12 @@ void TFdwxxSL::openGroup(const QString& group, const QString& code) {
 }
 
 bool TFdwxxSL::selectCode(const QString& code) {
-    for (int r = 0; r < StringGrid1->rowCount(); ++r) {
-        const QTableWidgetItem* item = StringGrid1->item(r, 0);
-        if (item && item->data(kCodeRole).toString() == code) {
-            StringGrid1->setCurrentCell(r, 1);  // runs the row click
-            StringGrid1Click();
-            return true;
-        }
-    }
-    return false;
+    const int r = unitRowOf(StringGrid1, code);
+    if (r < 0)
+        return false;
+    StringGrid1->setCurrentCell(r, 1);  // runs the row click
+    StringGrid1Click();
+    return true;
 }
 
 void TFdwxxSL::StringGrid1Click() {
@@ -343,11 +276,7 @@ void TFdwxxSL::StringGrid1Click() {
     const bool category = currentIsCategory();
     ZL->setVisible(category);
     XZ->setVisible(!category);
-    const int level = GroupLevel(currentGroup_);
-    while (path_.size() <= level)
-        path_ << QString();
-    path_ = path_.mid(0, level + 1);
-    path_[level] = cellText(StringGrid1, row, 1 + columns_.nameColumn);
+    setPathEntry(path_, currentGroup_, cellText(StringGrid1, row, 1 + columns_.nameColumn));
     showPath();
 }
 
@@ -415,15 +344,6 @@ void TFdwxxSL::goUp() {
     openGroup(parent, left);
 }
 
-void TFdwxxSL::TCClick() {
-    if (searching())
-        return;
-    if (currentGroup_ == QLatin1String(kUnitRoot))
-        reject();
-    else
-        goUp();
-}
-
 void TFdwxxSL::setSearching(bool on) {
     FK->setEnabled(on);
     for (TXPButton* b : {ZL, ZJ, TC})
@@ -432,12 +352,8 @@ void TFdwxxSL::setSearching(bool on) {
 }
 
 void TFdwxxSL::CXClick() {
-    const QString text = CX_Edit->text();
-    if (text.isEmpty())
+    if (!findUnits())
         return;
-    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
-        return;
-    currentGroup_ = QString(kUnitRoot);
     path_ = {unitRootName()};
     setSearching(true);
     if (StringGrid1->item(0, 0))

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "masterdata/partnerunits.h"
+#include "masterdata/unitgrid.h"
 #include "masterdata/unitopener.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
@@ -56,55 +57,38 @@ TFdwxxSL* unitChooser();
 
 // "单位选择": picks a partner unit, or several for the receiving report, one category at a
 // time, with a clickable category path and a search over every category.
-class TFdwxxSL : public QuillonForm, public UnitOpener {
+class TFdwxxSL : public UnitBrowser {
     Q_OBJECT
 public:
     TFdwxxSL(const WindowContext& context, UnitChooserClient& opener, QWidget* parent = nullptr);
 
     // UnitOpener (the editor adds into the current group and reloads the list)
-    QString currentUnitCode() const override;
-    QString currentGroup() const override { return currentGroup_; }
-    void setCurrentGroup(const QString& group) override { currentGroup_ = group; }
     void LoadBtypeGroup() override;
 
     QString mode() const { return mode_; }
     // The layout row's remembered code lives in Memory__ for modes ending in "__".
     bool usesSecondMemory() const;
-    QStringList categoryPath() const { return path_; }
     // The code of path button n (1-8); empty when the button does nothing.
     QString pathCode(int n) const;
-    // The codes of the list in the order shown.
-    QStringList shownCodes() const;
     // The codes of the selected rows, top to bottom.
     QStringList selectedCodes() const;
     // Makes the row with the code current and runs the row click; false if none.
     bool selectCode(const QString& code);
-    bool searching() const;
     // Units were handed to the opener's list; its report runs once the chooser has closed.
     bool reportPending() const { return reportPending_; }
 
     void StringGrid1Click();
     void enterCategory();
-    void goUp();
+    void goUp() override;
     void OpenPathLevel(int n);
     void CXClick();
     void FKClick();
     void XZClick();
     void ZJClick();
-    void TCClick();
 
-    QComboBox* CX_CBox = nullptr;
-    QLineEdit* CX_Edit = nullptr;
-    TXPButton* CX = nullptr;
-    TXPButton* FK = nullptr;
-    QLabel* FLLJL = nullptr;
-    QLabel* FLLJ = nullptr;
     std::array<QToolButton*, 8> SButton{};
-    QTableWidget* StringGrid1 = nullptr;
     TXPButton* XZ = nullptr;
-    TXPButton* ZL = nullptr;
     TXPButton* ZJ = nullptr;
-    TXPButton* TC = nullptr;
 
     static constexpr int kPayableColumn = 12;
     static constexpr int kReceivableColumn = 13;
@@ -117,11 +101,8 @@ protected:
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    PartnerUnits units();
-    bool guarded(const std::function<void()>& action);
-    std::optional<PartnerUnit> currentUnit();
     bool currentIsCategory() const;
-    void fill(const QList<PartnerUnit>& list);
+    void fill(const QList<PartnerUnit>& list) override;
     void showPath();
     void placePathButtons();
     // Shows the group and makes `code` current (the first row when it is not listed).
@@ -129,15 +110,8 @@ private:
     void activateRow();
     void setSearching(bool on);
 
-    WindowContext context_;
     UnitChooserClient& opener_;
-    UnitColumns columns_;
     QString mode_;
-    QString currentGroup_ = QString(kUnitRoot);
-    QStringList path_;
-    QString remembered_;
-    int searchIndex_ = 0;
-    bool shownOnce_ = false;
     bool reportPending_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 
@@ -45,15 +46,7 @@ TFfjgx::TFfjgx(const WindowContext& context, StyleEditorAccess& editor, bool rat
         b->setEnabled(ratesAllowed);
     }
 
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFfjgx::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(80), ScaleSize(30));
-    }
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+    std::tie(QD, TC) = addConfirmButtons(this, &TFfjgx::QDClick);
 
     auto* chooser = new QHBoxLayout;
     chooser->addWidget(new QLabel(QStringLiteral("选择款号"), this));

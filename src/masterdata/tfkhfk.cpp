@@ -8,6 +8,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 
@@ -46,15 +47,7 @@ TFkhfk::TFkhfk(const WindowContext& context, QWidget* parent)
     StringGrid1->horizontalHeader()->setSectionResizeMode(Lays, QHeaderView::Stretch);
     formLayout().keepGrid(StringGrid1);
 
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFkhfk::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(80), ScaleSize(30));
-    }
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+    std::tie(QD, TC) = addConfirmButtons(this, &TFkhfk::QDClick);
 
     auto* names = new QHBoxLayout;
     names->addWidget(new QLabel(QStringLiteral("款号"), this));

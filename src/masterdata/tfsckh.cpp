@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -24,15 +25,7 @@ TFsckh::TFsckh(const WindowContext& context, QWidget* parent)
     Edit1->setReadOnly(true);
     connect(ComboBox1, &QComboBox::currentTextChanged, this, [this] { showOrders(); });
 
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFsckh::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(80), ScaleSize(30));
-    }
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+    std::tie(QD, TC) = addConfirmButtons(this, &TFsckh::QDClick);
 
     auto* title = kit::heading(QStringLiteral("删除款号"));
     title->setParent(this);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/dialogparts.h"
 #include "masterdata/processimport.h"
 #include "masterdata/stylepictures.h"
 #include "masterdata/tfcmfj.h"
@@ -32,6 +33,7 @@
 #include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/handover.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
@@ -56,13 +58,6 @@ QString titleOf(const QString& mode) {
     if (mode == QLatin1String("LLKH"))
         return QStringLiteral("浏览款号");
     return QStringLiteral("新增款号");
-}
-
-QTableWidgetItem* cell(const QString& text, bool editable) {
-    auto* item = new QTableWidgetItem(text);
-    if (!editable)
-        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
 }
 
 }  // namespace
@@ -189,10 +184,7 @@ void TFxzkh::buildControls() {
 
     auto* header = new QGridLayout;
     const auto put = [header, right](int r, int c, const QString& label, QWidget* w) {
-        auto* l = new QLabel(label, right);
-        l->setObjectName(QStringLiteral("Label_") + w->objectName());
-        header->addWidget(l, r, c * 2);
-        header->addWidget(w, r, c * 2 + 1);
+        addLabelledField(header, r, c, label, w, right);
     };
     put(0, 0,
         mode_ == QLatin1String("XGKH") ? QStringLiteral("新的款号") : QStringLiteral("款  号"), KH);
@@ -450,7 +442,7 @@ void TFxzkh::refreshGrid() {
             const bool isRate = c >= stylecol::Rate1 && c <= stylecol::FanGong;
             const bool canEdit =
                 editable && c != stylecol::RowNo && c != stylecol::Receiving && (!isRate || rates);
-            QTableWidgetItem* item = cell(texts[c], canEdit);
+            QTableWidgetItem* item = textCell(texts[c], canEdit);
             if (c >= stylecol::Rate1 && c <= stylecol::Rate3 && p.sizePriced)
                 item->setBackground(kSizePriced);
             else if ((r + 1) % period == 0)
@@ -480,7 +472,7 @@ void TFxzkh::showTotalLine() {
                             QString(),
                             QString()};
     for (int c = 0; c < stylecol::Count; ++c)
-        StringGrid1->setItem(last, c, cell(texts[c], false));
+        StringGrid1->setItem(last, c, textCell(texts[c], false));
     filling_ = false;
 }
 
@@ -857,11 +849,7 @@ QString TFxzkh::importWorkbook(const QString& path) {
 }
 
 void TFxzkh::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(action, context_.ui());
 }
 
 }  // namespace quillon

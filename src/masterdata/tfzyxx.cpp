@@ -22,6 +22,7 @@
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/mainhost.h"
 
 namespace quillon {
@@ -167,31 +168,19 @@ void TFzyxx::resizeEvent(QResizeEvent* e) {
 }
 
 void TFzyxx::restoreValues(const db::LayoutRow& row) {
-    if (row.a.contains(0))
-        Left_Panel->setSizes({qAbs(row.a.value(0)), width() - qAbs(row.a.value(0))});
-    for (int c = 1; c <= 4; ++c)
-        if (row.a.value(c) > 0)
-            StringGrid2->setColumnWidth(c, row.a.value(c));
+    restoreTreeLayout(row, Left_Panel, width(), StringGrid2);
     for (int c = 1; c <= 5; ++c)
         if (row.a.value(c) > 0)
             StringGrid3->setColumnWidth(c, row.a.value(c));
 }
 
 void TFzyxx::storeValues(db::LayoutRow& row) {
-    row.a[0] = Left_Panel->sizes().value(0);
-    for (int c = 1; c <= 4; ++c)
-        row.a[c] = StringGrid2->columnWidth(c);
+    storeTreeLayout(row, Left_Panel, StringGrid2);
     row.a[5] = StringGrid3->columnWidth(5);  // 离职原因
 }
 
 bool TFzyxx::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 Progress TFzyxx::progress() const {

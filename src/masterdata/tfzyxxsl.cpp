@@ -16,6 +16,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -165,13 +166,7 @@ TFzyxxSL::TFzyxxSL(const WindowContext& context) : QuillonForm(kTitle), context_
 }
 
 bool TFzyxxSL::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 void TFzyxxSL::choose(const QString& mode, EmployeeChooserClient& opener) {
@@ -192,17 +187,11 @@ void TFzyxxSL::showEvent(QShowEvent* e) {
 }
 
 void TFzyxxSL::restoreValues(const db::LayoutRow& row) {
-    if (row.a.contains(0))
-        Left_Panel->setSizes({qAbs(row.a.value(0)), width() - qAbs(row.a.value(0))});
-    for (int c = 1; c <= 4; ++c)
-        if (row.a.value(c) > 0)
-            StringGrid1->setColumnWidth(c, row.a.value(c));
+    restoreTreeLayout(row, Left_Panel, width(), StringGrid1);
 }
 
 void TFzyxxSL::storeValues(db::LayoutRow& row) {
-    row.a[0] = Left_Panel->sizes().value(0);
-    for (int c = 1; c <= 4; ++c)
-        row.a[c] = StringGrid1->columnWidth(c);
+    storeTreeLayout(row, Left_Panel, StringGrid1);
 }
 
 void TFzyxxSL::setDepartmentMode(bool on) {

@@ -14,6 +14,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/mainhost.h"
 
 namespace quillon {
@@ -93,13 +94,7 @@ TFzyxxxz::TFzyxxxz(const WindowContext& context, const EmployeeEditorRequest& re
 }
 
 bool TFzyxxxz::guarded(const std::function<void()>& action) {
-    try {
-        action();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(action, context_.ui());
 }
 
 void TFzyxxxz::loadLists() {

@@ -12,6 +12,7 @@
 #include "platform/db/register.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
+#include "shell/connectionedits.h"
 #include "shell/connectionsettings.h"
 #include "shell/datamodulefactory.h"
 #include "shell/formkit.h"
@@ -20,23 +21,14 @@
 
 namespace quillon {
 
-namespace {
-
-void refuse(const QString& text, QLineEdit* field) {
-    ui().messageBox(text);
-    kit::focusAll(field);
-}
-
-}  // namespace
-
 TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     kit::setUp(this, "TFDataLink", QStringLiteral("数据库连接设定"), {480, 300});
 
-    Edit1 = kit::edit(this, "Edit1");
-    Edit2 = kit::edit(this, "Edit2");
-    Edit3 = kit::edit(this, "Edit3", 24);
-    Edit3->setEchoMode(QLineEdit::Password);
-    Edit4 = kit::edit(this, "Edit4");
+    edits_ = std::make_unique<ConnectionEdits>(this);
+    Edit1 = edits_->Edit1;
+    Edit2 = edits_->Edit2;
+    Edit3 = edits_->Edit3;
+    Edit4 = edits_->Edit4;
     deletion_ = std::make_unique<DeletionPasswordFields>(this);
     Label8 = kit::named<QLabel>(this, "Label8");
     Label10 = kit::named<QLabel>(this, "Label10", QStringLiteral("端口"));
@@ -90,9 +82,6 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
     kit::shortcut(this, "Ctrl+D", &TFDataLink::saveSettings);
     kit::shortcut(this, "Ctrl+Q", &TFDataLink::reject);
     kit::shortcut(this, "Ctrl+H", &TFDataLink::showHelp);
-    kit::shortcut(this, "Ctrl+S", [this] { kit::focusAll(Edit1); });
-    kit::shortcut(this, "Ctrl+U", [this] { kit::focusAll(Edit2); });
-    kit::shortcut(this, "Ctrl+P", [this] { kit::focusAll(Edit3); });
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, deletion_->Edit5, deletion_->Edit6})
         e->installEventFilter(this);
     deletion_->setVisible(!remote());
@@ -116,16 +105,11 @@ bool TFDataLink::eventFilter(QObject* watched, QEvent* event) {
 }
 
 ConnectionFields TFDataLink::fields() const {
-    return {remote(), Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
+    return edits_->fields(remote());
 }
 
 bool TFDataLink::requireFields() {
-    const ConnectionFields::Problem p = fields().check();
-    if (p.message.isEmpty())
-        return true;
-    QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
-    refuse(p.message, edits[p.field]);
-    return false;
+    return !edits_->refused(remote());
 }
 
 bool TFDataLink::testConnection() {

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <memory>
 
+#include "shell/connectionedits.h"
 #include "shell/connectionsettings.h"
 #include "shell/deletionpassword.h"
 
@@ -50,6 +51,7 @@ private:
     QPushButton* BC;
     QPushButton* TC;
     QPushButton* BZ;
+    std::unique_ptr<ConnectionEdits> edits_;
     std::unique_ptr<DeletionPasswordFields> deletion_;
 };
 

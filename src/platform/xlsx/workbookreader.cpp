@@ -13,12 +13,14 @@
 #include <cmath>
 #include <optional>
 
+#include "platform/xlsx/cellref.h"
+
 namespace quillon::xlsx {
 
 namespace {
 
-constexpr int kMaxRow = 1048576;
-constexpr int kMaxColumn = 16384;
+constexpr int kMaxRow = kSheetRows;
+constexpr int kMaxColumn = kSheetColumns;
 
 // The messages name the file only, never the folders above it.
 struct Messages {
@@ -363,23 +365,7 @@ struct SheetContext {
 };
 
 bool parseRef(QStringView ref, int& row, int& column) {
-    qsizetype i = 0;
-    int col = 0;
-    while (i < ref.size() && ref[i] >= QLatin1Char('A') && ref[i] <= QLatin1Char('Z')) {
-        col = col * 26 + (ref[i].unicode() - 'A' + 1);
-        if (col > kMaxColumn)
-            return false;
-        ++i;
-    }
-    if (i == 0 || i == ref.size())
-        return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > kMaxRow || !ref[i].isDigit())
-        return false;
-    row = r - 1;
-    column = col - 1;
-    return true;
+    return parseCellRef(ref, row, column, false);
 }
 
 QStringList readSharedStrings(const QByteArray& data, const Messages& msg) {

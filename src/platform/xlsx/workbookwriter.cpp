@@ -11,12 +11,14 @@
 #include <QRandomGenerator>
 #include <cstdio>
 
+#include "platform/xlsx/cellref.h"
+
 namespace quillon::xlsx {
 
 namespace {
 
-constexpr int kMaxRow = 1048575;
-constexpr int kMaxColumn = 16383;
+constexpr int kMaxRow = kSheetRows - 1;  // 0-based
+constexpr int kMaxColumn = kSheetColumns - 1;
 constexpr int kMaxSheetName = 31;
 
 QString reason(int error) {
@@ -40,24 +42,8 @@ QString reason(int error) {
     }
 }
 
-// Excel's "A1" notation, 0-based: column letters then the row number.
 bool parseCell(QStringView ref, int& row, int& column) {
-    int i = 0, col = 0;
-    while (i < ref.size() && ref[i].isLetter() && ref[i].unicode() < 128) {
-        col = col * 26 + (ref[i].toUpper().unicode() - 'A' + 1);
-        if (col > kMaxColumn + 1)
-            return false;
-        ++i;
-    }
-    if (i == 0 || i == ref.size())
-        return false;
-    bool ok = false;
-    const int r = ref.mid(i).toInt(&ok);
-    if (!ok || r < 1 || r > kMaxRow + 1 || !ref[i].isDigit())
-        return false;
-    row = r - 1;
-    column = col - 1;
-    return true;
+    return parseCellRef(ref, row, column, true);
 }
 
 void checkCell(int row, int column) {

@@ -1,0 +1,35 @@
+#include "shell/connectionedits.h"
+
+#include <QLineEdit>
+
+#include "shell/formkit.h"
+#include "shell/ui.h"
+
+namespace quillon {
+
+ConnectionEdits::ConnectionEdits(QWidget* window)
+    : Edit1(kit::edit(window, "Edit1")),
+      Edit2(kit::edit(window, "Edit2")),
+      Edit3(kit::edit(window, "Edit3", 24)),
+      Edit4(kit::edit(window, "Edit4")) {
+    Edit3->setEchoMode(QLineEdit::Password);
+    kit::shortcut(window, "Ctrl+S", [e = Edit1] { kit::focusAll(e); });
+    kit::shortcut(window, "Ctrl+U", [e = Edit2] { kit::focusAll(e); });
+    kit::shortcut(window, "Ctrl+P", [e = Edit3] { kit::focusAll(e); });
+}
+
+ConnectionFields ConnectionEdits::fields(bool remote) const {
+    return {remote, Edit1->text(), Edit2->text(), Edit3->text(), Edit4->text()};
+}
+
+bool ConnectionEdits::refused(bool remote) const {
+    const ConnectionFields::Problem p = fields(remote).check();
+    if (p.message.isEmpty())
+        return false;
+    QLineEdit* edits[] = {Edit1, Edit2, Edit3, Edit4};
+    ui().messageBox(p.message);
+    kit::focusAll(edits[p.field]);
+    return true;
+}
+
+}  // namespace quillon

@@ -11,6 +11,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/passwordprompt.h"
 #include "shell/permissions.h"
 
@@ -113,11 +114,7 @@ void TFqxpz::selectAccount(int index) {
 }
 
 void TFqxpz::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(action, context_.ui());
 }
 
 bool TFqxpz::refused(const AccountResult& r) {

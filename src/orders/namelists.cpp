@@ -7,6 +7,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -99,11 +100,7 @@ QStringList NameListBox::names() const {
 }
 
 void NameListBox::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), *ui_);
-    }
+    kit::guarded(action, *ui_);
 }
 
 void NameListBox::reload() {

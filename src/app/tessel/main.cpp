@@ -1,11 +1,13 @@
 #include <QApplication>
 
 #include "admin/admin.h"
+#include "capture/capture.h"
 #include "masterdata/masterdata.h"
 #include "orders/orders.h"
 #include "platform/core/apppaths.h"
 #include "platform/core/instanceguard.h"
 #include "printing/templatedesigner.h"
+#include "reports/reports.h"
 #include "shell/application.h"
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
@@ -22,6 +24,8 @@ int main(int argc, char** argv) {
     quillon::setUi(&widgetUi);
     quillon::masterdata::registerWindows(quillon::windows());
     quillon::orders::registerWindows(quillon::windows());
+    quillon::capture::registerWindows(quillon::windows());
+    quillon::reports::registerWindows(quillon::windows());
     quillon::admin::registerWindows(quillon::windows());
     quillon::updater::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();

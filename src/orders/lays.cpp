@@ -216,7 +216,7 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
     if (s.lay > kMaxLay)
         throw Error(QStringLiteral("床次超出9999，不能再裁"));
     if (s.last > kMaxBundle)
-        throw Error(kBundleLimit);
+        throw Error(o.bundleLimitText.isEmpty() ? kBundleLimit : o.bundleLimitText);
     s.totalLay = issueTotalLay(conn, lay, o);
     Lay numbered = lay;
     numbered.lay = s.lay;
@@ -237,15 +237,18 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
     return s;
 }
 
-void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
-                    qint64 newPieces) {
+namespace {
+
+void guardChange(db::Connection& conn, const QString& head, int firstBundle, int lay,
+                 qint64 newPieces, const QString& capturedText) {
     const QString c = db::bundleTable(head), t = db::ticketTable(head);
     if (!conn.dialect().tableExists(conn, t))
         return;
     // Whole-lay tickets (90000 + lay) lie above every bundle, so they block every lay.
     if (conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao >= ?").arg(t), {firstBundle})
             .isValid())
-        throw Error(QStringLiteral("本床已经开始入菲，不能修改裁单"));
+        throw Error(capturedText.isEmpty() ? QStringLiteral("本床已经开始入菲，不能修改裁单")
+                                           : capturedText);
     const qint64 others =
         conn.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 WHERE ChuangHao <> ?").arg(c),
                     {lay})
@@ -262,6 +265,27 @@ void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, 
                         .arg(rows.text(0, "GongXu"))
                         .arg(rows.value(0, "s").toDouble())
                         .arg(total));
+}
+
+// Runs a numbering step and gives the limit refusal in the sheet's own words.
+template <typename Step>
+void worded(const LaySaveOptions& o, Step step) {
+    try {
+        step();
+    } catch (const db::DbError&) {
+        throw;
+    } catch (const Error& e) {
+        if (e.message() == kBundleLimit && !o.bundleLimitText.isEmpty())
+            throw Error(o.bundleLimitText);
+        throw;
+    }
+}
+
+}  // namespace
+
+void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
+                    qint64 newPieces) {
+    guardChange(conn, head, firstBundle, lay, newPieces, {});
 }
 
 LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay) {
@@ -332,7 +356,7 @@ SavedLay ChangeLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& o
     if (span.value(0, 0).isNull() || !hasRow)
         throw Error(QStringLiteral("床次无效"));
     const int start = int(span.integer(0, "lo")), oldLast = int(span.integer(0, "hi"));
-    LayChangeGuard(conn, ref.head, start, lay.lay, lay.pieces());
+    guardChange(conn, ref.head, start, lay.lay, lay.pieces(), o.capturedText);
     const int lastLay = conn.scalar(QStringLiteral("SELECT MAX(ChuangHao) FROM %1").arg(c)).toInt();
     SavedLay s;
     s.order = ref.number;
@@ -340,17 +364,23 @@ SavedLay ChangeLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& o
     s.lay = lay.lay;
     s.first = start;
     s.last = start + int(lay.bundles.size()) - 1;
-    switch (ChooseLayChange(oldLast, s.last, lay.lay, lastLay)) {
-        case LayChange::Rewrite:
-            RewriteLay(conn, ref.head, lay, start);
-            break;
-        case LayChange::RenumberLater:
-            RenumberLaterLays(conn, ref.head, lay, start);
-            break;
-        case LayChange::ReinsertLast:
-            ReinsertLastLay(conn, ref.head, lay, start);
-            break;
-    }
+    s.change = ChooseLayChange(oldLast, s.last, lay.lay, lastLay);
+    worded(o, [&] {
+        switch (s.change) {
+            case LayChange::Rewrite:
+                if (o.clearRowsOnRewrite)
+                    conn.exec(QStringLiteral("UPDATE %1 SET Row_S = 0 WHERE ChuangHao = ?").arg(c),
+                              {lay.lay});
+                RewriteLay(conn, ref.head, lay, start);
+                break;
+            case LayChange::RenumberLater:
+                RenumberLaterLays(conn, ref.head, lay, start);
+                break;
+            case LayChange::ReinsertLast:
+                ReinsertLastLay(conn, ref.head, lay, start);
+                break;
+        }
+    });
     if (o.layNumbering == u'2') {
         s.totalLay = lay.totalLay.trimmed().toLongLong();
     } else {

@@ -54,7 +54,14 @@ struct LaySaveOptions {
     QString billName;                         // the sheet's title, for the log
     QString modeString;                       // for the log
     bool withOutsourcing = false;             // the quick order gets W<head> too
+    // The list sheet words two refusals its own way (empty: the matrix wording) and clears
+    // Row_S before it rewrites a lay in place.
+    QString bundleLimitText;
+    QString capturedText;
+    bool clearRowsOnRewrite = false;
 };
+
+enum class LayChange { Rewrite, RenumberLater, ReinsertLast };
 
 // What a save wrote.
 struct SavedLay {
@@ -66,6 +73,7 @@ struct SavedLay {
     qint64 totalLay = 0;
     // The numbers differ from the ones shown: another desktop took those meanwhile.
     bool moved = false;
+    LayChange change = LayChange::Rewrite;  // the variant a change ran
     QString movedNotice() const;
 };
 
@@ -103,7 +111,6 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
 void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
                     qint64 newPieces);
 
-enum class LayChange { Rewrite, RenumberLater, ReinsertLast };
 LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay);
 
 // Changes a stored lay (lay.lay) in one transaction under the order's lock: the guard, the

@@ -5,6 +5,7 @@
 #include "orders/tfszhcc.h"
 #include "orders/tfxgzcs.h"
 #include "orders/tfxzcd.h"
+#include "orders/tfxzcdi.h"
 #include "orders/tfxzdd.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
@@ -26,6 +27,11 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFxgzcs(context); });
     registry.add(QStringLiteral("TFxzcd"),
                  [](const WindowContext& context) { return new TFxzcd(context); });
+    // The list cutting sheet.
+    addPrintEntry({QStringLiteral("XZCD2"), false, PrintOwners(QStringLiteral("TFxzcdi")),
+                   PrintDispatchEntry::Export::Window});
+    registry.add(QStringLiteral("TFxzcdi"),
+                 [](const WindowContext& context) { return new TFxzcdi(context); });
 }
 
 }  // namespace quillon::orders

@@ -1,0 +1,799 @@
+#include "orders/tfxzcdi.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShowEvent>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "domain/orderheads.h"
+#include "orders/namelists.h"
+#include "orders/orderlists.h"
+#include "platform/db/connection.h"
+#include "platform/report/model.h"
+#include "printing/tfprint.h"
+#include "shell/appstate.h"
+#include "shell/exportbook.h"
+#include "shell/flags.h"
+#include "shell/formkit.h"
+#include "shell/guarded.h"
+#include "shell/handover.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+
+const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+const QColor kCurrentRow(0xFF, 0xF2, 0xB3);
+const QColor kBand(0xF2, 0xF6, 0xFC);
+const QColor kFaulty(0xFF, 0xB0, 0xB0);
+constexpr int kStartRows = 17;
+constexpr int kShownWidth = 90;
+
+QLineEdit* readOnly(QWidget* parent, const char* name) {
+    QLineEdit* e = kit::edit(parent, name);
+    e->setReadOnly(true);
+    QPalette p = e->palette();
+    p.setColor(QPalette::Base, kMoneyGreen);
+    e->setPalette(p);
+    return e;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, bool editable) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setEditable(editable);
+    return c;
+}
+
+// Totals and pieces per bundle: at most nine digits, typed or pasted.
+class DigitsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+        return w;
+    }
+};
+
+QString& field(ListRow& r, int column) {
+    switch (column) {
+        case TFxzcdi::Colour:
+            return r.colour;
+        case TFxzcdi::Size:
+            return r.size;
+        case TFxzcdi::Dye:
+            return r.dyeBatch;
+        case TFxzcdi::Total:
+            return r.total;
+        case TFxzcdi::PerBundle:
+            return r.perBundle;
+        case TFxzcdi::Bundles:
+            return r.bundles;
+        case TFxzcdi::Remainder:
+            return r.remainder;
+        default:
+            return r.range;
+    }
+}
+
+}  // namespace
+
+TFxzcdi::TFxzcdi(const WindowContext& context)
+    : QuillonForm(QStringLiteral("新增裁单二"), context.owner), context_(context) {
+    const QString title =
+        changeMode() ? QStringLiteral("修改裁单二") : QStringLiteral("新增裁单二");
+    kit::setUp(this, "Fxzcdi", title, QSize(1000, 660));
+    BT = kit::heading(title, 1.6);
+    BT->setObjectName(QStringLiteral("BT"));
+    BT->setAlignment(Qt::AlignCenter);
+    BT2 = kit::named<QLabel>(this, "BT2", context.bt2);
+    BT2->setVisible(false);
+
+    DDH = combo(this, "DDH", true);
+    KH = combo(this, "KH", true);
+    CC = readOnly(this, "CC");
+    CC_XG = combo(this, "CC_XG", false);
+    QSZH = readOnly(this, "QSZH");
+    ZHZH = readOnly(this, "ZHZH");
+    ZCC = readOnly(this, "ZCC");
+    CS = readOnly(this, "CS");
+    CCZB = combo(this, "CCZB", false);
+    CCRQ = new QDateEdit(this);
+    CCRQ->setObjectName(QStringLiteral("CCRQ"));
+    CCRQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    CCRQ->setCalendarPopup(true);
+    ZDGH = kit::edit(this, "ZDGH");
+    ZY = kit::edit(this, "ZY");
+    CheckBox1 = kit::named<QCheckBox>(this, "CheckBox1", QStringLiteral("尾数+在最后一扎"));
+
+    auto* header = new QGridLayout;
+    const auto pair = [header](int r, int c, const QString& caption, QWidget* field) {
+        header->addWidget(new QLabel(caption), r, c * 2);
+        header->addWidget(field, r, c * 2 + 1);
+    };
+    auto* lay = new QWidget(this);
+    auto* layBox = new QHBoxLayout(lay);
+    layBox->setContentsMargins(0, 0, 0, 0);
+    layBox->addWidget(CC);
+    layBox->addWidget(CC_XG);
+    pair(0, 0, QStringLiteral("订 单 号"), DDH);
+    pair(0, 1, QStringLiteral("款    号"), KH);
+    pair(0, 2, QStringLiteral("床    次"), lay);
+    pair(0, 3, QStringLiteral("总 床 次"), ZCC);
+    pair(1, 0, QStringLiteral("起始扎号"), QSZH);
+    pair(1, 1, QStringLiteral("最后扎号"), ZHZH);
+    pair(1, 2, QStringLiteral("裁    数"), CS);
+    pair(1, 3, QStringLiteral("裁床组别"), CCZB);
+    pair(2, 0, QStringLiteral("裁床日期"), CCRQ);
+    pair(2, 1, QStringLiteral("整单缸号"), ZDGH);
+    pair(2, 2, QStringLiteral("摘    要"), ZY);
+
+    StringGrid1 = new QTableWidget(0, 9, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels(
+        {QStringLiteral("行号"), QStringLiteral("颜色"), QStringLiteral("尺码"),
+         QStringLiteral("缸号"), QStringLiteral("总数"), QStringLiteral("数量"),
+         QStringLiteral("扎数"), QStringLiteral("尾数"), QStringLiteral("扎号")});
+    StringGrid1->verticalHeader()->setVisible(false);
+    StringGrid1->setColumnWidth(Number, 44);
+    StringGrid1->setColumnWidth(Range, 130);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    auto* digits = new DigitsDelegate(StringGrid1);
+    StringGrid1->setItemDelegateForColumn(Total, digits);
+    StringGrid1->setItemDelegateForColumn(PerBundle, digits);
+    StringGrid1->installEventFilter(this);
+    formLayout().keepGrid(StringGrid1);
+    QMenu* menu = formLayout().addColumnMenu({1, 2, 3, 4, 5, 6, 7, 8});
+    menu->addAction(QStringLiteral("恢复默认"), this, &TFxzcdi::restoreColumns);
+
+    ListBox1 = new NameListBox(StringGrid1, "ListBox1", NameKind::Colour,
+                               {20, QStringLiteral("【颜色名称】不能大于10个汉字/20个字母"),
+                                QStringLiteral("【颜色名称】已经存在")},
+                               false);
+    ListBox2 = new NameListBox(StringGrid1, "ListBox2", NameKind::Size,
+                               {12, QStringLiteral("【尺码名称】不能大于6个汉字/12个字母"),
+                                QStringLiteral("【尺码名称】已经存在")},
+                               false);
+    for (NameListBox* l : {ListBox1, ListBox2}) {
+        l->attach(&context_.db(), &context_.ui());
+        l->setVisible(false);
+        connect(l, &QListWidget::itemDoubleClicked, this,
+                [this, l](QListWidgetItem* i) { pick(l == ListBox1 ? Colour : Size, i->text()); });
+    }
+
+    connect(StringGrid1, &QTableWidget::currentCellChanged, this,
+            [this](int row, int col) { selectCell(row, col); });
+    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (!rendering_)
+            typeCell(item->row(), item->column(), item->text());
+    });
+    connect(CheckBox1, &QCheckBox::toggled, this, &TFxzcdi::setRemainderOnLast);
+
+    FZYH = kit::button(this, "FZYH", QStringLiteral("复制一行(R)"), this, &TFxzcdi::FZYHClick);
+    QKYH = kit::button(this, "QKYH", QStringLiteral("删除一行(C)"), this, &TFxzcdi::QKYHClick);
+    DDSFC = kit::button(this, "DDSFC", QStringLiteral("订单数分裁"), this, &TFxzcdi::DDSFCClick);
+    DY = kit::button(this, "DY", QStringLiteral("打印(P)"), this, &TFxzcdi::DYClick);
+    BC = kit::button(this, "BC", QStringLiteral("保存(S)"), this, [this] { BCClick(); });
+    TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
+    BitBtn20 =
+        kit::button(this, "BitBtn20", QStringLiteral("导  出"), this, &TFxzcdi::BitBtn20Click);
+    BitBtn20->setVisible(false);
+    kit::shortcut(this, "Ctrl+P", [this] { DYClick(); });
+    kit::shortcut(this, "Ctrl+S", [this] { BCClick(); });
+    kit::shortcut(this, "Ctrl+Q", [this] { reject(); });
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(FZYH);
+    bar->addWidget(QKYH);
+    bar->addWidget(CheckBox1);
+    bar->addWidget(DDSFC);
+    bar->addStretch();
+    bar->addWidget(DY);
+    bar->addWidget(BC);
+    bar->addWidget(TC);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(BT);
+    main->addLayout(header);
+    main->addWidget(StringGrid1, 1);
+    main->addLayout(bar);
+
+    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_)
+            orderChanged();
+    });
+    connect(CC_XG, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_)
+            loadChosenLay();
+    });
+    connect(KH, &QComboBox::currentTextChanged, this, [this](const QString& style) {
+        // Style first: the style's orders, its newest one chosen.
+        if (!prepared_ || newNumbering() || !StyleFirst(context_.state().ConfiguredFlags))
+            return;
+        auto& conn = context_.db();
+        const bool was = std::exchange(prepared_, false);
+        DDH->clear();
+        DDH->addItems(orderlists::ordersOfStyle(conn, style));
+        if (const auto latest = orderlists::latestOrderOfStyle(conn, style))
+            DDH->setCurrentText(latest->number);
+        prepared_ = was;
+        orderChanged();
+    });
+    resetRows(kStartRows);
+    render();
+}
+
+QChar TFxzcdi::layNumbering() const {
+    return LayNumbering(context_.state().ConfiguredFlags);
+}
+
+void TFxzcdi::showEvent(QShowEvent* e) {
+    QuillonForm::showEvent(e);
+    if (!prepared_) {
+        prepare();
+        prepared_ = true;
+    }
+    placeLists();
+}
+
+void TFxzcdi::resizeEvent(QResizeEvent* e) {
+    QuillonForm::resizeEvent(e);
+    placeLists();
+}
+
+void TFxzcdi::restoreValues(const db::LayoutRow& row) {
+    const int option = row.a.value(31, 0);
+    CheckBox1->setChecked(std::abs(option) == 1);
+}
+
+void TFxzcdi::storeValues(db::LayoutRow& row) {
+    row.a[31] = CheckBox1->isChecked() ? -1 : 0;
+}
+
+void TFxzcdi::restoreColumns() {
+    for (int c = Colour; c <= Range; ++c)
+        formLayout().showColumn(c);
+    placeLists();
+}
+
+void TFxzcdi::prepare() {
+    const AppState& st = context_.state();
+    auto& conn = context_.db();
+    const QDate today = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
+    kit::guarded(
+        [&] {
+            CCRQ->setDate(today);
+            CCZB->addItem(QString());
+            CCZB->addItems(CuttingGroups(conn));
+            const bool styleFirst = StyleFirst(st.ConfiguredFlags);
+            KH->addItems(orderlists::styles(conn, false));
+            KH->setEnabled(styleFirst);
+            DDH->addItems(orderlists::orders(conn, false));
+            if (const auto latest = orderlists::latestOrder(conn, false))
+                DDH->setCurrentText(latest->number);
+            ZCC->setReadOnly(layNumbering() != u'2');
+            CC_XG->setVisible(changeMode());
+            CC->setVisible(!changeMode());
+            if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
+                BC->setText(QStringLiteral("下一步(S)"));
+            if (newNumbering()) {
+                DDH->setEnabled(false);
+                clearSheet();
+                CC->setText(QStringLiteral("1"));
+                QSZH->setText(QStringLiteral("1"));
+                ZHZH->setText(QStringLiteral("1"));
+                sheet_.start = 1;
+                DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
+                ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+                fillLists({});
+            } else {
+                prepared_ = true;
+                orderChanged();
+            }
+            const bool ownLists = !OrderNeedsDetail(st.ConfiguredFlags);
+            for (NameListBox* l : {ListBox1, ListBox2})
+                for (QAction* a : l->actions())
+                    a->setEnabled(ownLists);
+        },
+        context_.ui());
+    StringGrid1->setCurrentCell(0, Dye);
+    recount();
+}
+
+void TFxzcdi::resetRows(int count) {
+    sheet_.rows = QList<ListRow>(count);
+}
+
+void TFxzcdi::clearSheet() {
+    resetRows(kStartRows);
+    sheet_.start.reset();
+    for (QLineEdit* e : {CC, QSZH, ZHZH, CS, ZCC})
+        e->clear();
+    CCRQ->setDate(QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd")));
+    ListBox1->clear();
+    ListBox2->clear();
+    render();
+}
+
+void TFxzcdi::fillLists(const QString& order) {
+    auto& conn = context_.db();
+    if (!OrderNeedsDetail(context_.state().ConfiguredFlags)) {
+        ListBox1->reload();
+        ListBox2->reload();
+        return;
+    }
+    const auto ref = orderlists::findOrder(conn, orderlists::entryOrder(order));
+    if (!ref)
+        return;
+    // The order's own colours and sizes, in the masters' order.
+    const auto names = [&](const char* column, const char* master) {
+        const db::Rows rows = conn.query(
+            QStringLiteral("SELECT d.name AS name, (SELECT MIN(m.Code) FROM %2 m WHERE "
+                           "m.FullName = d.name) AS code FROM (SELECT DISTINCT %1 AS name FROM "
+                           "DINGDANMINGXI WHERE DingDanHao = ?) d ORDER BY code, name")
+                .arg(QLatin1String(column), QLatin1String(master)),
+            {ref->number});
+        QStringList out;
+        for (int r = 0; r < rows.size(); ++r)
+            out << rows.text(r, "name").trimmed();
+        return out;
+    };
+    ListBox1->clear();
+    ListBox1->addItems(names("SEHAO", "COLOR"));
+    ListBox2->clear();
+    ListBox2->addItems(names("CHIMA", "CHIMA"));
+}
+
+void TFxzcdi::orderChanged() {
+    auto& conn = context_.db();
+    kit::guarded(
+        [&] {
+            clearSheet();
+            const QString order = orderlists::entryOrder(DDH->currentText());
+            const auto ref = orderlists::findOrder(conn, order);
+            if (!StyleFirst(context_.state().ConfiguredFlags)) {
+                const bool was = std::exchange(prepared_, false);
+                KH->setCurrentText(ref ? ref->style : QString());
+                prepared_ = was;
+            }
+            if (changeMode()) {
+                const bool was = std::exchange(prepared_, false);
+                CC_XG->clear();
+                CC_XG->addItem(QString());
+                if (ref)
+                    for (int l : LaysOfOrder(conn, ref->number))
+                        CC_XG->addItem(QString::number(l));
+                prepared_ = was;
+            } else if (const auto next = NextLayNumbers(conn, order)) {
+                CC->setText(QString::number(next->lay));
+                QSZH->setText(QString::number(next->bundle));
+                ZHZH->setText(QString::number(next->bundle));
+                sheet_.start = next->bundle;
+                const QDate today =
+                    QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
+                ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+            } else {
+                return;
+            }
+            fillLists(order);
+        },
+        context_.ui());
+    recount();
+}
+
+void TFxzcdi::loadChosenLay() {
+    bool ok = false;
+    const int lay = CC_XG->currentText().toInt(&ok);
+    resetRows(kStartRows);
+    sheet_.start.reset();
+    QSZH->clear();
+    if (!ok) {
+        recount();
+        return;
+    }
+    std::optional<Lay> stored;
+    kit::guarded([&] { stored = LoadLay(context_.db(), DDH->currentText(), lay); }, context_.ui());
+    if (!stored) {
+        recount();
+        return;
+    }
+    const QList<ListRow> rows = ListRowsFromBundles(stored->bundles);
+    if (sheet_.rows.size() < rows.size() + 2)
+        resetRows(int(rows.size()) + 2);
+    for (int i = 0; i < rows.size(); ++i)
+        sheet_.rows[i] = rows[i];
+    CC->setText(QString::number(lay));
+    sheet_.start = stored->startBundle;
+    QSZH->setText(QString::number(stored->startBundle));
+    ZCC->setText(stored->totalLay);
+    CCZB->setCurrentText(stored->group);
+    if (stored->date.isValid())
+        CCRQ->setDate(stored->date);
+    ZDGH->setText(stored->dyeBatch);
+    ZY->setText(stored->remark);
+    StringGrid1->setCurrentCell(0, Total);
+    recount();
+}
+
+void TFxzcdi::render() {
+    rendering_ = true;
+    StringGrid1->setRowCount(int(sheet_.rows.size()));
+    for (int r = 0; r < sheet_.rows.size(); ++r) {
+        ListRow& row = sheet_.rows[r];
+        const QColor back =
+            row.faulty ? kFaulty : (r == curRow_ ? kCurrentRow : (r % 2 ? kBand : Qt::white));
+        for (int c = Number; c <= Range; ++c) {
+            auto* item = new QTableWidgetItem(c == Number ? QString::number(r + 1) : field(row, c));
+            item->setBackground(c == Number ? palette().color(QPalette::Button) : back);
+            if (c == Number)
+                item->setTextAlignment(Qt::AlignCenter);
+            else if (c >= Total && c <= Remainder)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == Number || c >= Bundles)
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            StringGrid1->setItem(r, c, item);
+        }
+    }
+    rendering_ = false;
+}
+
+void TFxzcdi::placeLists() {
+    const int top = StringGrid1->horizontalHeader()->height() + StringGrid1->frameWidth();
+    const int height = std::max(60, StringGrid1->height() / 2);
+    for (auto [list, col] : {std::pair{ListBox1, int(Colour)}, std::pair{ListBox2, int(Size)}}) {
+        list->setGeometry(StringGrid1->frameWidth() + StringGrid1->columnViewportPosition(col), top,
+                          std::max(80, StringGrid1->columnWidth(col)), height);
+        list->setVisible(curCol_ == col && !StringGrid1->isColumnHidden(col) && isVisible());
+        list->raise();
+    }
+}
+
+void TFxzcdi::typeCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= sheet_.rows.size() || column < Colour || column > PerBundle)
+        return render();
+    QString value = text;
+    if (column == Total || column == PerBundle) {
+        value.remove(QRegularExpression(QStringLiteral("\\D")));
+        value = value.left(9);
+    }
+    field(sheet_.rows[row], column) = value;
+    recount();
+}
+
+void TFxzcdi::pick(int column, const QString& name) {
+    if (curRow_ < 0 || curRow_ >= sheet_.rows.size())
+        return;
+    field(sheet_.rows[curRow_], column) = name.trimmed();
+    recount();
+}
+
+void TFxzcdi::selectCell(int row, int column) {
+    if (row < 0 || column < 0)
+        return;
+    const bool moved = row != curRow_;
+    curRow_ = row;
+    curCol_ = column;
+    placeLists();
+    if (moved && !rendering_)
+        recount();
+}
+
+void TFxzcdi::setRemainderOnLast(bool on) {
+    sheet_.remainderOnLast = on;
+    recount();
+}
+
+void TFxzcdi::recount() {
+    RecalcBundleRows(sheet_);
+    const ListRow& last = sheet_.rows.isEmpty() ? ListRow() : sheet_.rows.last();
+    if (sheet_.rows.isEmpty() || (last.holdsColour() && !last.size.trimmed().isEmpty()))
+        sheet_.rows << ListRow();
+    if (sheet_.start)
+        ZHZH->setText(QString::number(sheet_.last));
+    const qint64 pieces = sheet_.pieces();
+    CS->setText(pieces ? QString::number(pieces) : QString());
+    render();
+}
+
+void TFxzcdi::FZYHClick() {
+    if (curRow_ < 0 || curRow_ >= sheet_.rows.size())
+        return;
+    ListRow copy = sheet_.rows[curRow_];
+    copy.range.clear();
+    sheet_.rows.insert(curRow_ + 1, copy);
+    recount();
+}
+
+void TFxzcdi::QKYHClick() {
+    if (curRow_ < 0 || curRow_ >= sheet_.rows.size())
+        return;
+    sheet_.rows.removeAt(curRow_);
+    curRow_ = std::min(curRow_, int(sheet_.rows.size()) - 1);
+    recount();
+}
+
+void TFxzcdi::DDSFCClick() {
+    const auto answer = context_.ui().inputText(QStringLiteral("提示"),
+                                                QStringLiteral("请输入【单扎扎数】          "));
+    if (!answer || answer->isEmpty())
+        return;
+    kit::guarded([&] { SplitByOrder(context_.db(), DDH->currentText(), *answer, sheet_.rows); },
+                 context_.ui());
+    recount();
+}
+
+CuttingListHead TFxzcdi::listHead() const {
+    CuttingListHead h;
+    h.order = orderlists::entryOrder(DDH->currentText());
+    h.style = KH->currentText().trimmed();
+    h.lay = changeMode() ? CC_XG->currentText() : CC->text();
+    h.totalLay = ZCC->text();
+    h.pieces = CS->text();
+    h.group = CCZB->currentText();
+    h.date = CCRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
+    h.start = QSZH->text();
+    h.last = ZHZH->text();
+    h.dyeBatch = ZDGH->text();
+    h.remark = ZY->text();
+    return h;
+}
+
+void TFxzcdi::tell(const QString& message) {
+    kit::prompt(message, context_.ui());
+}
+
+QString TFxzcdi::missingLay() const {
+    if (changeMode() && DDH->currentText().trimmed().isEmpty())
+        return QStringLiteral("订单号【】无效");
+    if (changeMode() && CC_XG->currentText().trimmed().isEmpty())
+        return QStringLiteral("请先选择床次");
+    if (!sheet_.start)
+        return QStringLiteral("订单号【%1】无效").arg(orderlists::entryOrder(DDH->currentText()));
+    return {};
+}
+
+bool TFxzcdi::BCClick() {
+    recount();
+    if (const QString missing = missingLay(); !missing.isEmpty()) {
+        tell(missing);
+        return false;
+    }
+    if (const QString refusal =
+            ListSaveRefusal(sheet_, !ZCC->isReadOnly() && ZCC->text().trimmed().isEmpty());
+        !refusal.isEmpty()) {
+        tell(refusal);
+        return false;
+    }
+    auto& conn = context_.db();
+    Lay lay;
+    lay.order = orderlists::entryOrder(DDH->currentText());
+    lay.style = KH->currentText().trimmed();
+    lay.lay = changeMode() ? CC_XG->currentText().toInt() : CC->text().toInt();
+    lay.startBundle = int(*sheet_.start);
+    lay.totalLay = ZCC->text();
+    lay.date = CCRQ->date();
+    lay.group = CCZB->currentText().trimmed();
+    lay.remark = ZY->text();
+    lay.dyeBatch = ZDGH->text();
+    lay.bundles = ListBundles(sheet_.rows);
+    try {
+        if (!conn.scalar(QStringLiteral("SELECT 1 FROM KuanHao WHERE KuanHao = ?"), {lay.style})
+                 .isValid()) {
+            tell(QStringLiteral("找不到款号,请先[新增款号]"));
+            return false;
+        }
+    } catch (const Error& e) {
+        tell(e.message());
+        return false;
+    }
+    const AppState& st = context_.state();
+    LaySaveOptions o;
+    o.newNumbering = newNumbering();
+    o.layNumbering = layNumbering();
+    o.orderNeedsDetail = OrderNeedsDetail(st.ConfiguredFlags);
+    o.workingDate = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
+    o.user = st.currentUser();
+    o.sheetCode = QStringLiteral("2");
+    o.billName = BT->text();
+    o.modeString = context_.mode;
+    o.withOutsourcing = st.CompanyName == QStringLiteral("Marsalo针织");
+    o.bundleLimitText = kListBundleLimit;
+    o.capturedText = QStringLiteral("本床已经开始入菲,不能修改裁单");
+    o.clearRowsOnRewrite = true;
+    SavedLay saved;
+    try {
+        saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
+                             : SaveNewLay(conn, lay, o, LogAuthor::of(st));
+    } catch (const db::DbError&) {
+        // A failed change stays open with its contents too.
+        tell(QStringLiteral("保存不成功"));
+        return false;
+    } catch (const Error& e) {
+        tell(e.message());
+        return false;
+    }
+    // Told once committed, never while the locks are held.
+    tell(changeMode() && saved.change != LayChange::Rewrite ? QStringLiteral("修改成功")
+                                                            : QStringLiteral("保存成功"));
+    if (saved.moved)
+        tell(saved.movedNotice());
+    if (!changeMode() && ChainedEntry(st.ConfiguredFlags)) {
+        hide();
+        HandOver values;
+        values.style = lay.style;
+        values.order = saved.order;
+        values.lay = saved.lay;
+        chainInto(context_, QStringLiteral("B59"), values);
+    }
+    accept();
+    return true;
+}
+
+bool TFxzcdi::eventFilter(QObject* watched, QEvent* event) {
+    // While a cell is edited its editor gets the keys, not the grid.
+    if (watched == StringGrid1 && kit::isEnterPress(event)) {
+        const int r = StringGrid1->currentRow(), c = StringGrid1->currentColumn();
+        if (c >= Colour && c <= Total) {
+            StringGrid1->setCurrentCell(r, c + 1);
+            return true;
+        }
+        if (c == PerBundle && r >= 0 && !sheet_.rows.value(r).perBundle.isEmpty() &&
+            r + 1 < StringGrid1->rowCount()) {
+            StringGrid1->setCurrentCell(r + 1, Colour);
+            return true;
+        }
+    }
+    return QuillonForm::eventFilter(watched, event);
+}
+
+bool TFxzcdi::preparePrint() {
+    recount();
+    const auto refuse = [this](const QString& m) {
+        tell(m);
+        return false;
+    };
+    if (const QString missing = missingLay(); !missing.isEmpty())
+        return refuse(missing);
+    if (const int bad = sheet_.firstFaultyRow())
+        return refuse(QStringLiteral("第%1行[录入错误]").arg(bad));
+    // Before any layout: a typed total of a billion would otherwise make a billion cells.
+    if (sheet_.last > kMaxBundle)
+        return refuse(kListBundleLimit);
+    try {
+        summary_ = SummariseListRows(sheet_.rows);
+        headerValues_ = CuttingHeaderValues(context_.db(), KH->currentText(), DDH->currentText());
+    } catch (const Error& e) {
+        return refuse(e.message());
+    }
+    return true;
+}
+
+void TFxzcdi::DYClick() {
+    if (!preparePrint())
+        return;
+    AppState& st = context_.state();
+    const QString mode = std::exchange(st.BillMode, QStringLiteral("XZCD2"));
+    {
+        TFPrint dialog(this, QStringLiteral("XZCD2"), this);
+        dialog.exec();
+    }
+    st.BillMode = mode;
+    BCClick();
+}
+
+report::DataSets TFxzcdi::printData(const QString&, PrintAction, const QString& templateSettings) {
+    templateSettings_ = templateSettings;
+    const int n = report::parseSettings(templateSettings).fixedRows;
+    if (n <= 0) {
+        const auto* dialog = findChild<TFPrint*>();
+        throw report::ReportError(QStringLiteral("打印格式【%1】的固定行数必须大于0")
+                                      .arg(dialog ? dialog->ComboBox1->currentText() : QString()));
+    }
+    layout_ = BuildListPrintLayout(sheet_.rows, sheet_.start.value_or(1), n);
+    report::DataSets d;
+    d.setCount(QStringLiteral("Grid_Row"), int(layout_.size()));
+    d.setCount(QStringLiteral("Grid_Col"), n);
+    d.setCount(QStringLiteral("Grid_Row2"), summary_.rowCount());
+    d.setCount(QStringLiteral("Grid_Col2"), summary_.pairCount());
+    return d;
+}
+
+QVariant TFxzcdi::printValue(const QString& name, const report::Records& at) {
+    const QString n = name.trimmed();
+    const auto is = [&n](const char* s) {
+        return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
+    };
+    const CuttingListHead h = listHead();
+    const int line = at.current(QStringLiteral("Grid_Row"));
+    const int cell = at.current(QStringLiteral("Grid_Col"));
+    const int si = at.current(QStringLiteral("Grid_Row2"));
+    const int sj = at.current(QStringLiteral("Grid_Col2"));
+    const ListPrintLine* l = line >= 0 && line < layout_.size() ? &layout_[line] : nullptr;
+    const ListPrintCell* c = l && cell >= 0 && cell < l->cells.size() ? &l->cells[cell] : nullptr;
+    const bool inSummary = si < summary_.rowCount() && sj < summary_.pairCount();
+    if (is("订单号"))
+        return h.order;
+    if (is("款号"))
+        return h.style;
+    if (is("裁床组别"))
+        return h.group;
+    if (is("裁床日期"))
+        return h.date;
+    if (is("整单缸号"))
+        return h.dyeBatch;
+    if (is("摘要"))
+        return h.remark;
+    if (is("床次"))
+        return h.lay;
+    if (is("总床次"))
+        return h.totalLay;
+    if (is("起始扎号"))
+        return h.start;
+    if (is("最后扎号"))
+        return h.last;
+    if (is("整床裁数") || is("床裁数"))
+        return h.pieces;
+    if (is("整床扎数") || is("床扎数"))
+        return h.last.toLongLong() - h.start.toLongLong() + 1;
+    if (is("行号"))
+        return l ? QString::number(l->number) : QString();
+    if (is("色码"))
+        return l ? l->colour : QString();
+    if (is("尺码"))
+        return l ? l->size : QString();
+    if (is("缸号"))
+        return l ? l->dyeBatch : QString();
+    if (is("数量"))
+        return c ? QString::number(c->pieces) : QString();
+    if (is("扎号"))
+        return c ? QStringLiteral("[%1]").arg(c->bundle) : QString();
+    if (is("总汇色码"))
+        return summary_.colourAt(si);
+    if (is("总汇尺码"))
+        return summary_.sizeAt(sj);
+    if (is("总汇扎数"))
+        return QStringLiteral("[%1]").arg(inSummary ? summary_.cells[si][sj].bundles : 0);
+    if (is("总汇数量"))
+        return inSummary ? summary_.cells[si][sj].pieces : 0;
+    if (is("操作员"))
+        return context_.state().currentUser();
+    for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)
+        if (n.compare(it.key(), Qt::CaseInsensitive) == 0)
+            return it.value();
+    return settingsVariable(n, templateSettings_);
+}
+
+void TFxzcdi::exportExcel(const QString&) {
+    BitBtn20Click();
+}
+
+void TFxzcdi::BitBtn20Click() {
+    if (!preparePrint())
+        return;
+    const CuttingListHead h = listHead();
+    // Always 11 bundles a line, whatever the template.
+    const QList<ListPrintLine> lines =
+        BuildListPrintLayout(sheet_.rows, sheet_.start.value_or(1), 11);
+    ExportWorkbook(
+        ListExportTitle(h.order, h.style, h.lay),
+        [&](xlsx::WorkbookWriter& book) { WriteListCuttingList(book.addSheet(), h, lines); },
+        context_.ui());
+}
+
+}  // namespace quillon

@@ -305,6 +305,13 @@ private Q_SLOTS:
         const SavedLay s = ChangeLay(c, change, o, kAuthor);
         QVERIFY(s.change == LayChange::Rewrite);
         QCOMPARE(desk.count("SELECT MAX(Row_S) FROM C1001 WHERE ChuangHao = 2"), 12);
+        c.exec("INSERT INTO T1001 (TiaoMa, ZhaHao, GongXu, ShuLiang) VALUES (1, 8, 1, 10)");
+        try {
+            ChangeLay(c, change, o, kAuthor);
+            QFAIL("a captured lay was changed");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("本床已经开始入菲,不能修改裁单"));
+        }
         c.exec("UPDATE C1001 SET ZhaHao = 89999 WHERE ZhaHao = 18");
         try {
             SaveNewLay(c, layOf(sheetOf("红 S 10 10", 90000)), o, kAuthor);

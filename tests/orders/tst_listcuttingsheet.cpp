@@ -15,6 +15,7 @@
 #include "platform/report/templatefile.h"
 #include "platform/xlsx/workbookreader.h"
 #include "printing/templatestore.h"
+#include "printing/tfprint.h"
 #include "shell/windowregistry.h"
 #include "support/testregistry.h"
 
@@ -142,8 +143,14 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(report::ReportError,
                                      w.printData("XZCD2", PrintAction::Preview, "10000070"));
 
-            QVERIFY(w.BCClick());
+            // Whatever is done in the print dialog, closing it saves.
+            QTimer::singleShot(0, &w, [&w] {
+                if (auto* d = w.findChild<TFPrint*>())
+                    d->reject();
+            });
+            w.DYClick();
             QCOMPARE(said(ui), QStringLiteral("保存成功"));
+            QVERIFY(!w.isVisible());
             // Printed numbers are the saved ones.
             QCOMPARE(desk.count("SELECT ShuLiang FROM C1001 WHERE ZhaHao = 39"), 10);
             QCOMPARE(desk.count("SELECT ShuLiang FROM C1001 WHERE ZhaHao = 11"), 5);
@@ -185,6 +192,11 @@ private Q_SLOTS:
             QCOMPARE(w.sheet().rows[2].total, QStringLiteral("250"));
             QCOMPARE(ranges(w), QStringLiteral("1---11 12---14 15---39"));
             test::screenshot(w, "xgcd2-loaded");
+            w.formLayout().hideColumn(TFxzcdi::Dye);
+            QVERIFY(w.StringGrid1->isColumnHidden(TFxzcdi::Dye));
+            w.restoreColumns();
+            QVERIFY(!w.StringGrid1->isColumnHidden(TFxzcdi::Dye));
+            QCOMPARE(w.StringGrid1->columnWidth(TFxzcdi::Dye), 90);
 
             const QString path = dir.filePath("list.xlsx");
             ui.fileAnswers.enqueue(path);

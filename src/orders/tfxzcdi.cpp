@@ -159,6 +159,7 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
     StringGrid1->setItemDelegateForColumn(Total, digits);
     StringGrid1->setItemDelegateForColumn(PerBundle, digits);
     StringGrid1->installEventFilter(this);
+    KH->installEventFilter(this);
     formLayout().keepGrid(StringGrid1);
     QMenu* menu = formLayout().addColumnMenu({1, 2, 3, 4, 5, 6, 7, 8});
     menu->addAction(QStringLiteral("恢复默认"), this, &TFxzcdi::restoreColumns);
@@ -658,6 +659,10 @@ bool TFxzcdi::eventFilter(QObject* watched, QEvent* event) {
             StringGrid1->setCurrentCell(r + 1, Colour);
             return true;
         }
+    }
+    if (watched == KH && kit::isEnterPress(event) && DDH->isEnabled()) {
+        DDH->setFocus();
+        return true;
     }
     return QuillonForm::eventFilter(watched, event);
 }

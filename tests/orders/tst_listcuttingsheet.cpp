@@ -107,6 +107,13 @@ private Q_SLOTS:
             w.pick(TFxzcdi::Size, "S");
             test::screenshot(w, "xzcd2-picking");
             typeRows(w, {"红 S 105 10", "蓝 M 25 10", "红 L 250 10"});
+            // Enter walks the row, then on to the next row once pieces per bundle is given.
+            w.StringGrid1->setCurrentCell(0, TFxzcdi::Total);
+            QTest::keyClick(w.StringGrid1, Qt::Key_Return);
+            QCOMPARE(w.StringGrid1->currentColumn(), int(TFxzcdi::PerBundle));
+            QTest::keyClick(w.StringGrid1, Qt::Key_Return);
+            QCOMPARE(w.StringGrid1->currentRow(), 1);
+            QCOMPARE(w.StringGrid1->currentColumn(), int(TFxzcdi::Colour));
             w.typeCell(0, TFxzcdi::Total, "1x05");  // digits only
             QCOMPARE(w.sheet().rows[0].total, QStringLiteral("105"));
             QCOMPARE(ranges(w), QStringLiteral("1---11 12---14 15---39"));
@@ -246,6 +253,9 @@ private Q_SLOTS:
         TFxzcdi w(sheetContext(desk, "XZCD2", "连扎", ui));
         w.show();
         w.DDH->setCurrentText("1001");
+        // The order's own colours only, and no list upkeep.
+        QCOMPARE(w.ListBox1->count(), 2);
+        QVERIFY(!w.ListBox1->actions().first()->isEnabled());
         w.typeCell(0, TFxzcdi::Dye, "G7");
         ui.inputAnswers.enqueue(QString("x"));
         w.DDSFCClick();

@@ -271,6 +271,15 @@ private Q_SLOTS:
         QCOMPARE(said(ui), QStringLiteral("第2行[录入错误]"));
         QCOMPARE(ranges(w), QStringLiteral("2---2"));  // the other rows still count
         QVERIFY(w.isVisible());
+        // Chained entry goes on to ticket printing with the saved order.
+        ApplyFlagPositions(desk.context.appState->ConfiguredFlags,
+                           {{flagpos::ChainedEntry, QChar('1')}});
+        w.typeCell(1, TFxzcdi::PerBundle, "10");
+        QVERIFY(w.BCClick());
+        QCOMPARE(desk.host.clicks.size(), 1);
+        QCOMPARE(desk.host.clicks[0].command, QStringLiteral("B59"));
+        QCOMPARE(desk.host.clicks[0].handOver.order.value_or(QString()), QStringLiteral("1001"));
+        QCOMPARE(desk.count("SELECT MAX(ZhaHao) FROM C1001"), 5);
     }
 };
 

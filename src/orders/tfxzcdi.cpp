@@ -18,8 +18,10 @@
 #include <QVBoxLayout>
 
 #include "domain/orderheads.h"
+#include "domain/orders.h"
 #include "orders/namelists.h"
 #include "orders/orderlists.h"
+#include "orders/orderstore.h"
 #include "platform/db/connection.h"
 #include "platform/report/model.h"
 #include "printing/tfprint.h"
@@ -223,18 +225,9 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
         if (prepared_)
             loadChosenLay();
     });
-    connect(KH, &QComboBox::currentTextChanged, this, [this](const QString& style) {
-        // Style first: the style's orders, its newest one chosen.
-        if (!prepared_ || newNumbering() || !StyleFirst(context_.state().ConfiguredFlags))
-            return;
-        auto& conn = context_.db();
-        const bool was = std::exchange(prepared_, false);
-        DDH->clear();
-        DDH->addItems(orderlists::ordersOfStyle(conn, style));
-        if (const auto latest = orderlists::latestOrderOfStyle(conn, style))
-            DDH->setCurrentText(latest->number);
-        prepared_ = was;
-        orderChanged();
+    connect(KH, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_)
+            styleChanged();
     });
     resetRows(kStartRows);
     render();
@@ -303,6 +296,10 @@ void TFxzcdi::prepare() {
                 DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
                 ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
                 fillLists({});
+            } else if (styleFirst) {
+                KH->setCurrentText(OrderStore(conn).newestStyle());
+                prepared_ = true;
+                styleChanged();
             } else {
                 prepared_ = true;
                 orderChanged();
@@ -359,6 +356,30 @@ void TFxzcdi::fillLists(const QString& order) {
     ListBox1->addItems(names("SEHAO", "COLOR"));
     ListBox2->clear();
     ListBox2->addItems(names("CHIMA", "CHIMA"));
+}
+
+// Style first: the style's orders, its newest one chosen.
+void TFxzcdi::styleChanged() {
+    if (newNumbering() || !StyleFirst(context_.state().ConfiguredFlags))
+        return;
+    const QString style = KH->currentText().trimmed();
+    auto& conn = context_.db();
+    const bool was = std::exchange(prepared_, false);
+    const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
+    const auto shown = [&](const QString& order) {
+        return withLays ? OrderWithLays(conn, order) : order;
+    };
+    kit::guarded(
+        [&] {
+            DDH->clear();
+            for (const QString& order : orderlists::ordersOfStyle(conn, style))
+                DDH->addItem(shown(order));
+            if (const auto latest = orderlists::latestOrderOfStyle(conn, style))
+                DDH->setCurrentText(shown(latest->number));
+        },
+        context_.ui());
+    prepared_ = was;
+    orderChanged();
 }
 
 void TFxzcdi::orderChanged() {

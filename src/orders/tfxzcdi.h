@@ -46,6 +46,7 @@ public:
     void DDSFCClick();  // "订单数分裁"
     void setRemainderOnLast(bool on);
     void orderChanged();
+    void styleChanged();
     void loadChosenLay();
     // The save; true when the lay was written (the window then closes).
     bool BCClick();

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "domain/orders.h"
 #include "orders/namelists.h"
 #include "orders/orders.h"
 #include "orders/tfxzcdi.h"
@@ -247,6 +248,20 @@ private Q_SLOTS:
         first.show();
         typeRows(first, {"红 S 10 10"});
         QVERIFY(first.BCClick());
+        {
+            // Style first: the style's newest order, shown with its lays.
+            QString& flags = desk.context.appState->ConfiguredFlags;
+            ApplyFlagPositions(
+                flags, {{flagpos::StyleFirst, QChar('1')}, {flagpos::ShowOrderLays, QChar('1')}});
+            TFxzcdi s(sheetContext(desk, "XZCD2", "连扎", ui));
+            s.show();
+            QVERIFY(s.KH->isEnabled());
+            QCOMPARE(s.KH->currentText(), QStringLiteral("K1"));
+            QCOMPARE(s.DDH->currentText(), OrderWithLays(c, "1001"));
+            QCOMPARE(s.CC->text(), QStringLiteral("2"));
+            ApplyFlagPositions(
+                flags, {{flagpos::StyleFirst, QChar('0')}, {flagpos::ShowOrderLays, QChar('0')}});
+        }
         c.exec(
             "INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, CHIMA, SHULIANG, COL_S) VALUES "
             "('1001', '红', 'S', 10, 2), ('1001', '蓝', 'M', 25, 3)");

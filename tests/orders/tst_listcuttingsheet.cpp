@@ -285,6 +285,7 @@ private Q_SLOTS:
         QVERIFY(!w.BCClick());
         QCOMPARE(said(ui), QStringLiteral("第2行[录入错误]"));
         QCOMPARE(ranges(w), QStringLiteral("2---2"));  // the other rows still count
+        test::screenshot(w, "xzcd2-faulty");
         QVERIFY(w.isVisible());
         // Chained entry goes on to ticket printing with the saved order.
         ApplyFlagPositions(desk.context.appState->ConfiguredFlags,

@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 
@@ -429,6 +430,10 @@ private Q_SLOTS:
             QTest::keyClick(editor, Qt::Key_Return);
             QTRY_COMPARE(at(), QPoint(4, 4));
             QCOMPARE(w.grid().cell(4, 3), QStringLiteral("75"));
+            for (int i = 0; i < 12; ++i)
+                w.addSize(QStringLiteral("%1").arg(100 + i));
+            g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+            test::screenshot(w, "xzcd-scrolled");
             // The dye batch column hidden from the column menu, the splitter moved.
             w.formLayout().hideColumn(CutGrid::kDyeColumn);
             QVERIFY(g->isColumnHidden(CutGrid::kDyeColumn));
@@ -499,17 +504,26 @@ private Q_SLOTS:
         w.typeCell(3, 2, "10");
         w.typeCell(3, 3, "5");
         w.typeCell(3, 4, "3");
-        {
-            TFcctj stats(w);
-            screenshot(stats, "cctj");
-            const auto at = [&](int r, int c) { return stats.StringGrid1->item(r, c)->text(); };
+        // 统 计 runs modally: looked at while it is open, then closed.
+        bool seenStats = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* stats = qobject_cast<TFcctj*>(QApplication::activeModalWidget());
+            QVERIFY(stats);
+            screenshot(*stats, "cctj");
+            const auto at = [&](int r, int c) { return stats->StringGrid1->item(r, c)->text(); };
             QCOMPARE(at(1, 0), QStringLiteral("红"));
             QCOMPARE(at(1, 1), QStringLiteral("13"));  // both red rows
             QCOMPARE(at(3, 0), QStringLiteral("合计→"));
             QCOMPARE(at(0, 4), QStringLiteral("合计↓"));
             QCOMPARE(at(3, 4), QStringLiteral("18"));
-        }
-        TFccbl& ratio = TFccbl::showFor(w);
+            seenStats = true;
+            stats->reject();
+        });
+        w.TJClick();
+        QVERIFY(seenStats);
+        w.BLClick();
+        QVERIFY(TFccbl::existing() && TFccbl::existing()->isVisible());
+        TFccbl& ratio = *TFccbl::existing();
         ratio.setRatio(1, "1");
         ratio.setRatio(2, "1.5");
         ratio.setRatio(3, "x");

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScopedValueRollback>
@@ -252,6 +253,7 @@ TFxzcd::TFxzcd(const WindowContext& context)
         StringGrid1, [this](int c, int r) { return grid_.isSizeCell(c, r); },
         [this] { moveByEnter(); }));
     StringGrid1->setMinimumWidth(200);
+    editTriggers_ = StringGrid1->editTriggers();
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     BC = kit::button(this, "BC", QStringLiteral("保存(S)"), this, [this] { BCClick(); });
     FZ = kit::button(this, "FZ", QStringLiteral("复 制"), this, &TFxzcd::copyColumns);
@@ -270,9 +272,11 @@ TFxzcd::TFxzcd(const WindowContext& context)
     kit::shortcut(this, "Ctrl+P", [this] { DYClick(); });
     auto* copyBar = new QHBoxLayout;
     copyBar->addWidget(FZ);
-    copyBar->addWidget(new QLabel(QStringLiteral("从第")));
+    copyFrom_ = new QLabel(QStringLiteral("从第"));
+    copyBar->addWidget(copyFrom_);
     copyBar->addWidget(C);
-    copyBar->addWidget(new QLabel(QStringLiteral("列复制到")));
+    copyTo_ = new QLabel(QStringLiteral("列复制到"));
+    copyBar->addWidget(copyTo_);
     copyBar->addWidget(D);
     copyBar->addStretch();
     copyBar->addWidget(TJ);
@@ -381,6 +385,21 @@ void TFxzcd::clearSelection() {
     grid_.renumber();
     render();
     recount();
+}
+
+void TFxzcd::setRangeMode(bool on) {
+    if (rangeMode_ == on)
+        return;
+    rangeMode_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{C, D, copyTo_})
+        w->setVisible(!on);
+    copyFrom_->setText(on ? QStringLiteral("拖动单元格进行选中，点击鼠标右键复制")
+                          : QStringLiteral("从第"));
+    copyFrom_->setAutoFillBackground(on);
+    QPalette p = copyFrom_->palette();
+    p.setColor(QPalette::Window, on ? QColor(0x80, 0x80, 0x00) : palette().color(QPalette::Window));
+    copyFrom_->setPalette(p);
+    StringGrid1->setEditTriggers(on ? QAbstractItemView::NoEditTriggers : editTriggers_);
 }
 
 void TFxzcd::moveByEnter() {
@@ -770,6 +789,17 @@ bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonPress &&
         grid_.clearSpareRow())
         render();
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+        // Looked at once the grid has extended its selection.
+        QTimer::singleShot(0, this, [this] {
+            const auto ranges = StringGrid1->selectedRanges();
+            if (!ranges.isEmpty() &&
+                (ranges.first().rowCount() > 1 || ranges.first().columnCount() > 1))
+                setRangeMode(true);
+        });
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        setRangeMode(false);
     if (watched == StringGrid1 && isEnter(event)) {
         moveByEnter();
         return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QHash>
 
 #include "orders/cutgrid.h"
@@ -53,6 +54,10 @@ public:
     void moveByEnter();
     // "清空选中": empties the selected cells (the numbering stays).
     void clearSelection();
+    // While a range is dragged: the copy fields give way to a hint and editing is off, until
+    // the next key in the grid.
+    void setRangeMode(bool on);
+    bool rangeMode() const { return rangeMode_; }
     // The save; true when the lay was written (the window then closes).
     bool BCClick();
     // Prints through the common dialog under CCBB_XZCD, then saves whatever was done there.
@@ -134,7 +139,11 @@ private:
     int selCol_ = 0, selRow_ = 0;  // the cell selected last
     bool prepared_ = false;
     bool rendering_ = false;
-    bool refilling_ = false;  // the order list is being refilled: no order change per entry
+    bool refilling_ = false;
+    bool rangeMode_ = false;
+    QLabel *copyFrom_ = nullptr, *copyTo_ = nullptr;
+    QAbstractItemView::EditTriggers
+        editTriggers_;  // the order list is being refilled: no order change per entry
     FrozenPanes* panes_ = nullptr;
     QMenu* columnMenu_ = nullptr;
 };

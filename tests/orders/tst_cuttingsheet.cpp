@@ -418,6 +418,19 @@ private Q_SLOTS:
             fill(w);
             QTableWidget* g = w.StringGrid1;
             const auto at = [g] { return QPoint(g->currentColumn(), g->currentRow()); };
+            // Dragging a range: the copy fields give way to the hint until the next key.
+            const auto centre = [g](int r, int c) {
+                return g->visualRect(g->model()->index(r, c)).center();
+            };
+            QTest::mousePress(g->viewport(), Qt::LeftButton, {}, centre(2, 3));
+            QTest::mouseMove(g->viewport(), centre(3, 4));
+            QTRY_VERIFY(w.rangeMode());
+            QVERIFY(w.C->isHidden());
+            QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+            QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, centre(3, 4));
+            QTest::keyClick(g, Qt::Key_Right);
+            QVERIFY(!w.rangeMode());
+            QVERIFY(!w.C->isHidden());
             g->setCurrentCell(4, 3);  // the last colour of the first size
             QTest::keyClick(g, Qt::Key_Return);
             QCOMPARE(at(), QPoint(4, 2));

@@ -448,7 +448,12 @@ private Q_SLOTS:
             g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
             test::screenshot(w, "xzcd-scrolled");
             // The dye batch column hidden from the column menu, the splitter moved.
+            QMenu* menu = w.formLayout().columnMenu();
+            QCOMPARE(g->findChild<QAction*>("SG__2")->text(), QStringLiteral("缸号"));
             w.formLayout().hideColumn(CutGrid::kDyeColumn);
+            menu->popup(g->mapToGlobal(QPoint(10, 10)));
+            screenshot(*menu, "column-menu");
+            menu->hide();
             QVERIFY(g->isColumnHidden(CutGrid::kDyeColumn));
             QVERIFY(g->findChild<QAction*>("SG__2")->isVisible());
             w.Left_Panel->setSizes({400, 600});

@@ -48,6 +48,10 @@ namespace quillon {
 namespace {
 
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+// Buttons under the mouse: the pickers' in one colour, the bottom bar's in another.
+const QColor kPickerHover(0xA6, 0xCA, 0xF0);
+const QColor kBarHover(0xFF, 0xE0, 0xA0);
+const char* const kHoverProperty = "hoverColour";
 
 QLineEdit* readOnly(QWidget* parent, const char* name) {
     QLineEdit* e = kit::edit(parent, name);
@@ -286,6 +290,18 @@ TFxzcd::TFxzcd(const WindowContext& context)
     copyBar->addWidget(BC);
     copyBar->addWidget(TC);
     kit::shortcut(this, "Ctrl+S", [this] { BCClick(); });
+    const auto hover = [this](QWidget* scope, const QColor& colour) {
+        for (QPushButton* b : scope->findChildren<QPushButton*>()) {
+            b->setProperty(kHoverProperty, colour);
+            b->installEventFilter(this);
+        }
+    };
+    hover(colours, kPickerHover);
+    hover(sizes, kPickerHover);
+    for (QPushButton* b : {TC, BC, FZ, TJ, BL, FZCC, DY}) {
+        b->setProperty(kHoverProperty, kBarHover);
+        b->installEventFilter(this);
+    }
     kit::shortcut(this, "Ctrl+Q", [this] { reject(); });
 
     auto* pickerPanel = new QWidget(this);
@@ -780,6 +796,15 @@ bool TFxzcd::BCClick() {
 }
 
 bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+        if (auto* b = qobject_cast<QPushButton*>(watched);
+            b && b->property(kHoverProperty).isValid()) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::Button, event->type() == QEvent::Enter
+                                             ? b->property(kHoverProperty).value<QColor>()
+                                             : palette().color(QPalette::Button));
+            b->setPalette(p);
+        }
     if (isEnter(event) && (watched == ListBox1 || watched == ListBox2)) {
         (watched == ListBox1 ? CRS : CRC)->click();
         return true;

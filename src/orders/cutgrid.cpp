@@ -146,6 +146,28 @@ QString CutGrid::saveRefusal() const {
     return {};
 }
 
+CutGrid::Cell CutGrid::enterTarget(int col, int row) const {
+    const int lastRow = rows() - 2;
+    if (colourRows() == 0 || row < kFirstColour || row > lastRow)
+        return {col, row};
+    if (col == kDyeColumn)
+        return {col, row < lastRow ? row + 1 : kFirstColour};
+    if (!isSizeCell(col, row))
+        return {col, row};
+    if (row < lastRow)
+        return {col, row + 1};
+    return {col < columns() - 2 ? col + 1 : int(kFirstSize), kFirstColour};
+}
+
+bool CutGrid::clearSpareRow() {
+    bool any = false;
+    for (int c = kFirstSize; c <= columns() - 2; ++c) {
+        any = any || !cells_[c][rows() - 1].isEmpty();
+        cells_[c][rows() - 1].clear();
+    }
+    return any;
+}
+
 void CutGrid::copyColumn(int c, std::optional<int> d) {
     if (c < 1 || c > sizeColumns())
         return;

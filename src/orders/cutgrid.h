@@ -56,6 +56,18 @@ public:
     // The save's grid checks in order (pieces, rows, columns); empty when they pass.
     QString saveRefusal() const;
 
+    struct Cell {
+        int col = 0;
+        int row = 0;
+        bool operator==(const Cell&) const = default;
+    };
+    // Where Enter leads from a cell: down its column in the numbering order (the last colour
+    // row of a size column goes on at the next size column, the last size column back to the
+    // first); the dye batch column wraps to its first row. Fixed and spare cells stay.
+    Cell enterTarget(int col, int row) const;
+    // Empties the spare row's size cells (a column copy fills them); true when any held text.
+    bool clearSpareRow();
+
     // Copies column c (1-based size number) into c+1 .. d (or every later size column).
     void copyColumn(int c, std::optional<int> d);
     // Pastes tab/line text from the cell rightwards and downwards, stopping at the grid's

@@ -12,12 +12,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QShowEvent>
+#include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "domain/orderheads.h"
+#include "domain/orders.h"
+#include "orders/detailnames.h"
+#include "orders/frozenpanes.h"
 #include "orders/lays.h"
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
@@ -38,6 +48,10 @@ namespace quillon {
 namespace {
 
 const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
+// Buttons under the mouse: the pickers' in one colour, the bottom bar's in another.
+const QColor kPickerHover(0xA6, 0xCA, 0xF0);
+const QColor kBarHover(0xFF, 0xE0, 0xA0);
+const char* const kHoverProperty = "hoverColour";
 
 QLineEdit* readOnly(QWidget* parent, const char* name) {
     QLineEdit* e = kit::edit(parent, name);
@@ -54,6 +68,45 @@ QComboBox* combo(QWidget* parent, const char* name, bool editable) {
     c->setEditable(editable);
     return c;
 }
+
+bool isEnter(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Size cells take digits only; Enter in any editor commits and then moves down the column.
+class CellDelegate : public QStyledItemDelegate {
+public:
+    CellDelegate(QObject* parent, std::function<bool(int, int)> isSize,
+                 std::function<void()> onEnter)
+        : QStyledItemDelegate(parent), isSize_(std::move(isSize)), onEnter_(std::move(onEnter)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor);
+            line && isSize_(index.column(), index.row()))
+            line->setValidator(new QRegularExpressionValidator(
+                QRegularExpression(QStringLiteral("[0-9]*")), line));
+        return editor;
+    }
+
+protected:
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        const bool enter = isEnter(event);
+        const bool handled = QStyledItemDelegate::eventFilter(editor, event);
+        // The base commits on a queued call; the move is queued behind it.
+        if (enter)
+            QTimer::singleShot(0, this, onEnter_);
+        return handled;
+    }
+
+private:
+    std::function<bool(int, int)> isSize_;
+    std::function<void()> onEnter_;
+};
 
 }  // namespace
 
@@ -110,12 +163,12 @@ TFxzcd::TFxzcd(const WindowContext& context)
     // Pickers.
     Edit1 = kit::edit(this, "Edit1", 12);
     chima = kit::edit(this, "chima", 12);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    ListBox1->setToolTip(QStringLiteral("单击右键，编辑颜色！"));
-    ListBox2 = new QListWidget(this);
-    ListBox2->setObjectName(QStringLiteral("ListBox2"));
-    ListBox2->setToolTip(QStringLiteral("单击右键，编辑尺码！"));
+    ListBox1 = new NameListBox(this, "ListBox1", NameKind::Colour,
+                               declaredLengthRule(NameKind::Colour), true);
+    ListBox2 =
+        new NameListBox(this, "ListBox2", NameKind::Size, declaredLengthRule(NameKind::Size), true);
+    for (NameListBox* list : {ListBox1, ListBox2})
+        list->installEventFilter(this);
     for (QLineEdit* e : {Edit1, chima})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
             if (t != t.toUpper())
@@ -149,6 +202,12 @@ TFxzcd::TFxzcd(const WindowContext& context)
             if (!ListBox1->currentItem())
                 return kit::prompt(QStringLiteral("请输入色码"), context_.ui());
             addColour(ListBox1->currentItem()->text());
+            // This factory numbers its dye batches by row.
+            if (context_.state().CompanyName == QStringLiteral("Tarnix制衣厂")) {
+                for (int r = CutGrid::kFirstColour; r <= grid_.rows() - 2; ++r)
+                    grid_.setCell(CutGrid::kDyeColumn, r, QString::number(r - 1));
+                render();
+            }
         });
     auto* sizes = picker(
         QStringLiteral("尺码"), chima, ListBox2, "ZJC", "SCC", "CRC",
@@ -168,10 +227,10 @@ TFxzcd::TFxzcd(const WindowContext& context)
             [colours] { colours->findChild<QPushButton*>(QStringLiteral("ZJS"))->click(); });
     connect(chima, &QLineEdit::returnPressed, this,
             [sizes] { sizes->findChild<QPushButton*>(QStringLiteral("ZJC"))->click(); });
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { addColour(i->text()); });
-    connect(ListBox2, &QListWidget::itemDoubleClicked, this,
-            [this](QListWidgetItem* i) { addSize(i->text()); });
+    CRS = colours->findChild<QPushButton*>(QStringLiteral("CRS"));
+    CRC = sizes->findChild<QPushButton*>(QStringLiteral("CRC"));
+    connect(ListBox1, &QListWidget::itemDoubleClicked, CRS, &QPushButton::click);
+    connect(ListBox2, &QListWidget::itemDoubleClicked, CRC, &QPushButton::click);
 
     StringGrid1 = new QTableWidget(this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -192,7 +251,13 @@ TFxzcd::TFxzcd(const WindowContext& context)
     });
 
     StringGrid1->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    StringGrid1->setItemDelegate(new CellDelegate(
+        StringGrid1, [this](int c, int r) { return grid_.isSizeCell(c, r); },
+        [this] { moveByEnter(); }));
+    StringGrid1->setMinimumWidth(200);
+    editTriggers_ = StringGrid1->editTriggers();
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     BC = kit::button(this, "BC", QStringLiteral("保存(S)"), this, [this] { BCClick(); });
     FZ = kit::button(this, "FZ", QStringLiteral("复 制"), this, &TFxzcd::copyColumns);
@@ -211,9 +276,11 @@ TFxzcd::TFxzcd(const WindowContext& context)
     kit::shortcut(this, "Ctrl+P", [this] { DYClick(); });
     auto* copyBar = new QHBoxLayout;
     copyBar->addWidget(FZ);
-    copyBar->addWidget(new QLabel(QStringLiteral("从第")));
+    copyFrom_ = new QLabel(QStringLiteral("从第"));
+    copyBar->addWidget(copyFrom_);
     copyBar->addWidget(C);
-    copyBar->addWidget(new QLabel(QStringLiteral("列复制到")));
+    copyTo_ = new QLabel(QStringLiteral("列复制到"));
+    copyBar->addWidget(copyTo_);
     copyBar->addWidget(D);
     copyBar->addStretch();
     copyBar->addWidget(TJ);
@@ -223,29 +290,140 @@ TFxzcd::TFxzcd(const WindowContext& context)
     copyBar->addWidget(BC);
     copyBar->addWidget(TC);
     kit::shortcut(this, "Ctrl+S", [this] { BCClick(); });
+    const auto hover = [this](QWidget* scope, const QColor& colour) {
+        for (QPushButton* b : scope->findChildren<QPushButton*>()) {
+            b->setProperty(kHoverProperty, colour);
+            b->installEventFilter(this);
+        }
+    };
+    hover(colours, kPickerHover);
+    hover(sizes, kPickerHover);
+    for (QPushButton* b : {TC, BC, FZ, TJ, BL, FZCC, DY}) {
+        b->setProperty(kHoverProperty, kBarHover);
+        b->installEventFilter(this);
+    }
     kit::shortcut(this, "Ctrl+Q", [this] { reject(); });
 
-    auto* pickers = new QVBoxLayout;
+    auto* pickerPanel = new QWidget(this);
+    auto* pickers = new QVBoxLayout(pickerPanel);
+    pickers->setContentsMargins(0, 0, 0, 0);
     pickers->addWidget(colours);
     pickers->addWidget(sizes);
-    auto* body = new QHBoxLayout;
-    body->addLayout(pickers, 1);
-    body->addWidget(StringGrid1, 4);
+    // The grid keeps at least 200 pixels, so the splitter stays that far from the right edge.
+    Left_Panel = new QSplitter(Qt::Horizontal, this);
+    Left_Panel->setObjectName(QStringLiteral("Left_Panel"));
+    Left_Panel->setChildrenCollapsible(false);
+    Left_Panel->addWidget(pickerPanel);
+    Left_Panel->addWidget(StringGrid1);
+    Left_Panel->setStretchFactor(1, 1);
+    Left_Panel->setSizes({220, 880});
     auto* main = new QVBoxLayout(this);
     main->addWidget(BT);
     main->addLayout(header);
-    main->addLayout(body, 1);
+    main->addWidget(Left_Panel, 1);
     main->addLayout(copyBar);
 
     connect(DDH, &QComboBox::currentTextChanged, this, [this] {
-        if (prepared_)
+        if (prepared_ && !refilling_)
             orderChanged();
+    });
+    connect(KH, &QComboBox::currentTextChanged, this, [this] {
+        if (prepared_ && StyleFirst(context_.state().ConfiguredFlags))
+            styleChanged();
+    });
+    connect(KH->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (DDH->isEnabled())
+            DDH->setFocus();
     });
     connect(CC_XG, &QComboBox::currentTextChanged, this, [this] {
         if (prepared_)
             loadChosenLay();
     });
     render();
+    panes_ = new FrozenPanes(StringGrid1, CutGrid::kFirstColour, CutGrid::kDyeColumn);
+    buildColumnMenu();
+}
+
+void TFxzcd::buildColumnMenu() {
+    // The dye batch column is the one that may be hidden; the shell's layout keeps A2.
+    StringGrid1->setHorizontalHeaderItem(CutGrid::kDyeColumn,
+                                         new QTableWidgetItem(QStringLiteral("缸号")));
+    formLayout().keepGrid(StringGrid1);
+    columnMenu_ = formLayout().addColumnMenu({CutGrid::kDyeColumn});
+    // Opened on the column number row only (below).
+    QObject::disconnect(StringGrid1, nullptr, &formLayout(), nullptr);
+    QAction* dye = columnMenu_->findChild<QAction*>(QStringLiteral("SG__2"));
+    columnMenu_->removeAction(dye);
+    QMenu* add = columnMenu_->addMenu(QStringLiteral("添加一列"));
+    add->menuAction()->setObjectName(QStringLiteral("AddColumn"));
+    add->addAction(dye);
+    columnMenu_->addAction(QStringLiteral("恢复默认"));
+    columnMenu_->addSeparator();
+    const auto range = [this](const char* name, const QString& text, auto slot) {
+        QAction* a = columnMenu_->addAction(text);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+    };
+    range("CopyRange", QStringLiteral("复制"), [this] { copySelection(); });
+    range("PasteRange", QStringLiteral("粘贴"),
+          [this] { pasteText(QGuiApplication::clipboard()->text()); });
+    range("ClearRange", QStringLiteral("清空选中"), [this] { clearSelection(); });
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { showColumnMenu(pos); });
+}
+
+void TFxzcd::showColumnMenu(const QPoint& pos) {
+    const QModelIndex at = panes_->indexAt(pos);
+    if (!at.isValid() || at.row() != 0)
+        return;
+    const auto ranges = StringGrid1->selectedRanges();
+    const bool range =
+        !ranges.isEmpty() && (ranges.first().rowCount() > 1 || ranges.first().columnCount() > 1);
+    for (QAction* a : columnMenu_->actions()) {
+        const QString name = a->objectName();
+        if (name == QLatin1String("HideColumn"))
+            a->setEnabled(at.column() == CutGrid::kDyeColumn);
+        else if (name == QLatin1String("AddColumn"))
+            a->setEnabled(StringGrid1->isColumnHidden(CutGrid::kDyeColumn));
+        else if (name.endsWith(QLatin1String("Range")))
+            a->setEnabled(range);
+    }
+    formLayout().execColumnMenu(at.column(), StringGrid1->viewport()->mapToGlobal(pos));
+    panes_->sync();
+}
+
+void TFxzcd::clearSelection() {
+    const auto ranges = StringGrid1->selectedRanges();
+    if (ranges.isEmpty())
+        return;
+    const QTableWidgetSelectionRange r = ranges.first();
+    grid_.clearRange(r.leftColumn(), r.topRow(), r.rightColumn(), r.bottomRow());
+    grid_.renumber();
+    render();
+    recount();
+}
+
+void TFxzcd::setRangeMode(bool on) {
+    if (rangeMode_ == on)
+        return;
+    rangeMode_ = on;
+    for (QWidget* w : std::initializer_list<QWidget*>{C, D, copyTo_})
+        w->setVisible(!on);
+    copyFrom_->setText(on ? QStringLiteral("拖动单元格进行选中，点击鼠标右键复制")
+                          : QStringLiteral("从第"));
+    copyFrom_->setAutoFillBackground(on);
+    QPalette p = copyFrom_->palette();
+    p.setColor(QPalette::Window, on ? QColor(0x80, 0x80, 0x00) : palette().color(QPalette::Window));
+    copyFrom_->setPalette(p);
+    StringGrid1->setEditTriggers(on ? QAbstractItemView::NoEditTriggers : editTriggers_);
+}
+
+void TFxzcd::moveByEnter() {
+    const int col = StringGrid1->currentColumn(), row = StringGrid1->currentRow();
+    if (col < 0 || row < 0)
+        return;
+    const CutGrid::Cell to = grid_.enterTarget(col, row);
+    StringGrid1->setCurrentCell(to.row, to.col);
 }
 
 QChar TFxzcd::layNumbering() const {
@@ -261,11 +439,39 @@ void TFxzcd::showEvent(QShowEvent* e) {
 }
 
 void TFxzcd::restoreValues(const db::LayoutRow& row) {
-    Q_UNUSED(row);
+    // The shell has applied A2 (the dye batch column hidden at 0) to the grid.
+    if (QAction* dye = columnMenu_->findChild<QAction*>(QStringLiteral("SG__2")))
+        dye->setVisible(StringGrid1->isColumnHidden(CutGrid::kDyeColumn));
+    if (const auto a0 = row.a.constFind(0); a0 != row.a.constEnd() && *a0 != 0) {
+        const int left = std::abs(*a0);
+        Left_Panel->setSizes({left, std::max(Left_Panel->width() - left, 200)});
+    }
+    panes_->sync();
 }
 
 void TFxzcd::storeValues(db::LayoutRow& row) {
-    row.a[2] = StringGrid1->columnWidth(CutGrid::kDyeColumn);
+    // Only the splitter (A0) and the dye batch column (A2); the size columns come and go.
+    row.a[0] = Left_Panel->sizes().value(0);
+    for (auto it = row.a.begin(); it != row.a.end();)
+        it = it.key() == 0 || it.key() == CutGrid::kDyeColumn ? std::next(it) : row.a.erase(it);
+}
+
+void TFxzcd::fillLists(bool masters) {
+    ListBox1->clear();
+    ListBox2->clear();
+    auto& conn = context_.db();
+    if (masters) {
+        ListBox1->reload();
+        ListBox2->reload();
+        return;
+    }
+    // The order's own detail: colours by their row there, sizes by their column, or by the
+    // masters' Code once a stored lay is shown.
+    const DetailNames names =
+        OrderDetailNames(conn, orderlists::entryOrder(DDH->currentText()),
+                         changeMode() ? DetailNameOrder::MasterCode : DetailNameOrder::Position);
+    ListBox1->addItems(names.colours);
+    ListBox2->addItems(names.sizes);
 }
 
 void TFxzcd::prepare() {
@@ -275,11 +481,26 @@ void TFxzcd::prepare() {
     CCRQ->setDate(today);
     CCZB->addItem(QString());
     CCZB->addItems(CuttingGroups(conn));
+    const bool styleFirst = StyleFirst(st.ConfiguredFlags);
     KH->addItems(orderlists::styles(conn, false));
-    KH->setEnabled(StyleFirst(st.ConfiguredFlags));
-    DDH->addItems(orderlists::orders(conn, false));
-    if (const auto latest = orderlists::latestOrder(conn, false))
-        DDH->setCurrentText(latest->number);
+    KH->setEnabled(styleFirst);
+    if (!styleFirst) {
+        DDH->addItems(orderlists::orders(conn, false));
+        if (const auto latest = orderlists::latestOrder(conn, false))
+            DDH->setCurrentText(latest->number);
+    }
+    for (NameListBox* list : {ListBox1, ListBox2})
+        list->attach(&conn, &context_.ui());
+    // With the order's own detail only its names are offered, and the masters stay as they are.
+    const bool ownDetail = OrderNeedsDetail(st.ConfiguredFlags);
+    Edit1->setVisible(!ownDetail);
+    chima->setVisible(!ownDetail);
+    for (NameListBox* list : {ListBox1, ListBox2}) {
+        for (QAction* a : list->actions())
+            a->setEnabled(!ownDetail);
+        if (ownDetail)
+            list->setDragDropMode(QAbstractItemView::NoDragDrop);
+    }
     ZCC->setReadOnly(layNumbering() != u'2');
     CC_XG->setVisible(changeMode());
     CC->setVisible(!changeMode());
@@ -294,16 +515,40 @@ void TFxzcd::prepare() {
         DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
         KH->setCurrentText(OrderStore(conn).newestStyle());
         ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+        fillLists(true);
+    } else if (styleFirst) {
+        KH->setCurrentText(OrderStore(conn).newestStyle());
+        prepared_ = true;
+        styleChanged();
     } else {
         prepared_ = true;
         orderChanged();
     }
-    const db::Rows colours = conn.query(QStringLiteral("SELECT FullName FROM COLOR ORDER BY Code"));
-    for (int r = 0; r < colours.size(); ++r)
-        ListBox1->addItem(colours.text(r, "FullName"));
-    const db::Rows sizes = conn.query(QStringLiteral("SELECT FullName FROM CHIMA ORDER BY Code"));
-    for (int r = 0; r < sizes.size(); ++r)
-        ListBox2->addItem(sizes.text(r, "FullName"));
+}
+
+void TFxzcd::styleChanged() {
+    if (newNumbering())
+        return;
+    auto& conn = context_.db();
+    const QString style = KH->currentText().trimmed();
+    QString chosen;
+    {
+        const QScopedValueRollback<bool> quiet(refilling_, true);
+        DDH->clear();
+        const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
+        const auto latest = orderlists::latestOrderOfStyle(conn, style);
+        for (const QString& order : orderlists::ordersOfStyle(conn, style)) {
+            const QString entry = withLays ? OrderWithLays(conn, order) : order;
+            DDH->addItem(entry);
+            if (latest && order == latest->number)
+                chosen = entry;
+        }
+        if (chosen.isEmpty() && DDH->count() > 0)
+            chosen = DDH->itemText(DDH->count() - 1);
+        DDH->setCurrentIndex(DDH->findText(chosen));
+        DDH->setCurrentText(chosen);
+    }
+    orderChanged();
 }
 
 void TFxzcd::clearSheet() {
@@ -322,6 +567,8 @@ void TFxzcd::orderChanged() {
     const auto ref = orderlists::findOrder(conn, order);
     if (!StyleFirst(context_.state().ConfiguredFlags))
         KH->setCurrentText(ref ? ref->style : QString());
+    ListBox1->clear();
+    ListBox2->clear();
     if (changeMode()) {
         const bool was = prepared_;
         prepared_ = false;
@@ -340,6 +587,7 @@ void TFxzcd::orderChanged() {
         const QDate today =
             QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
         ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+        fillLists(!OrderNeedsDetail(context_.state().ConfiguredFlags));
     }
 }
 
@@ -362,6 +610,7 @@ void TFxzcd::loadChosenLay() {
         CCRQ->setDate(stored->date);
     ZDGH->setText(stored->dyeBatch);
     ZY->setText(stored->remark);
+    fillLists(!OrderNeedsDetail(context_.state().ConfiguredFlags));
     render();
     recount();
     StringGrid1->setFocus();
@@ -388,6 +637,8 @@ void TFxzcd::render() {
             StringGrid1->setItem(r, c, item);
         }
     rendering_ = false;
+    if (panes_)
+        panes_->sync();
 }
 
 void TFxzcd::addColour(const QString& colour) {
@@ -545,6 +796,39 @@ bool TFxzcd::BCClick() {
 }
 
 bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+        if (auto* b = qobject_cast<QPushButton*>(watched);
+            b && b->property(kHoverProperty).isValid()) {
+            QPalette p = b->palette();
+            p.setColor(QPalette::Button, event->type() == QEvent::Enter
+                                             ? b->property(kHoverProperty).value<QColor>()
+                                             : palette().color(QPalette::Button));
+            b->setPalette(p);
+        }
+    if (isEnter(event) && (watched == ListBox1 || watched == ListBox2)) {
+        (watched == ListBox1 ? CRS : CRC)->click();
+        return true;
+    }
+    if (!StringGrid1)
+        return QuillonForm::eventFilter(watched, event);  // still being built
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonPress &&
+        grid_.clearSpareRow())
+        render();
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseMove &&
+        (static_cast<QMouseEvent*>(event)->buttons() & Qt::LeftButton))
+        // Looked at once the grid has extended its selection.
+        QTimer::singleShot(0, this, [this] {
+            const auto ranges = StringGrid1->selectedRanges();
+            if (!ranges.isEmpty() &&
+                (ranges.first().rowCount() > 1 || ranges.first().columnCount() > 1))
+                setRangeMode(true);
+        });
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
+        setRangeMode(false);
+    if (watched == StringGrid1 && isEnter(event)) {
+        moveByEnter();
+        return true;
+    }
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QHash>
 
 #include "orders/cutgrid.h"
 #include "orders/cuttinglist.h"
+#include "orders/namelists.h"
 #include "printing/printdispatch.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
@@ -12,11 +14,14 @@ class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QMenu;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 
 namespace quillon {
+
+class FrozenPanes;
 
 // "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
 // bundle. XZCD saves a new lay (BT2 "新扎": of a new order, "连扎": of an existing one), XGCD
@@ -43,6 +48,16 @@ public:
     void loadChosenLay();
     // Runs the order change (DDH).
     void orderChanged();
+    // Runs the style change (KH, style first): the style's orders, the newest one chosen.
+    void styleChanged();
+    // Enter in the grid: down the column in the numbering order.
+    void moveByEnter();
+    // "清空选中": empties the selected cells (the numbering stays).
+    void clearSelection();
+    // While a range is dragged: the copy fields give way to a hint and editing is off, until
+    // the next key in the grid.
+    void setRangeMode(bool on);
+    bool rangeMode() const { return rangeMode_; }
     // The save; true when the lay was written (the window then closes).
     bool BCClick();
     // Prints through the common dialog under CCBB_XZCD, then saves whatever was done there.
@@ -90,7 +105,9 @@ public:
     QLineEdit *ZCC = nullptr, *ZY = nullptr, *ZDGH = nullptr, *Edit1 = nullptr, *chima = nullptr;
     QLineEdit *C = nullptr, *D = nullptr;
     QDateEdit* CCRQ = nullptr;
-    QListWidget *ListBox1 = nullptr, *ListBox2 = nullptr;
+    NameListBox *ListBox1 = nullptr, *ListBox2 = nullptr;
+    QPushButton *CRS = nullptr, *CRC = nullptr;
+    QSplitter* Left_Panel = nullptr;  // between the pickers and the grid
     QTableWidget* StringGrid1 = nullptr;
     QPushButton *TC = nullptr, *BC = nullptr, *FZ = nullptr, *TJ = nullptr, *DY = nullptr;
     QPushButton *BitBtn20 = nullptr, *BL = nullptr, *FZCC = nullptr;
@@ -107,6 +124,10 @@ private:
     void render();
     void showError(const QString& message);
     QChar layNumbering() const;
+    // The colour and size lists for the sheet's mode, order and OrderNeedsDetail.
+    void fillLists(bool masters);
+    void buildColumnMenu();
+    void showColumnMenu(const QPoint& pos);
 
     WindowContext context_;
     CutGrid grid_;
@@ -118,6 +139,13 @@ private:
     int selCol_ = 0, selRow_ = 0;  // the cell selected last
     bool prepared_ = false;
     bool rendering_ = false;
+    bool refilling_ = false;
+    bool rangeMode_ = false;
+    QLabel *copyFrom_ = nullptr, *copyTo_ = nullptr;
+    QAbstractItemView::EditTriggers
+        editTriggers_;  // the order list is being refilled: no order change per entry
+    FrozenPanes* panes_ = nullptr;
+    QMenu* columnMenu_ = nullptr;
 };
 
 }  // namespace quillon

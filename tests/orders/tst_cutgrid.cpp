@@ -137,6 +137,39 @@ private Q_SLOTS:
         QCOMPARE(g.recount().bundles, 8);
     }
 
+    void enterTarget_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("toCol");
+        QTest::addColumn<int>("toRow");
+        // 2 colours (rows 2-3) × 2 sizes (columns 3-4): the numbering order.
+        QTest::newRow("down the column") << 3 << 2 << 3 << 3;
+        QTest::newRow("last colour: next size") << 3 << 3 << 4 << 2;
+        QTest::newRow("last cell: first cell") << 4 << 3 << 3 << 2;
+        QTest::newRow("dye batch wraps") << 2 << 3 << 2 << 2;
+        QTest::newRow("colour name stays") << 1 << 2 << 1 << 2;
+        QTest::newRow("spare row stays") << 3 << 4 << 3 << 4;
+        QTest::newRow("spare column stays") << 5 << 2 << 5 << 2;
+    }
+    void enterTarget() {
+        QFETCH(int, col);
+        QFETCH(int, row);
+        const CutGrid g = grid({"红", "蓝"}, {"S", "M"}, {});
+        const CutGrid::Cell to = g.enterTarget(col, row);
+        QTEST(to.col, "toCol");
+        QTEST(to.row, "toRow");
+    }
+
+    void spareRowCleared() {
+        CutGrid g = grid({"红"}, {"S", "M"}, {"5", ""});
+        g.copyColumn(1, std::nullopt);  // takes the spare row along
+        g.setCell(4, 3, "7");
+        QVERIFY(g.clearSpareRow());
+        QVERIFY(g.cell(4, 3).isEmpty());
+        QCOMPARE(g.cell(4, 2), QStringLiteral("5"));
+        QVERIFY(!g.clearSpareRow());
+    }
+
     void clipboardRoundTrip() {
         const CutGrid g = grid({"红", "蓝"}, {"S", "M"}, {"1", "2", "3", ""});
         QCOMPARE(g.copyRange(3, 2, 4, 3), QStringLiteral("1\t2\r\n3\t\r\n"));

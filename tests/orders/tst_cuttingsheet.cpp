@@ -2,24 +2,31 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 
 #include "orders/cuttinglist.h"
+#include "orders/frozenpanes.h"
 #include "orders/lays.h"
 #include "orders/tfccbl.h"
 #include "orders/tfcctj.h"
 #include "orders/tffzcc.h"
 #include "orders/tfxzcd.h"
 #include "ordersfixture.h"
+#include "platform/db/layoutfile.h"
 #include "platform/report/painter.h"
 #include "platform/report/templatefile.h"
 #include "platform/xlsx/workbookreader.h"
 #include "printing/templatestore.h"
+#include "shell/datamodule.h"
 #include "shell/routines.h"
 #include "support/testregistry.h"
 
@@ -71,6 +78,42 @@ QString ranges(db::Connection& c) {
     for (int r = 0; r < rows.size(); ++r)
         out << rows.text(r, "ChuangHao") + ":" + rows.text(r, "lo") + "-" + rows.text(r, "hi");
     return out.join(' ');
+}
+
+QStringList entries(const QListWidget* list) {
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+QStringList entries(const QComboBox* box) {
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+void setFlag(test::OrdersDesk& desk, int position, char value) {
+    ApplyFlagPositions(desk.context.appState->ConfiguredFlags, {{position, QChar(value)}});
+}
+
+// A new-numbering lay of one bundle of the style.
+void newOrder(test::OrdersDesk& desk, Ui& ui, const QString& style) {
+    TFxzcd w(sheetContext(desk, "XZCD", "新扎", ui));
+    w.show();
+    w.KH->setCurrentText(style);
+    w.addColour("红");
+    w.addSize("S");
+    w.typeCell(3, 2, "5");
+    QVERIFY(w.BCClick());
+}
+
+QString builtInSettings(const QString& billName) {
+    for (const BuiltInTemplate& b : builtInTemplates())
+        if (b.billName == billName)
+            return b.configured;
+    return {};
 }
 
 // 3 colours × 4 sizes, every cell 10.
@@ -219,7 +262,8 @@ private Q_SLOTS:
         const QVariant customer = w.printValue("DD客户名称", at);
         QVERIFY(customer.isValid());
         QCOMPARE(customer.toString(), QString());
-        const auto d = w.printData("CCBB_XZCD", PrintAction::Preview, "10000070");
+        const QString settings = builtInSettings("CCBB");
+        const auto d = w.printData("CCBB_XZCD", PrintAction::Preview, settings);
         Q_UNUSED(d);
 
         QTemporaryDir dir;
@@ -227,10 +271,13 @@ private Q_SLOTS:
         for (const QString name : {"裁床报表", "裁床报表一"}) {
             ExtractedTemplate tpl;
             tpl.name = name;
-            tpl.settings = "10000070";
+            tpl.settings = settings;
             tpl.tpl = report::loadTemplateFile(test::sourceDir() + "/report/" + name + ".qrt");
             const QString pdf = dir.filePath(name + ".pdf");
-            report::writePdf(layoutFor(PrintAction::Preview, "CCBB_XZCD", w, tpl), pdf);
+            const report::Document doc = layoutFor(PrintAction::Preview, "CCBB_XZCD", w, tpl);
+            // The built-in row height keeps three colours and their summary on one sheet.
+            QCOMPARE(doc.pageCount(), 1);
+            report::writePdf(doc, pdf);
             QProcess text;
             text.start("pdftotext", {"-layout", pdf, "-"});
             QVERIFY(text.waitForFinished());
@@ -262,6 +309,201 @@ private Q_SLOTS:
         QCOMPARE(g.value(R + 9).value(5), QStringLiteral("9"));
     }
 
+    void pickerLists_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void pickerLists() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);  // the order's detail is its own
+        WatchingUi ui;
+        auto& c = desk.conn();
+        int code = 0;
+        for (const char* n : {"红", "蓝", "黑"})
+            c.exec("INSERT INTO COLOR (Code, FullName) VALUES (?, ?)",
+                   {++code, QString::fromUtf8(n)});
+        for (const char* n : {"S", "L"})
+            c.exec("INSERT INTO CHIMA (Code, FullName) VALUES (?, ?)",
+                   {++code, QString::fromUtf8(n)});
+        newOrder(desk, ui, "K1");
+        // Laid out in the order form with 蓝 above 红 and L left of S.
+        const std::tuple<const char*, const char*, int, int> detail[] = {
+            {"红", "S", 3, 3}, {"蓝", "S", 3, 2}, {"红", "L", 2, 3}, {"蓝", "L", 2, 2}};
+        for (const auto& [colour, size, col, row] : detail)
+            c.exec(
+                "INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, CHIMA, SHULIANG, COL_S, ROW_S) "
+                "VALUES ('1001', ?, ?, 5, ?, ?)",
+                {QString::fromUtf8(colour), QString::fromUtf8(size), col, row});
+        {
+            TFxzcd w(sheetContext(desk, "XZCD", "连扎", ui));
+            w.show();
+            QCOMPARE(w.DDH->currentText(), QStringLiteral("1001"));
+            QCOMPARE(entries(w.ListBox1), (QStringList{"蓝", "红"}));
+            QCOMPARE(entries(w.ListBox2), (QStringList{"L", "S"}));
+            QVERIFY(w.Edit1->isHidden());
+            QVERIFY(w.chima->isHidden());
+            for (QListWidget* list : {w.ListBox1, w.ListBox2})
+                for (QAction* a : list->actions())
+                    QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
+        }
+        {
+            TFxzcd w(sheetContext(desk, "XGCD", {}, ui));
+            w.show();
+            QVERIFY(w.ListBox1->count() == 0);  // no lay chosen yet
+            w.CC_XG->setCurrentText("1");
+            QCOMPARE(entries(w.ListBox1), (QStringList{"红", "蓝"}));  // by the masters' Code
+            QCOMPARE(entries(w.ListBox2), (QStringList{"S", "L"}));
+        }
+        setFlag(desk, flagpos::OrderNeedsDetail, '0');
+        TFxzcd w(sheetContext(desk, "XZCD", "连扎", ui));
+        w.show();
+        QCOMPARE(entries(w.ListBox1), (QStringList{"红", "蓝", "黑"}));
+        QVERIFY(!w.Edit1->isHidden());
+        QVERIFY(w.ListBox1->actions().first()->isEnabled());
+        // Enter in a list inserts its chosen name, as 插 入↓ does.
+        w.ListBox1->setCurrentRow(1);
+        QTest::keyClick(w.ListBox1, Qt::Key_Return);
+        QCOMPARE(w.grid().colour(2), QStringLiteral("蓝"));
+    }
+
+    void styleFirst_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void styleFirst() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        WatchingUi ui;
+        desk.addStyle("K2");
+        desk.conn().exec("UPDATE KuanHao SET Code = 1 WHERE KuanHao = 'K1'");
+        desk.conn().exec("UPDATE KuanHao SET Code = 2 WHERE KuanHao = 'K2'");
+        setFlag(desk, flagpos::StyleFirst, '1');
+        setFlag(desk, flagpos::ShowOrderLays, '1');
+        for (const char* style : {"K2", "K2", "K1"})
+            newOrder(desk, ui, style);  // orders 1001-1003, total lays 1-3
+        for (const char* mode : {"XZCD", "XGCD"}) {
+            TFxzcd w(sheetContext(desk, mode, "连扎", ui));
+            w.show();
+            QCOMPARE(w.KH->currentText(), QStringLiteral("K2"));  // the newest style
+            QCOMPARE(entries(w.DDH), (QStringList{"1001*1", "1002*2"}));
+            QCOMPARE(w.DDH->currentText(), QStringLiteral("1002*2"));  // the newest order
+            if (w.changeMode()) {
+                QCOMPARE(entries(w.CC_XG), (QStringList{"", "1"}));
+                w.CC_XG->setCurrentText("1");
+                QCOMPARE(w.grid().recount().bundles, 1);
+                continue;
+            }
+            QCOMPARE(w.CC->text(), QStringLiteral("2"));
+            QCOMPARE(w.QSZH->text(), QStringLiteral("2"));
+            w.KH->setCurrentText("K1");
+            QCOMPARE(entries(w.DDH), (QStringList{"1003*3"}));
+            QCOMPARE(w.QSZH->text(), QStringLiteral("2"));
+            fill(w);
+            QVERIFY(w.BCClick());
+        }
+        QCOMPARE(desk.count("SELECT COUNT(*) FROM C1003"), 13);
+    }
+
+    void gridKeysAndLayout_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void gridKeysAndLayout() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        WatchingUi ui;
+        {
+            TFxzcd w(sheetContext(desk, "XZCD", "新扎", ui));
+            w.show();
+            fill(w);
+            QTableWidget* g = w.StringGrid1;
+            const auto at = [g] { return QPoint(g->currentColumn(), g->currentRow()); };
+            // Dragging a range: the copy fields give way to the hint until the next key.
+            const auto centre = [g](int r, int c) {
+                return g->visualRect(g->model()->index(r, c)).center();
+            };
+            QTest::mousePress(g->viewport(), Qt::LeftButton, {}, centre(2, 3));
+            QTest::mouseMove(g->viewport(), centre(3, 4));
+            QTRY_VERIFY(w.rangeMode());
+            QVERIFY(w.C->isHidden());
+            QCOMPARE(g->editTriggers(), QAbstractItemView::NoEditTriggers);
+            QTest::mouseRelease(g->viewport(), Qt::LeftButton, {}, centre(3, 4));
+            QTest::keyClick(g, Qt::Key_Right);
+            QVERIFY(!w.rangeMode());
+            QVERIFY(!w.C->isHidden());
+            g->setCurrentCell(4, 3);  // the last colour of the first size
+            QTest::keyClick(g, Qt::Key_Return);
+            QCOMPARE(at(), QPoint(4, 2));
+            // Typed through the editor: digits only, Enter commits and moves on.
+            g->setCurrentCell(3, 4);
+            QTest::keyClicks(g, "7");
+            auto* editor = g->viewport()->findChild<QLineEdit*>();
+            QVERIFY(editor);
+            QTest::keyClicks(editor, "a5");
+            QTest::keyClick(editor, Qt::Key_Return);
+            QTRY_COMPARE(at(), QPoint(4, 4));
+            QCOMPARE(w.grid().cell(4, 3), QStringLiteral("75"));
+            for (int i = 0; i < 12; ++i)
+                w.addSize(QStringLiteral("%1").arg(100 + i));
+            g->horizontalScrollBar()->setValue(g->horizontalScrollBar()->maximum());
+            test::screenshot(w, "xzcd-scrolled");
+            // The dye batch column hidden from the column menu, the splitter moved.
+            QMenu* menu = w.formLayout().columnMenu();
+            QCOMPARE(g->findChild<QAction*>("SG__2")->text(), QStringLiteral("缸号"));
+            w.formLayout().hideColumn(CutGrid::kDyeColumn);
+            menu->popup(g->mapToGlobal(QPoint(10, 10)));
+            screenshot(*menu, "column-menu");
+            menu->hide();
+            QVERIFY(g->isColumnHidden(CutGrid::kDyeColumn));
+            QVERIFY(g->findChild<QAction*>("SG__2")->isVisible());
+            w.Left_Panel->setSizes({400, 600});
+            w.reject();
+        }
+        const auto row = dm().layout()->readLayout("新增裁单");
+        QVERIFY(row);
+        QCOMPARE(row->a.keys(), (QList<int>{0, 2}));
+        QCOMPARE(row->a.value(2), 0);
+        const int splitter = row->a.value(0);
+        QVERIFY(splitter > 0);
+        TFxzcd w(sheetContext(desk, "XZCD", "新扎", ui));
+        w.show();
+        QVERIFY(w.StringGrid1->isColumnHidden(CutGrid::kDyeColumn));
+        QVERIFY(w.StringGrid1->findChild<QAction*>("SG__2")->isVisible());
+        QTRY_COMPARE(w.Left_Panel->sizes().value(0), splitter);
+        w.formLayout().showColumn(CutGrid::kDyeColumn);
+        QVERIFY(!w.StringGrid1->isColumnHidden(CutGrid::kDyeColumn));
+    }
+
+    void frozenPanes() {
+        QTableWidget t(30, 30);
+        for (int r = 0; r < 30; ++r)
+            for (int c = 0; c < 30; ++c)
+                t.setItem(r, c, new QTableWidgetItem(QStringLiteral("%1,%2").arg(r).arg(c)));
+        t.resize(400, 300);
+        FrozenPanes panes(&t, 2, 2);
+        t.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t));
+        t.horizontalScrollBar()->setValue(t.horizontalScrollBar()->maximum());
+        t.verticalScrollBar()->setValue(t.verticalScrollBar()->maximum());
+        const int w = t.columnWidth(0) + t.columnWidth(1), h = t.rowHeight(0) + t.rowHeight(1);
+        const auto at = [&](int x, int y) {
+            const QModelIndex i = panes.indexAt(QPoint(x, y));
+            return QPoint(i.column(), i.row());
+        };
+        // Scrolled to the far corner, the first two rows and columns are still shown.
+        QCOMPARE(at(2, 2), QPoint(0, 0));
+        QCOMPARE(at(w - 2, h - 2), QPoint(1, 1));
+        QCOMPARE(at(w + 2, 2).y(), 0);
+        QVERIFY(at(w + 2, 2).x() > 2);
+        QCOMPARE(at(2, h + 2).x(), 0);
+        QVERIFY(at(2, h + 2).y() > 2);
+        QVERIFY(at(w + 2, h + 2).x() > 2);
+        // A cell reached by the keyboard comes out from under the frozen rows.
+        t.setCurrentCell(2, 2);
+        QVERIFY(t.visualRect(t.model()->index(2, 2)).top() >= h);
+        screenshot(t, "frozen-scrolled");
+    }
+
     void tools_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -280,17 +522,26 @@ private Q_SLOTS:
         w.typeCell(3, 2, "10");
         w.typeCell(3, 3, "5");
         w.typeCell(3, 4, "3");
-        {
-            TFcctj stats(w);
-            screenshot(stats, "cctj");
-            const auto at = [&](int r, int c) { return stats.StringGrid1->item(r, c)->text(); };
+        // 统 计 runs modally: looked at while it is open, then closed.
+        bool seenStats = false;
+        QTimer::singleShot(0, &w, [&] {
+            auto* stats = qobject_cast<TFcctj*>(QApplication::activeModalWidget());
+            QVERIFY(stats);
+            screenshot(*stats, "cctj");
+            const auto at = [&](int r, int c) { return stats->StringGrid1->item(r, c)->text(); };
             QCOMPARE(at(1, 0), QStringLiteral("红"));
             QCOMPARE(at(1, 1), QStringLiteral("13"));  // both red rows
             QCOMPARE(at(3, 0), QStringLiteral("合计→"));
             QCOMPARE(at(0, 4), QStringLiteral("合计↓"));
             QCOMPARE(at(3, 4), QStringLiteral("18"));
-        }
-        TFccbl& ratio = TFccbl::showFor(w);
+            seenStats = true;
+            stats->reject();
+        });
+        w.TJClick();
+        QVERIFY(seenStats);
+        w.BLClick();
+        QVERIFY(TFccbl::existing() && TFccbl::existing()->isVisible());
+        TFccbl& ratio = *TFccbl::existing();
         ratio.setRatio(1, "1");
         ratio.setRatio(2, "1.5");
         ratio.setRatio(3, "x");

@@ -92,12 +92,15 @@ TFdyfp::TFdyfp(const WindowContext& context)
         .row(QStringLiteral("订单号"), {DDH})
         .row(QStringLiteral("款  号"), {KH});
     infoGrid->addWidget(StringGrid1, 2, 0, 1, 2);
+    infoGrid->setColumnStretch(1, 1);
     auto* options = new QGroupBox(QStringLiteral("选项"), this);
     auto* optionGrid = new QGridLayout(options);
     kit::FormGrid(optionGrid, 4)
         .row(QStringLiteral("起始工序"), {QSGX, new QLabel(QStringLiteral("终止工序"), this), ZZGX})
         .row(QStringLiteral("起始扎号"), {QSZH, new QLabel(QStringLiteral("终止扎号"), this), ZZZH})
         .row(QString(), {CheckBox1, CheckBox2});
+    optionGrid->setColumnStretch(1, 1);
+    optionGrid->setColumnStretch(3, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(kit::heading(kTitle, 1.5), 0, Qt::AlignHCenter);
     layout->addWidget(info, 1);

@@ -226,14 +226,24 @@ private Q_SLOTS:
         desk.addStyle(longStyle);
         desk.createOrder(QStringLiteral("D5"), 0, longStyle);
         {
-            ApplyFlagPositions(desk.context.state().ConfiguredFlags, {{flagpos::StyleFirst, u'1'}});
+            QString& flags = desk.context.state().ConfiguredFlags;
+            ApplyFlagPositions(flags,
+                               {{flagpos::StyleFirst, u'1'}, {flagpos::ShowOrderLays, u'1'}});
             desk.context.state().setHandOver(HandOver{longStyle, QStringLiteral("D5"), 1});
             TFdyfp w(desk.context);
             w.show();
             QCOMPARE(w.KH->currentText(), longStyle);
-            QCOMPARE(w.DDH->currentText(), QStringLiteral("D5"));
+            QCOMPARE(w.DDH->currentText(), QStringLiteral("D5*"));
             QVERIFY(w.KH->isEnabled());
-            ApplyFlagPositions(desk.context.state().ConfiguredFlags, {{flagpos::StyleFirst, u'0'}});
+            // Another style lists its orders with their lays, the newest chosen.
+            w.KH->setCurrentText(QStringLiteral("K1"));
+            QCOMPARE(w.DDH->count(), 3);
+            QCOMPARE(w.DDH->currentText(), QStringLiteral("D3*"));
+            QCOMPARE(w.DDH->itemText(0), QStringLiteral("D1*101,102"));
+            w.DDH->setCurrentIndex(0);
+            QCOMPARE(w.StringGrid1->rowCount(), 2);
+            ApplyFlagPositions(flags,
+                               {{flagpos::StyleFirst, u'0'}, {flagpos::ShowOrderLays, u'0'}});
         }
         desk.context.state().setHandOver(HandOver{QStringLiteral("K1"), QStringLiteral("D1"), 2});
         TFdyfp w(desk.context);

@@ -106,15 +106,17 @@ private Q_SLOTS:
     }
 
     void blankSlotKeepsItsPlace() {
+        // The blank slot heads the block: it takes no stub, and the log reads the first
+        // real ticket.
         QList<TicketProcess> p = processes(3);
-        p[1].kind = kBlankSlotKind;
+        p[0].kind = kBlankSlotKind;
         const TicketRows rows =
             BuildTicketRows(header(), p, bundles(1, 1), TicketSequence::ByBundle, 2);
-        QCOMPARE(sequenceOf(rows), QStringLiteral("1/1 - 1/3 -"));
-        QCOMPARE(rows.cell(1, ticketcol::Kind), kBlankSlotKind);
-        QCOMPARE(rows.cell(1, ticketcol::Code), QString());
-        QCOMPARE(rows.rows().at(1).join(QString()), kBlankSlotKind);
-        QCOMPARE(rows.firstTicket(), 0);
+        QCOMPARE(sequenceOf(rows), QStringLiteral("- 1/2 1/3 -"));
+        QCOMPARE(rows.cell(0, ticketcol::Kind), kBlankSlotKind);
+        QCOMPARE(rows.rows().at(0).join(QString()), kBlankSlotKind);
+        QCOMPARE(stubRows(rows), QList<int>{3});
+        QCOMPARE(rows.firstTicket(), 1);
         QCOMPARE(rows.tickets(), 2);
     }
 

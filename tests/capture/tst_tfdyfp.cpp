@@ -295,6 +295,11 @@ private Q_SLOTS:
             // 3 bundles × (3 tickets and a blank slot), in blocks of 8.
             QCOMPARE(w.ticketRows().size(), 24);
             QCOMPARE(w.ticketRows().cell(0, ticketcol::Code), QStringLiteral("100151000005"));
+            // Stored values as printed: rates shortest (zero empty by bundle), dates as dates.
+            const TicketRows& rows = w.ticketRows();
+            QCOMPARE(QStringList({rows.cell(0, 20), rows.cell(0, 21), rows.cell(0, 13),
+                                  rows.cell(0, 41), rows.cell(0, 42)}),
+                     QStringList({"0.35", "", "2026-12-17", "1001", "客户甲"}));
         }
         QCOMPARE(desk.printedLays(), QStringLiteral("2"));
         const db::Rows log = desk.conn().query(
@@ -311,6 +316,27 @@ private Q_SLOTS:
         QCOMPARE(w.StringGrid1->item(1, 4)->text(), QStringLiteral("已打印"));
         QCOMPARE(w.StringGrid1->item(1, 4)->background().color(), QColor(Qt::yellow));
         QCOMPARE(w.StringGrid1->item(0, 4)->text(), QString());
+    }
+
+    void layWithoutHeaderPrints_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void layWithoutHeaderPrints() {
+        QUILLON_TEMP_DB(tdb);
+        test::TicketsDesk desk(tdb);
+        desk.conn().exec(QStringLiteral("DELETE FROM FCut WHERE ChuangHao = 2"));
+        TFdyfp w(desk.context);
+        w.show();
+        w.setLayChecked(2, true);
+        QVERIFY(w.checkChoice());
+        QTemporaryDir dir;
+        QVERIFY(runTickets(w, PrintAction::Preview, dir.filePath("t.pdf")));
+        const TicketRows& rows = w.ticketRows();
+        QCOMPARE(QStringList({rows.cell(0, 3), rows.cell(0, 11), rows.cell(0, 13), rows.cell(0, 16),
+                              rows.cell(0, 17)}),
+                 QStringList({"5", "", "", "30", "3"}));
+        QCOMPARE(desk.ticketLogRows(), 1);
     }
 
     void nothingMarkedWhenRefused_data() {

@@ -181,6 +181,53 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     out.heads << head.text();
 }
 
+QString DataGenerator::addTicketOrder(int processes, int bundles, QString* style) {
+    ensureColoursAndSizes();
+    const int serial = serial_++;
+    const QString name = QStringLiteral("FP%1").arg(serial + 1, 5, 10, QLatin1Char('0'));
+    const QString number = QStringLiteral("FD%1").arg(serial + 1, 6, 10, QLatin1Char('0'));
+    const QDate day(2026, 3, 2);
+    db::Transaction tx(conn_);
+    conn_.exec(
+        QStringLiteral("INSERT INTO KuanHao (KuanHao, RiQi, XiuGaiRiQi, CaoZuoYuan, "
+                       "HeDing, SHGongXu, KuanShi, Remarks) VALUES (?, ?, ?, ?, 0, 0, ?, ?)"),
+        {name, sqlDate(day), sqlDate(day), user, QStringLiteral("长袖衬衫"),
+         QStringLiteral("加急")});
+    BulkInsert rows(conn_, QStringLiteral("STYLE"),
+                    {"KuanHao", "GX", "GongXuHao", "GongXuMing", "JiaGe1", "JiaGe2", "JiaGe3"});
+    for (int p = 1; p <= processes; ++p)
+        rows.add({name, p, p * 10, QStringLiteral("工序%1").arg(p),
+                  QStringLiteral("0.%1").arg(10000 + qint64(rng_.bounded(990000)), 6, 10,
+                                             QLatin1Char('0')),
+                  0, 0});
+    rows.flush();
+    const IssuedHead head = IssueOrderHead(conn_, {});
+    conn_.exec(
+        QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, kehu, dingdanshu, "
+                       "xiadanriqi, CaoZuoYuan, TiaoMaHead, Stop, WanCheng) VALUES (?, ?, ?, "
+                       "?, ?, ?, ?, 0, 0)"),
+        {number, name, pick(customers), bundles * 20, sqlDate(day), user, head.value()});
+    CreatePerOrderTables(conn_, head, false);
+    AdvanceHeadCounter(conn_, head);
+    int& layOfMonth = layNumberOfMonth_[day.year() * 100 + day.month()];
+    conn_.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, Zu, ZongChuangCi, "
+                              "CaoZuoYuan, CCFS, Printed) VALUES (?, 1, ?, ?, ?, ?, 1, 0)"),
+               {number, sqlDate(day), cuttingGroup, ++layOfMonth, user});
+    BulkInsert bundle(
+        conn_, db::bundleTable(head.text()),
+        {"ZhaHao", "SeHao", "ChiMa", "ShuLiang", "ChuangHao", "Col_S", "Row_S", "GangHao"});
+    const int columns = std::max<int>(1, int(sizes.size()));
+    const int perColumn = (bundles + columns - 1) / columns;
+    for (int b = 0; b < bundles; ++b)
+        bundle.add({b + 1, pick(colours), sizes[b / perColumn], 10 + int(rng_.bounded(21)), 1,
+                    b / perColumn + 2, b % perColumn + 2, QString()});
+    bundle.flush();
+    tx.commit();
+    if (style)
+        *style = name;
+    return number;
+}
+
 QStringList DataGenerator::addStyles(const StyleVolume& volume) {
     static const QStringList kProcesses = {
         QStringLiteral("合缝"), QStringLiteral("锁边"), QStringLiteral("上领"),

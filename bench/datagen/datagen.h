@@ -113,6 +113,12 @@ public:
     // employees of both lists become the pool that orders' captured work draws from.
     GeneratedEmployees addEmployees(const EmployeeVolume& volume);
 
+    // A real order for ticket printing: a style of exactly `processes` processes (numbers 1..,
+    // six-decimal rates) and one unprinted lay of exactly `bundles` bundles in the order's
+    // bundle table, spread over the cutting sheet's columns; nothing captured. One transaction.
+    // Returns the order number; *style gets the style.
+    QString addTicketOrder(int processes, int bundles, QString* style = nullptr);
+
     // The pools orders draw from.
     QStringList styles;
     QStringList employees;

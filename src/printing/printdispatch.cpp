@@ -123,6 +123,7 @@ bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
     auto show = [](const QString& message) { ShowPrompt(PromptKind::Asterisk, message); };
     try {
         const report::Document doc = layoutFor(action, printCode, *source, tpl);
+        source->printLaidOut(printCode, action);
         if (action == PrintAction::Print)
             return report::printWithDialog(doc, lastPrinter, parent);
         report::PreviewHooks hooks;
@@ -146,6 +147,9 @@ bool runPrint(PrintAction action, const QString& printCode, PrintSource* source,
     } catch (const report::ReportError& e) {
         show(e.message());
     } catch (const db::DbError& e) {
+        show(e.message());
+    } catch (const Error& e) {
+        // A window's own refusal of the print.
         show(e.message());
     }
     return false;

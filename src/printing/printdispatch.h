@@ -47,6 +47,14 @@ public:
     }
     // Writes the window's Excel workbook (print codes whose entry exports through the window).
     virtual void exportExcel(const QString& printCode) { Q_UNUSED(printCode); }
+    // Told once the pages of a print or preview are laid out, before the printer is chosen or
+    // the preview shows (never by the designer's preview): what a window records about a print
+    // is written here, so that a layout error records nothing. An Error thrown stops the print
+    // with its message.
+    virtual void printLaidOut(const QString& printCode, PrintAction action) {
+        Q_UNUSED(printCode);
+        Q_UNUSED(action);
+    }
 };
 
 // The window classes that print a code: one, or several that share it.

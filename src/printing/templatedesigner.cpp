@@ -245,9 +245,8 @@ void openTemplateDesigner(TFPrint& dialog) {
             if (auto* print = preview.findChild<QPushButton*>(QStringLiteral("PrintButton")))
                 print->hide();
             execPreview(preview);
-        } catch (const report::ReportError& e) {
-            showMessage(e.message());
-        } catch (const db::DbError& e) {
+        } catch (const Error& e) {
+            // Layout and database errors, and a window's refusal of its data.
             showMessage(e.message());
         }
     };

@@ -143,8 +143,11 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
     }
     cleanUp();
     exclusive.release();
-    if (closed || !dm().hasDb() || !out.done)
+    if (closed || !dm().hasDb())
         SwitchToAccountSet(name);
+    else
+        // Our connection stayed open, and the windows keep using it: only the mark comes back.
+        holdAccountSetInUse(target);
     return out;
 }
 

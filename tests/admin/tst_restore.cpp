@@ -205,12 +205,19 @@ private Q_SLOTS:
         }
         fx.mark(QStringLiteral("after"));
         const QStringList before = fx.neighbours();
+        const db::Connection* open = &dm().db();
         const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
         QVERIFY(!out.done);
         if (!expected.isEmpty())
             QCOMPARE(out.message, expected);
         QVERIFY(!out.message.isEmpty());
-        QVERIFY(dm().hasDb());
+        // The windows' connection stays the one they were given, and the set is held again.
+        QCOMPARE(&dm().db(), open);
+        if (!fx.postgres) {
+            db::InUseLock restoring;
+            QVERIFY(!restoring.tryLock(dm().accountSets()->accountSetParams(fx.name).file,
+                                       db::InUseLock::Mode::Exclusive));
+        }
         QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
         QCOMPARE(fx.neighbours(), before);
     }
@@ -235,8 +242,10 @@ private Q_SLOTS:
             } else {
                 QVERIFY(mark.tryLock(params.file, db::InUseLock::Mode::Shared));
             }
+            const db::Connection* open = &dm().db();
             const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
             QVERIFY(!out.done);
+            QCOMPARE(&dm().db(), open);
             QVERIFY2(out.message.startsWith(
                          QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：")),
                      qPrintable(out.message));

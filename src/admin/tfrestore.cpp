@@ -70,6 +70,7 @@ TFRestore::TFRestore(const WindowContext& context)
     kit::shortcut(this, "Del", [this] { SC->click(); });
     connect(FromFile, &QRadioButton::toggled, this, [this] { syncFields(); });
     connect(DBGrid, &QTableWidget::currentCellChanged, this, [this] { syncFields(); });
+    connect(LocalFile, &QLineEdit::textEdited, this, [this] { syncFields(); });
     reload();
     syncFields();
     resize(ScaleSize(520), ScaleSize(420));

@@ -377,6 +377,9 @@ private Q_SLOTS:
         QVERIFY(w.HF->isEnabled());
         w.FromFile->setChecked(true);
         QVERIFY(!w.HF->isEnabled() && w.LocalFile->isEnabled());
+        QTest::keyClicks(w.LocalFile, text);  // a typed path serves as well as a chosen one
+        QVERIFY(w.HF->isEnabled());
+        w.LocalFile->clear();
         fx.ui.fileAnswers << text;
         w.XZ->click();
         QVERIFY(w.HF->isEnabled());

@@ -265,6 +265,36 @@ private Q_SLOTS:
         }
     }
 
+    void switchRefused_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A desktop that comes in just before the switch makes it fail: the account set is open
+    // again, unchanged, and the window goes on working with it.
+    void switchRefused() {
+        QUILLON_FETCH_ENGINE();
+        RestoreFixture fx(engine);
+        fx.backup(QStringLiteral("月底.bak"));
+        fx.mark(QStringLiteral("after"));
+        const db::ConnectParams params = dm().accountSets()->accountSetParams(fx.name);
+        std::unique_ptr<db::Connection> late;
+        admin::setRestoreStepHook([&](const QString& step) {
+            if (step == QLatin1String("restore.beforeSwitch")) {
+                late = db::openConnection(params);
+                late->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF"));
+            }
+        });
+        TFRestore w(WindowContext::current());
+        w.HF->click();
+        admin::setRestoreStepHook({});
+        QVERIFY2(fx.ui.lastMessage().startsWith(QStringLiteral("Asterisk: 恢复数据失败：")),
+                 qPrintable(fx.ui.lastMessage()));
+        QCOMPARE(fx.ui.restarts, 0);
+        QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+        w.SC->click();
+        QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 0);
+    }
+
     void deleteBackup_data() {
         test::addEngineColumn();
         test::addEngineRows();

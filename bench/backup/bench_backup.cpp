@@ -2,16 +2,24 @@
 // backup (space check, dump, sync, register row, log) against a bare VACUUM INTO / pg_dump, the
 // restore (checks, work copy, second checks, register carried over, switch) against a bare
 // VACUUM INTO of the backup / pg_restore into an empty database. Targets: ≤ 1.5× and ≤ 2×.
+// Then the clean-up on the restored set: the orphan-table and capture-date jobs over all orders
+// (target < 5 s each), and the deletion of the orders before a date (250 of 300) against the
+// same deletes and drops in one transaction on the kept copy, which holds the same data
+// (target ≤ 3×).
 //
 // Usage: bench_backup [orders] [bundles per lay]   (300 and 260 give about 1,000,000 tickets)
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "admin/cleanup.h"
 #include "admin/restore.h"
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
@@ -48,6 +56,74 @@ bool pgTool(const QString& program, const QStringList& args, const QString& data
         std::fprintf(stderr, "%s: %s\n", qPrintable(program),
                      run.readAllStandardError().constData());
     return run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+}
+
+// The kept copy of a restore, opened.
+std::unique_ptr<db::Connection> openKept(db::AccountSetRegister& reg, const QString& name,
+                                         const QString& keptAs) {
+    db::ConnectParams p = reg.accountSetParams(name);
+    if (p.engine == db::Engine::Postgres)
+        p.database = keptAs;
+    else
+        p.file = QFileInfo(p.file).absoluteDir().filePath(keptAs);
+    return db::openConnection(p);
+}
+
+void measureCleanup(db::AccountSetRegister& reg, const QString& name, const QString& keptAs,
+                    const bench::OrderVolume& volume, int orders) {
+    db::Connection& conn = dm().db();
+    const LogAuthor author{QStringLiteral("Admin"), QStringLiteral("PC1")};
+    QBuffer report;
+    report.open(QIODevice::WriteOnly);
+    admin::Cleanup cleanup(conn, author, report);
+    // Tables of orders deleted long ago, for the orphan job to find.
+    for (int i = 0; i < 50; ++i)
+        for (const char* letter : {"C", "T"})
+            conn.exec(QStringLiteral("CREATE TABLE %1%2 (X INTEGER)")
+                          .arg(QLatin1String(letter))
+                          .arg(9000000 + i));
+    QElapsedTimer t;
+    t.start();
+    cleanup.dropOrphanTables();
+    const double orphans = ms(t);
+    t.start();
+    cleanup.repairCaptureDates();
+    const double dates = ms(t);
+
+    const int old = orders * 5 / 6;
+    const QDate before =
+        volume.firstDay.addDays((old + volume.ordersPerDay - 1) / volume.ordersPerDay);
+    std::unique_ptr<db::Connection> kept = openKept(reg, name, keptAs);
+    const db::Rows rows = kept->query(
+        QStringLiteral("SELECT DingDanHao, TiaoMaHead FROM DINGDAN WHERE xiadanriqi < ?"),
+        {before});
+    t.start();
+    {
+        db::Transaction tx(*kept);
+        for (int r = 0; r < rows.size(); ++r) {
+            for (const char* table : {"DINGDAN", "DINGDANMINGXI", "FCut"})
+                kept->exec(
+                    QStringLiteral("DELETE FROM %1 WHERE DingDanHao = ?").arg(QLatin1String(table)),
+                    {rows.value(r, 0)});
+            for (const char* letter : {"C", "T", "W"})
+                kept->exec(QStringLiteral("DROP TABLE IF EXISTS %1%2")
+                               .arg(QLatin1String(letter), rows.text(r, "TiaoMaHead")));
+        }
+        tx.commit();
+    }
+    const double bare = ms(t);
+    kept.reset();
+    t.start();
+    cleanup.deleteOrdersBefore(before);
+    const double del1 = ms(t);
+    std::printf("  clean-up orphan tables (100 of them, %d orders)  %7.0f ms  (target < 5000)\n",
+                orders, orphans);
+    std::printf("  clean-up capture dates (%d orders)  %7.0f ms  (target < 5000)\n", orders, dates);
+    std::printf(
+        "  clean-up orders before a date (%d orders)  %7.0f ms  bare %7.0f ms  ratio %.2f"
+        "  (target <= 3)  failures %d\n",
+        int(rows.size()), del1, bare, del1 / bare, cleanup.failures());
+    std::fflush(stdout);
 }
 
 void measure(const QString& engine, int orders, int bundles, const QString& home) {
@@ -126,6 +202,8 @@ void measure(const QString& engine, int orders, int bundles, const QString& home
     std::printf("  restore  %9.0f ms  bare %9.0f ms  ratio %.2f  (target <= 2)\n", restore,
                 bareRestore, restore / bareRestore);
     std::fflush(stdout);
+    if (restored.done)
+        measureCleanup(reg, name, restored.keptAs, volume, orders);
 
     dm().takeDb();
     releaseAccountSetInUse();

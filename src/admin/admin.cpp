@@ -5,6 +5,7 @@
 #include "admin/tfjjpz.h"
 #include "admin/tfqxpz.h"
 #include "admin/tfrestore.h"
+#include "admin/tfsjql.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
 #include "printing/printdispatch.h"
@@ -27,6 +28,8 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFBackup(context); });
     registry.add(QStringLiteral("TFRestore"),
                  [](const WindowContext& context) { return new TFRestore(context); });
+    registry.add(QStringLiteral("TFsjql"),
+                 [](const WindowContext& context) { return new TFsjql(context); });
     addPrintEntry(
         {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }

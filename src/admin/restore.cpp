@@ -5,10 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryFile>
 #include <cstdio>
 
 #include "platform/db/connection.h"
@@ -19,6 +15,7 @@
 #include "shell/datamodule.h"
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
+#include "shell/restorecopy.h"
 
 namespace quillon::admin {
 
@@ -42,100 +39,11 @@ QString quoted(const QString& identifier) {
            QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
 }
 
-// A connection-string value between single quotes: a name holding '=' stays a name.
-QString conninfoValue(QString value) {
-    return value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('\''), QStringLiteral("\\'"));
-}
-
-// A PostgreSQL name of at most 63 bytes, cut on a character boundary.
-QString pgName(const QString& name) {
-    QString out = name;
-    while (out.toUtf8().size() > 63)
-        out.chop(out.at(out.size() - 1).isLowSurrogate() ? 2 : 1);
-    return out;
-}
-
-// The kinds of entry an account set's archive holds.
-bool onlyAccountSetKinds(const QString& listing) {
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
-    static const QRegularExpression allowed(
-        QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
-                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public "));
-    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        const QRegularExpressionMatch m = entry.match(line);
-        if (!m.hasMatch() || !allowed.match(m.captured(1)).hasMatch())
-            return false;
-    }
-    return true;
-}
-
-// Runs a PostgreSQL client program against `database` with the login's pass file.
-QString runPgTool(const QString& tool, const QStringList& args, const QString& database,
-                  QString* output = nullptr) {
-    const QString program = QStandardPaths::findExecutable(tool);
-    if (program.isEmpty())
-        return QStringLiteral("找不到程序") + tool;
-    const ConnectionValues& conn = state().Conn;
-    QString host;
-    int port = 5432;
-    if (!db::parseHostPort(conn.DbServerName, &host, &port))
-        return QStringLiteral("服务器地址不正确");
-    QTemporaryFile passFile;  // mode 0600
-    if (!passFile.open())
-        return QStringLiteral("无法建立临时文件：%1").arg(passFile.errorString());
-    QString p = conn.DbPassword;
-    p.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char(':'), QStringLiteral("\\:"));
-    passFile.write(QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n');
-    passFile.flush();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("PGPASSWORD"));
-    env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
-    env.insert(QStringLiteral("PGHOST"), host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(port));
-    env.insert(QStringLiteral("PGUSER"), conn.DbUserName);
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.start(program, args);
-    if (!run.waitForStarted())
-        return QStringLiteral("无法启动%1：%2").arg(tool, run.errorString());
-    run.waitForFinished(-1);
-    if (output)
-        *output = QString::fromUtf8(run.readAllStandardOutput());
-    if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(run.readAllStandardError()).trimmed();
-        return QStringLiteral("%1出错：%2").arg(tool, said.isEmpty() ? run.errorString() : said);
-    }
-    return {};
-}
-
 // The checks of a restored copy: integrity (SQLite), a schema stamp no newer than ours, an
 // Admin row.
 void checkRestored(db::Connection& c) {
-    try {
-        // VACUUM INTO built every index afresh from its table, so the pages and records need
-        // checking, not the indexes against the tables: quick_check, at a fraction of the cost.
-        if (c.engine() == db::Engine::Sqlite &&
-            c.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
-            throw Refused{QString::fromUtf8(kNotABackup)};
-        const db::Rows conf = c.query(QStringLiteral("SELECT Configured FROM CONF"));
-        if (conf.size() == 0 || !hasSchemaStamp(conf.text(0, "Configured")))
-            throw Refused{QString::fromUtf8(kNotABackup)};
-        const QString flags = conf.text(0, "Configured");
-        if (flags.mid(25, 8) > AppState::ProgramVersion())
-            throw Refused{QStringLiteral(
-                "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本")};
-        if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = 'Admin'"))
-                .toLongLong() == 0)
-            throw Refused{QString::fromUtf8(kNotABackup)};
-    } catch (const db::DbError&) {
-        throw Refused{QString::fromUtf8(kNotABackup)};
-    }
+    if (const QString refusal = restoredCopyRefusal(c); !refusal.isEmpty())
+        throw Refused{refusal};
 }
 
 // Backups registered after the one restored stay listed; the restore is logged in the copy.
@@ -235,23 +143,26 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
     }
     cleanUp();
     exclusive.release();
-    if (closed || !dm().hasDb() || !out.done)
+    if (closed || !dm().hasDb())
         SwitchToAccountSet(name);
+    else
+        // Our connection stayed open, and the windows keep using it: only the mark comes back.
+        holdAccountSetInUse(target);
     return out;
 }
 
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
     RestoreOutcome out;
-    const QString work = pgName(name + QStringLiteral(":restore:") + stamp());
+    const QString work = pgDatabaseName(name + QStringLiteral(":restore:") + stamp());
     db::Connection& master = reg.connection();
-    QString kept = pgName(name + QStringLiteral(":prev:") + stamp());
+    QString kept = pgDatabaseName(name + QStringLiteral(":prev:") + stamp());
     for (int n = 2;
          master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
              .toLongLong() > 0;
          ++n)
-        kept = pgName(name + QStringLiteral(":prev:") + stamp()).chopped(3) + QLatin1Char('-') +
-               QString::number(n);
+        kept = pgDatabaseName(name + QStringLiteral(":prev:") + stamp()).chopped(3) +
+               QLatin1Char('-') + QString::number(n);
     bool created = false;
     bool closed = false;
     try {
@@ -259,27 +170,19 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
         if (!others.isEmpty())
             throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
                           others.join(QStringLiteral("、"))};
-        QString listing;
-        if (!runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file},
-                       QStringLiteral("postgres"), &listing)
-                 .isEmpty() ||
-            !onlyAccountSetKinds(listing))
+        const db::ConnectParams server = reg.accountSetParams(name);
+        if (!isAccountSetArchive(file, server))
             throw Refused{QString::fromUtf8(kNotABackup)};
         // A restore killed within the same second may have left this very name.
         master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
         master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
         created = true;
         step(QStringLiteral("restore.filling"));
-        const QString said = runPgTool(
-            QStringLiteral("pg_restore"),
-            {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-             QStringLiteral("--exit-on-error"), QStringLiteral("--single-transaction"),
-             QStringLiteral("--dbname=dbname='") + conninfoValue(work) + QLatin1Char('\''), file},
-            work);
+        const QString said = restoreArchive(file, server, work);
         if (!said.isEmpty())
             throw Refused{said};
         {
-            db::ConnectParams p = reg.accountSetParams(name);
+            db::ConnectParams p = server;
             p.database = work;
             auto copy = db::openConnection(p);
             checkRestored(*copy);

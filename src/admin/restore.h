@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "shell/restorecopy.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -14,7 +15,7 @@ class Connection;
 
 namespace admin {
 
-inline constexpr const char* kNotABackup = "所选文件不是本账套的备份文件";
+using quillon::kNotABackup;
 
 // What a restore came to. Done: the restored account set is open and the old one is kept
 // under keptAs; otherwise the account set is untouched and open again.

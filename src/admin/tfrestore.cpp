@@ -15,6 +15,7 @@
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/controls.h"
+#include "shell/datamodule.h"
 #include "shell/formkit.h"
 #include "shell/routines.h"
 
@@ -70,6 +71,7 @@ TFRestore::TFRestore(const WindowContext& context)
     kit::shortcut(this, "Del", [this] { SC->click(); });
     connect(FromFile, &QRadioButton::toggled, this, [this] { syncFields(); });
     connect(DBGrid, &QTableWidget::currentCellChanged, this, [this] { syncFields(); });
+    connect(LocalFile, &QLineEdit::textEdited, this, [this] { syncFields(); });
     reload();
     syncFields();
     resize(ScaleSize(520), ScaleSize(420));
@@ -142,6 +144,9 @@ void TFRestore::HFClick() {
     HF->setEnabled(false);
     const admin::RestoreOutcome out =
         admin::RestoreAccountSet(file, LogAuthor::of(context_.state()));
+    // A restore that failed after closing the account set opened it again: a new connection.
+    if (dm().hasDb())
+        context_.connection = &dm().db();
     if (!out.done) {
         kit::prompt(QStringLiteral("恢复数据失败：") + out.message, ui);
         syncFields();

@@ -126,6 +126,10 @@ void releaseAccountSetInUse() {
     inUse().release();
 }
 
+bool holdAccountSetInUse(const QString& file) {
+    return inUse().tryLock(file, db::InUseLock::Mode::Shared);
+}
+
 bool SwitchToAccountSet(const QString& name) {
     db::AccountSetRegister* reg = dm().accountSets();
     if (!reg)

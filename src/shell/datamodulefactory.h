@@ -27,6 +27,9 @@ QString describeConnectionFailure(const QString& engineText);
 bool SwitchToAccountSet(const QString& name);
 // Lets go of this desktop's in-use mark (a restore takes it exclusively).
 void releaseAccountSetInUse();
+// Takes the mark of an open SQLite account-set file again after releaseAccountSetInUse; false
+// when a restore holds the file.
+bool holdAccountSetInUse(const QString& file);
 
 // The name of the database server's computer, for comparison with LocalComputerName().
 // SQLite: this computer. PostgreSQL: LocalComputerName() when ServerName names this machine

@@ -315,8 +315,7 @@ void TFlogin::stepServer() {
     listAccountSets();
     const bool onServer = LocalComputerName() == ServerComputerName();
     XZZT->setEnabled(onServer);
-    // Attaching copies an account-set file: a server's databases are no files of ours.
-    FJWJ->setEnabled(onServer && dm().accountSets()->connection().engine() == db::Engine::Sqlite);
+    FJWJ->setEnabled(onServer);
     SCZT->setEnabled(onServer);
     // The layout remembers the grid row (1 = the first account set).
     const std::optional<int> row = remembered(0);

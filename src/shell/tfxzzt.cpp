@@ -15,6 +15,7 @@
 #include "shell/formkit.h"
 #include "shell/password.h"
 #include "shell/passwordprompt.h"
+#include "shell/restorecopy.h"
 #include "shell/ui.h"
 
 namespace quillon {
@@ -47,7 +48,8 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
     tab1->setLayout(g1);
 
     Edit8 = kit::edit(this, "Edit8");
-    Edit8->setReadOnly(true);
+    // On a server the name of the database made from a backup is typed; a file's is its own.
+    Edit8->setReadOnly(embeddedEngine());
     tb_m_path = kit::edit(this, "tb_m_path");
     tb_m_path->setReadOnly(true);
     XZ = kit::button(this, "XZ", QStringLiteral("选择"), this, &TFxzzt::chooseFile);
@@ -57,7 +59,9 @@ TFxzzt::TFxzzt(Page page, QWidget* parent) : QDialog(parent) {
         .note(QStringLiteral("附加账套,将以前的数据账套添加到当前。"))
         .row(QStringLiteral("数据源名"), {Edit8})
         .row(QStringLiteral("主文件路径"), {tb_m_path, XZ})
-        .note(QStringLiteral("请点“选择”找到以前的账套数据文件(*.db)，账套名称取自文件名。"))
+        .note(embeddedEngine()
+                  ? QStringLiteral("请点“选择”找到以前的账套数据文件(*.db)，账套名称取自文件名。")
+                  : QStringLiteral("请点“选择”找到账套的备份文件(*.bak)，再输入新账套的名称。"))
         .stretch();
     auto* tab2 = new QWidget;
     tab2->setObjectName(QStringLiteral("Tab2"));
@@ -152,9 +156,12 @@ void TFxzzt::createAccountSet() {
 }
 
 void TFxzzt::chooseFile() {
+    const bool embedded = embeddedEngine();
     const QString path =
         ui().openFileName(QStringLiteral("请选择数据主文件位置"),
-                          QStringLiteral("账套数据文件 (*.db);;所有文件 (*)"), paths::dataDir());
+                          embedded ? QStringLiteral("账套数据文件 (*.db);;所有文件 (*)")
+                                   : QStringLiteral("账套备份文件 (*.bak);;所有文件 (*)"),
+                          embedded ? paths::dataDir() : paths::backupDir());
     if (path.isEmpty())
         return;
     tb_m_path->setText(path);
@@ -165,11 +172,6 @@ void TFxzzt::attachFile() {
     db::AccountSetRegister* reg = dm().accountSets();
     if (!reg)
         return;
-    if (!embeddedEngine()) {
-        kit::prompt(QStringLiteral(
-            "附加文件只用于本机内置数据库；PostgreSQL 服务器上的账套请用“新增账套”"));
-        return;
-    }
     const QString name = Edit8->text().trimmed();
     if (name.isEmpty())
         return;
@@ -182,9 +184,20 @@ void TFxzzt::attachFile() {
         return;
     }
     QString error;
-    switch (attachAccountSetFile(*reg, paths::dataDir(), name, tb_m_path->text(), &error)) {
+    AttachResult result = AttachResult::Failed;
+    if (embeddedEngine()) {
+        result = attachAccountSetFile(*reg, paths::dataDir(), name, tb_m_path->text(), &error);
+    } else {
+        // On the server the file is a backup archive, restored into a database of that name.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        result = attachArchive(*reg, name, tb_m_path->text(), &error);
+        QApplication::restoreOverrideCursor();
+    }
+    switch (result) {
         case AttachResult::NotAccountSet:
-            kit::prompt(QStringLiteral("所选文件不是账套数据文件"));
+            kit::prompt(error.isEmpty() || error == QString::fromUtf8(kNotABackup)
+                            ? QStringLiteral("所选文件不是账套数据文件")
+                            : error);
             return;
         case AttachResult::NameTaken:
             kit::prompt(QStringLiteral("附加数据库操作失败，数据库名称已经存在"));

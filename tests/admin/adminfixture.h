@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QStringList>
+#include <QTest>
+#include <QWidget>
 
 #include "platform/db/sqlscript.h"
 #include "shell/routines.h"
@@ -34,6 +37,17 @@ inline QStringList logRows(db::Connection& conn) {
         out << cells.join(QLatin1Char('|'));
     }
     return out;
+}
+
+// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
+inline void screenshot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 inline QString storedFlags(db::Connection& conn) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "admin/tfbackup.h"
+#include "adminfixture.h"
 #include "platform/core/apppaths.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
@@ -13,21 +14,6 @@
 #include "support/testregistry.h"
 
 using namespace quillon;
-
-namespace {
-
-// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QDir().mkpath(dir);
-    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
-
-}  // namespace
 
 class BackupWindowTest : public QObject {
     Q_OBJECT
@@ -77,7 +63,7 @@ private Q_SLOTS:
                  QStringLiteral("复制路径不存在:") + copies.filePath(QStringLiteral("none/")));
             w.CopyPath->setText(copies.path());
             w.FileName->setText(QStringLiteral("月底"));
-            screenshot(w, QStringLiteral("数据备份"));
+            test::screenshot(w, QStringLiteral("数据备份"));
             const int said = fx.ui.shown.size();
             w.QD->click();
             QCOMPARE(fx.ui.shown.size(), said);

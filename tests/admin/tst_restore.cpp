@@ -205,12 +205,19 @@ private Q_SLOTS:
         }
         fx.mark(QStringLiteral("after"));
         const QStringList before = fx.neighbours();
+        const db::Connection* open = &dm().db();
         const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
         QVERIFY(!out.done);
         if (!expected.isEmpty())
             QCOMPARE(out.message, expected);
         QVERIFY(!out.message.isEmpty());
-        QVERIFY(dm().hasDb());
+        // The windows' connection stays the one they were given, and the set is held again.
+        QCOMPARE(&dm().db(), open);
+        if (!fx.postgres) {
+            db::InUseLock restoring;
+            QVERIFY(!restoring.tryLock(dm().accountSets()->accountSetParams(fx.name).file,
+                                       db::InUseLock::Mode::Exclusive));
+        }
         QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
         QCOMPARE(fx.neighbours(), before);
     }
@@ -235,8 +242,10 @@ private Q_SLOTS:
             } else {
                 QVERIFY(mark.tryLock(params.file, db::InUseLock::Mode::Shared));
             }
+            const db::Connection* open = &dm().db();
             const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
             QVERIFY(!out.done);
+            QCOMPARE(&dm().db(), open);
             QVERIFY2(out.message.startsWith(
                          QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：")),
                      qPrintable(out.message));
@@ -254,6 +263,36 @@ private Q_SLOTS:
             restoring.release();
             QVERIFY(SwitchToAccountSet(fx.name));
         }
+    }
+
+    void switchRefused_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A desktop that comes in just before the switch makes it fail: the account set is open
+    // again, unchanged, and the window goes on working with it.
+    void switchRefused() {
+        QUILLON_FETCH_ENGINE();
+        RestoreFixture fx(engine);
+        fx.backup(QStringLiteral("月底.bak"));
+        fx.mark(QStringLiteral("after"));
+        const db::ConnectParams params = dm().accountSets()->accountSetParams(fx.name);
+        std::unique_ptr<db::Connection> late;
+        admin::setRestoreStepHook([&](const QString& step) {
+            if (step == QLatin1String("restore.beforeSwitch")) {
+                late = db::openConnection(params);
+                late->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF"));
+            }
+        });
+        TFRestore w(WindowContext::current());
+        w.HF->click();
+        admin::setRestoreStepHook({});
+        QVERIFY2(fx.ui.lastMessage().startsWith(QStringLiteral("Asterisk: 恢复数据失败：")),
+                 qPrintable(fx.ui.lastMessage()));
+        QCOMPARE(fx.ui.restarts, 0);
+        QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+        w.SC->click();
+        QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 0);
     }
 
     void deleteBackup_data() {
@@ -368,6 +407,9 @@ private Q_SLOTS:
         QVERIFY(w.HF->isEnabled());
         w.FromFile->setChecked(true);
         QVERIFY(!w.HF->isEnabled() && w.LocalFile->isEnabled());
+        QTest::keyClicks(w.LocalFile, text);  // a typed path serves as well as a chosen one
+        QVERIFY(w.HF->isEnabled());
+        w.LocalFile->clear();
         fx.ui.fileAnswers << text;
         w.XZ->click();
         QVERIFY(w.HF->isEnabled());

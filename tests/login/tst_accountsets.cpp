@@ -5,6 +5,7 @@
 
 #include "loginfixture.h"
 #include "shell/loginlogic.h"
+#include "shell/restorecopy.h"
 #include "shell/tfxzzt.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -338,7 +339,25 @@ private Q_SLOTS:
         QVERIFY(reg.isRegistered(QStringLiteral("留下")));
     }
 
-    void attachOnPostgres() {
+    // On a server the attachment restores a backup archive under the typed name; whatever is
+    // no account set's archive, or is newer than the program, is refused and leaves nothing.
+    void attachArchiveOnPostgres_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("backup") << "backup"
+                                << "附加数据库操作成功";
+        QTest::newRow("plain text") << "text"
+                                    << "所选文件不是账套数据文件";
+        QTest::newRow("with a function") << "function"
+                                         << "所选文件不是账套数据文件";
+        QTest::newRow("newer schema") << "newer"
+                                      << "由于数据库已经升级";
+        QTest::newRow("name taken") << "taken"
+                                    << "附加数据库操作失败，数据库名称已经存在";
+    }
+    void attachArchiveOnPostgres() {
+        QFETCH(QString, source);
+        QFETCH(QString, message);
         if (!test::engines().contains(QStringLiteral("postgres"))) {
             if (qEnvironmentVariable("CI") == QLatin1String("true"))
                 QFAIL("QUILLON_TEST_PG is not set");
@@ -347,9 +366,60 @@ private Q_SLOTS:
         test::ProgramFolder folder;
         test::ScriptedUi ui;
         dm().setAccountSets(db::openPostgresRegister(test::postgresServer()));
+        db::AccountSetRegister& reg = *dm().accountSets();
+        const QString from = test::uniqueName(QStringLiteral("源")).toLower();
+        const QString name = test::uniqueName(QStringLiteral("附加")).toLower();
+        Cleanup dropFrom{&reg, from}, dropName{&reg, name};
+        QVERIFY(createAccountSet(reg, from, test::creationScript(), QString()));
+        {
+            auto conn = reg.openAccountSet(from);
+            conn->exec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('Late')"));
+            if (source == QLatin1String("function"))
+                conn->exec(
+                    QStringLiteral("CREATE FUNCTION f() RETURNS int LANGUAGE sql AS "
+                                   "'SELECT 1'"));
+            if (source == QLatin1String("newer"))
+                conn->exec(
+                    QStringLiteral("UPDATE CONF SET Configured = SUBSTR(Configured, 1, 25) "
+                                   "|| '99999999' || SUBSTR(Configured, 34)"));
+        }
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("月底.bak"));
+        if (source == QLatin1String("text")) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("CREATE TABLE KOULING (YongHuMing VARCHAR(40));\n");
+        } else {
+            QCOMPARE(runPgTool(QStringLiteral("pg_dump"),
+                               {QStringLiteral("--format=custom"), QStringLiteral("--file"), file},
+                               reg.accountSetParams(from), from),
+                     QString());
+        }
+        const QString typed = source == QLatin1String("taken") ? from : name;
+
         TFxzzt w(TFxzzt::Attachment);
+        ui.fileAnswers << file;
+        w.chooseFile();
+        auto* edit8 = w.findChild<QLineEdit*>(QStringLiteral("Edit8"));
+        QCOMPARE(edit8->text(), QStringLiteral("月底"));
+        QVERIFY(!edit8->isReadOnly());
+        edit8->setText(QStringLiteral(" ") + typed);
         w.attachFile();
-        QVERIFY(ui.lastMessage().contains(QStringLiteral("附加文件只用于本机内置数据库")));
+        QVERIFY2(ui.lastMessage().contains(message), qPrintable(ui.lastMessage()));
+        QVERIFY(!reg.databaseExists(accountSetWorkName(typed)));
+        if (source != QLatin1String("backup")) {
+            QCOMPARE(ui.restarts, 0);
+            QVERIFY(!reg.databaseExists(name));
+            QVERIFY(!reg.isRegistered(name));
+            return;
+        }
+        QCOMPARE(ui.restarts, 1);
+        QVERIFY(reg.isRegistered(name));
+        QCOMPARE(reg.openAccountSet(name)
+                     ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = "
+                                             "'Late'"))
+                     .toInt(),
+                 1);
     }
 };
 QUILLON_TEST(AccountSetTest);

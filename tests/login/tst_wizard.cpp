@@ -295,12 +295,12 @@ private Q_SLOTS:
         QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
     }
 
-    // Attaching copies an account-set file, which only the embedded engine has.
-    void attachOnlyOnSqlite_data() {
+    // A file (SQLite) or a backup archive (PostgreSQL) is attached on the server alike.
+    void attachOnBothEngines_data() {
         test::addEngineColumn();
         test::addEngineRows();
     }
-    void attachOnlyOnSqlite() {
+    void attachOnBothEngines() {
         QUILLON_FETCH_ENGINE();
         LoginSetup s;
         if (engine == QLatin1String("postgres")) {
@@ -313,7 +313,7 @@ private Q_SLOTS:
         TFlogin w;
         toAccountSets(w);
         QVERIFY(child<QPushButton>(w, "XZZT")->isEnabled());
-        QCOMPARE(child<QPushButton>(w, "FJWJ")->isEnabled(), engine == QLatin1String("sqlite"));
+        QVERIFY(child<QPushButton>(w, "FJWJ")->isEnabled());
     }
 
     // When the server does not answer, the settings form opens with the reason on it.

@@ -30,19 +30,34 @@ HandInTable computeHandIns(db::Connection& conn, const QDate& start, const QDate
         Decimal quantity;
     };
     QHash<QString, QHash<int, Cell>> cells;
-    for (int o = 0; o < orders.size(); ++o) {
-        const QString head = orders.text(o, QStringLiteral("TiaoMaHead")).trimmed();
-        const db::Rows rows = conn.query(
-            QStringLiteral("SELECT GongHao, RiQi, ShuLiang, COUNT(ShuLiang) AS N FROM %1 "
-                           "WHERE RiQi BETWEEN ? AND ? GROUP BY GongHao, RiQi, ShuLiang")
-                .arg(db::ticketTable(head)),
-            {start, end});
+    // The orders' day sums in one statement per batch: what travels is one row per employee
+    // and day, not per captured row. A batch stays below SQLite's limit of compound terms.
+    constexpr int kBatch = 100;
+    for (int first = 0; first < orders.size(); first += kBatch) {
+        QStringList parts;
+        db::Params params;
+        for (int o = first; o < std::min<int>(orders.size(), first + kBatch); ++o) {
+            parts << QStringLiteral(
+                         "SELECT GongHao, RiQi, COUNT(ShuLiang) AS N, "
+                         "SUM(ShuLiang) AS Q FROM %1 WHERE RiQi BETWEEN ? AND ? "
+                         "GROUP BY GongHao, RiQi")
+                         .arg(db::ticketTable(
+                             orders.text(o, QStringLiteral("TiaoMaHead")).trimmed()));
+            params << start << end;
+        }
+        const db::Rows rows =
+            conn.query(QStringLiteral("SELECT GongHao, RiQi, SUM(N) AS N, SUM(Q) AS Q FROM (") +
+                           parts.join(QStringLiteral(" UNION ALL ")) +
+                           QStringLiteral(") X GROUP BY GongHao, RiQi"),
+                       params);
+        const int cEmp = rows.column(QStringLiteral("GongHao"));
+        const int cCount = rows.column(QStringLiteral("N"));
+        const int cQuantity = rows.column(QStringLiteral("Q"));
         for (int r = 0; r < rows.size(); ++r) {
-            const qint64 n = rows.integer(r, QStringLiteral("N"));
-            Cell& c = cells[rows.text(r, QStringLiteral("GongHao")).trimmed()]
+            Cell& c = cells[rows.value(r, cEmp).toString().trimmed()]
                            [int(start.daysTo(rows.date(r, QStringLiteral("RiQi"))))];
-            c.count += n;
-            c.quantity += rows.decimal(r, QStringLiteral("ShuLiang")) * Decimal::fromInt(n);
+            c.count += rows.value(r, cCount).toLongLong();
+            c.quantity += Decimal::fromVariant(rows.value(r, cQuantity));
         }
     }
     const db::Rows people =

@@ -1,5 +1,7 @@
 #include "reports/wagecomputation.h"
 
+#include <limits>
+
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
@@ -19,9 +21,9 @@ QString orderFailure(const QString& order, const QString& why) {
 
 }  // namespace
 
-const StyleRates& WageComputation::ratesOf(const QString& style) {
-    auto it = rates_.find(style);
-    if (it != rates_.end())
+WageComputation::StyleCache& WageComputation::styleOf(const QString& style) {
+    auto it = styles_.find(style);
+    if (it != styles_.end())
         return *it;
     StyleRates rates;
     const db::Rows rows = conn_.query(
@@ -38,7 +40,7 @@ const StyleRates& WageComputation::ratesOf(const QString& style) {
         p.reworkPercent = rows.decimal(r, QStringLiteral("FanGongBiLi"));
         rates.insert(int(rows.integer(r, QStringLiteral("GongXuHao"))), p);
     }
-    return *rates_.insert(style, rates);
+    return *styles_.insert(style, StyleCache{rates, {}});
 }
 
 void WageComputation::addPieceWork(const QString& order, const QString& style, const QString& head,
@@ -60,23 +62,34 @@ void WageComputation::addPieceWork(const QString& order, const QString& style, c
                 "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL")
                 .arg(tickets, bundles),
             {style, start, end});
-        const StyleRates& rates = ratesOf(style);
+        StyleCache& cache = styleOf(style);
         const int cEmp = rows.column(QStringLiteral("GongHao"));
+        const int cProcess = rows.column(QStringLiteral("GongXu"));
+        const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
+        const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
         const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
+        const int cCount = rows.column(QStringLiteral("N"));
+        constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
         for (int r = 0; r < rows.size(); ++r) {
             CapturedWork w;
-            w.process = int(rows.integer(r, QStringLiteral("GongXu")));
-            w.priceLevel = int(rows.integer(r, QStringLiteral("JiaGeFlag")));
-            w.quantity = rows.decimal(r, QStringLiteral("ShuLiang"));
+            w.process = rows.value(r, cProcess).toInt();
+            w.priceLevel = rows.value(r, cLevel).toInt();
+            w.quantity = Decimal::fromVariant(rows.value(r, cQuantity));
             const QVariant ratio = rows.value(r, cRatio);
             if (!ratio.isNull())
                 w.ratio = Decimal::fromVariant(ratio);
-            const auto p = rates.constFind(std::abs(w.process));
-            const auto amount = pieceAmount(p == rates.cend() ? nullptr : &*p, w, unit_);
-            if (!amount)
+            const AmountKey key{w.process, w.priceLevel, w.quantity.units(),
+                                w.ratio ? w.ratio->units() : kNoRatio};
+            auto known = cache.amounts.constFind(key);
+            if (known == cache.amounts.cend()) {
+                const auto p = cache.rates.constFind(std::abs(w.process));
+                known = cache.amounts.insert(
+                    key, pieceAmount(p == cache.rates.cend() ? nullptr : &*p, w, unit_));
+            }
+            if (!*known)
                 continue;
             Decimal& sum = out.piece[rows.value(r, cEmp).toString().trimmed()];
-            sum += *amount * Decimal(int(rows.integer(r, QStringLiteral("N"))));
+            sum += **known * Decimal::fromInt(rows.value(r, cCount).toLongLong());
         }
     } catch (const Error& e) {
         throw WageComputationError(orderFailure(order, e.message()));
@@ -109,7 +122,7 @@ void WageComputation::addTimeWork(const QDate& start, const QDate& end, WageSums
             hours[emp][key] += rows.decimal(r, QStringLiteral("ShuLiang")) *
                                Decimal(int(rows.integer(r, QStringLiteral("N"))));
         }
-        const StyleRates& rates = ratesOf(timeWorkOrder());
+        const StyleRates& rates = styleOf(timeWorkOrder()).rates;
         for (auto e = hours.cbegin(); e != hours.cend(); ++e)
             for (auto k = e->cbegin(); k != e->cend(); ++k) {
                 const auto p = rates.constFind(std::abs(k.key().first));

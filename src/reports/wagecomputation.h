@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "domain/valuation.h"
 #include "platform/core/decimal.h"
@@ -63,14 +64,30 @@ public:
                 const Progress& progress = {});
 
 private:
-    const StyleRates& ratesOf(const QString& style);
+    // A style's rates, and the amounts of the row kinds met so far: orders of one style repeat
+    // the same processes, levels, quantities and ratios over and over.
+    struct AmountKey {
+        qint64 process;
+        qint64 level;
+        qint64 quantity;
+        qint64 ratio;
+        bool operator==(const AmountKey&) const = default;
+        friend size_t qHash(const AmountKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.process, k.level, k.quantity, k.ratio);
+        }
+    };
+    struct StyleCache {
+        StyleRates rates;
+        QHash<AmountKey, std::optional<Decimal>> amounts;
+    };
+    StyleCache& styleOf(const QString& style);
     void addPieceWork(const QString& order, const QString& style, const QString& head,
                       const QDate& start, const QDate& end, WageSums& out);
     void addTimeWork(const QDate& start, const QDate& end, WageSums& out);
 
     db::Connection& conn_;
     RateUnit unit_;
-    QHash<QString, StyleRates> rates_;
+    QHash<QString, StyleCache> styles_;
 };
 
 }  // namespace quillon

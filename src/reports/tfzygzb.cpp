@@ -34,6 +34,7 @@ namespace quillon {
 namespace {
 
 const QColor kSubtotal(166, 202, 240);  // sky blue
+const QColor kBand(227, 255, 218);      // pale green of the odd rows
 const QString kDate = QStringLiteral("yyyy-MM-dd");
 
 // Amounts show as "0.##"; typed amounts accept digits, ".", "-" only.
@@ -142,6 +143,10 @@ TFzygzb::TFzygzb(const WindowContext& context)
                                  QAbstractItemView::EditKeyPressed |
                                  QAbstractItemView::AnyKeyPressed);
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setAlternatingRowColors(true);
+    QPalette bands = StringGrid1->palette();
+    bands.setColor(QPalette::AlternateBase, kBand);
+    StringGrid1->setPalette(bands);
     for (int c = 0; c < wagecol::Count; ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(c == 0 ? 40 : c == wagecol::Remarks ? 120 : 64));
     connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {

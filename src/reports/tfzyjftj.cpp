@@ -123,6 +123,9 @@ TFzyjftj::TFzyjftj(const WindowContext& context)
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     StringGrid1->setModel(model);
     StringGrid1->setAlternatingRowColors(true);
+    QPalette bands = StringGrid1->palette();
+    bands.setColor(QPalette::AlternateBase, QColor(227, 255, 218));  // pale green
+    StringGrid1->setPalette(bands);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     StringGrid1->verticalHeader()->hide();

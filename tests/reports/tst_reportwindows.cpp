@@ -230,6 +230,65 @@ private Q_SLOTS:
         QCOMPARE(sheet.last().at(0), QStringLiteral("合计"));
     }
 
+    void sheetList_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The list's commands as a user meets them: add, search, rename with the lines, the
+    // order kept by 保存排序, delete after the question.
+    void sheetList() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        state().setCurrentUser(QStringLiteral("Admin"));
+        TFzygzb w(WindowContext::current());
+        w.show();
+        for (const char* name : {"JAN", "FEB", "MAR"}) {
+            w.GZ_TJClick();
+            w.Group_GZBM->setText(QString::fromLatin1(name));
+            w.Group_QDClick();
+        }
+        QCOMPARE(w.currentSheet(), QStringLiteral("MAR"));
+        fx.conn().exec(
+            QStringLiteral("INSERT INTO GongZi_MX (FLCode, GongHao, ADD3) "
+                           "VALUES ('FEB', 'A1', 5)"));
+        QTest::keyClicks(w.Edit1, QStringLiteral("fe"));
+        QCOMPARE(w.Edit1->text(), QStringLiteral("FE"));
+        QCOMPARE(w.currentSheet(), QStringLiteral("FEB"));
+        QCOMPARE(w.table().rows[0][wagecol::Add0], QStringLiteral("5"));
+
+        w.GZ_XGClick();
+        QCOMPARE(w.Group_GZBM->text(), QStringLiteral("FEB"));
+        w.Group_GZBM->setText(QStringLiteral("JAN"));
+        w.Group_QDClick();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 【工资表名】已经存在"));
+        QCOMPARE(w.boxMode(), TFzygzb::BoxMode::Rename);
+        w.Group_GZBM->setText(QStringLiteral("二月"));
+        w.Group_QDClick();
+        QCOMPARE(w.boxMode(), TFzygzb::BoxMode::Closed);
+        QCOMPARE(w.currentSheet(), QString());
+        w.selectSheet(QStringLiteral("二月"));
+        QCOMPARE(w.table().rows[0][wagecol::GongHao], QStringLiteral("A1"));
+
+        // The last one dragged to the top, then stored.
+        w.ListBox1->insertItem(0, w.ListBox1->takeItem(2));
+        w.GZ_BCPXClick();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 保存排序成功"));
+        TFzygzb again(WindowContext::current());
+        again.show();
+        QCOMPARE(again.ListBox1->item(0)->text(), QStringLiteral("MAR"));
+
+        w.selectSheet(QStringLiteral("二月"));
+        fx.ui.promptAnswers << false;
+        w.GZ_SCClick();
+        QCOMPARE(w.ListBox1->count(), 3);
+        w.GZ_SCClick();
+        QCOMPARE(
+            fx.ui.lastMessage(),
+            QStringLiteral("Question: 您确认要删除【二月】吗？删除后输入的工资数据将不能恢复。"));
+        QCOMPARE(w.ListBox1->count(), 2);
+        QCOMPARE(fx.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM GongZi_MX")).toInt(), 0);
+    }
+
     void handIns_data() {
         test::addEngineColumn();
         test::addEngineRows();

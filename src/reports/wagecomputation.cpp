@@ -1,5 +1,6 @@
 #include "reports/wagecomputation.h"
 
+#include <QSet>
 #include <limits>
 
 #include "platform/db/connection.h"
@@ -43,34 +44,45 @@ WageComputation::StyleCache& WageComputation::styleOf(const QString& style) {
     return *styles_.insert(style, StyleCache{rates, {}});
 }
 
-void WageComputation::addPieceWork(const QString& order, const QString& style, const QString& head,
-                                   const QDate& start, const QDate& end, WageSums& out) {
+void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& start,
+                                   const QDate& end, WageSums& out) {
+    // One statement for the batch, each order's rows grouped on their own: rows alike in
+    // employee, process, level, quantity and ratio share one amount.
+    QStringList parts;
+    db::Params params;
+    QStringList numbers;
+    for (int o = 0; o < batch.size(); ++o) {
+        parts << QStringLiteral(
+                     "SELECT %3 AS O, A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL, "
+                     "COUNT(*) AS N FROM %1 A "
+                     "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
+                     "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = ABS(A.GongXu) "
+                     "AND C.ChiMa = B.ChiMa "
+                     "WHERE A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND A.GongXu <> 0 "
+                     "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL")
+                     .arg(db::ticketTable(batch[o].head), db::bundleTable(batch[o].head))
+                     .arg(o);
+        params << batch[o].style << start << end;
+        numbers << batch[o].number;
+    }
+    db::Rows rows;
     try {
-        const QString tickets = db::ticketTable(head);
-        const QString bundles = db::bundleTable(head);
-        if (!conn_.dialect().tableExists(conn_, tickets))
-            throw WageComputationError(QStringLiteral("缺少入菲表") + tickets);
-        // Rows alike in employee, process, level, quantity and ratio share one amount.
-        const db::Rows rows = conn_.query(
-            QStringLiteral(
-                "SELECT A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL, "
-                "COUNT(*) AS N FROM %1 A "
-                "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
-                "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = ABS(A.GongXu) "
-                "AND C.ChiMa = B.ChiMa "
-                "WHERE A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND A.GongXu <> 0 "
-                "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL")
-                .arg(tickets, bundles),
-            {style, start, end});
-        StyleCache& cache = styleOf(style);
-        const int cEmp = rows.column(QStringLiteral("GongHao"));
-        const int cProcess = rows.column(QStringLiteral("GongXu"));
-        const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
-        const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
-        const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
-        const int cCount = rows.column(QStringLiteral("N"));
-        constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
-        for (int r = 0; r < rows.size(); ++r) {
+        rows = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+    } catch (const Error& e) {
+        throw WageComputationError(orderFailure(numbers.join(QStringLiteral("、")), e.message()));
+    }
+    const int cOrder = rows.column(QStringLiteral("O"));
+    const int cEmp = rows.column(QStringLiteral("GongHao"));
+    const int cProcess = rows.column(QStringLiteral("GongXu"));
+    const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
+    const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
+    const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
+    const int cCount = rows.column(QStringLiteral("N"));
+    constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
+    for (int r = 0; r < rows.size(); ++r) {
+        const int o = rows.value(r, cOrder).toInt();
+        try {
+            StyleCache& cache = styleOf(batch.value(o).style);
             CapturedWork w;
             w.process = rows.value(r, cProcess).toInt();
             w.priceLevel = rows.value(r, cLevel).toInt();
@@ -90,9 +102,9 @@ void WageComputation::addPieceWork(const QString& order, const QString& style, c
                 continue;
             Decimal& sum = out.piece[rows.value(r, cEmp).toString().trimmed()];
             sum += **known * Decimal::fromInt(rows.value(r, cCount).toLongLong());
+        } catch (const Error& e) {
+            throw WageComputationError(orderFailure(batch.value(o).number, e.message()));
         }
-    } catch (const Error& e) {
-        throw WageComputationError(orderFailure(order, e.message()));
     }
 }
 
@@ -144,15 +156,33 @@ WageSums WageComputation::sums(const QDate& start, const QDate& end, const Progr
                                    "ORDER BY DingDanHao"),
                     {timeWorkOrder(), end, start});
     out.pieceOrders = orders.size();
+    // Every order's tables are looked up first, so that a missing one is named, not met as an
+    // error of a statement over several orders.
+    QSet<QString> tables;
+    for (const QString& t : conn_.dialect().listTables(conn_))
+        tables.insert(t.toLower());
+    QList<PieceOrder> all;
     for (int i = 0; i < orders.size(); ++i) {
+        const PieceOrder o{orders.text(i, QStringLiteral("DingDanHao")).trimmed(),
+                           orders.text(i, QStringLiteral("KuanHao")).trimmed(),
+                           orders.text(i, QStringLiteral("TiaoMaHead")).trimmed()};
+        if (!db::isValidOrderHead(o.head))
+            throw WageComputationError(
+                orderFailure(o.number, QStringLiteral("条码头【%1】无效").arg(o.head)));
+        for (const QString& t : {db::ticketTable(o.head), db::bundleTable(o.head)})
+            if (!tables.contains(t.toLower()))
+                throw WageComputationError(orderFailure(o.number, QStringLiteral("缺少表") + t));
+        all << o;
+    }
+    // Batches small enough for the progress bar to move over the orders.
+    constexpr int kBatch = 10;
+    for (int first = 0; first < all.size(); first += kBatch) {
         if (progress)
-            progress(i, orders.size());
-        addPieceWork(orders.text(i, QStringLiteral("DingDanHao")).trimmed(),
-                     orders.text(i, QStringLiteral("KuanHao")).trimmed(),
-                     orders.text(i, QStringLiteral("TiaoMaHead")).trimmed(), start, end, out);
+            progress(first, int(all.size()));
+        addPieceWork(all.mid(first, kBatch), start, end, out);
     }
     if (progress)
-        progress(orders.size(), orders.size());
+        progress(int(all.size()), int(all.size()));
     addTimeWork(start, end, out);
     return out;
 }

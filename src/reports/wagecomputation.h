@@ -81,8 +81,13 @@ private:
         QHash<AmountKey, std::optional<Decimal>> amounts;
     };
     StyleCache& styleOf(const QString& style);
-    void addPieceWork(const QString& order, const QString& style, const QString& head,
-                      const QDate& start, const QDate& end, WageSums& out);
+    struct PieceOrder {
+        QString number;
+        QString style;
+        QString head;
+    };
+    void addPieceWork(const QList<PieceOrder>& batch, const QDate& start, const QDate& end,
+                      WageSums& out);
     void addTimeWork(const QDate& start, const QDate& end, WageSums& out);
 
     db::Connection& conn_;

@@ -298,3 +298,44 @@ CREATE TABLE Btype (
     Total {DECIMAL}
 );
 CREATE INDEX Btype_FLGroup ON Btype (FLGroup);
+
+-- Wage sheets: one row per sheet, PaiLie its place in the list, KSRQ-JSRQ the period its
+-- wages were last computed for. The keys keep two desktops from adding one name twice.
+CREATE TABLE GongZi (
+    FLCode VARCHAR(40) NOT NULL PRIMARY KEY,
+    PaiLie INTEGER,
+    KSRQ DATE,
+    JSRQ DATE,
+    Remarks VARCHAR(40)
+);
+-- One line per sheet and employee: ADD1 piece wage and ADD2 time wage (computed), ADD3-ADD12
+-- added and MINUS1-MINUS10 deducted amounts (typed), OK_NO 1 when paid.
+CREATE TABLE GongZi_MX (
+    FLCode VARCHAR(40) NOT NULL,
+    GongHao VARCHAR(40) NOT NULL,
+    ADD1 {DECIMAL},
+    ADD2 {DECIMAL},
+    ADD3 {DECIMAL},
+    ADD4 {DECIMAL},
+    ADD5 {DECIMAL},
+    ADD6 {DECIMAL},
+    ADD7 {DECIMAL},
+    ADD8 {DECIMAL},
+    ADD9 {DECIMAL},
+    ADD10 {DECIMAL},
+    ADD11 {DECIMAL},
+    ADD12 {DECIMAL},
+    MINUS1 {DECIMAL},
+    MINUS2 {DECIMAL},
+    MINUS3 {DECIMAL},
+    MINUS4 {DECIMAL},
+    MINUS5 {DECIMAL},
+    MINUS6 {DECIMAL},
+    MINUS7 {DECIMAL},
+    MINUS8 {DECIMAL},
+    MINUS9 {DECIMAL},
+    MINUS10 {DECIMAL},
+    OK_NO SMALLINT CHECK (OK_NO IN (0, 1)),
+    Remarks VARCHAR(40),
+    PRIMARY KEY (FLCode, GongHao)
+);

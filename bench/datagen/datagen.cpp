@@ -376,4 +376,98 @@ GeneratedEmployees DataGenerator::addEmployees(const EmployeeVolume& volume) {
     return out;
 }
 
+GeneratedWageMonth DataGenerator::addWageMonth(const WageMonthVolume& v) {
+    GeneratedWageMonth out;
+    const GeneratedEmployees people = addEmployees({v.employees, 3, 4, 10});
+    StyleVolume sv;
+    sv.styles = std::max(4, v.orders / 2);
+    sv.internalEvery = 0;
+    sv.lastDay = v.month;
+    addStyles(sv);
+    {
+        db::Transaction t(conn_);
+        // Three levels, and percentages on a share of the processes.
+        conn_.exec(
+            QStringLiteral("UPDATE STYLE SET JiaGe2 = JiaGe1, JiaGe3 = JiaGe1, "
+                           "FuDongBiLi = CASE WHEN GongXuHao % 3 = 0 THEN 5 ELSE 0 END, "
+                           "FanGongBiLi = CASE WHEN GongXuHao % 2 = 0 THEN 20 ELSE 0 END"));
+        BulkInsert ratios(conn_, QStringLiteral("ChiMaPrice"),
+                          {"KuanHao", "GongXu", "ChiMa", "ChiMaBL"});
+        for (const QString& style : styles)
+            for (int p = 1; p <= 4; ++p)
+                for (int s = 2; s < sizes.size(); ++s)
+                    ratios.add({style, p, sizes[s], QStringLiteral("1.%1").arg(s)});
+        ratios.flush();
+        t.commit();
+    }
+    // About 10.8 tickets per bundle (12 processes, one in ten not handed in), 4 lays an order,
+    // and a twentieth more as rework by quantity.
+    OrderVolume ov;
+    ov.orders = v.orders;
+    ov.laysPerOrder = 4;
+    ov.processesCaptured = 12;
+    ov.bundlesPerLay =
+        std::max<int>(1, int(double(v.rows) / 1.05 / 10.8 / v.orders / ov.laysPerOrder));
+    ov.firstDay = v.month;
+    ov.ordersPerDay = std::max(1, v.orders / 20);
+    out.heads = addOrders(ov).heads;
+    for (const QString& head : out.heads) {
+        const QString t = db::ticketTable(head);
+        db::Transaction tx(conn_);
+        conn_.exec(QStringLiteral("UPDATE %1 SET JiaGeFlag = 2 WHERE Code % 7 = 0").arg(t));
+        conn_.exec(QStringLiteral("UPDATE %1 SET JiaGeFlag = 3 WHERE Code % 11 = 0").arg(t));
+        conn_.exec(QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
+                                  "JiaGeFlag, RiQi, RuFeiRen) SELECT TiaoMa, GongHao, NULL, "
+                                  "-GongXu, 3, JiaGeFlag, RiQi, RuFeiRen FROM %1 "
+                                  "WHERE Code % 20 = 0")
+                       .arg(t));
+        conn_.exec(QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
+                                  "JiaGeFlag, RiQi, RuFeiRen) SELECT TiaoMa, '限制数量', ZhaHao, "
+                                  "GongXu, 5, 0, RiQi, RuFeiRen FROM %1 WHERE Code % 97 = 0")
+                       .arg(t));
+        conn_.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = (SELECT MIN(RiQi) FROM %1), "
+                                  "JieShuRiQi = (SELECT MAX(RiQi) FROM %1) WHERE TiaoMaHead = ?")
+                       .arg(t),
+                   {head.toLongLong()});
+        out.rows += conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toLongLong();
+        tx.commit();
+    }
+
+    // Time work: hours of some current employees on the working days of the month.
+    const QString time = QStringLiteral("_时工");
+    db::Transaction tx(conn_);
+    conn_.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao, RiQi, HeDing, SHGongXu) "
+                              "VALUES (?, ?, 0, 0)"),
+               {time, sqlDate(v.month)});
+    for (int p = 1; p <= 3; ++p)
+        conn_.exec(QStringLiteral("INSERT INTO STYLE (KuanHao, GX, GongXuHao, GongXuMing, JiaGe1, "
+                                  "JiaGe2, JiaGe3, FuDongBiLi, FanGongBiLi) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, 0, 0)"),
+                   {time, p, p, QStringLiteral("计时%1").arg(p), 15 + p, 18 + p, 20 + p});
+    const IssuedHead head = IssueOrderHead(conn_, {});
+    const QDate last = v.month.addDays(v.month.daysInMonth() - 1);
+    conn_.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, TiaoMaHead, KaiShiRiQi, "
+                              "JieShuRiQi, Stop, WanCheng) VALUES (?, ?, ?, ?, ?, 0, 0)"),
+               {time, time, head.value(), sqlDate(v.month), sqlDate(last)});
+    CreatePerOrderTables(conn_, head, false);
+    AdvanceHeadCounter(conn_, head);
+    BulkInsert hours(
+        conn_, db::ticketTable(head.text()),
+        {"TiaoMa", "GongHao", "ZhaHao", "GongXu", "ShuLiang", "JiaGeFlag", "RiQi", "RuFeiRen"});
+    int serial = 0;
+    for (int w = 0; w < std::min<int>(v.timeWorkers, people.current.size()); ++w)
+        for (QDate d = v.month; d <= last; d = d.addDays(1)) {
+            if (d.dayOfWeek() == 7)
+                continue;
+            hours.add({++serial, people.current[w], QVariant(), 1 + int(rng_.bounded(3)),
+                       QStringLiteral("%1.%2").arg(2 + rng_.bounded(7)).arg(rng_.bounded(4) * 25),
+                       1 + int(rng_.bounded(3)), sqlDate(d), user});
+        }
+    hours.flush();
+    tx.commit();
+    out.timeHead = head.text();
+    out.rows += serial;
+    return out;
+}
+
 }  // namespace quillon::bench

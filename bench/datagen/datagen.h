@@ -86,6 +86,25 @@ struct GeneratedEmployees {
     int departments = 0;
 };
 
+// A month of piece work for the wage sheets: orders whose capture dates lie in the month,
+// about `rows` captured rows over all of them (three price levels, rework and quantity rows,
+// a few pseudo rows), rates with float and rework percentages, size ratios, and the time-work
+// order with hours of some employees.
+struct WageMonthVolume {
+    QDate month = QDate(2026, 3, 1);
+    int orders = 40;
+    qint64 rows = 100000;
+    int employees = 300;
+    int timeWorkers = 60;
+};
+
+// What addWageMonth wrote.
+struct GeneratedWageMonth {
+    QStringList heads;  // the piece orders
+    QString timeHead;   // the time-work order
+    qint64 rows = 0;    // captured rows, time work included
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -118,6 +137,10 @@ public:
     // bundle table, spread over the cutting sheet's columns; nothing captured. One transaction.
     // Returns the order number; *style gets the style.
     QString addTicketOrder(int processes, int bundles, QString* style = nullptr);
+
+    // Adds employees, styles, size ratios, the month's orders with their captured rows and the
+    // time-work order ("_时工" as style and order).
+    GeneratedWageMonth addWageMonth(const WageMonthVolume& volume);
 
     // The pools orders draw from.
     QStringList styles;

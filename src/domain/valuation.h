@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "platform/core/decimal.h"
+
+namespace quillon {
+
+// How rates are quoted: per piece, or per dozen (the amount then carries an exact twelfth).
+enum class RateUnit { Piece, Dozen };
+
+// One process of a style as valuation reads it. A NULL rate is nullopt; NULL percentages are
+// stored as 0 by whoever reads the row.
+struct ProcessRate {
+    std::array<std::optional<Rate>, 3> levels;  // JiaGe1 … JiaGe3
+    Decimal floatPercent;                       // FuDongBiLi, signed
+    Decimal reworkPercent;                      // FanGongBiLi
+
+    // The rate of a price level 1-3; nullopt for any other level or a NULL rate.
+    std::optional<Rate> level(int priceLevel) const;
+};
+
+// One captured row (or a group of rows alike in everything valued).
+struct CapturedWork {
+    int process = 0;  // signed: negative is rework of the process
+    int priceLevel = 0;
+    Decimal quantity;
+    // The size ratio of the row's bundle; nullopt when the row has no bundle or the size has
+    // no ratio (both count as 1). A stored 0 is used as it is.
+    std::optional<Decimal> ratio;
+};
+
+// The piece amount of one captured row: rate × unit × (float + 100)% [× (rework + 100)%] ×
+// quantity × ratio, worked out exactly and rounded once to 4 decimals. nullopt when the row
+// has no price: no process (process 0 or missing from the style), a level outside 1-3, a NULL
+// rate. Throws DecimalOverflow for an amount beyond a Decimal.
+std::optional<Decimal> pieceAmount(const ProcessRate* process, const CapturedWork& work,
+                                   RateUnit unit);
+
+// The time amount of hours summed per employee, signed process and level: rate × (float +
+// 100)% × hours, rounded once. No dozen factor, ratio or rework surcharge. nullopt when the
+// process or level gives no rate, or the rate is not above 0.
+std::optional<Decimal> timeAmount(const ProcessRate* process, int priceLevel, Decimal hours);
+
+// The processes of one style by process number.
+using StyleRates = QHash<int, ProcessRate>;
+
+// The order whose captured rows are hours of time work, and the style with its hourly rates.
+inline QString timeWorkOrder() {
+    return QStringLiteral("_时工");
+}
+
+}  // namespace quillon

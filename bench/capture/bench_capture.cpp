@@ -33,6 +33,9 @@ bool run(const QString& engine, int rounds, quint32 seed) {
     const bench::GeneratedCapture made = gen.addCapturedOrder({});
     const QString table = db::ticketTable(made.head);
     const qint64 held = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    // Statistics as a running account set has them (autovacuum, the planner's counts).
+    c.exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
+                                             : QStringLiteral("VACUUM ANALYZE"));
     CaptureCore core(c);
     CaptureRequest r;
     r.worker = QStringLiteral("B001");

@@ -145,6 +145,12 @@ TFtmrf::TFtmrf(const WindowContext& context)
     auto* levels = new QHBoxLayout(GJ_Group);
     for (QRadioButton* b : {GJ1, GJ2, GJ3})
         levels->addWidget(b);
+    // The program's buttons have no size of their own: the design sizes.
+    for (TXPButton* b : {TMRF, XSCW, JSTJ, SC, BC, TC, GWDQZY, YC, QK})
+        b->setFixedSize(ScaleSize(b == GWDQZY ? 100 : 80), ScaleSize(28));
+    GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
+    for (TXPButton* b : {BC_SL, FQ_SL})
+        b->setFixedSize(ScaleSize(40), ScaleSize(22));
     KSRQ = kit::named<QLabel>(this, "KSRQ");
     JSRQ = kit::named<QLabel>(this, "JSRQ");
     KSRQ->hide();
@@ -640,20 +646,13 @@ void TFtmrf::placeQuantityBox() {
 // ---- the error list -------------------------------------------------------------------------
 
 void TFtmrf::report(const QString& message) {
-    int messages = 0;
-    for (const ErrorLine& e : errors_)
-        messages += e.earlier ? 0 : 1;
-    errors_.prepend({message, std::nullopt, messages + 1});
+    errors_.prepend({message, std::nullopt, int(errors_.size()) + 1});
     showErrors();
 }
 
 void TFtmrf::listEarlier(const QList<EarlierCapture>& rows) {
-    for (const EarlierCapture& e : rows) {
-        int messages = 0;
-        for (const ErrorLine& l : errors_)
-            messages += l.earlier ? 0 : 1;
-        errors_.prepend({QString(), e, messages});
-    }
+    for (const EarlierCapture& e : rows)
+        errors_.prepend({QString(), e, int(errors_.size()) + 1});
     showErrors();
 }
 

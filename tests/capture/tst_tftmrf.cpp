@@ -9,6 +9,7 @@
 #include "capture/tfjstj.h"
 #include "capture/tftmrf.h"
 #include "capturedesk.h"
+#include "shell/controls.h"
 #include "shell/flags.h"
 #include "support/testregistry.h"
 
@@ -32,6 +33,11 @@ private slots:
         test::addEngineRows();
     }
     void captureSession();
+    void bundleMode_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void bundleMode();
     void settlement_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -70,7 +76,21 @@ void TestTFtmrf::captureSession() {
     // A ticket used up before: move it to the current worker.
     enter(w.TM, CaptureDesk::code(1, 2));
     QCOMPARE(w.StringGrid2->item(0, 1)->text(), QStringLiteral("E3"));
+    // Reassignment refuses a message line and a capture the list already holds.
+    w.StringGrid2->setCurrentCell(-1, -1);
+    w.GWDQZYClick();
+    QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 不能为空行，请重新选择"));
+    enter(w.TM, QStringLiteral("999950100001"));
     w.StringGrid2->setCurrentCell(0, 1);
+    w.GWDQZYClick();
+    QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 只能选已入菲信息，请重新选择"));
+    w.StringGrid2->setCurrentCell(w.StringGrid2->rowCount() - 1, 1);  // E1's first capture
+    QCOMPARE(w.StringGrid2->item(w.StringGrid2->rowCount() - 1, 1)->text(), QStringLiteral("E1"));
+    w.GWDQZYClick();
+    QCOMPARE(desk.ui.lastMessage(),
+             QStringLiteral("Asterisk: 此菲已经在入菲列表上,，请删除后重新入菲"));
+    w.StringGrid2->setCurrentCell(1, 1);
+    QCOMPARE(w.StringGrid2->item(1, 1)->text(), QStringLiteral("E3"));
     w.GWDQZYClick();
     QCOMPARE(w.captures().size(), 3);
     QCOMPARE(w.captures().first().worker, QStringLiteral("E2"));
@@ -91,6 +111,37 @@ void TestTFtmrf::captureSession() {
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.text(0, "GongHao"), QStringLiteral("E3"));
     QCOMPARE(rows.integer(0, "ZhaHao"), qint64(2));
+}
+
+void TestTFtmrf::bundleMode() {
+    QUILLON_TEMP_DB(tdb);
+    CaptureDesk desk(tdb);
+    desk.addRow(QString::fromUtf16(kVoidWorker), 1, 3, 0);
+    TFtmrf w(desk.withMode("ZHRF"));
+    w.show();
+    QVERIFY(!w.barcodeMode());
+    QVERIFY(!w.TMRF->isVisible());
+    enter(w.GH, "李");  // the one name that begins so
+    QCOMPARE(w.GH->text(), QStringLiteral("E2"));
+    QCOMPARE(w.DDH->currentText(), QStringLiteral("D1"));
+    QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
+    enter(w.GXH, "9");
+    QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 查无工序：9"));
+    QVERIFY(!w.ZH->isEnabled());
+    enter(w.GXH, "1");
+    QVERIFY(w.ZH->isEnabled());
+    enter(w.ZH, "3");  // a voided ticket, by its number
+    QCOMPARE(w.captures().size(), 1);
+    QCOMPARE(w.captures().first().bundle, 3);
+    QCOMPARE(w.ZH->text(), QString());
+    enter(w.GXH, "4");
+    enter(w.ZH, "90001");  // the whole lay of the whole-lay process
+    QCOMPARE(w.captures().first().pieces, Decimal(100));
+    QVERIFY(w.GroupBox1->isHidden());
+    test::screenshot(w, "tftmrf-bundle");
+    desk.ui.promptAnswers << true;
+    w.accept();
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM T1001 WHERE GongHao = 'E2'"), qint64(2));
 }
 
 void TestTFtmrf::settlement() {

@@ -385,6 +385,10 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
         }
         return false;
     }
+    // A scanner types digits; anything else typed replaces the whole scan.
+    if (watched == TM && !enter && !key->text().isEmpty() && key->text().at(0).isPrint() &&
+        !key->text().at(0).isDigit())
+        TM->selectAll();
     if (!enter)
         return false;
     if (watched == TM) {

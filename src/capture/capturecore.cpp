@@ -49,6 +49,16 @@ CaptureOutcome saveFailed(CaptureField focus) {
     return o;
 }
 
+// A capture counts once the server has committed it: a refused commit is a failed save.
+bool committed(db::Transaction& tx) {
+    try {
+        tx.commit();
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
 // The running number's statement: the index on (ZhaHao, TiaoMa) answers it at once.
 QString maxRunning(const QString& ticketTable) {
     return QStringLiteral("SELECT COALESCE(MAX(TiaoMa), 0) + 1 FROM %1 WHERE ZhaHao IS NULL")
@@ -172,8 +182,8 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     t.bundle = code.bundle;
     t.tiaoMa = code.tiaoMa;
     CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
-    if (o.kind == CaptureOutcome::Stored)
-        tx.commit();
+    if (o.kind == CaptureOutcome::Stored && !committed(tx))
+        o = saveFailed(CaptureField::TM);
     o.scanShown = code.normalized();
     return withWarnings(o);
 }
@@ -230,8 +240,8 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
         t.tiaoMa = qint64(t.process + 500) * 100000 + t.bundle;
         o = captureTicket(t, request);
     }
-    if (o.kind == CaptureOutcome::Stored)
-        tx.commit();
+    if (o.kind == CaptureOutcome::Stored && !committed(tx))
+        o = saveFailed(CaptureField::ZH);
     return withWarnings(o);
 }
 

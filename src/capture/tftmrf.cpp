@@ -99,6 +99,9 @@ TFtmrf::TFtmrf(const WindowContext& context)
     TM = kit::edit(this, "TM");
 
     StringGrid1 = kit::grid(this, "StringGrid1", {.headers = kListHeaders, .numbered = false});
+    StringGrid1->setStyleSheet(
+        QStringLiteral("QTableWidget { alternate-background-color: "
+                       "rgb(227, 254, 218); }"));
     for (int c = 0; c < cCount; ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(kDesignWidths[c]));
     designWidths_ = kDesignWidths;
@@ -229,6 +232,12 @@ TFtmrf::TFtmrf(const WindowContext& context)
                 if (e >= 0)
                     StringGrid2->setColumnWidth(e, width);
                 placeQuantityBox();
+            });
+    connect(StringGrid2->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (column < kErrorWidthFrom.size() &&
+                    StringGrid1->columnWidth(kErrorWidthFrom[column]) != width)
+                    StringGrid1->setColumnWidth(kErrorWidthFrom[column], width);
             });
     connect(StringGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &TFtmrf::placeQuantityBox);

@@ -470,4 +470,61 @@ GeneratedWageMonth DataGenerator::addWageMonth(const WageMonthVolume& v) {
     return out;
 }
 
+GeneratedCapture DataGenerator::addCapturedOrder(const CaptureVolume& v) {
+    ensureColoursAndSizes();
+    GeneratedCapture out;
+    const int serial = ++serial_;
+    out.order = QStringLiteral("CAP%1").arg(serial, 5, 10, QLatin1Char('0'));
+    out.style = QStringLiteral("CAPK%1").arg(serial, 4, 10, QLatin1Char('0'));
+    const QDate day(2026, 12, 1);
+    db::Transaction tx(conn_);
+    const IssuedHead head = IssueOrderHead(conn_, {});
+    out.head = head.text();
+    conn_.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao, RiQi, CaoZuoYuan) VALUES (?, ?, ?)"),
+               {out.style, sqlDate(day), user});
+    BulkInsert processes(conn_, QStringLiteral("STYLE"),
+                         {"KuanHao", "GX", "GongXuHao", "GongXuMing", "JiaGe1", "QuotaGX"});
+    for (int p = 1; p <= v.processes; ++p)
+        processes.add(
+            {out.style, p, p, QStringLiteral("工序%1").arg(p), QStringLiteral("0.125"), 0});
+    processes.flush();
+    conn_.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, KuanHao, xiadanriqi, CaoZuoYuan, "
+                              "TiaoMaHead, Stop, WanCheng) VALUES (?, ?, ?, ?, ?, 0, 0)"),
+               {out.order, out.style, sqlDate(day), user, head.value()});
+    CreatePerOrderTables(conn_, head, false);
+    AdvanceHeadCounter(conn_, head);
+    conn_.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, Zu, ZongChuangCi, "
+                              "CaoZuoYuan, CCFS, Printed) VALUES (?, 1, ?, ?, 1, ?, 1, 1)"),
+               {out.order, sqlDate(day), cuttingGroup, user});
+    BulkInsert bundle(
+        conn_, db::bundleTable(out.head),
+        {"ZhaHao", "SeHao", "ChiMa", "ShuLiang", "ChuangHao", "Col_S", "Row_S", "GangHao"});
+    BulkInsert ticket(conn_, db::ticketTable(out.head),
+                      {"TiaoMa", "GongHao", "ZhaHao", "GongXu", "ShuLiang", "JiaGeFlag", "RiQi",
+                       "RuFeiRen", "RuFeiRiQi"});
+    out.firstFree = v.bundles - v.leftUncaptured + 1;
+    for (int b = 1; b <= v.bundles; ++b) {
+        const int pieces = 10 + int(rng_.bounded(21));
+        bundle.add({b, colours.first(), sizes.first(), pieces, 1, 2, 2, QString()});
+        for (int p = 1; p <= v.processes; ++p) {
+            if (p == 1 && b >= out.firstFree)
+                continue;
+            const QDate workDay = day.addDays(1 + rng_.bounded(10));
+            ticket.add({(p + 500) * 100000 + b, pick(employees), b, p, pieces, 1, sqlDate(workDay),
+                        user, sqlDateTime(workDay, 28800 + int(rng_.bounded(36000)))});
+            ++out.tickets;
+        }
+    }
+    for (int q = 1; q <= v.quantityRows; ++q) {
+        const QDate workDay = day.addDays(1 + rng_.bounded(10));
+        ticket.add({q, pick(employees), QVariant(), 2 + int(rng_.bounded(v.processes - 1)), 5, 1,
+                    sqlDate(workDay), user, sqlDateTime(workDay, 30000)});
+        ++out.tickets;
+    }
+    bundle.flush();
+    ticket.flush();
+    tx.commit();
+    return out;
+}
+
 }  // namespace quillon::bench

@@ -105,6 +105,24 @@ struct GeneratedWageMonth {
     qint64 rows = 0;    // captured rows, time work included
 };
 
+// One order whose ticket table is full, for the capture benchmark: one lay of `bundles` bundles
+// of 10 to 30 pieces, processes 1..`processes` of its own style captured on every bundle except
+// the last `leftUncaptured` bundles of process 1, and `quantityRows` quantity captures.
+struct CaptureVolume {
+    int bundles = 10000;
+    int processes = 10;
+    int leftUncaptured = 1000;
+    int quantityRows = 1000;
+};
+// What addCapturedOrder wrote.
+struct GeneratedCapture {
+    QString head;
+    QString order;
+    QString style;
+    int firstFree = 0;  // the first bundle whose process-1 ticket is not captured
+    qint64 tickets = 0;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -131,6 +149,8 @@ public:
     // Adds departments and employees (with their EmployeeAddin rows) in one transaction; the
     // employees of both lists become the pool that orders' captured work draws from.
     GeneratedEmployees addEmployees(const EmployeeVolume& volume);
+    // Adds one order with a full ticket table and a style of its own, in one transaction.
+    GeneratedCapture addCapturedOrder(const CaptureVolume& volume);
 
     // A real order for ticket printing: a style of exactly `processes` processes (numbers 1..,
     // six-decimal rates) and one unprinted lay of exactly `bundles` bundles in the order's

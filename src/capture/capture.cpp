@@ -1,6 +1,7 @@
 #include "capture/capture.h"
 
 #include "capture/tfdyfp.h"
+#include "capture/tftmrf.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
@@ -12,6 +13,9 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFdyfp(context); });
     addPrintEntry({TFdyfp::kPrintCode, true, PrintOwners(QStringLiteral("TFdyfp")),
                    PrintDispatchEntry::Export::NotAvailable});
+    // Capture of tickets by bar code, bundle number and whole lay.
+    registry.add(QStringLiteral("TFtmrf"),
+                 [](const WindowContext& context) { return new TFtmrf(context); });
 }
 
 }  // namespace quillon::capture

@@ -1,0 +1,100 @@
+// What one bar-code capture costs on an order whose ticket table holds 100,000 rows: the whole
+// capture through the core (parse, checks, order lock, date widening, insert, commit) against a
+// bare single-row insert and commit into the same table, alternated, median of the rounds.
+//
+// Usage: bench_capture [rounds] [seed]
+// PostgreSQL is measured when QUILLON_TEST_PG holds a connection string, as scripts/test sets
+// it.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <vector>
+
+#include "capture/capturecore.h"
+#include "datagen/benchdb.h"
+#include "datagen/datagen.h"
+#include "datagen/timing.h"
+#include "domain/ticketcode.h"
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+
+using namespace quillon;
+
+namespace {
+
+double elapsed(const QElapsedTimer& t) {
+    return t.nsecsElapsed() / 1e6;
+}
+
+bool run(const QString& engine, int rounds, quint32 seed) {
+    bench::BenchDatabase bdb(engine);
+    db::Connection& c = bdb.conn();
+    bench::DataGenerator gen(c, seed);
+    const bench::GeneratedCapture made = gen.addCapturedOrder({});
+    const QString table = db::ticketTable(made.head);
+    const qint64 held = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    // Statistics as a running account set has them (autovacuum, the planner's counts).
+    c.exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
+                                             : QStringLiteral("VACUUM ANALYZE"));
+    CaptureCore core(c);
+    CaptureRequest r;
+    r.worker = QStringLiteral("B001");
+    r.workerName = QStringLiteral("测试");
+    r.date = QDate(2026, 12, 17);
+    r.today = r.date;
+    r.user = QStringLiteral("Admin");
+    const QString bare = QStringLiteral(
+                             "INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
+                             "JiaGeFlag, RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, "
+                             "?, ?, ?, ?, %2)")
+                             .arg(table, c.dialect().now());
+    int bundle = made.firstFree;
+    auto capture = [&] {
+        const QString code = composeTicketCode(made.head.toLongLong(), 1, bundle++);
+        QElapsedTimer t;
+        t.start();
+        const CaptureOutcome o = core.scan(code, r);
+        const double ms = elapsed(t);
+        if (o.kind != CaptureOutcome::Stored)
+            std::printf("capture refused: %s\n", qPrintable(o.message));
+        return ms;
+    };
+    auto insert = [&] {
+        QElapsedTimer t;
+        t.start();
+        db::Transaction tx(c);
+        c.insertReturningId(bare, {90000000, r.worker, 1, 2, 10, 1, r.date, r.user});
+        tx.commit();
+        return elapsed(t);
+    };
+    capture();  // warm-up
+    insert();
+    std::vector<double> captures, inserts;
+    for (int i = 0; i < rounds; ++i) {
+        captures.push_back(capture());
+        inserts.push_back(insert());
+    }
+    const double a = bench::median(captures), b = bench::median(inserts), ratio = a / b;
+    const double target = engine == QLatin1String("sqlite") ? 1.5 : 2.0;
+    std::printf(
+        "%-10s  bar-code capture (%lld rows in %s): %7.3f ms   bare insert + commit "
+        "%7.3f ms   ratio %.2f  %s %.1f\n",
+        bdb.label().toUtf8().constData(), held, qPrintable(table), a, b, ratio,
+        ratio <= target ? "ok <=" : "OVER", target);
+    return ratio <= target;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(3, atoi(argv[1])) : 101;
+    const quint32 seed = argc > 2 ? quint32(strtoul(argv[2], nullptr, 10)) : 20260101u;
+    std::printf("capture: median of %d alternated rounds, seed %u\n", rounds, seed);
+    bool ok = true;
+    for (const QString& engine : bench::engines())
+        ok = run(engine, rounds, seed) && ok;
+    if (!bench::engines().contains(QStringLiteral("postgres")))
+        std::printf("PostgreSQL  skipped: QUILLON_TEST_PG is not set\n");
+    return ok ? 0 : 1;
+}

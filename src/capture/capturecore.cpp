@@ -1,0 +1,577 @@
+#include "capture/capturecore.h"
+
+#include "domain/orders.h"
+#include "domain/ticketcode.h"
+#include "orders/orderlists.h"
+#include "platform/core/gbk.h"
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kMaxWorkerBytes = 10;
+
+bool allDigits(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+QString likePrefix(const QString& text) {
+    QString s = text;
+    s.replace(QLatin1Char('!'), QStringLiteral("!!"));
+    s.replace(QLatin1Char('%'), QStringLiteral("!%"));
+    s.replace(QLatin1Char('_'), QStringLiteral("!_"));
+    return s + QLatin1Char('%');
+}
+
+CaptureOutcome refusal(const QString& message, bool clear, CaptureField focus,
+                       bool asPrompt = false) {
+    CaptureOutcome o;
+    o.kind = CaptureOutcome::Refused;
+    o.message = message;
+    o.clearField = clear;
+    o.focus = focus;
+    o.asPrompt = asPrompt;
+    return o;
+}
+
+// A save the database refused: rolled back, told by a prompt.
+CaptureOutcome saveFailed(CaptureField focus) {
+    CaptureOutcome o = refusal(QStringLiteral("保存不成功"), false, focus, true);
+    o.kind = CaptureOutcome::SaveFailed;
+    return o;
+}
+
+// A capture counts once the server has committed it: a refused commit is a failed save.
+bool committed(db::Transaction& tx) {
+    try {
+        tx.commit();
+        return true;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+// The running number's statement: the index on (ZhaHao, TiaoMa) answers it at once.
+QString maxRunning(const QString& ticketTable) {
+    return QStringLiteral("SELECT COALESCE(MAX(TiaoMa), 0) + 1 FROM %1 WHERE ZhaHao IS NULL")
+        .arg(ticketTable);
+}
+
+}  // namespace
+
+bool CapturedRow::wholeLay() const {
+    return bundle > kWholeLayBase;
+}
+
+QString runningTiaoMaSql(const QString& ticketTable) {
+    return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
+}
+
+qint64 NextRunningTiaoMa(db::Connection& conn, const QString& head) {
+    return conn.scalar(maxRunning(db::ticketTable(head))).toLongLong();
+}
+
+QString overLimitMessage(const QString& quotaLabel, const QString& order, qint64 limit,
+                         const Decimal& captured, bool withOrder) {
+    return QStringLiteral("爆数，") + quotaLabel +
+           (withOrder ? QStringLiteral("订单【%1】").arg(order) : QString()) +
+           QStringLiteral("总数：%1 已经入数：%2 剩余数：%3")
+               .arg(limit)
+               .arg(captured.toString(), (Decimal::fromInt(limit) - captured).toString());
+}
+
+// A ticket as the checks see it: from a scan or typed by bundle number.
+struct CaptureCore::Ticket {
+    QString head;
+    QString order, style;
+    int process = 0;
+    int bundle = 0;  // 90000 + lay for a whole lay
+    qint64 tiaoMa = 0;
+    bool byNumber = false;  // typed in bundle mode: refusals are prompts
+    int lay() const { return bundle - kWholeLayBase; }
+};
+
+QList<Employee> CaptureCore::findWorkers(const QString& text) {
+    const QString t = text.trimmed();
+    QList<Employee> out;
+    if (t.isEmpty())
+        return out;
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT e.emp_no, e.emp_name, d.DEPT_NAME FROM employee e LEFT JOIN "
+                       "Department d ON d.DEPT_NO = e.dept_no WHERE e.emp_no = ? OR e.emp_name "
+                       "LIKE ? ESCAPE '!' ORDER BY e.emp_no"),
+        {t, likePrefix(t)});
+    for (int r = 0; r < rows.size(); ++r) {
+        Employee e;
+        e.number = rows.text(r, "emp_no").trimmed();
+        e.name = rows.text(r, "emp_name").trimmed();
+        e.department = rows.text(r, "DEPT_NAME").trimmed();
+        if (e.number == t)
+            return {e};
+        out << e;
+    }
+    return out;
+}
+
+bool CaptureCore::hasProcess(const QString& style, const QString& processText) {
+    const QString p = processText.trimmed();
+    if (!allDigits(p) || p.size() > 3)
+        return false;
+    return conn_
+        .scalar(QStringLiteral("SELECT 1 FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
+                {style.trimmed(), p.toInt()})
+        .isValid();
+}
+
+CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& request) {
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return refusal({}, false, CaptureField::TM);
+    if (s.size() < kTicketCodeMinLength) {
+        const QList<Employee> found = findWorkers(s);
+        if (found.isEmpty())
+            return refusal(QStringLiteral("工号无效"), true, CaptureField::TM);
+        CaptureOutcome o;
+        o.kind = CaptureOutcome::Worker;
+        o.worker = found.first();
+        o.focus = CaptureField::TM;
+        return o;
+    }
+    if (request.workerName.trimmed().isEmpty() ||
+        gbk::byteLength(request.worker.trimmed()) > kMaxWorkerBytes)
+        return refusal(QStringLiteral("工号无效"), true, CaptureField::TM);
+    QStringList warnings;
+    if (request.listDate.isValid() && request.listDate != request.date)
+        warnings << QStringLiteral("时间发生变化");
+    const QString invalid = QStringLiteral("条码订单号无效");
+    auto withWarnings = [&](CaptureOutcome o) {
+        o.warnings = warnings + o.warnings;
+        return o;
+    };
+    if (s.size() <= kTicketCodeMaxLength && !allDigits(s))
+        return withWarnings(refusal(invalid, true, CaptureField::TM));
+    TicketCode code;
+    try {
+        code = parseTicketCode(s);
+    } catch (const TicketCodeError& e) {
+        return withWarnings(refusal(e.message(), true, CaptureField::TM));
+    }
+    Ticket t;
+    t.head = code.headText();
+    db::Transaction tx(conn_);
+    conn_.lockKey(db::orderLockKey(t.head));
+    const auto order = findTicketOrder(conn_, code.head);
+    if (!order)
+        return withWarnings(refusal(invalid, true, CaptureField::TM));
+    try {
+        decodeLegacy(code, order->order, order->processCount);
+    } catch (const TicketCodeError& e) {
+        return withWarnings(refusal(e.message(), true, CaptureField::TM));
+    }
+    t.order = order->order;
+    t.style = order->style;
+    t.process = code.process;
+    t.bundle = code.bundle;
+    t.tiaoMa = code.tiaoMa;
+    CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
+    if (o.kind == CaptureOutcome::Stored && !committed(tx))
+        o = saveFailed(CaptureField::TM);
+    o.scanShown = code.normalized();
+    return withWarnings(o);
+}
+
+CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEntry,
+                                   const QString& processText, const QString& bundleText,
+                                   const CaptureRequest& request) {
+    const QString p = processText.trimmed(), b = bundleText.trimmed();
+    if (p.isEmpty() || b.isEmpty())
+        return refusal({}, false, CaptureField::ZH, true);
+    const QString order = OrderPart(orderEntry).trimmed();
+    if (request.workerName.trimmed().isEmpty() ||
+        gbk::byteLength(request.worker.trimmed()) > kMaxWorkerBytes)
+        return refusal(QStringLiteral("工号无效"), false, CaptureField::None, true);
+    if (style.trimmed().isEmpty())
+        return refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::None, true);
+    QStringList warnings;
+    if (request.listDate.isValid() && request.listDate != request.date)
+        warnings << QStringLiteral("时间发生变化");
+    auto withWarnings = [&](CaptureOutcome o) {
+        o.warnings = warnings + o.warnings;
+        return o;
+    };
+    // Typed fields hold at most 3 and 5 digits: a longer bundle would read as another lay.
+    if (!allDigits(p) || p.size() > 3)
+        return withWarnings(
+            refusal(QStringLiteral("查无工序号：") + p, false, CaptureField::GXH, true));
+    if (!allDigits(b) || b.size() > 5)
+        return withWarnings(
+            refusal(QStringLiteral("查无扎号：") + b, false, CaptureField::ZH, true));
+    const auto ref = orderlists::findOrder(conn_, order);
+    if (!ref || !db::isValidOrderHead(ref->head))
+        return withWarnings(
+            refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true));
+    Ticket t;
+    t.head = ref->head;
+    t.order = ref->number;
+    t.style = style.trimmed();
+    t.process = p.toInt();
+    t.bundle = b.toInt();
+    t.byNumber = true;
+    db::Transaction tx(conn_);
+    conn_.lockKey(db::orderLockKey(t.head));
+    // Renamed or deleted by another desktop before the lock was ours.
+    const auto again = findTicketOrder(conn_, t.head.toLongLong());
+    if (!again || again->order != t.order)
+        return withWarnings(
+            refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true));
+    CaptureOutcome o;
+    if (t.bundle > kWholeLayBase) {
+        o = captureLay(t, request);
+    } else {
+        // Composed as a ticket's suffix; 90000 itself is a bundle number no ticket carries.
+        t.tiaoMa = qint64(t.process + 500) * 100000 + t.bundle;
+        o = captureTicket(t, request);
+    }
+    if (o.kind == CaptureOutcome::Stored && !committed(tx))
+        o = saveFailed(CaptureField::ZH);
+    return withWarnings(o);
+}
+
+namespace {
+
+// What the checks read of one ticket under the order's lock, in one statement.
+struct TicketState {
+    bool found = false;  // the order still has this head
+    bool approved = false;
+    qint64 cycle = 0;
+    QDate started, ended;
+    bool hasUnit = false;  // the bundle, or any bundle of the lay
+    Decimal unitPieces;
+    QString colour, size;
+    bool hasProcess = false;
+    QString processName, rate, printType;
+    qint64 quota = 0;
+    bool inRange = true;
+    bool voided = false;
+    Decimal used;      // this ticket's captures and limit row
+    Decimal captured;  // the process's captures
+    qint64 limit = 0;
+    qint64 running = 0;
+};
+
+TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
+                      int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
+    const QString c = db::bundleTable(head), t = db::ticketTable(head);
+    const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
+    db::Params params;
+    QString unit;
+    if (wholeLay) {
+        unit = QStringLiteral(
+                   "(SELECT COUNT(*) FROM %1 WHERE ChuangHao = ?) AS units, (SELECT "
+                   "SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?) AS pieces, NULL AS colour, NULL "
+                   "AS size, %2 AS running, ")
+                   .arg(c, runningTiaoMaSql(t));
+        params << bundle - kWholeLayBase << bundle - kWholeLayBase;
+    } else {
+        unit = QStringLiteral(
+                   "(SELECT COUNT(*) FROM %1 WHERE ZhaHao = ?) AS units, (SELECT "
+                   "ShuLiang FROM %1 WHERE ZhaHao = ?) AS pieces, (SELECT SeHao FROM "
+                   "%1 WHERE ZhaHao = ?) AS colour, (SELECT ChiMa FROM %1 WHERE ZhaHao "
+                   "= ?) AS size, 0 AS running, ")
+                   .arg(c);
+        params << bundle << bundle << bundle << bundle;
+    }
+    const bool rangeWanted = r.cutDateCheck;
+    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
+    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
+    const QString range =
+        rangeWanted && from.isValid() && to.isValid()
+            ? QStringLiteral(
+                  "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
+                  "f.RiQi >= ? AND f.RiQi <= ?)")
+            : QStringLiteral("0");
+    if (range != QLatin1String("0"))
+        params << from << to;
+    const QString sql =
+        QStringLiteral(
+            "SELECT d.WanCheng AS approved, d.SCRiQi AS cycle, d.KaiShiRiQi AS started, "
+            "d.JieShuRiQi AS ended, %1"
+            "s.GongXuHao AS process, s.GongXuMing AS pname, s.%2 AS rate, s.DYLX AS ptype, "
+            "s.QuotaGX AS quota, %3 AS inrange, "
+            "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
+            "AS voided, "
+            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
+            "AS used, "
+            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ShuLiang > 0) AS captured, "
+            "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN (SELECT SUM(ShuLiang) FROM %4 WHERE "
+            "GongXu = s.QuotaGX AND ShuLiang > 0) ELSE (SELECT SUM(ShuLiang) FROM %5) END AS lim "
+            "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? "
+            "WHERE d.TiaoMaHead = ?")
+            .arg(unit, rate, range, t, c);
+    params << process << bundle << process << bundle << process << style << process
+           << head.toLongLong();
+    const db::Rows rows = conn.query(sql, params);
+    TicketState s;
+    if (rows.isEmpty())
+        return s;
+    s.found = true;
+    s.approved = rows.integer(0, "approved") != 0;
+    s.cycle = rows.integer(0, "cycle");
+    s.started = rows.date(0, "started");
+    s.ended = rows.date(0, "ended");
+    s.hasUnit = rows.integer(0, "units") > 0;
+    s.unitPieces = Decimal::fromVariant(rows.value(0, "pieces"));
+    s.colour = rows.text(0, "colour").trimmed();
+    s.size = rows.text(0, "size").trimmed();
+    s.hasProcess = !rows.value(0, "process").isNull();
+    s.processName = rows.text(0, "pname").trimmed();
+    s.rate = Rate::fromVariant(rows.value(0, "rate")).toString();
+    s.printType = rows.text(0, "ptype").trimmed();
+    s.quota = rows.integer(0, "quota");
+    s.inRange = !rangeWanted || rows.integer(0, "inrange") > 0;
+    s.voided = rows.integer(0, "voided") > 0;
+    s.used = Decimal::fromVariant(rows.value(0, "used"));
+    s.captured = Decimal::fromVariant(rows.value(0, "captured"));
+    s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, "lim")));
+    s.running = rows.integer(0, "running");
+    return s;
+}
+
+bool cycleExceeded(const TicketState& s, const QDate& today) {
+    // An order without a first capture has not started: nothing can be late.
+    return s.cycle > 0 && s.started.isValid() && s.started.daysTo(today) > s.cycle;
+}
+
+QString quotaLabel(qint64 quota) {
+    return quota > 0 ? QStringLiteral("限额工序【%1】").arg(quota) : QString();
+}
+
+}  // namespace
+
+QList<EarlierCapture> CaptureCore::earlierCaptures(const Ticket& t, bool withDeleted) {
+    const QString workers =
+        withDeleted ? QStringLiteral(
+                          "(SELECT emp_no AS no, emp_name AS nm FROM employee UNION "
+                          "SELECT SaveGongHao, DelName FROM DelGongHao)")
+                    : QStringLiteral("(SELECT emp_no AS no, emp_name AS nm FROM employee)");
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT t.GongHao, e.nm, t.GongXu, t.ZhaHao, t.ShuLiang, t.RiQi, t.TiaoMa, "
+                       "t.Code, t.JiaGeFlag FROM %1 t JOIN %2 e ON e.no = t.GongHao WHERE "
+                       "t.GongXu = ? AND t.ZhaHao = ? ORDER BY t.Code")
+            .arg(db::ticketTable(t.head), workers),
+        {t.process, t.bundle});
+    QList<EarlierCapture> out;
+    for (int r = 0; r < rows.size(); ++r) {
+        EarlierCapture e;
+        e.worker = rows.text(r, "GongHao").trimmed();
+        e.workerName = rows.text(r, "nm").trimmed();
+        e.order = t.order;
+        e.style = t.style;
+        e.process = int(rows.integer(r, "GongXu"));
+        e.bundle = int(rows.integer(r, "ZhaHao"));
+        e.pieces = rows.decimal(r, "ShuLiang");
+        e.date = rows.date(r, "RiQi");
+        e.bundleTable = db::bundleTable(t.head);
+        e.ticketTable = db::ticketTable(t.head);
+        e.tiaoMa = rows.integer(r, "TiaoMa");
+        e.code = rows.integer(r, "Code");
+        e.priceLevel = int(rows.integer(r, "JiaGeFlag"));
+        out << e;
+    }
+    return out;
+}
+
+namespace {
+
+// Stores the capture inside the open, locked transaction: both order dates widened, then the
+// row, whose Code the insert gives back. The dates were read under the same lock, so the update
+// is left out only when it would change nothing.
+void store(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
+           const TicketState& s) {
+    const bool widen =
+        !s.started.isValid() || s.started > row.date || !s.ended.isValid() || s.ended < row.date;
+    if (widen)
+        conn.exec(
+            QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
+                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
+                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
+                           "WHERE DingDanHao = ?"),
+            {row.date, row.date, row.date, row.date, row.order});
+    row.code = conn.insertReturningId(
+        QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
+                       "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %2)")
+            .arg(db::ticketTable(head), conn.dialect().now()),
+        {row.tiaoMa, row.worker, row.bundle, row.process, row.pieces.toVariant(), row.priceLevel,
+         row.date, user});
+}
+
+}  // namespace
+
+CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest& r) {
+    const bool typed = t.byNumber;
+    const TicketState s =
+        readState(conn_, t.head, t.style, t.process, t.bundle, false, r.priceLevel, r);
+    const QString order = t.order;
+    if (!s.found)
+        return typed
+                   ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
+                   : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM);
+    // Bar-code refusals are lines of the error list; typed ones prompts at their field.
+    auto refuse = [&](const QString& scanned, const QString& typedText, bool clearScan,
+                      CaptureField field) {
+        return typed ? refusal(typedText, false, field, true)
+                     : refusal(scanned, clearScan, CaptureField::TM);
+    };
+    if (!s.hasUnit)
+        return refuse(QStringLiteral("订单【%1】查无扎号: %2").arg(order).arg(t.bundle),
+                      QStringLiteral("查无扎号：%1").arg(t.bundle), true, CaptureField::ZH);
+    if (s.unitPieces.isZero())
+        return refuse(QStringLiteral("订单【%1】扎号菲票丢失: %2").arg(order).arg(t.bundle),
+                      QStringLiteral("扎号菲票丢失: %1").arg(t.bundle), true, CaptureField::ZH);
+    if (!s.hasProcess)
+        return refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process),
+                      QStringLiteral("查无工序号：%1").arg(t.process), true, CaptureField::GXH);
+    if (r.blockUnnamed && s.processName.isEmpty())
+        return refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"),
+                      QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"), true,
+                      CaptureField::GXH);
+    if (!s.inRange) {
+        const QString m = QStringLiteral("该裁单在裁床日期有效范围之外,") + r.rangeStart.trimmed() +
+                          QStringLiteral("到") + r.rangeEnd.trimmed();
+        return refuse(m, m, true, CaptureField::ZH);
+    }
+    if (s.approved)
+        return refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order),
+                      QStringLiteral("该订单已核定，不能进行入菲操作"), false, CaptureField::DDH);
+    if (cycleExceeded(s, r.today))
+        return refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"),
+                      QStringLiteral("此菲超过生产周期，请到浏览订单查看"), false,
+                      CaptureField::DDH);
+    if (s.printType == QStringLiteral("整床单张菲") && t.bundle < kWholeLayBase)
+        return refuse(QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"),
+                      QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"), false,
+                      CaptureField::ZH);
+    if (!typed && s.voided)
+        return refuse(QStringLiteral("此条码已作废，不能入菲，只可以用[扎号入菲]或[数量入菲]"), {},
+                      false, CaptureField::TM);
+    if (s.used >= s.unitPieces) {
+        CaptureOutcome o;
+        o.earlier = earlierCaptures(t, true);
+        o.kind = o.earlier.isEmpty() ? CaptureOutcome::Refused : CaptureOutcome::Listed;
+        if (o.earlier.isEmpty())
+            o.message = QStringLiteral("此菲已无剩余数量,不能入菲");
+        o.clearField = !typed;
+        o.focus = typed ? CaptureField::ZH : CaptureField::TM;
+        return o;
+    }
+    const Decimal pieces = s.unitPieces - s.used;
+    if (Decimal::fromInt(s.limit) < s.captured + pieces)
+        return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured),
+                      overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured, false),
+                      false, CaptureField::ZH);
+    CaptureOutcome o;
+    CapturedRow& row = o.row;
+    row.worker = r.worker.trimmed();
+    row.workerName = r.workerName.trimmed();
+    row.order = order;
+    row.style = t.style;
+    row.process = t.process;
+    row.processName = s.processName;
+    row.rate = s.rate;
+    row.bundle = t.bundle;
+    row.colour = s.colour;
+    row.size = s.size;
+    row.pieces = pieces;
+    row.date = r.date;
+    row.tiaoMa = t.tiaoMa;
+    row.priceLevel = r.priceLevel;
+    try {
+        store(conn_, t.head, row, r.user, s);
+    } catch (const Error&) {
+        return saveFailed(typed ? CaptureField::ZH : CaptureField::TM);
+    }
+    o.kind = CaptureOutcome::Stored;
+    o.clearField = true;
+    o.focus = typed ? CaptureField::ZH : CaptureField::TM;
+    return o;
+}
+
+CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r) {
+    const bool typed = t.byNumber;
+    const QString order = t.order;
+    // Lay refusals are lines of the error list in both modes; bundle mode empties the bundle.
+    const CaptureField field = typed ? CaptureField::ZH : CaptureField::TM;
+    auto refuse = [&](const QString& m, bool clearScan, CaptureField typedField) {
+        return typed ? refusal(m, true, typedField) : refusal(m, clearScan, CaptureField::TM);
+    };
+    const TicketState s =
+        readState(conn_, t.head, t.style, t.process, t.bundle, true, r.priceLevel, r);
+    if (!s.found)
+        return typed
+                   ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
+                   : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM);
+    if (!s.hasUnit || t.lay() < 1)
+        return refuse(QStringLiteral("订单【%1】查无床号: %2").arg(order).arg(t.lay()), true,
+                      field);
+    if (s.unitPieces.isZero())
+        return refuse(QStringLiteral("订单【%1】床号菲票丢失: %2").arg(order).arg(t.lay()), true,
+                      field);
+    if (!s.hasProcess)
+        return refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process), true,
+                      field);
+    if (r.blockUnnamed && s.processName.isEmpty())
+        return refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"), true,
+                      CaptureField::GXH);
+    if (s.approved)
+        return refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order), false,
+                      field);
+    if (cycleExceeded(s, r.today))
+        return refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"), false, field);
+    if (s.used >= s.unitPieces) {
+        CaptureOutcome o;
+        o.earlier = earlierCaptures(t, false);
+        o.kind = o.earlier.isEmpty() ? CaptureOutcome::Refused : CaptureOutcome::Listed;
+        if (o.earlier.isEmpty())
+            o.message = QStringLiteral("此菲已无剩余数量,不能入菲");
+        o.clearField = true;
+        o.focus = field;
+        return o;
+    }
+    const Decimal pieces = s.unitPieces - s.used;
+    if (Decimal::fromInt(s.limit) < s.captured + pieces)
+        return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured), true,
+                      field);
+    CaptureOutcome o;
+    CapturedRow& row = o.row;
+    row.worker = r.worker.trimmed();
+    row.workerName = r.workerName.trimmed();
+    row.order = order;
+    row.style = t.style;
+    row.process = t.process;
+    row.processName = s.processName;
+    row.rate = s.rate;
+    row.bundle = t.bundle;
+    row.pieces = pieces;
+    row.date = r.date;
+    row.tiaoMa = s.running;
+    row.priceLevel = r.priceLevel;
+    try {
+        store(conn_, t.head, row, r.user, s);
+    } catch (const Error&) {
+        return saveFailed(field);
+    }
+    o.kind = CaptureOutcome::Stored;
+    o.clearField = true;
+    o.focus = field;
+    return o;
+}
+
+}  // namespace quillon

@@ -1,0 +1,872 @@
+#include "capture/tftmrf.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "capture/capturecorrections.h"
+#include "capture/tfjstj.h"
+#include "domain/orders.h"
+#include "orders/orderlists.h"
+#include "shell/appstate.h"
+#include "shell/controls.h"
+#include "shell/flags.h"
+#include "shell/formkit.h"
+#include "shell/permissions.h"
+
+namespace quillon {
+
+namespace {
+
+const QString kTitle = QStringLiteral("条码入菲");
+
+const QStringList kListHeaders = {
+    QStringLiteral("行号"),     QStringLiteral("工号"),   QStringLiteral("姓名"),
+    QStringLiteral("订单号"),   QStringLiteral("款号"),   QStringLiteral("工序号"),
+    QStringLiteral("工序名称"), QStringLiteral("工价"),   QStringLiteral("扎号"),
+    QStringLiteral("颜色"),     QStringLiteral("尺码"),   QStringLiteral("数量"),
+    QStringLiteral("日期"),     QStringLiteral("条形码"), QStringLiteral("随机数")};
+const QList<int> kDesignWidths = {40, 60, 60, 80, 80, 50, 90, 50, 50, 50, 50, 50, 80, 80, 1};
+
+const QStringList kErrorHeaders = {
+    QStringLiteral("行号"),   QStringLiteral("工号"), QStringLiteral("姓名"),
+    QStringLiteral("订单号"), QStringLiteral("款号"), QStringLiteral("工序号"),
+    QStringLiteral("扎号"),   QStringLiteral("数量"), QStringLiteral("日期")};
+// The capture-list column each error-list column shares its width with.
+const QList<int> kErrorWidthFrom = {0, 1, 2, 3, 4, 5, 8, 11, 12};
+
+// The hidden values of an error-list row that lists an earlier capture.
+enum HiddenRole {
+    BundleTableRole = Qt::UserRole + 1,
+    TicketTableRole,
+    TiaoMaRole,
+    CodeRole,
+    PriceLevelRole
+};
+
+QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
+    auto* item = new QTableWidgetItem(text);
+    item->setTextAlignment(align | Qt::AlignVCenter);
+    return item;
+}
+
+QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxDigits) {
+    QLineEdit* e = kit::edit(parent, name, maxDigits);
+    e->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), e));
+    return e;
+}
+
+}  // namespace
+
+TFtmrf::TFtmrf(const WindowContext& context)
+    : QuillonForm(kTitle, context.owner), context_(context) {
+    kit::setUp(this, "Ftmrf", kTitle);
+    GH = kit::edit(this, "GH", 20);
+    GHS = kit::button<TXPButton>(this, "GHS", QStringLiteral("..."), this, &TFtmrf::GHSClick);
+    XM = kit::edit(this, "XM");
+    BM = kit::edit(this, "BM");
+    for (QLineEdit* e : {XM, BM}) {
+        e->setReadOnly(true);
+        e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0DCC0; }"));
+    }
+    RQ = new QDateEdit(this);
+    RQ->setObjectName(QStringLiteral("RQ"));
+    RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    RQ->setCalendarPopup(true);
+    KH = new QComboBox(this);
+    KH->setObjectName(QStringLiteral("KH"));
+    KH->setEditable(true);
+    DDH = new QComboBox(this);
+    DDH->setObjectName(QStringLiteral("DDH"));
+    DDH->setEditable(true);
+    GXH = digitsEdit(this, "GXH", 3);
+    ZH = digitsEdit(this, "ZH", 5);
+    TML = kit::named<QLabel>(this, "TML", QStringLiteral("条码"));
+    TM = kit::edit(this, "TM");
+
+    StringGrid1 = kit::grid(this, "StringGrid1", {.headers = kListHeaders, .numbered = false});
+    StringGrid1->setStyleSheet(
+        QStringLiteral("QTableWidget { alternate-background-color: "
+                       "rgb(227, 254, 218); }"));
+    for (int c = 0; c < cCount; ++c)
+        StringGrid1->setColumnWidth(c, ScaleSize(kDesignWidths[c]));
+    designWidths_ = kDesignWidths;
+    XGSL = kit::edit(StringGrid1->viewport(), "XGSL", 9);
+    BC_SL = kit::button<TXPButton>(StringGrid1->viewport(), "BC_SL", QStringLiteral("保存"), this,
+                                   &TFtmrf::BC_SLClick);
+    FQ_SL = kit::button<TXPButton>(StringGrid1->viewport(), "FQ_SL", QStringLiteral("放弃"), this,
+                                   &TFtmrf::FQ_SLClick);
+    BC_SL->hide();
+    FQ_SL->hide();
+
+    GroupBox1 = kit::named<QGroupBox>(this, "GroupBox1");
+    StringGrid2 =
+        kit::grid(GroupBox1, "StringGrid2", {.headers = kErrorHeaders, .numbered = false});
+    Label1 = kit::named<QLabel>(GroupBox1, "Label1",
+                                QStringLiteral("【改为当前职员】后不能恢复\n只能删除后重新入菲。"));
+    GWDQZY = kit::button<TXPButton>(GroupBox1, "GWDQZY", QStringLiteral("改为当前职员"), this,
+                                    &TFtmrf::GWDQZYClick);
+    YC = kit::button<TXPButton>(GroupBox1, "YC", QStringLiteral("隐藏(H)"), this, &TFtmrf::YCClick);
+    QK = kit::button<TXPButton>(GroupBox1, "QK", QStringLiteral("清空(C)"), this, &TFtmrf::QKClick);
+    auto* errorLayout = new QGridLayout(GroupBox1);
+    errorLayout->addWidget(StringGrid2, 0, 0, 1, 4);
+    errorLayout->addWidget(Label1, 1, 0);
+    errorLayout->addWidget(GWDQZY, 1, 1);
+    errorLayout->addWidget(YC, 1, 2);
+    errorLayout->addWidget(QK, 1, 3);
+    GroupBox1->hide();
+
+    RFRL = kit::named<QLabel>(this, "RFRL");
+    TMRF =
+        kit::button<TXPButton>(this, "TMRF", QStringLiteral("扎号入菲"), this, &TFtmrf::TMRFClick);
+    XSCW =
+        kit::button<TXPButton>(this, "XSCW", QStringLiteral("显示错误"), this, &TFtmrf::XSCWClick);
+    JSTJ =
+        kit::button<TXPButton>(this, "JSTJ", QStringLiteral("结算条件"), this, &TFtmrf::JSTJClick);
+    SC = kit::button<TXPButton>(this, "SC", QStringLiteral("删除(Del)"), this, &TFtmrf::SCClick);
+    BC = kit::button<TXPButton>(this, "BC", QStringLiteral("保存(S)"), this, &TFtmrf::BCClick);
+    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
+    GJ_Group = kit::named<QGroupBox>(this, "GJ_Group");
+    GJ1 = kit::named<QRadioButton>(GJ_Group, "GJ1", QStringLiteral("工价一"));
+    GJ2 = kit::named<QRadioButton>(GJ_Group, "GJ2", QStringLiteral("工价二"));
+    GJ3 = kit::named<QRadioButton>(GJ_Group, "GJ3", QStringLiteral("工价三"));
+    GJ1->setChecked(true);
+    auto* levels = new QHBoxLayout(GJ_Group);
+    for (QRadioButton* b : {GJ1, GJ2, GJ3})
+        levels->addWidget(b);
+    // The program's buttons have no size of their own: the design sizes.
+    for (TXPButton* b : {TMRF, XSCW, JSTJ, SC, BC, TC, GWDQZY, YC, QK})
+        b->setFixedSize(ScaleSize(b == GWDQZY ? 100 : 80), ScaleSize(28));
+    GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
+    for (TXPButton* b : {BC_SL, FQ_SL})
+        b->setFixedSize(ScaleSize(40), ScaleSize(22));
+    KSRQ = kit::named<QLabel>(this, "KSRQ");
+    JSRQ = kit::named<QLabel>(this, "JSRQ");
+    KSRQ->hide();
+    JSRQ->hide();
+
+    auto* worker = new QHBoxLayout;
+    worker->addWidget(new QLabel(QStringLiteral("工号"), this));
+    worker->addWidget(GH);
+    worker->addWidget(GHS);
+    worker->addWidget(new QLabel(QStringLiteral("姓名"), this));
+    worker->addWidget(XM);
+    worker->addWidget(new QLabel(QStringLiteral("部门"), this));
+    worker->addWidget(BM);
+    worker->addWidget(new QLabel(QStringLiteral("日期"), this));
+    worker->addWidget(RQ);
+    auto* inputs = new QHBoxLayout;
+    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款号"), KH},
+                                                                 {QStringLiteral("订单号"), DDH},
+                                                                 {QStringLiteral("工序号"), GXH},
+                                                                 {QStringLiteral("扎号"), ZH}}) {
+        auto* label = new QLabel(caption, this);
+        label->setProperty("bundleInput", true);
+        inputs->addWidget(label);
+        inputs->addWidget(w, 1);
+    }
+    inputs->addWidget(TML);
+    inputs->addWidget(TM, 3);
+    auto* bottom = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{TMRF, XSCW, JSTJ, RFRL, GJ_Group})
+        bottom->addWidget(w);
+    bottom->addStretch();
+    for (QWidget* w : std::initializer_list<QWidget*>{SC, BC, TC})
+        bottom->addWidget(w);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(worker);
+    main->addLayout(inputs);
+    main->addWidget(StringGrid1, 3);
+    main->addWidget(GroupBox1, 2);
+    main->addLayout(bottom);
+
+    formLayout().keepGrid(StringGrid1);
+    QList<int> hideable;
+    for (int c = cWorker; c <= cTiaoMa; ++c)
+        hideable << c;
+    if (QMenu* menu = formLayout().addColumnMenu(hideable)) {
+        QAction* defaults = menu->addAction(QStringLiteral("恢复默认"));
+        defaults->setObjectName(QStringLiteral("RestoreDefault"));
+        connect(defaults, &QAction::triggered, this, &TFtmrf::restoreDesignWidths);
+    }
+    StringGrid1->setColumnHidden(cCode, true);
+
+    kit::shortcut(this, "Ctrl+S", &TFtmrf::BCClick);
+    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+    for (QObject* o : std::initializer_list<QObject*>{GH, TM, GXH, ZH, StringGrid1, KH, DDH})
+        o->installEventFilter(this);
+    connect(GH, &QLineEdit::textChanged, this, [this] {
+        XM->clear();
+        BM->clear();
+    });
+    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
+        if (!filling_)
+            orderChanged();
+    });
+    connect(KH, &QComboBox::currentTextChanged, this, [this] {
+        if (!filling_)
+            styleChanged();
+    });
+    connect(GXH, &QLineEdit::textChanged, this, [this] { ZH->setEnabled(false); });
+    connect(XGSL, &QLineEdit::textEdited, this, [this] {
+        if (!rows_.isEmpty() && !editing_)
+            setEditState(true);
+    });
+    connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                const int e = int(kErrorWidthFrom.indexOf(column));
+                if (e >= 0)
+                    StringGrid2->setColumnWidth(e, width);
+                placeQuantityBox();
+            });
+    connect(StringGrid2->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) {
+                if (column < kErrorWidthFrom.size() &&
+                    StringGrid1->columnWidth(kErrorWidthFrom[column]) != width)
+                    StringGrid1->setColumnWidth(kErrorWidthFrom[column], width);
+            });
+    connect(StringGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &TFtmrf::placeQuantityBox);
+    ZH->setEnabled(false);
+    resize(ScaleSize(900), ScaleSize(560));
+}
+
+// ---- showing --------------------------------------------------------------------------------
+
+void TFtmrf::restoreValues(const db::LayoutRow& row) {
+    const QDate remembered = QDate::fromString(row.memory.left(10), Qt::ISODate);
+    if (remembered.isValid() && CaptureDateMode(context_.state().ConfiguredFlags) == u'1')
+        RQ->setDate(remembered);
+    KSRQ->setText(row.memory.mid(10, 10).trimmed());
+    JSRQ->setText(row.memory.mid(20, 10).trimmed());
+}
+
+void TFtmrf::storeValues(db::LayoutRow& row) {
+    row.memory = RQ->date().toString(Qt::ISODate) + KSRQ->text().leftJustified(10, u' ', true) +
+                 JSRQ->text().leftJustified(10, u' ', true);
+    row.a.remove(cCode);
+}
+
+void TFtmrf::showEvent(QShowEvent* e) {
+    if (e->spontaneous()) {
+        QuillonForm::showEvent(e);
+        return;
+    }
+    const AppState& st = context_.state();
+    // The working day unless the layout remembers a date and the setting keeps it.
+    RQ->setDate(QDate::fromString(st.workingDate(), Qt::ISODate));
+    QuillonForm::showEvent(e);
+    for (int c = 0; c < kErrorWidthFrom.size(); ++c)
+        StringGrid2->setColumnWidth(c, StringGrid1->columnWidth(kErrorWidthFrom[c]));
+    StringGrid1->setColumnHidden(cCode, true);
+    fillLists();
+    GJ_Group->setVisible(MultiPrice(st.ConfiguredFlags));
+    RFRL->setText(QStringLiteral("入菲人 ") + st.currentUser());
+    if (CutDateCheck(st.ConfiguredFlags) && KSRQ->text().isEmpty())
+        kit::prompt(QStringLiteral("请先在【结算条件】指定裁床日期"), context_.ui());
+    JSTJ->setEnabled(hasRight(st.UserPermission, rights::BarcodeCaptureTerms));
+    GWDQZY->setEnabled(hasRight(st.UserPermission, rights::BarcodeCaptureChangeWorker));
+    if (context_.mode == QLatin1String("ZHRF")) {
+        setWindowTitle(QStringLiteral("扎号入菲"));
+        TMRF->hide();
+        setBarcodeMode(false);
+    } else {
+        setBarcodeMode(true);
+        GH->setFocus();
+    }
+    showList();
+}
+
+void TFtmrf::fillLists() {
+    guarded([this] {
+        db::Connection& conn = context_.db();
+        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
+        filling_ = true;
+        KH->clear();
+        DDH->clear();
+        KH->setEnabled(styleFirst);
+        KH->setStyleSheet(styleFirst ? QString()
+                                     : QStringLiteral("QComboBox { background: #C0DCC0; }"));
+        const auto latest = orderlists::latestOrder(conn, false);
+        if (styleFirst) {
+            KH->addItems(orderlists::styles(conn, false));
+            KH->setCurrentText(latest ? latest->style : QString());
+            for (const QString& o : orderlists::ordersOfStyle(conn, KH->currentText()))
+                DDH->addItem(orderEntry(o));
+            for (int i = 0; i < DDH->count(); ++i)
+                if (latest && OrderPart(DDH->itemText(i)).trimmed() == latest->number)
+                    DDH->setCurrentIndex(i);
+        } else {
+            DDH->addItems(orderlists::orders(conn, false));
+            DDH->setCurrentText(latest ? latest->number : QString());
+        }
+        filling_ = false;
+        orderChanged();
+    });
+    filling_ = false;
+}
+
+QString TFtmrf::orderEntry(const QString& order) const {
+    return ShowOrderLays(context_.state().ConfiguredFlags) ? OrderWithLays(context_.db(), order)
+                                                           : order;
+}
+
+void TFtmrf::orderChanged() {
+    ZH->setEnabled(false);
+    if (StyleFirst(context_.state().ConfiguredFlags))
+        return;
+    guarded([this] {
+        const auto ref = orderlists::findOrder(context_.db(), OrderPart(DDH->currentText()));
+        filling_ = true;
+        KH->clear();
+        KH->addItem(ref ? ref->style : QString());
+        filling_ = false;
+    });
+    filling_ = false;
+}
+
+void TFtmrf::styleChanged() {
+    guarded([this] {
+        filling_ = true;
+        DDH->clear();
+        if (!KH->currentText().trimmed().isEmpty())
+            for (const QString& o : orderlists::ordersOfStyle(context_.db(), KH->currentText()))
+                DDH->addItem(orderEntry(o));
+        DDH->setCurrentIndex(DDH->count() - 1);
+        filling_ = false;
+        orderChanged();
+    });
+    filling_ = false;
+}
+
+void TFtmrf::setBarcodeMode(bool on) {
+    barcode_ = on;
+    TMRF->setCaption(on ? QStringLiteral("扎号入菲") : QStringLiteral("条码入菲"));
+    for (QWidget* w : std::initializer_list<QWidget*>{KH, DDH, GXH, ZH})
+        w->setVisible(!on);
+    for (QLabel* l : findChildren<QLabel*>())
+        if (l->property("bundleInput").toBool())
+            l->setVisible(!on);
+    TML->setVisible(on);
+    TM->setVisible(on);
+}
+
+void TFtmrf::TMRFClick() {
+    setBarcodeMode(!barcode_);
+    if (barcode_)
+        TM->setFocus();
+    else if (KH->isEnabled())
+        KH->setFocus();
+    else
+        DDH->setFocus();
+}
+
+// ---- keys -----------------------------------------------------------------------------------
+
+bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QuillonForm::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enter = kit::isEnterPress(event);
+    if (watched == StringGrid1) {
+        // Delete removes a capture only from the list; in a field it erases a character.
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+            SCClick();
+            return true;
+        }
+        if (enter) {
+            focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
+            return true;
+        }
+        return false;
+    }
+    // A scanner types digits; anything else typed replaces the whole scan.
+    if (watched == TM && !enter && !key->text().isEmpty() && key->text().at(0).isPrint() &&
+        !key->text().at(0).isDigit())
+        TM->selectAll();
+    if (!enter)
+        return false;
+    if (watched == TM) {
+        if (TM->text().trimmed().size() > 16)
+            TM->selectAll();
+        else
+            Button1Click();
+        return true;
+    }
+    if (watched == GH) {
+        GHEnter();
+        return true;
+    }
+    if (watched == KH) {
+        if (!KH->currentText().trimmed().isEmpty()) {
+            DDH->setFocus();
+            DDH->lineEdit()->selectAll();
+        }
+        return true;
+    }
+    if (watched == DDH) {
+        if (!DDH->currentText().trimmed().isEmpty())
+            kit::focusAll(GXH);
+        return true;
+    }
+    if (watched == GXH) {
+        GXHEnter();
+        return true;
+    }
+    if (watched == ZH) {
+        ZHEnter();
+        return true;
+    }
+    return false;
+}
+
+// ---- the worker -----------------------------------------------------------------------------
+
+void TFtmrf::GHEnter() {
+    if (GH->text().trimmed().isEmpty())
+        return;
+    guarded([this] {
+        const QList<Employee> found = CaptureCore(context_.db()).findWorkers(GH->text());
+        if (found.isEmpty()) {
+            GH->selectAll();
+        } else if (found.size() == 1) {
+            employeeChosen({found[0].number, found[0].name, found[0].department});
+        } else {
+            GHSClick();
+        }
+    });
+}
+
+void TFtmrf::GHSClick() {
+    ShowEmployeeChooser(QStringLiteral("TMRF"), *this);
+}
+
+void TFtmrf::employeeChosen(const ChosenEmployee& chosen) {
+    GH->setText(chosen.number);
+    XM->setText(chosen.name);
+    BM->setText(chosen.department);
+    focusNextInput();
+}
+
+void TFtmrf::focusNextInput() {
+    if (TM->isVisible())
+        kit::focusAll(TM);
+    else if (KH->isEnabled())
+        KH->setFocus();
+    else
+        DDH->setFocus();
+}
+
+// ---- captures -------------------------------------------------------------------------------
+
+int TFtmrf::priceLevel() const {
+    if (!GJ_Group->isVisible())
+        return 1;
+    return GJ1->isChecked() ? 1 : GJ2->isChecked() ? 2 : 3;
+}
+
+CaptureRequest TFtmrf::request() const {
+    const AppState& st = context_.state();
+    CaptureRequest r;
+    r.worker = GH->text().trimmed();
+    r.workerName = XM->text().trimmed();
+    r.date = RQ->date();
+    r.priceLevel = priceLevel();
+    r.user = st.currentUser();
+    r.today = context_.ui().now().date();
+    if (!rows_.isEmpty())
+        r.listDate = rows_.first().row.date;
+    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
+    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
+    r.rangeStart = KSRQ->text();
+    r.rangeEnd = JSRQ->text();
+    return r;
+}
+
+void TFtmrf::Button1Click() {
+    kit::focusAll(TM);
+    if (TM->text().trimmed().isEmpty())
+        return;
+    guarded([this] {
+        const CaptureOutcome o = CaptureCore(context_.db()).scan(TM->text(), request());
+        if (!o.scanShown.isEmpty())
+            TM->setText(o.scanShown);
+        if (o.kind == CaptureOutcome::Worker) {
+            GH->setText(o.worker.number);
+            XM->setText(o.worker.name);
+            BM->setText(o.worker.department);
+            kit::focusAll(TM);
+            return;
+        }
+        apply(o);
+    });
+}
+
+void TFtmrf::GXHEnter() {
+    if (GXH->text().trimmed().isEmpty())
+        return;
+    guarded([this] {
+        if (!CaptureCore(context_.db()).hasProcess(KH->currentText(), GXH->text())) {
+            kit::prompt(QStringLiteral("查无工序：") + GXH->text().trimmed(), context_.ui());
+            kit::focusAll(GXH);
+            return;
+        }
+        ZH->setEnabled(true);
+        kit::focusAll(ZH);
+    });
+}
+
+void TFtmrf::ZHEnter() {
+    kit::focusAll(ZH);
+    if (GXH->text().trimmed().isEmpty() || ZH->text().trimmed().isEmpty())
+        return;
+    guarded([this] {
+        apply(
+            CaptureCore(context_.db())
+                .bundle(KH->currentText(), DDH->currentText(), GXH->text(), ZH->text(), request()));
+    });
+}
+
+void TFtmrf::apply(const CaptureOutcome& o) {
+    for (const QString& w : o.warnings)
+        report(w);
+    switch (o.kind) {
+        case CaptureOutcome::Stored:
+            addCapture(o.row);
+            break;
+        case CaptureOutcome::Listed:
+            listEarlier(o.earlier);
+            break;
+        default:
+            if (o.message.isEmpty())
+                break;
+            if (o.asPrompt)
+                kit::prompt(o.message, context_.ui());
+            else
+                report(o.message);
+    }
+    focusField(o.focus, o.clearField);
+}
+
+QLineEdit* TFtmrf::fieldOf(CaptureField f) const {
+    switch (f) {
+        case CaptureField::TM:
+            return TM;
+        case CaptureField::GH:
+            return GH;
+        case CaptureField::GXH:
+            return GXH;
+        case CaptureField::ZH:
+            return ZH;
+        case CaptureField::KH:
+            return KH->lineEdit();
+        case CaptureField::DDH:
+            return DDH->lineEdit();
+        case CaptureField::None:
+            break;
+    }
+    return nullptr;
+}
+
+void TFtmrf::focusField(CaptureField f, bool clear) {
+    QLineEdit* e = fieldOf(f);
+    if (!e || !e->isVisible())
+        return;
+    if (clear)
+        e->clear();
+    if (e == ZH)
+        ZH->setEnabled(true);
+    kit::focusAll(e);
+}
+
+void TFtmrf::addCapture(const CapturedRow& row) {
+    rows_.prepend({row, int(rows_.size()) + 1});
+    showList();
+    StringGrid1->selectRow(0);
+}
+
+QList<CapturedRow> TFtmrf::captures() const {
+    QList<CapturedRow> out;
+    for (const ListRow& r : rows_)
+        out << r.row;
+    return out;
+}
+
+void TFtmrf::showList() {
+    const int data = std::max<int>(1, int(rows_.size()));
+    StringGrid1->clearContents();
+    StringGrid1->setRowCount(data + 1);
+    Rate rates;
+    Decimal pieces;
+    for (int r = 0; r < rows_.size(); ++r) {
+        const CapturedRow& c = rows_[r].row;
+        const QStringList texts = {QString::number(rows_[r].number),
+                                   c.worker,
+                                   c.workerName,
+                                   c.order,
+                                   c.style,
+                                   QString::number(c.process),
+                                   c.processName,
+                                   c.rate,
+                                   QString::number(c.bundle),
+                                   c.colour,
+                                   c.size,
+                                   c.pieces.toString(),
+                                   c.date.toString(Qt::ISODate),
+                                   QString::number(c.tiaoMa),
+                                   QString::number(c.code)};
+        for (int col = 0; col < cCount; ++col) {
+            const Qt::Alignment a = col == cNo || col == cProcess    ? Qt::AlignHCenter
+                                    : col == cRate || col == cBundle ? Qt::AlignRight
+                                                                     : Qt::AlignLeft;
+            StringGrid1->setItem(r, col, cell(texts[col], a));
+        }
+        rates += Rate::parse(c.rate);
+        pieces += c.pieces;
+    }
+    const int footer = data;
+    StringGrid1->setItem(footer, cNo, cell(QStringLiteral("合计"), Qt::AlignHCenter));
+    StringGrid1->setItem(footer, cRate,
+                         cell(rows_.isEmpty() ? QString() : rates.toString(), Qt::AlignRight));
+    StringGrid1->setItem(footer, cBundle, cell(QString::number(rows_.size()), Qt::AlignRight));
+    StringGrid1->setItem(footer, cPieces, cell(pieces.toString()));
+    XGSL->setText(rows_.isEmpty() ? QString() : rows_.first().row.pieces.toString());
+    placeQuantityBox();
+}
+
+void TFtmrf::placeQuantityBox() {
+    const QRect r = StringGrid1->visualRect(StringGrid1->model()->index(0, cPieces));
+    XGSL->setGeometry(r.x(), r.y(), r.width() + 2, r.height());
+    XGSL->setVisible(!rows_.isEmpty() && !StringGrid1->isColumnHidden(cPieces));
+    BC_SL->move(r.x(), r.bottom() + 2);
+    FQ_SL->move(r.x() + BC_SL->width() + 2, r.bottom() + 2);
+}
+
+// ---- the error list -------------------------------------------------------------------------
+
+void TFtmrf::report(const QString& message) {
+    errors_.prepend({message, std::nullopt, int(errors_.size()) + 1});
+    showErrors();
+}
+
+void TFtmrf::listEarlier(const QList<EarlierCapture>& rows) {
+    for (const EarlierCapture& e : rows)
+        errors_.prepend({QString(), e, int(errors_.size()) + 1});
+    showErrors();
+}
+
+void TFtmrf::showErrors() {
+    GroupBox1->show();
+    XSCW->setCaption(QStringLiteral("隐藏错误"));
+    StringGrid2->clearContents();
+    StringGrid2->clearSpans();
+    StringGrid2->setRowCount(std::max<int>(1, int(errors_.size())));
+    for (int r = 0; r < errors_.size(); ++r) {
+        const ErrorLine& line = errors_[r];
+        StringGrid2->setItem(r, 0, cell(QString::number(line.number), Qt::AlignHCenter));
+        if (!line.earlier) {
+            StringGrid2->setSpan(r, 1, 1, 8);
+            StringGrid2->setItem(r, 1, cell(line.message));
+            continue;
+        }
+        const EarlierCapture& e = *line.earlier;
+        const QStringList texts = {e.worker,
+                                   e.workerName,
+                                   e.order,
+                                   e.style,
+                                   QString::number(e.process),
+                                   QString::number(e.bundle),
+                                   e.pieces.toString(),
+                                   e.date.toString(Qt::ISODate)};
+        for (int c = 0; c < texts.size(); ++c)
+            StringGrid2->setItem(r, c + 1,
+                                 cell(texts[c], c == 3   ? Qt::AlignHCenter
+                                                : c == 4 ? Qt::AlignRight
+                                                         : Qt::AlignLeft));
+        QTableWidgetItem* key = StringGrid2->item(r, 0);
+        key->setData(BundleTableRole, e.bundleTable);
+        key->setData(TicketTableRole, e.ticketTable);
+        key->setData(TiaoMaRole, e.tiaoMa);
+        key->setData(CodeRole, e.code);
+        key->setData(PriceLevelRole, e.priceLevel);
+    }
+}
+
+void TFtmrf::XSCWClick() {
+    const bool show = !GroupBox1->isVisible();
+    GroupBox1->setVisible(show);
+    XSCW->setCaption(show ? QStringLiteral("隐藏错误") : QStringLiteral("显示错误"));
+}
+
+void TFtmrf::YCClick() {
+    GroupBox1->hide();
+    XSCW->setCaption(QStringLiteral("显示错误"));
+    focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
+}
+
+void TFtmrf::QKClick() {
+    errors_.clear();
+    showErrors();
+    focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
+}
+
+// ---- list buttons ---------------------------------------------------------------------------
+
+void TFtmrf::BCClick() {
+    rows_.clear();
+    showList();
+    focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
+}
+
+void TFtmrf::SCClick() {
+    const int r = StringGrid1->currentRow();
+    if (rows_.isEmpty() || r < 0 || r >= rows_.size()) {
+        kit::prompt(QStringLiteral("删除不成功"), context_.ui());
+        return;
+    }
+    guarded([&] {
+        const CorrectionResult done = CaptureCorrections(context_.db()).remove(rows_[r].row);
+        if (!done.done) {
+            kit::prompt(done.message, context_.ui());
+            return;
+        }
+        rows_.removeAt(r);
+        showList();
+    });
+    focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
+}
+
+void TFtmrf::done(int result) {
+    if (!rows_.isEmpty()) {
+        if (kit::confirm(QStringLiteral("是否保存显示的菲?"), context_.ui())) {
+            BCClick();
+        } else {
+            // Newest first, so that a capture moved here goes back before its first worker's
+            // row is deleted; a moved capture is given back, never deleted.
+            while (!rows_.isEmpty()) {
+                const CapturedRow row = rows_.takeFirst().row;
+                guarded([&] {
+                    CaptureCorrections fix(context_.db());
+                    const CorrectionResult r =
+                        row.formerWorker.isEmpty() ? fix.remove(row) : fix.giveBack(row);
+                    if (!r.done)
+                        kit::prompt(r.message, context_.ui());
+                });
+            }
+            showList();
+        }
+    }
+    QuillonForm::done(result);
+}
+
+// ---- corrections ----------------------------------------------------------------------------
+
+void TFtmrf::setEditState(bool on) {
+    editing_ = on;
+    BC_SL->setVisible(on);
+    FQ_SL->setVisible(on);
+    for (QWidget* w : std::initializer_list<QWidget*>{TMRF, XSCW, SC, BC, TC, GH, RQ, DDH, GXH, TM})
+        w->setEnabled(!on);
+    ZH->setEnabled(!on && !barcode_);
+    if (on)
+        GroupBox1->hide();
+    placeQuantityBox();
+}
+
+void TFtmrf::BC_SLClick() {
+    if (rows_.isEmpty())
+        return;
+    guarded([this] {
+        CapturedRow& row = rows_.first().row;
+        const CorrectionResult r =
+            CaptureCorrections(context_.db()).changeQuantity(row, XGSL->text());
+        kit::prompt(r.message, context_.ui());
+        if (!r.done)
+            return;
+        row.pieces = Decimal::fromInt(XGSL->text().trimmed().toLongLong());
+        setEditState(false);
+        showList();
+        focusField(barcode_ ? CaptureField::TM : CaptureField::ZH, false);
+    });
+}
+
+void TFtmrf::FQ_SLClick() {
+    setEditState(false);
+    showList();
+    focusField(barcode_ ? CaptureField::TM : CaptureField::ZH, false);
+}
+
+void TFtmrf::GWDQZYClick() {
+    const int r = StringGrid2->currentRow();
+    const bool blank = r < 0 || r >= errors_.size();
+    if (blank || (errors_[r].earlier && errors_[r].earlier->worker.trimmed().isEmpty())) {
+        kit::prompt(QStringLiteral("不能为空行，请重新选择"), context_.ui());
+        return;
+    }
+    if (!errors_[r].earlier) {
+        kit::prompt(QStringLiteral("只能选已入菲信息，请重新选择"), context_.ui());
+        return;
+    }
+    const EarlierCapture e = *errors_[r].earlier;
+    for (const ListRow& l : rows_)
+        if (l.row.worker == e.worker && l.row.order == e.order && l.row.bundle == e.bundle &&
+            l.row.tiaoMa == e.tiaoMa && l.row.code == e.code) {
+            kit::prompt(QStringLiteral("此菲已经在入菲列表上,，请删除后重新入菲"), context_.ui());
+            return;
+        }
+    guarded([&] {
+        CapturedRow moved;
+        const CorrectionResult done =
+            CaptureCorrections(context_.db()).reassign(e, GH->text(), XM->text(), &moved);
+        if (!done.done) {
+            kit::prompt(done.message, context_.ui());
+            return;
+        }
+        addCapture(moved);
+        errors_.removeAt(r);
+        showErrors();
+    });
+}
+
+void TFtmrf::JSTJClick() {
+    TFjstj dialog(context_, KSRQ->text(), JSRQ->text());
+    if (dialog.exec() == QDialog::Accepted) {
+        KSRQ->setText(dialog.start());
+        JSRQ->setText(dialog.end());
+    }
+}
+
+void TFtmrf::restoreDesignWidths() {
+    for (int c = cWorker; c <= cTiaoMa; ++c) {
+        if (StringGrid1->isColumnHidden(c))
+            formLayout().showColumn(c);
+        StringGrid1->setColumnWidth(c, ScaleSize(designWidths_[c]));
+    }
+    formLayout().store([this](db::LayoutRow& row) { storeValues(row); });
+}
+
+bool TFtmrf::guarded(const std::function<void()>& step) {
+    try {
+        step();
+        return true;
+    } catch (const Error& e) {
+        kit::prompt(e.message(), context_.ui());
+        return false;
+    }
+}
+
+}  // namespace quillon

@@ -27,18 +27,22 @@ qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& 
                     int process) {
     // The names first: a bad head must not reach any SQL.
     const QString bundles = db::bundleTable(orderHead);
-    const QString tickets = db::ticketTable(orderHead);
     const qint64 quota =
         c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
                  {style, process})
             .toLongLong();
-    const QVariant sum =
-        quota > 0 ? c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 "
-                                            "WHERE GongXu = ? AND ShuLiang > 0")
-                                 .arg(tickets),
-                             {quota})
-                  : c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundles));
-    return RoundHalfUp(Decimal::fromVariant(sum));
+    if (quota > 0)
+        return RoundHalfUp(CapturedOfProcess(c, orderHead, int(quota)));
+    return RoundHalfUp(Decimal::fromVariant(
+        c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundles))));
+}
+
+Decimal CapturedOfProcess(db::Connection& c, const QString& orderHead, int process) {
+    const QString tickets = db::ticketTable(orderHead);
+    return Decimal::fromVariant(
+        c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = ? AND ShuLiang > 0")
+                     .arg(tickets),
+                 {process}));
 }
 
 }  // namespace quillon

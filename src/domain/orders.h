@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "platform/core/decimal.h"
+
 namespace quillon {
 
 namespace db {
@@ -20,5 +22,9 @@ QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
 // is not a bar-code head throws DbError, as does a database error.
 qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QString& style,
                     int process);
+// What a process has captured over the whole order with this bar-code head: the sum of its
+// positive T<head> rows (limit rows included; rework and voided rows not), 0 when none. The
+// other half of every limit check. Throws DbError as CaptureLimit does.
+Decimal CapturedOfProcess(db::Connection& conn, const QString& orderHead, int process);
 
 }  // namespace quillon

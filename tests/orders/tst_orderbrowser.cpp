@@ -744,6 +744,52 @@ private Q_SLOTS:
         QVERIFY(!w.DYSC->isEnabled() && !w.DYCD->isEnabled() && !w.DYDD->isEnabled());
         TFlldd::setDialogRunner({});
     }
+
+    // Style first with the lay numbers in the order list: the newest order's style and entry
+    // are chosen, nothing of the order is shown until a click; the search matches order numbers.
+    void styleFirst_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void styleFirst() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        db::Connection& c = desk.conn();
+        ApplyFlagPositions(
+            desk.context.state().ConfiguredFlags,
+            {{flagpos::StyleFirst, QChar('1')}, {flagpos::ShowOrderLays, QChar('1')}});
+        desk.addStyle("K2");
+        OrderFields f;
+        f.style = "K1";
+        f.number = "A%_1";
+        OrderStore(c).create(f, {}, kAuthor);
+        f.number = "A2";
+        OrderStore(c).create(f, {}, kAuthor);
+        f.style = "K2";
+        f.number = "B1";
+        OrderStore(c).create(f, {}, kAuthor);
+        c.exec(
+            "INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) VALUES ('A2', 1, 7), "
+            "('A2', 2, 3)");
+        TFlldd w(desk.context);
+        w.show();
+        QCOMPARE(w.ListBox1->currentItem()->text(), QStringLiteral("K2"));
+        QCOMPARE(w.ListBox2->currentItem()->text(), QStringLiteral("B1*"));
+        QCOMPARE(w.ListBox3->count(), 0);
+        QVERIFY(!w.DYSC->isEnabled());
+        QVERIFY(w.chooseStyle("K1"));
+        QCOMPARE(w.ListBox2->item(1)->text(), QStringLiteral("A2*3,7"));
+        w.Edit2->setText("A%_");
+        w.Edit2Change();
+        QCOMPARE(w.DDH->text(), QStringLiteral("A%_1"));
+        w.Edit2->setText("A2*");
+        w.Edit2Change();
+        QCOMPARE(w.DDH->text(), QStringLiteral("A%_1"));
+        w.Edit2->setText("A2");
+        w.Edit2Change();
+        QCOMPARE(w.DDH->text(), QStringLiteral("A2"));
+        QCOMPARE(w.ListBox3->count(), 3);
+    }
 };
 QUILLON_TEST(OrderBrowserWindowTest);
 

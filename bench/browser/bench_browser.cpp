@@ -7,7 +7,7 @@
 // and the cut total over its 500 bundle tables), against one SUM over a single table that holds
 // the same bundle rows.
 //
-// Usage: bench_browser [orders] [repeats] [seed]
+// Usage: bench_browser [orders] [repeats] [seed] [engine]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -118,8 +118,12 @@ int main(int argc, char** argv) {
     const int orders = args.size() > 1 ? args[1].toInt() : 20000;
     const int repeats = args.size() > 2 ? args[2].toInt() : 7;
     const quint32 seed = args.size() > 3 ? args[3].toUInt() : 17;
+    // A fifth argument keeps to one engine ("sqlite" or "postgres"): the generation of 20,000
+    // orders with their tables takes long, so the engines may be run side by side.
+    const QString only = args.size() > 4 ? args[4] : QString();
     bool ok = true;
     for (const QString& engine : bench::engines())
-        ok = run(engine, orders, repeats, seed) && ok;
+        if (only.isEmpty() || engine.compare(only, Qt::CaseInsensitive) == 0)
+            ok = run(engine, orders, repeats, seed) && ok;
     return ok ? 0 : 1;
 }

@@ -103,10 +103,23 @@ Generated DataGenerator::addOrders(const OrderVolume& volume) {
     return out;
 }
 
+Generated DataGenerator::addOrdersOfStyle(const OrderVolume& volume, const QString& style) {
+    fixedStyle_ = style;
+    Generated out;
+    try {
+        out = addOrders(volume);
+    } catch (...) {
+        fixedStyle_.clear();
+        throw;
+    }
+    fixedStyle_.clear();
+    return out;
+}
+
 void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     const QDate day = v.firstDay.addDays(serial / std::max(1, v.ordersPerDay));
     const QString number = QStringLiteral("DD%1").arg(serial + 1, 6, 10, QLatin1Char('0'));
-    const QString style = pick(styles);
+    const QString style = fixedStyle_.isEmpty() ? pick(styles) : fixedStyle_;
 
     // The order's colours and sizes, each a run of its pool.
     const int nColours = 1 + int(rng_.bounded(std::min<qsizetype>(3, colours.size())));

@@ -135,6 +135,8 @@ public:
     // Adds orders with their detail, lays (FCut), bundles (C<head>) and captured tickets
     // (T<head>).
     Generated addOrders(const OrderVolume& volume);
+    // The same, every order of the one style (a style with many orders).
+    Generated addOrdersOfStyle(const OrderVolume& volume, const QString& style);
     // Adds operation-log entries (CaZuLog) written by `logUsers` on a few computers, one
     // transaction per 20,000 entries. Returns the entries written.
     qint64 addLogEntries(const LogVolume& volume);
@@ -181,6 +183,7 @@ private:
     db::Connection& conn_;
     QRandomGenerator rng_;
     int serial_ = 0;
+    QString fixedStyle_;  // addOrdersOfStyle's style while it runs
     bool mastersWritten_ = false;
     QHash<int, int> layNumberOfMonth_;  // yyyymm -> last ZongChuangCi
 };

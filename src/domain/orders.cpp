@@ -1,5 +1,6 @@
 #include "domain/orders.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include "platform/core/decimal.h"
@@ -21,6 +22,36 @@ QString OrderWithLays(db::Connection& conn, const QString& orderNumber) {
     for (int r = 0; r < rows.size() && r < 3; ++r)
         lays << rows.text(r, QStringLiteral("ZongChuangCi"));
     return orderNumber + QLatin1Char('*') + lays.join(QLatin1Char(','));
+}
+
+QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers) {
+    // Bound parameters per statement: far below every engine's limit.
+    constexpr int kChunk = 500;
+    QHash<QString, QStringList> lays;
+    for (int from = 0; from < orderNumbers.size(); from += kChunk) {
+        const QStringList part = orderNumbers.mid(from, kChunk);
+        QStringList marks;
+        db::Params params;
+        for (const QString& n : part) {
+            marks << QStringLiteral("?");
+            params << n;
+        }
+        const db::Rows rows =
+            conn.query(QStringLiteral("SELECT DingDanHao, ZongChuangCi FROM FCut WHERE DingDanHao "
+                                      "IN (%1) ORDER BY DingDanHao, ZongChuangCi")
+                           .arg(marks.join(QLatin1Char(','))),
+                       params);
+        for (int r = 0; r < rows.size(); ++r) {
+            QStringList& of = lays[rows.text(r, QStringLiteral("DingDanHao"))];
+            if (of.size() < 3)
+                of << rows.text(r, QStringLiteral("ZongChuangCi"));
+        }
+    }
+    QStringList out;
+    out.reserve(orderNumbers.size());
+    for (const QString& n : orderNumbers)
+        out << n + QLatin1Char('*') + lays.value(n).join(QLatin1Char(','));
+    return out;
 }
 
 qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,

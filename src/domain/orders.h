@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/core/decimal.h"
 
@@ -15,6 +16,8 @@ QString OrderPart(const QString& text);
 // An order list entry: the order number, "*" and up to three of the order's global lay numbers
 // (FCut.ZongChuangCi), smallest first, joined by ",".
 QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
+// The same entries for a whole list, in its order, read with one query per few hundred orders.
+QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers);
 // The total that captures of a style's process may reach in the order with this bar-code head:
 // with a quota process (STYLE.QuotaGX > 0) what that process has captured (positive T<head>
 // rows), else the order's whole cut quantity (C<head>). Sums are rounded half up. Runs on the

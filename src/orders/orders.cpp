@@ -1,6 +1,7 @@
 #include "orders/orders.h"
 
 #include "orders/tfhddd.h"
+#include "orders/tflldd.h"
 #include "orders/tfscdd.h"
 #include "orders/tfszhcc.h"
 #include "orders/tfxgzcs.h"
@@ -32,6 +33,14 @@ void registerWindows(WindowRegistry& registry) {
                    PrintDispatchEntry::Export::Window});
     registry.add(QStringLiteral("TFxzcdi"),
                  [](const WindowContext& context) { return new TFxzcdi(context); });
+    // The order browser prints under five codes; the list lay's code has no workbook.
+    for (const char* code : {"LLDD_DD", "LLDD_SC", "LLDD_DDSC", "CCBB_LLDD"})
+        addPrintEntry({QString::fromUtf8(code), false, PrintOwners(QStringLiteral("TFlldd")),
+                       PrintDispatchEntry::Export::Window});
+    addPrintEntry({QStringLiteral("XZCD2_LLDD"), false, PrintOwners(QStringLiteral("TFlldd")),
+                   PrintDispatchEntry::Export::None});
+    registry.add(QStringLiteral("TFlldd"),
+                 [](const WindowContext& context) { return new TFlldd(context); });
 }
 
 }  // namespace quillon::orders

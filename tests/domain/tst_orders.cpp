@@ -57,6 +57,16 @@ private Q_SLOTS:
         QCOMPARE(OrderWithLays(c, QStringLiteral("A02")), QStringLiteral("A02*5"));
         QCOMPARE(OrderWithLays(c, QStringLiteral("A03")), QStringLiteral("A03*"));
         QCOMPARE(OrderWithLays(c, QStringLiteral("x' OR '1'='1")), QStringLiteral("x' OR '1'='1*"));
+        // The list form gives the same entries, in the list's order, over several chunks.
+        QStringList many{QStringLiteral("A03"), QStringLiteral("A01"),
+                         QStringLiteral("x' OR '1'='1")};
+        for (int i = 0; i < 1200; ++i)
+            many << QStringLiteral("N%1").arg(i);
+        many << QStringLiteral("A02");
+        const QStringList listed = OrdersWithLays(c, many);
+        QCOMPARE(listed.size(), many.size());
+        for (int i : {0, 1, 2, 3, int(many.size()) - 1})
+            QCOMPARE(listed[i], OrderWithLays(c, many[i]));
 
         // Style S: process 2 limited by process 1, process 3 by nothing (0), 4 by NULL.
         c.exec(

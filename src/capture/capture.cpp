@@ -1,7 +1,9 @@
 #include "capture/capture.h"
 
 #include "capture/tfdyfp.h"
+#include "capture/tfslrf.h"
 #include "capture/tftmrf.h"
+#include "capture/tfxzrfsl.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
@@ -16,6 +18,19 @@ void registerWindows(WindowRegistry& registry) {
     // Capture of tickets by bar code, bundle number and whole lay.
     registry.add(QStringLiteral("TFtmrf"),
                  [](const WindowContext& context) { return new TFtmrf(context); });
+    // Capture by quantity and of rework, limits and voided tickets, deductions.
+    registry.add(QStringLiteral("TFslrf"),
+                 [](const WindowContext& context) { return new TFslrf(context); });
+    registry.add(QStringLiteral("TFxzrfsl"),
+                 [](const WindowContext& context) { return new TFxzrfsl(context); });
+    // The limits grid prints and exports under the look-up by bundle's code, as one more owner.
+    PrintDispatchEntry limitsGrid =
+        findPrintEntry(TFxzrfsl::kPrintCode)
+            .value_or(PrintDispatchEntry{
+                TFxzrfsl::kPrintCode, false, {}, PrintDispatchEntry::Export::Window});
+    if (!limitsGrid.ownedBy(QStringLiteral("TFxzrfsl")))
+        limitsGrid.owners << QStringLiteral("TFxzrfsl");
+    addPrintEntry(limitsGrid);
 }
 
 }  // namespace quillon::capture

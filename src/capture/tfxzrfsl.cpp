@@ -431,17 +431,17 @@ QVariant TFxzrfsl::printValue(const QString& name, const report::Records& at) {
     const int row = at.current(QStringLiteral("ColorI")) + 1;
     const int column = at.current(QStringLiteral("ChiMaI")) + 1;
     const QString n = name.trimmed();
-    if (n == QLatin1String("订单号"))
+    if (n == QStringLiteral("订单号"))
         return OrderPart(DDH->currentText()).trimmed();
-    if (n == QLatin1String("款号"))
+    if (n == QStringLiteral("款号"))
         return KH->currentText();
-    if (n == QLatin1String("扎号"))
+    if (n == QStringLiteral("扎号"))
         return model_->text(row, 0);
-    if (n == QLatin1String("工序号"))
+    if (n == QStringLiteral("工序号"))
         return model_->text(0, column);
-    if (n == QLatin1String("数量"))
+    if (n == QStringLiteral("数量"))
         return model_->text(row, column);
-    if (n == QLatin1String("操作员"))
+    if (n == QStringLiteral("操作员"))
         return context_.state().currentUser();
     const QVariant setting = settingsVariable(n, templateSettings_);
     return setting.isValid() ? setting : QVariant(QString());

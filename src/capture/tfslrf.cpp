@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecorrections.h"
+#include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
 #include "domain/orders.h"
 #include "orders/orderlists.h"
@@ -181,14 +182,9 @@ TFslrf::TFslrf(const WindowContext& context)
         XM->clear();
         BM->clear();
     });
-    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            orderChanged();
-    });
-    connect(KH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            styleChanged();
-    });
+    // Internal orders and styles take quantities, never rework.
+    orders_ = new OrderChoice(KH, DDH, context_, !rework_, this);
+    orders_->onOrderChanged = [this] { SL->setEnabled(false); };
     connect(GXH, &QLineEdit::textChanged, this, [this] { setQuantityEnabled(false); });
     setQuantityEnabled(false);
     resize(ScaleSize(900), ScaleSize(560));
@@ -225,7 +221,7 @@ void TFslrf::showEvent(QShowEvent* e) {
     RQ->setDate(QDate::fromString(st.workingDate(), Qt::ISODate));
     QuillonForm::showEvent(e);
     StringGrid1->setColumnHidden(cCode, true);
-    fillLists();
+    orders_->fill();
     ADRF->setVisible(!rework_);  // its remembered state still decides the dozens field
     GJ_Group->setVisible(MultiPrice(st.ConfiguredFlags));
     RFRL->setText(QStringLiteral("入菲人 ") + st.currentUser());
@@ -234,71 +230,6 @@ void TFslrf::showEvent(QShowEvent* e) {
     GH->setFocus();
     if (CutDateCheck(st.ConfiguredFlags) && KSRQ->text().isEmpty())
         kit::prompt(QStringLiteral("请先在【结算条件】指定裁床日期"), context_.ui());
-}
-
-void TFslrf::fillLists() {
-    guarded([this] {
-        db::Connection& conn = context_.db();
-        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
-        // Internal orders and styles take quantities but never rework.
-        const bool internal = !rework_;
-        filling_ = true;
-        KH->clear();
-        DDH->clear();
-        KH->setEnabled(styleFirst);
-        KH->setStyleSheet(styleFirst ? QString()
-                                     : QStringLiteral("QComboBox { background: #C0DCC0; }"));
-        if (styleFirst) {
-            const auto latest = orderlists::latestOrder(conn, false);
-            KH->addItems(orderlists::styles(conn, internal));
-            KH->setCurrentText(latest ? latest->style : QString());
-            for (const QString& o : orderlists::ordersOfStyle(conn, KH->currentText()))
-                DDH->addItem(orderEntry(o));
-            for (int i = 0; i < DDH->count(); ++i)
-                if (latest && OrderPart(DDH->itemText(i)).trimmed() == latest->number)
-                    DDH->setCurrentIndex(i);
-        } else {
-            const auto latest = orderlists::latestOrder(conn, true);
-            DDH->addItems(orderlists::orders(conn, internal));
-            DDH->setCurrentText(latest ? latest->number : QString());
-        }
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
-}
-
-QString TFslrf::orderEntry(const QString& order) const {
-    return ShowOrderLays(context_.state().ConfiguredFlags) ? OrderWithLays(context_.db(), order)
-                                                           : order;
-}
-
-void TFslrf::orderChanged() {
-    SL->setEnabled(false);
-    if (StyleFirst(context_.state().ConfiguredFlags))
-        return;
-    guarded([this] {
-        const auto ref = orderlists::findOrder(context_.db(), OrderPart(DDH->currentText()));
-        filling_ = true;
-        KH->clear();
-        KH->addItem(ref ? ref->style : QString());
-        filling_ = false;
-    });
-    filling_ = false;
-}
-
-void TFslrf::styleChanged() {
-    guarded([this] {
-        filling_ = true;
-        DDH->clear();
-        if (!KH->currentText().trimmed().isEmpty())
-            for (const QString& o : orderlists::ordersOfStyle(context_.db(), KH->currentText()))
-                DDH->addItem(orderEntry(o));
-        DDH->setCurrentIndex(DDH->count() - 1);
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
 }
 
 void TFslrf::ADRFClick() {

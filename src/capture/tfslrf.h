@@ -101,10 +101,6 @@ protected:
 private:
     CaptureRequest request() const;
     QuantityCapture capturer() const;
-    void fillLists();
-    void orderChanged();
-    void styleChanged();
-    QString orderEntry(const QString& order) const;
     void setQuantityEnabled(bool on);
     void focusNextEntry();
     void focusField(CaptureField f);
@@ -116,7 +112,7 @@ private:
     QList<int> processes_;     // GXH_Grid: the processes of the last confirmed entry
     QList<CapturedRow> rows_;  // newest first
     QList<int> numbers_;       // the list's 行号 of each row
-    bool filling_ = false;
+    class OrderChoice* orders_ = nullptr;
 };
 
 }  // namespace quillon

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecore.h"
+#include "capture/orderchoice.h"
 #include "domain/orders.h"
 #include "orders/orderlists.h"
 #include "printing/tfprint.h"
@@ -198,14 +199,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
 
     kit::shortcut(this, "Ctrl+P", &TFxzrfsl::DYClick);
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
-    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            orderChanged();
-    });
-    connect(KH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            styleChanged();
-    });
+    orders_ = new OrderChoice(KH, DDH, context_, false, this);
     connect(StringGrid1->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &TFxzrfsl::cellChanged);
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -222,66 +216,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
 void TFxzrfsl::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (!e->spontaneous())
-        fillLists();
-}
-
-void TFxzrfsl::fillLists() {
-    guarded([this] {
-        db::Connection& conn = context_.db();
-        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
-        filling_ = true;
-        KH->clear();
-        DDH->clear();
-        KH->setEnabled(styleFirst);
-        KH->setStyleSheet(styleFirst ? QString()
-                                     : QStringLiteral("QComboBox { background: #C0DCC0; }"));
-        if (styleFirst) {
-            const auto latest = orderlists::latestOrder(conn, false);
-            KH->addItems(orderlists::styles(conn, false));
-            KH->setCurrentText(latest ? latest->style : QString());
-            const bool lays = ShowOrderLays(context_.state().ConfiguredFlags);
-            for (const QString& o : orderlists::ordersOfStyle(conn, KH->currentText()))
-                DDH->addItem(lays ? OrderWithLays(conn, o) : o);
-            for (int i = 0; i < DDH->count(); ++i)
-                if (latest && OrderPart(DDH->itemText(i)).trimmed() == latest->number)
-                    DDH->setCurrentIndex(i);
-        } else {
-            const auto latest = orderlists::latestOrder(conn, true);
-            DDH->addItems(orderlists::orders(conn, false));
-            DDH->setCurrentText(latest ? latest->number : QString());
-        }
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
-}
-
-void TFxzrfsl::orderChanged() {
-    if (StyleFirst(context_.state().ConfiguredFlags))
-        return;
-    guarded([this] {
-        const auto ref = orderlists::findOrder(context_.db(), OrderPart(DDH->currentText()));
-        filling_ = true;
-        KH->clear();
-        KH->addItem(ref ? ref->style : QString());
-        filling_ = false;
-    });
-    filling_ = false;
-}
-
-void TFxzrfsl::styleChanged() {
-    guarded([this] {
-        filling_ = true;
-        DDH->clear();
-        if (!KH->currentText().trimmed().isEmpty()) {
-            const bool lays = ShowOrderLays(context_.state().ConfiguredFlags);
-            for (const QString& o : orderlists::ordersOfStyle(context_.db(), KH->currentText()))
-                DDH->addItem(lays ? OrderWithLays(context_.db(), o) : o);
-        }
-        DDH->setCurrentIndex(DDH->count() - 1);
-        filling_ = false;
-    });
-    filling_ = false;
+        orders_->fill();
 }
 
 CaptureLimits TFxzrfsl::limits() const {
@@ -303,9 +238,6 @@ void TFxzrfsl::ShuaXinClick() {
         }
         order_ = g.order;
         style_ = g.style;
-        filling_ = true;
-        KH->setCurrentText(g.style);
-        filling_ = false;
         StringGrid1->clearSpans();
         model_->reset(std::move(g), l == CaptureLimits::Load::Loaded);
         for (int r : model_->layRows())

@@ -108,9 +108,6 @@ private:
     };
     std::optional<Target> currentTarget() const;
     void cellChanged();
-    void fillLists();
-    void orderChanged();
-    void styleChanged();
     void report(const LimitResult& r);
     CaptureLimits limits() const;
     bool guarded(const std::function<void()>& step);
@@ -119,7 +116,7 @@ private:
     LimitsModel* model_ = nullptr;
     QString order_, style_;  // of the last refresh
     QString templateSettings_;
-    bool filling_ = false;
+    class OrderChoice* orders_ = nullptr;
 };
 
 }  // namespace quillon

@@ -1,14 +1,24 @@
 #include <QtTest>
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 
+#include "capture/capture.h"
 #include "capture/tfslrf.h"
 #include "capture/tfxzrfsl.h"
 #include "capturedesk.h"
+#include "platform/core/apppaths.h"
+#include "platform/report/previewwindow.h"
 #include "platform/xlsx/workbookreader.h"
+#include "printing/templatestore.h"
+#include "printing/tfprint.h"
+#include "shell/windowregistry.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -22,6 +32,14 @@ void enter(QWidget* field, const QString& text) {
     QTest::keyClick(field, Qt::Key_Return);
 }
 
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed)");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 QString cellText(const QAbstractItemModel* m, int row, int column) {
     return m->index(row, column).data().toString();
 }
@@ -31,6 +49,7 @@ QString cellText(const QAbstractItemModel* m, int row, int column) {
 class TestQuantityWindows : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { capture::registerWindows(windows()); }
     void quantityForm_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -195,6 +214,37 @@ void TestQuantityWindows::limitsGrid() {
     QCOMPARE(w.printValue("工序号", at).toString(), QStringLiteral("3"));
     QCOMPARE(w.printValue("数量", at).toString(), QStringLiteral("15"));
     QCOMPARE(w.printValue("订单号", at).toString(), QStringLiteral("D1"));
+
+    // Preview through the print dialog, with the built-in template, to a PDF.
+    paths::setProgramDir(tdb.dir());
+    QDir().mkpath(paths::reportDir());
+    QVERIFY(QFile::copy(test::sourceDir() + QStringLiteral("/report/订单扎号查菲.qrt"),
+                        builtInTemplateFile(paths::reportDir(), QStringLiteral("订单扎号查菲"))));
+    TemplateStore(desk.conn()).seed(paths::reportDir());
+    const QString pdf = tdb.dir() + QStringLiteral("/limits.pdf");
+    setPreviewRunner([&](report::PreviewWindow& preview) {
+        preview.resize(900, 700);
+        preview.show();
+        test::screenshot(preview, "tfxzrfsl-preview");
+        desk.ui.fileAnswers << pdf;
+        preview.findChild<QPushButton*>(QStringLiteral("PdfButton"))->click();
+    });
+    QTimer::singleShot(0, &w, [&] {
+        auto* dialog = w.findChild<TFPrint*>();
+        QVERIFY(dialog);
+        dialog->DYYLClick();
+        dialog->reject();
+    });
+    w.DYClick();
+    setPreviewRunner(nullptr);
+    QCOMPARE(state().BillMode, QStringLiteral("ZHCF"));
+    if (const QString shots = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !shots.isEmpty())
+        QFile::copy(pdf, shots + QStringLiteral("/limits.pdf"));
+    const QString text = pdfText(pdf);
+    QVERIFY2(text.contains(QStringLiteral("订单扎号查菲")), qPrintable(text.left(400)));
+    // Every bundle is printed, the last one on the second page.
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b35\\s+20\\s+20"))));
+    QVERIFY(text.contains(QRegularExpression(QStringLiteral("\\b12\\s+20\\s+20\\s+20\\s+15\\b"))));
 }
 
 QUILLON_TEST(TestQuantityWindows);

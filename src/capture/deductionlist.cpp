@@ -3,8 +3,8 @@
 #include <QTableWidget>
 
 #include "shell/controls.h"
-#include "shell/formlayout.h"
 #include "shell/formkit.h"
+#include "shell/formlayout.h"
 
 namespace quillon {
 

@@ -173,6 +173,10 @@ void TFtmkf::showEvent(QShowEvent* e) {
     list_.show();
 }
 
+void TFtmkf::storeValues(db::LayoutRow& row) {
+    row.a.remove(DeductionList::cCode);  // the row's identity is never a column to keep
+}
+
 void TFtmkf::setBarcodeMode(bool on) {
     barcode_ = on;
     TMKF->setCaption(on ? QStringLiteral("扎号扣菲") : QStringLiteral("条码扣菲"));

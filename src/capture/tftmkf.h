@@ -66,6 +66,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void storeValues(db::LayoutRow& row) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

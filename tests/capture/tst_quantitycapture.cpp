@@ -179,6 +179,17 @@ void TestQuantityCapture::entryRunsProcessByProcess() {
     QCOMPARE(o.message, QStringLiteral("爆数，总数：100 已经入数：95 剩余数：5"));
     QCOMPARE(desk.stored(5), qint64(10));
 
+    // An internal order has no limit: nothing is cut for it.
+    OrderFields internal;
+    internal.number = QStringLiteral("_D2");
+    internal.style = QStringLiteral("K1");
+    OrderStore(desk.conn()).create(internal, {}, CaptureDesk::author());
+    QCOMPARE(q.confirm("K1", "_D2", "1").remaining, QStringLiteral("无限"));
+    e = {{}, "50"};
+    o = enter(q, "K1", "_D2", "1", e);
+    QCOMPARE(o.stored.size(), 1);
+    QCOMPARE(o.stored[0].order, QStringLiteral("_D2"));
+
     // The checks before the limit, in their order.
     CaptureRequest r = CaptureDesk::request();
     r.listDate = CaptureDesk::kDay.addDays(-1);

@@ -94,6 +94,7 @@ TFslkf::TFslkf(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {SC, BC, TC})
         b->setFixedSize(ScaleSize(80), ScaleSize(28));
+    colourButtonsOnHover({SC, BC, TC});
     GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
 
     auto* worker = new QHBoxLayout;

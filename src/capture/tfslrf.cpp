@@ -17,8 +17,6 @@
 #include "capture/capturecorrections.h"
 #include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
-#include "domain/orders.h"
-#include "orders/orderlists.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
@@ -124,6 +122,7 @@ TFslrf::TFslrf(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {JSTJ, SC, BC, TC})
         b->setFixedSize(ScaleSize(80), ScaleSize(28));
+    colourButtonsOnHover({JSTJ, SC, BC, TC});
     GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
     RFRL = kit::named<QLabel>(this, "RFRL");
     KSRQ = kit::named<QLabel>(this, "KSRQ");
@@ -342,12 +341,13 @@ void TFslrf::GXHEnter() {
             capturer().confirm(KH->currentText(), DDH->currentText(), GXH->text());
         processes_ = c.processes;
         SY->setText(c.remaining);
+        // The processes before an unknown one stay confirmed and may be captured.
+        setQuantityEnabled(!processes_.isEmpty());
         if (!c.ok()) {
             kit::prompt(c.message, context_.ui());
             kit::focusAll(GXH);
             return;
         }
-        setQuantityEnabled(true);
         kit::focusAll(ADRF->isChecked() ? D : SL);
     });
 }

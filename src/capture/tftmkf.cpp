@@ -96,6 +96,7 @@ TFtmkf::TFtmkf(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {QD, QX, YC, QK, TMKF, XSCW, SC, BC, TC})
         b->setFixedSize(ScaleSize(80), ScaleSize(28));
+    colourButtonsOnHover({SC, BC, TC});
 
     auto* inputs = new QHBoxLayout;
     for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款  号"), KH},

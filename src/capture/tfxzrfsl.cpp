@@ -12,12 +12,10 @@
 #include "capture/capturecore.h"
 #include "capture/orderchoice.h"
 #include "domain/orders.h"
-#include "orders/orderlists.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
-#include "shell/flags.h"
 #include "shell/formkit.h"
 
 namespace quillon {
@@ -164,6 +162,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     for (TXPButton* b : {ShuaXin, XZSL, ZFTM, DY, BitBtn10, TC})
         b->setFixedSize(ScaleSize(b == BitBtn10 ? 100 : 80), ScaleSize(28));
+    colourButtonsOnHover({XZSL, ZFTM, DY, BitBtn10, TC});
 
     SG_PopupMenu = new QMenu(StringGrid1);
     SG_PopupMenu->setObjectName(QStringLiteral("SG_PopupMenu"));

@@ -20,6 +20,7 @@
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
@@ -115,6 +116,13 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         "%7.3f ms   ratio %.2f  %s %.1f\n",
         bdb.label().toUtf8().constData(), q, qb, qr, qr <= target ? "ok <=" : "OVER", target);
     ok = qr <= target && ok;
+    // The share of the limit's two totals, read the way every limit check reads them.
+    const double sums = bench::timed(std::max(3, rounds / 4), [&] {
+        CaptureLimit(c, made.head, made.style, 1);
+        CapturedOfProcess(c, made.head, 1);
+    });
+    std::printf("%-10s    of which CaptureLimit + CapturedOfProcess: %7.3f ms\n",
+                bdb.label().toUtf8().constData(), sums);
 
     // The limits grid: 5,000 bundles by 40 processes, 1,000 limit and void rows.
     QString style;

@@ -177,7 +177,8 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
         params << style << p << ref->number;
         const db::Rows s = conn_.query(
             QStringLiteral("SELECT d.WanCheng AS approved, d.SCRiQi AS cycle, d.KaiShiRiQi AS "
-                           "started, %1 AS inrange, s.GongXuHao AS process, s.GongXuMing AS "
+                           "started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao AS process, "
+                           "s.GongXuMing AS "
                            "pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota FROM DINGDAN d LEFT JOIN "
                            "STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.DingDanHao = ?")
                 .arg(range)
@@ -220,7 +221,10 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
         row.date = r.date;
         row.priceLevel = qBound(1, r.priceLevel, 3);
         row.tiaoMa = NextRunningTiaoMa(conn_, head);
-        StoreCapture(conn_, head, row, r.user, true);
+        // Both dates were read under this lock: widened whenever the capture lies outside them.
+        const QDate started = s.date(0, "started"), ended = s.date(0, "ended");
+        StoreCapture(conn_, head, row, r.user,
+                     !started.isValid() || started > r.date || !ended.isValid() || ended < r.date);
         WriteOperationLog(conn_, author_, QStringLiteral("菲票管理"), billName(),
                           QStringLiteral("工号:") + row.worker, QStringLiteral("款号:") + style,
                           QStringLiteral("订单:") + ref->number, QStringLiteral("工序:%1").arg(p),

@@ -9,6 +9,7 @@
 #include "capture/tfslkf.h"
 #include "capture/tftmkf.h"
 #include "capturedesk.h"
+#include "shell/controls.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -97,6 +98,22 @@ void TestDeductionWindows::byTicket() {
     QCOMPARE(desk.ui.shown.last(), QStringLiteral("Question: 是否保存显示的菲"));
     QCOMPARE(desk.stored(1, 1), qint64(10));
     QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE Val1 = '条码扣'"), qint64(1));
+
+    // Opened for bundle numbers only: no way back to the scan field.
+    TFtmkf byBundle(desk.withMode("ZHKF"));
+    byBundle.show();
+    QCOMPARE(byBundle.windowTitle(), QStringLiteral("扎号扣菲"));
+    QVERIFY(!byBundle.barcodeMode());
+    QVERIFY(!byBundle.TMKF->isVisible() && !byBundle.TM->isVisible());
+    enter(byBundle.GXH, "1");
+    enter(byBundle.ZH, "1");
+    QCOMPARE(byBundle.deductions().size(), 1);
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM CaZuLog WHERE Val1 = '扎号扣' AND BillName = "
+                        "'扎号扣菲'"),
+             qint64(1));
+    desk.ui.promptAnswers << true;
+    byBundle.reject();
+    QCOMPARE(desk.stored(1, 1), qint64(0));
 }
 
 void TestDeductionWindows::byQuantity() {
@@ -132,6 +149,19 @@ void TestDeductionWindows::byQuantity() {
     QCOMPARE(desk.stored(1), qint64(0));
     QCOMPARE(w.StringGrid1->item(2, DeductionList::cLevel)->text(), QStringLiteral("2"));
     test::screenshot(w, "tfslkf");
+    // Rework deduction never sees this worker's normal rows.
+    {
+        TFslkf fg(desk.withMode("FGKF"));
+        fg.show();
+        QCOMPARE(fg.windowTitle(), QStringLiteral("返工扣菲"));
+        QVERIFY(!fg.ADRF->isVisible());
+        enter(fg.GH, "E1");
+        enter(fg.GXH, "1");
+        enter(fg.SL, "1");
+        QCOMPARE(desk.ui.lastMessage(),
+                 QStringLiteral("Asterisk: 此员工此日此工序此工价_未有按数量入菲"));
+        QVERIFY(fg.deductions().isEmpty());
+    }
     // Declined: the amounts come back; the merged rows do not.
     desk.ui.promptAnswers << false;
     w.reject();

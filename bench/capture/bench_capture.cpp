@@ -1,6 +1,9 @@
 // What one bar-code capture costs on an order whose ticket table holds 100,000 rows: the whole
 // capture through the core (parse, checks, order lock, date widening, insert, commit) against a
-// bare single-row insert and commit into the same table, alternated, median of the rounds.
+// bare single-row insert and commit into the same table, alternated, median of the rounds. The
+// same for one quantity capture (checks, lock, limit, running number, widening, insert, log
+// row, commit), and the refresh of the limits grid of an order of 5,000 bundles by 40
+// processes with 1,000 limit and void rows.
 //
 // Usage: bench_capture [rounds] [seed]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string, as scripts/test sets
@@ -11,10 +14,15 @@
 #include <vector>
 
 #include "capture/capturecore.h"
+#include "capture/limits.h"
+#include "capture/quantitycapture.h"
+#include "capture/tfxzrfsl.h"
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "domain/orders.h"
 #include "domain/ticketcode.h"
+#include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
@@ -81,7 +89,72 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         "%7.3f ms   ratio %.2f  %s %.1f\n",
         bdb.label().toUtf8().constData(), held, qPrintable(table), a, b, ratio,
         ratio <= target ? "ok <=" : "OVER", target);
-    return ratio <= target;
+    bool ok = ratio <= target;
+
+    // Quantity capture of process 1 on the same order, alternated with the same bare insert.
+    QuantityCapture quantity(c, false, {r.user, QStringLiteral("bench")});
+    auto byQuantity = [&] {
+        QString dozens, pieces = QStringLiteral("1");
+        QElapsedTimer t;
+        t.start();
+        const QuantityOutcome o = quantity.capture(made.style, made.order, {1}, dozens, pieces, r);
+        const double ms = elapsed(t);
+        if (o.refused)
+            std::printf("quantity capture refused: %s\n", qPrintable(o.message));
+        return ms;
+    };
+    byQuantity();
+    std::vector<double> quantities;
+    inserts.clear();
+    for (int i = 0; i < rounds; ++i) {
+        quantities.push_back(byQuantity());
+        inserts.push_back(insert());
+    }
+    const double q = bench::median(quantities), qb = bench::median(inserts), qr = q / qb;
+    std::printf(
+        "%-10s  quantity capture (same order):        %7.3f ms   bare insert + commit "
+        "%7.3f ms   ratio %.2f  %s %.1f\n",
+        bdb.label().toUtf8().constData(), q, qb, qr, qr <= target ? "ok <=" : "OVER", target);
+    ok = qr <= target && ok;
+    // The share of the limit's two totals, read the way every limit check reads them.
+    const double sums = bench::timed(std::max(3, rounds / 4), [&] {
+        CaptureLimit(c, made.head, made.style, 1);
+        CapturedOfProcess(c, made.head, 1);
+    });
+    std::printf("%-10s    of which CaptureLimit + CapturedOfProcess: %7.3f ms\n",
+                bdb.label().toUtf8().constData(), sums);
+
+    // The limits grid: 5,000 bundles by 40 processes, 1,000 limit and void rows.
+    QString style;
+    const QString order = gen.addTicketOrder(40, 5000, &style);
+    const QString head = orderlists::findOrder(c, order)->head;
+    {
+        db::Transaction tx(c);
+        const QString marks =
+            QStringLiteral(
+                "INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
+                "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, 0, ?, ?, %2)")
+                .arg(db::ticketTable(head), c.dialect().now());
+        for (int i = 0; i < 1000; ++i) {
+            const int process = i % 40 + 1, bundle = i * 5 + 1;
+            const bool limit = i % 2 == 0;
+            c.exec(marks, {qint64(process + 500) * 100000 + bundle,
+                           QString::fromUtf16(limit ? kLimitWorker : kVoidWorker), bundle, process,
+                           limit ? 1 : 0, r.date, r.user});
+        }
+        tx.commit();
+    }
+    CaptureLimits limits(c, {r.user, QStringLiteral("bench")}, r.date);
+    LimitsModel model;
+    const double refresh = bench::timed(std::max(3, rounds / 10), [&] {
+        LimitsGrid g;
+        const auto loaded = limits.load(order, g);
+        model.reset(std::move(g), loaded == CaptureLimits::Load::Loaded);
+    });
+    std::printf("%-10s  limits grid refresh (%d rows x %d columns): %7.3f ms   %s 300 ms\n",
+                bdb.label().toUtf8().constData(), model.rowCount(), model.columnCount(), refresh,
+                refresh < 300 ? "ok <" : "OVER");
+    return refresh < 300 && ok;
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "capture/capture.h"
 
 #include "capture/tfdyfp.h"
+#include "capture/tfslkf.h"
+#include "capture/tfslrf.h"
+#include "capture/tftmkf.h"
 #include "capture/tftmrf.h"
+#include "capture/tfxzrfsl.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
@@ -16,6 +20,23 @@ void registerWindows(WindowRegistry& registry) {
     // Capture of tickets by bar code, bundle number and whole lay.
     registry.add(QStringLiteral("TFtmrf"),
                  [](const WindowContext& context) { return new TFtmrf(context); });
+    // Capture by quantity and of rework, limits and voided tickets, deductions.
+    registry.add(QStringLiteral("TFslrf"),
+                 [](const WindowContext& context) { return new TFslrf(context); });
+    registry.add(QStringLiteral("TFtmkf"),
+                 [](const WindowContext& context) { return new TFtmkf(context); });
+    registry.add(QStringLiteral("TFslkf"),
+                 [](const WindowContext& context) { return new TFslkf(context); });
+    registry.add(QStringLiteral("TFxzrfsl"),
+                 [](const WindowContext& context) { return new TFxzrfsl(context); });
+    // The limits grid prints and exports under the look-up by bundle's code, as one more owner.
+    PrintDispatchEntry limitsGrid =
+        findPrintEntry(TFxzrfsl::kPrintCode)
+            .value_or(PrintDispatchEntry{
+                TFxzrfsl::kPrintCode, false, {}, PrintDispatchEntry::Export::Window});
+    if (!limitsGrid.ownedBy(QStringLiteral("TFxzrfsl")))
+        limitsGrid.owners << QStringLiteral("TFxzrfsl");
+    addPrintEntry(limitsGrid);
 }
 
 }  // namespace quillon::capture

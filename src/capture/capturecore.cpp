@@ -75,6 +75,34 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
+void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
+                  bool widen) {
+    if (widen)
+        conn.exec(
+            QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
+                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
+                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
+                           "WHERE DingDanHao = ?"),
+            {row.date, row.date, row.date, row.date, row.order});
+    const QVariant bundle =
+        row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
+    row.code = conn.insertReturningId(
+        QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
+                       "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %2)")
+            .arg(db::ticketTable(head), conn.dialect().now()),
+        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(), row.priceLevel,
+         row.date, user});
+}
+
+bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {
+    // An order without a first capture has not started: nothing can be late.
+    return cycleDays > 0 && started.isValid() && started.daysTo(today) > cycleDays;
+}
+
+QString QuotaLabel(qint64 quotaProcess) {
+    return quotaProcess > 0 ? QStringLiteral("限额工序【%1】").arg(quotaProcess) : QString();
+}
+
 qint64 NextRunningTiaoMa(db::Connection& conn, const QString& head) {
     return conn.scalar(maxRunning(db::ticketTable(head))).toLongLong();
 }
@@ -346,12 +374,11 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
 }
 
 bool cycleExceeded(const TicketState& s, const QDate& today) {
-    // An order without a first capture has not started: nothing can be late.
-    return s.cycle > 0 && s.started.isValid() && s.started.daysTo(today) > s.cycle;
+    return ProductionCycleExceeded(s.cycle, s.started, today);
 }
 
 QString quotaLabel(qint64 quota) {
-    return quota > 0 ? QStringLiteral("限额工序【%1】").arg(quota) : QString();
+    return QuotaLabel(quota);
 }
 
 }  // namespace
@@ -391,26 +418,12 @@ QList<EarlierCapture> CaptureCore::earlierCaptures(const Ticket& t, bool withDel
 
 namespace {
 
-// Stores the capture inside the open, locked transaction: both order dates widened, then the
-// row, whose Code the insert gives back. The dates were read under the same lock, so the update
-// is left out only when it would change nothing.
+// Widens only when it would change something: the dates were read under the same lock.
 void store(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
            const TicketState& s) {
     const bool widen =
         !s.started.isValid() || s.started > row.date || !s.ended.isValid() || s.ended < row.date;
-    if (widen)
-        conn.exec(
-            QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
-                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
-                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
-                           "WHERE DingDanHao = ?"),
-            {row.date, row.date, row.date, row.date, row.order});
-    row.code = conn.insertReturningId(
-        QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
-                       "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %2)")
-            .arg(db::ticketTable(head), conn.dialect().now()),
-        {row.tiaoMa, row.worker, row.bundle, row.process, row.pieces.toVariant(), row.priceLevel,
-         row.date, user});
+    StoreCapture(conn, head, row, user, widen);
 }
 
 }  // namespace

@@ -130,6 +130,17 @@ qint64 NextRunningTiaoMa(db::Connection& conn, const QString& head);
 // The same as a scalar subquery, to fold into a statement of one's own.
 QString runningTiaoMaSql(const QString& ticketTable);
 
+// Stores a capture inside the caller's open transaction under the order's lock: both capture
+// dates of the order widened when `widen`, then the row (bundle 0: none), whose Code the insert
+// gives back into `row`.
+void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
+                  bool widen = true);
+
+// The order's production cycle (days from its first capture) has run out by `today`.
+bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today);
+// "限额工序【q】" for a process limited by quota process q, else empty.
+QString QuotaLabel(qint64 quotaProcess);
+
 // The message of a capture that breaks a limit.
 QString overLimitMessage(const QString& quotaLabel, const QString& order, qint64 limit,
                          const Decimal& captured, bool withOrder = true);

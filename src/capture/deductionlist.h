@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+#include "capture/capturecore.h"
+
+class QTableWidget;
+class QWidget;
+
+namespace quillon {
+
+// The list of what a deduction window took back since it opened, newest first, with its totals
+// row: the same sixteen columns in both deduction windows and in the choice list.
+class DeductionList {
+public:
+    enum Column {
+        cNo,
+        cWorker,
+        cName,
+        cOrder,
+        cStyle,
+        cProcess,
+        cProcessName,
+        cRate,
+        cLevel,
+        cBundle,
+        cColour,
+        cSize,
+        cPieces,
+        cDate,
+        cTiaoMa,
+        cCode,
+        cCount
+    };
+    static QStringList headers(const QString& first = QStringLiteral("行号"));
+    static QList<int> designWidths();
+    // A grid of the sixteen columns (the choice list names its first column "选择").
+    static QTableWidget* makeGrid(QWidget* parent, const char* name, const QString& first = {});
+    // Writes one row of such a grid: `first` into column 0, the capture into the others.
+    static void fillRow(QTableWidget* grid, int row, const QString& first, const CapturedRow& r);
+
+    // `countColumn`: where the totals row counts the listed rows.
+    explicit DeductionList(QTableWidget* grid, int countColumn = cBundle)
+        : grid_(grid), countColumn_(countColumn) {}
+
+    void prepend(const CapturedRow& row);
+    void removeAt(int index);
+    void clear();
+    bool isEmpty() const { return rows_.isEmpty(); }
+    const QList<CapturedRow>& rows() const { return rows_; }
+    // The selected row; -1 when none is.
+    int current() const;
+    // Redraws the rows and the totals row.
+    void show();
+
+private:
+    QTableWidget* grid_;
+    int countColumn_;
+    QList<CapturedRow> rows_;
+    QList<int> numbers_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,243 @@
+#include "capture/quantitycapture.h"
+
+#include "domain/orders.h"
+#include "orders/orderlists.h"
+#include "platform/core/gbk.h"
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr int kMaxWorkerBytes = 10;
+
+bool internalOrder(const QString& order) {
+    return order.startsWith(QLatin1Char('_'));
+}
+
+// A process piece of the entry: one to three digits.
+int processOf(const QString& piece) {
+    if (piece.isEmpty() || piece.size() > 3)
+        return 0;
+    bool ok = false;
+    const int p = piece.toInt(&ok);
+    return ok && p > 0 ? p : 0;
+}
+
+bool digitsOnly(const QString& s) {
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool HourlyWorkStyle(const QString& style) {
+    return style.trimmed().startsWith(QStringLiteral("_时工"));
+}
+
+QuantityCapture::QuantityCapture(db::Connection& conn, bool rework, LogAuthor author)
+    : conn_(conn), rework_(rework), author_(std::move(author)) {}
+
+QString QuantityCapture::billName() const {
+    return rework_ ? QStringLiteral("返工入菲") : QStringLiteral("数量入菲");
+}
+
+ConfirmedProcesses QuantityCapture::confirm(const QString& style, const QString& orderEntry,
+                                            const QString& text) {
+    ConfirmedProcesses out;
+    QString entry = text.trimmed();
+    if (!entry.endsWith(QLatin1Char('.')))
+        entry += QLatin1Char('.');
+    QStringList pieces = entry.split(QLatin1Char('.'));
+    pieces.removeLast();  // after the closing point
+    const QString order = OrderPart(orderEntry).trimmed();
+    const bool unlimited = rework_ || internalOrder(order);
+    std::optional<orderlists::OrderRef> ref;
+    if (!unlimited)
+        ref = orderlists::findOrder(conn_, order);
+    QStringList remaining;
+    for (const QString& piece : pieces) {
+        const int p = processOf(piece);
+        const db::Rows s =
+            p ? conn_.query(
+                    QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
+                    {style.trimmed(), p})
+              : db::Rows();
+        if (s.isEmpty()) {
+            out.message = QStringLiteral("查无工序：") + piece;
+            break;
+        }
+        out.processes << p;
+        if (unlimited)
+            continue;
+        if (!ref || !db::isValidOrderHead(ref->head)) {
+            remaining << QString();
+            continue;
+        }
+        const qint64 quota = s.integer(0, "QuotaGX");
+        const qint64 limit = CaptureLimit(conn_, ref->head, style.trimmed(), p);
+        const Decimal left = Decimal::fromInt(limit) - CapturedOfProcess(conn_, ref->head, p);
+        remaining << left.toString() +
+                         (quota > 0 ? QStringLiteral(" 限额[%1]").arg(quota) : QString());
+    }
+    out.remaining =
+        unlimited && !out.processes.isEmpty() ? QStringLiteral("无限") : remaining.join('.');
+    return out;
+}
+
+void QuantityCapture::foldDozens(QString& dozens, QString& pieces) {
+    const QString d = dozens.trimmed();
+    if (d.isEmpty())
+        return;
+    bool ok = false;
+    const qint64 n = d.toLongLong(&ok);
+    if (!ok)
+        return;
+    bool piecesOk = true;
+    const Decimal rest =
+        pieces.trimmed().isEmpty() ? Decimal() : Decimal::parse(pieces.trimmed(), &piecesOk);
+    if (!piecesOk)
+        return;
+    pieces = (Decimal::fromInt(n * 12) + rest).toString();
+    dozens.clear();
+}
+
+QuantityOutcome QuantityCapture::capture(const QString& style, const QString& orderEntry,
+                                         const QList<int>& processes, QString& dozens,
+                                         QString& pieces, const CaptureRequest& r) {
+    QuantityOutcome out;
+    auto refuse = [&](const QString& message, CaptureField focus) {
+        out.refused = true;
+        out.message = message;
+        out.focus = focus;
+        return out;
+    };
+    if (processes.isEmpty() || (pieces.trimmed().isEmpty() && dozens.trimmed().isEmpty())) {
+        out.nothing = true;
+        return out;
+    }
+    const QString order = OrderPart(orderEntry).trimmed();
+    if (r.workerName.trimmed().isEmpty() || gbk::byteLength(r.worker.trimmed()) > kMaxWorkerBytes)
+        return refuse(QStringLiteral("工号无效"), CaptureField::GH);
+    if (style.trimmed().isEmpty())
+        return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH);
+    if (r.listDate.isValid() && r.listDate != r.date)
+        out.warnings << QStringLiteral("时间发生变化");
+    foldDozens(dozens, pieces);
+    const QString text = pieces.trimmed();
+    // The field takes digits only, and one point for hourly work.
+    const bool wellFormed = !text.isEmpty() && digitsOnly(QString(text).remove(QLatin1Char('.'))) &&
+                            text.count(QLatin1Char('.')) <= (HourlyWorkStyle(style) ? 1 : 0);
+    bool ok = false;
+    const Decimal quantity = wellFormed ? Decimal::parse(text, &ok) : Decimal();
+    if (wellFormed && ok && quantity.isZero()) {
+        out.nothing = true;
+        return out;
+    }
+    if (!wellFormed || !ok || quantity < Decimal())
+        return refuse(QStringLiteral("数量不能少于0"), CaptureField::None);
+    for (int p : processes) {
+        const CaptureOutcome o = captureOne(style.trimmed(), order, p, quantity, r);
+        if (o.kind != CaptureOutcome::Stored)
+            return refuse(o.message, o.focus);
+        out.stored << o.row;
+    }
+    return out;
+}
+
+CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& order, int p,
+                                           const Decimal& pieces, const CaptureRequest& r) {
+    CaptureOutcome o;
+    o.kind = CaptureOutcome::Refused;
+    auto refuse = [&](const QString& message, CaptureField focus) {
+        o.message = message;
+        o.focus = focus;
+        return o;
+    };
+    try {
+        db::Transaction tx(conn_);
+        const auto ref = orderlists::lockOrder(conn_, order, false);
+        if (!ref || !db::isValidOrderHead(ref->head))
+            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH);
+        const QString head = ref->head;
+        const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
+        const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
+        const bool rangeWanted = r.cutDateCheck;
+        db::Params params;
+        QString range = QStringLiteral("1");
+        if (rangeWanted) {
+            range = QStringLiteral(
+                "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND f.RiQi >= ? "
+                "AND f.RiQi <= ?)");
+            params << from << to;
+        }
+        params << style << p << ref->number;
+        const db::Rows s = conn_.query(
+            QStringLiteral("SELECT d.WanCheng AS approved, d.SCRiQi AS cycle, d.KaiShiRiQi AS "
+                           "started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao AS process, "
+                           "s.GongXuMing AS "
+                           "pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota FROM DINGDAN d LEFT JOIN "
+                           "STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.DingDanHao = ?")
+                .arg(range)
+                .arg(qBound(1, r.priceLevel, 3)),
+            params);
+        if (s.isEmpty())
+            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH);
+        const QString processName = s.text(0, "pname").trimmed();
+        if (s.value(0, "process").isNull())
+            return refuse(QStringLiteral("查无工序号：%1").arg(p), CaptureField::GXH);
+        if (r.blockUnnamed && processName.isEmpty())
+            return refuse(QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"),
+                          CaptureField::GXH);
+        if (rangeWanted && (!from.isValid() || !to.isValid() || s.integer(0, "inrange") == 0))
+            return refuse(QStringLiteral("该裁单在裁床日期有效范围之外,") + r.rangeStart.trimmed() +
+                              QStringLiteral("到") + r.rangeEnd.trimmed(),
+                          CaptureField::GXH);
+        if (s.integer(0, "approved") != 0)
+            return refuse(QStringLiteral("该订单已核定,不能进行入菲操作"), CaptureField::DDH);
+        if (ProductionCycleExceeded(s.integer(0, "cycle"), s.date(0, "started"), r.today))
+            return refuse(QStringLiteral("此菲超过生产周期，请到浏览订单查看"), CaptureField::DDH);
+        // Read under the lock: two desktops cannot together pass the limit.
+        if (!rework_ && !internalOrder(ref->number)) {
+            const qint64 limit = CaptureLimit(conn_, head, style, p);
+            const Decimal captured = CapturedOfProcess(conn_, head, p);
+            if (captured + pieces > Decimal::fromInt(limit))
+                return refuse(overLimitMessage(QuotaLabel(s.integer(0, "quota")), ref->number,
+                                               limit, captured, false),
+                              CaptureField::None);
+        }
+        CapturedRow& row = o.row;
+        row.worker = r.worker.trimmed();
+        row.workerName = r.workerName.trimmed();
+        row.order = ref->number;
+        row.style = style;
+        row.process = rework_ ? -p : p;
+        row.processName = processName;
+        row.rate = Rate::fromVariant(s.value(0, "rate")).toString();
+        row.pieces = pieces;
+        row.date = r.date;
+        row.priceLevel = qBound(1, r.priceLevel, 3);
+        row.tiaoMa = NextRunningTiaoMa(conn_, head);
+        // Both dates were read under this lock: widened whenever the capture lies outside them.
+        const QDate started = s.date(0, "started"), ended = s.date(0, "ended");
+        StoreCapture(conn_, head, row, r.user,
+                     !started.isValid() || started > r.date || !ended.isValid() || ended < r.date);
+        WriteOperationLog(conn_, author_, QStringLiteral("菲票管理"), billName(),
+                          QStringLiteral("工号:") + row.worker, QStringLiteral("款号:") + style,
+                          QStringLiteral("订单:") + ref->number, QStringLiteral("工序:%1").arg(p),
+                          QStringLiteral("数量:") + pieces.toString());
+        tx.commit();
+    } catch (const Error&) {
+        o = CaptureOutcome();
+        o.kind = CaptureOutcome::SaveFailed;
+        o.message = QStringLiteral("保存不成功");
+        return o;
+    }
+    o.kind = CaptureOutcome::Stored;
+    return o;
+}
+
+}  // namespace quillon

@@ -7,6 +7,7 @@
 #include "platform/report/painter.h"
 #include "platform/report/previewwindow.h"
 #include "platform/report/templatefile.h"
+#include "support/dbfixture.h"
 #include "support/testregistry.h"
 
 using namespace quillon::report;
@@ -704,6 +705,24 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png}))
                      .trimmed(),
                  QStringLiteral("QR-Code:OK-2"));
+    }
+
+    // Every shipped template is laid out on the sheet it is printed on. The stored size is the
+    // portrait one and a landscape template turns it once; a landscape size stored as well would
+    // turn it twice, laying a portrait page out on a landscape sheet and cutting its foot off.
+    void shippedPagesMatchTheirSheet() {
+        const QDir dir(quillon::test::sourceDir() + QStringLiteral("/report"));
+        const QStringList files = dir.entryList({QStringLiteral("*.qrt")}, QDir::Files);
+        QVERIFY(!files.isEmpty());
+        for (const QString& name : files) {
+            Document doc;
+            doc.source = std::make_shared<const Template>(loadTemplateFile(dir.filePath(name)));
+            const QSizeF sheet = pageLayoutOf(doc).fullRect(QPageLayout::Millimeter).size();
+            const QSizeF laid = doc.source->page.size();
+            QVERIFY2(qAbs(sheet.width() - laid.width()) < 0.5 &&
+                         qAbs(sheet.height() - laid.height()) < 0.5,
+                     qPrintable(name));
+        }
     }
 };
 

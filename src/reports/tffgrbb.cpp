@@ -27,7 +27,7 @@ enum Col {
     cAmount
 };
 
-ReportForm::Spec spec() {
+ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
     s.owner = QStringLiteral("TFfgrbb");
     s.title = QStringLiteral("返工日报表");
@@ -74,7 +74,7 @@ ReportForm::Spec spec() {
 
 }  // namespace
 
-TFfgrbb::TFfgrbb(const WindowContext& context) : ReportForm(context, spec()) {}
+TFfgrbb::TFfgrbb(const WindowContext& context) : ReportForm(context, windowSpec()) {}
 
 void TFfgrbb::prepare(CapturedWorkRequest& q) {
     q.reworkOnly = true;

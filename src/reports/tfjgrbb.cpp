@@ -39,7 +39,7 @@ enum Col {
     cAmount
 };
 
-ReportForm::Spec spec() {
+ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
     s.owner = QStringLiteral("TFjgrbb");
     s.title = QStringLiteral("件工日报表");
@@ -82,7 +82,7 @@ ReportForm::Spec spec() {
 
 }  // namespace
 
-TFjgrbb::TFjgrbb(const WindowContext& context) : ReportForm(context, spec()) {
+TFjgrbb::TFjgrbb(const WindowContext& context) : ReportForm(context, windowSpec()) {
     CheckBox1 = kit::named<QCheckBox>(this, "CheckBox1", QStringLiteral("按款号合并"));
     CheckBox2 = kit::named<QCheckBox>(this, "CheckBox2", QStringLiteral("显示总床次"));
     for (QCheckBox* box : {CheckBox1, CheckBox2}) {

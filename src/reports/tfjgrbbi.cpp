@@ -37,7 +37,7 @@ enum Col {
     cAmount
 };
 
-ReportForm::Spec spec() {
+ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
     s.owner = QStringLiteral("TFjgrbbi");
     s.title = QStringLiteral("件工日报表二");
@@ -79,7 +79,7 @@ ReportForm::Spec spec() {
 
 }  // namespace
 
-TFjgrbbi::TFjgrbbi(const WindowContext& context) : ReportForm(context, spec()) {
+TFjgrbbi::TFjgrbbi(const WindowContext& context) : ReportForm(context, windowSpec()) {
     ExcelGZB_ZP = kit::button<TXPButton>(this, "ExcelGZB_ZP", QStringLiteral("Excel工作表"), this,
                                          &TFjgrbbi::ExcelGZB_ZPClick);
     addPanelButton(ExcelGZB_ZP);

@@ -17,7 +17,7 @@ using Sum = ReportColumn::Sum;
 
 enum Col { cNo, cEmp, cName, cJob, cDept, cOrder, cStyle, cCount, cQuantity, cPrice, cAmount };
 
-ReportForm::Spec spec() {
+ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
     s.owner = QStringLiteral("TFjgtjdd_bls");
     s.title = QStringLiteral("件工统计订单_Balsam");
@@ -49,7 +49,7 @@ ReportForm::Spec spec() {
 
 }  // namespace
 
-TFjgtjdd_bls::TFjgtjdd_bls(const WindowContext& context) : ReportForm(context, spec()) {}
+TFjgtjdd_bls::TFjgtjdd_bls(const WindowContext& context) : ReportForm(context, windowSpec()) {}
 
 void TFjgtjdd_bls::prepare(CapturedWorkRequest&) {}
 

@@ -1,0 +1,235 @@
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPrinter>
+#include <QProcess>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dailyfixture.h"
+#include "platform/core/apppaths.h"
+#include "platform/report/painter.h"
+#include "platform/xlsx/workbookreader.h"
+#include "platform/xlsx/workbookwriter.h"
+#include "printing/templatestore.h"
+#include "printing/tfprint.h"
+#include "reports/reports.h"
+#include "reports/tffgrbb.h"
+#include "reports/tfjgrbb.h"
+#include "reports/tfjgrbbi.h"
+#include "reports/tfjgtjdd_bls.h"
+#include "shell/appstate.h"
+#include "shell/controls.h"
+#include "shell/flags.h"
+#include "shell/windowregistry.h"
+#include "support/accountsetfixture.h"
+#include "support/testregistry.h"
+
+using namespace quillon;
+
+namespace {
+
+using Floor = test::DailyFloor;
+
+// An entry of an .xlsx file as text.
+QString xlsxEntry(const QString& book, const QString& entry) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile;sys.stdout.write(zipfile.ZipFile(sys.argv[1])"
+                            ".read(sys.argv[2]).decode())"),
+             book, entry});
+    if (!p.waitForFinished() || p.exitCode() != 0)
+        return QStringLiteral("(unreadable)");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void screenshot(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+void setFlag(int position, QChar value) {
+    QString& flags = state().ConfiguredFlags;
+    if (flags.size() < 100)
+        flags = flags.leftJustified(100, QLatin1Char('0'));
+    flags[position - 1] = value;
+}
+
+// The process state of a desk in March with the report windows registered.
+struct Desk {
+    explicit Desk(test::AccountSetFixture& fx) : floor(fx.conn()) {
+        reports::registerWindows(windows());
+        state().setCurrentUser(QStringLiteral("Admin"));
+        state().setWorkingDate(QStringLiteral("2026-03-20"));
+        LoadConfiguredFlags();
+        state().CompanyName.clear();
+    }
+    Floor floor;
+};
+
+QStringList column(const ReportForm& w, int c) {
+    QStringList out;
+    for (int r = 0; r < w.model->table().rowCount(); ++r)
+        out << w.model->table().text(r, c);
+    return out;
+}
+
+}  // namespace
+
+class DailyWindowsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pieceWork_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // 件工日报表 for two employees: lines, subtotals, total, the two summaries, the Kestrin print.
+    void pieceWork() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        Desk desk(fx);
+        setFlag(flagpos::MultiPrice, u'0');
+        TFjgrbb w(WindowContext::current());
+        w.show();
+        QVERIFY(w.StringGrid1->isColumnHidden(12));  // 工价项 without MultiPrice
+        w.GRHJ_MQClick();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 该月没有入菲信息"));
+        w.employeesChosen({QStringLiteral("A01"), QStringLiteral("R01")});
+        const ReportTable& t = w.model->table();
+        // A01: D1 process 1 at M and at L, rework of 4, D2 process 1, time work; R01 rework.
+        QCOMPARE(column(w, 1), (QStringList{"A01", "A01", "A01", "A01", "A01", "", "R01", "", ""}));
+        QCOMPARE(column(w, 0).mid(5), (QStringList{"合计", "6", "合计", "合计"}));
+        QCOMPARE(t.row(5).employeeKey, QStringLiteral("A01"));
+        QCOMPARE(t.text(6, 8), QStringLiteral("-4"));
+        QCOMPARE(t.text(6, 14), QStringLiteral("1.2"));
+        QCOMPARE(t.text(6, 15), QStringLiteral("1.8"));  // 1.00 × 1.2 × 1.5
+        QCOMPARE(t.text(6, 16), QStringLiteral("18.00"));
+        QCOMPARE(t.text(8, 16), moneyText(*t.row(5).cells[16].value + *t.row(7).cells[16].value));
+        QCOMPARE(t.text(8, 15), QString());
+        QCOMPARE(w.model->headerData(15, Qt::Horizontal, Qt::DisplayRole).toString(),
+                 QStringLiteral("元/件"));
+
+        w.GRHJ_MQClick();
+        QCOMPARE(w.GRHJ_MQ->caption(), QStringLiteral("部门合计"));
+        QCOMPARE(column(w, 1), (QStringList{"A01", "R01", ""}));
+        QCOMPARE(w.model->table().text(1, 16), QStringLiteral("18.00"));  // rework only shows
+        w.GRHJ_MQClick();
+        QCOMPARE(column(w, 4), (QStringList{"车间一", "车间二", ""}));
+        QCOMPARE(column(w, 1), (QStringList{"", "", ""}));
+
+        // Kestrin: each order lists its employees; the print counts no subtotals.
+        state().CompanyName = QStringLiteral("Kestrin服装有限公司");
+        w.employeesChosen({QStringLiteral("A01"), QStringLiteral("B01")});
+        const int screenRows = w.model->table().rowCount();
+        const report::DataSets data = w.printData(TFjgrbb::kPrintCode, PrintAction::Print, {});
+        QCOMPARE(data.count(QStringLiteral("RowDataset")),
+                 w.model->table().withoutSubtotals().bodyRows());
+        QCOMPARE(w.model->table().rowCount(), screenRows);
+        QCOMPARE(column(w, 5).mid(0, 3), (QStringList{"D1", "D1", "D1"}));
+        screenshot(w, QStringLiteral("件工日报表"));
+    }
+
+    void printValues_data() {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("value");
+        test::addEngineColumn();
+        test::newEngineRows("JGRBB 工号 of a subtotal") << "TFjgrbb"
+                                                        << "工号" << 1 << "R01";
+        test::newEngineRows("JGRBB 行号 of a subtotal") << "TFjgrbb"
+                                                        << "行号" << 1 << "合计";
+        test::newEngineRows("JGRBB 尺码比例") << "TFjgrbb"
+                                              << "尺码比例" << 0 << "1.2";
+        test::newEngineRows("JGRBB 单价单位") << "TFjgrbb"
+                                              << "单价单位" << 0 << "元/件";
+        test::newEngineRows("JGRBB 日期") << "TFjgrbb"
+                                          << "日期" << 0 << "";
+        test::newEngineRows("JGRBB 日期范围") << "TFjgrbb"
+                                              << "日期范围" << 0 << "从2026-03-01到2026-03-31";
+        test::newEngineRows("JGRBB2 日期") << "TFjgrbbi"
+                                           << "日期" << 0 << "2026-03-11";
+        test::newEngineRows("FGRBB 工序号") << "TFfgrbb"
+                                            << "工序号" << 0 << "4";
+        test::newEngineRows("FGRBB 浮动比例") << "TFfgrbb"
+                                              << "浮动比例" << 0 << "1";
+        test::newEngineRows("Balsam 工序号") << "TFjgtjdd_bls"
+                                             << "工序号" << 0 << "";
+        test::newEngineRows("Balsam 扎数 subtotal") << "TFjgtjdd_bls"
+                                                    << "扎数" << 1 << "1.00";
+    }
+    // The variables a template asks, per window and row of the rework employee R01.
+    void printValues() {
+        QFETCH(QString, window);
+        QFETCH(QString, name);
+        QFETCH(int, row);
+        QFETCH(QString, value);
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        Desk desk(fx);
+        std::unique_ptr<ReportForm> w;
+        const WindowContext context = WindowContext::current();
+        if (window == u"TFjgrbb")
+            w = std::make_unique<TFjgrbb>(context);
+        else if (window == u"TFjgrbbi")
+            w = std::make_unique<TFjgrbbi>(context);
+        else if (window == u"TFfgrbb")
+            w = std::make_unique<TFfgrbb>(context);
+        else
+            w = std::make_unique<TFjgtjdd_bls>(context);
+        w->employeesChosen({QStringLiteral("R01")});
+        w->printData(w->spec().printCode, PrintAction::Print, {});
+        report::Records at;
+        at.set(QStringLiteral("RowDataset"), row);
+        QCOMPARE(w->printValue(name, at).toString(), value);
+    }
+
+    void layout_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A hidden column stays hidden after reopening and comes back at 90; the options are kept;
+    // Ctrl+F1 opens the print dialog under JGRBB.
+    void layout() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        Desk desk(fx);
+        {
+            TFjgrbb w(WindowContext::current());
+            w.show();
+            w.formLayout().hideColumn(3);
+            w.CheckBox1->setChecked(true);
+            w.KSRQ->setDate(QDate(2026, 3, 2));
+            w.reject();
+        }
+        TFjgrbb w(WindowContext::current());
+        w.show();
+        QVERIFY(w.StringGrid1->isColumnHidden(3));
+        QVERIFY(w.CheckBox1->isChecked());
+        QCOMPARE(w.KSRQ->date(), QDate(2026, 3, 2));
+        w.formLayout().showColumn(3);
+        QCOMPARE(w.StringGrid1->columnWidth(3), 90);
+
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QString mode;
+        QTimer::singleShot(0, &w, [&] {
+            auto* d = w.findChild<TFPrint*>();
+            mode = d ? d->printCode() : QStringLiteral("none");
+            if (d)
+                d->reject();
+        });
+        QTest::keyClick(&w, Qt::Key_F1, Qt::ControlModifier);
+        QCOMPARE(mode, QStringLiteral("JGRBB"));
+    }
+};
+
+QUILLON_TEST(DailyWindowsTest);
+
+#include "tst_dailywindows.moc"

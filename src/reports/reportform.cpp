@@ -441,7 +441,10 @@ void ReportForm::exportExcel(const QString&) {
     if (context_.ui().showPrompt(PromptKind::Question, QStringLiteral("是否标准格式导出到Excel")))
         ExportWorkbook(
             spec_.exportFile,
-            [this, &copy](xlsx::WorkbookWriter& book) { fillStandard(book, copy, false); },
+            [this, &copy](xlsx::WorkbookWriter& book) {
+                book.setTitle(spec_.exportCaption);
+                fillStandard(book, copy, false);
+            },
             context_.ui());
     else
         ExportWorkbook(

@@ -117,7 +117,10 @@ void TFjgtjdd_bls::exportExcel(const QString&) {
     if (standard) {
         ExportWorkbook(
             spec_.exportFile,
-            [this, &copy](xlsx::WorkbookWriter& book) { fillStandard(book, copy, true); },
+            [this, &copy](xlsx::WorkbookWriter& book) {
+                book.setTitle(spec_.exportCaption);
+                fillStandard(book, copy, true);
+            },
             context_.ui());
         return;
     }

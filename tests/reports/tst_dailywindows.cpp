@@ -228,6 +228,121 @@ private Q_SLOTS:
         QTest::keyClick(&w, Qt::Key_F1, Qt::ControlModifier);
         QCOMPARE(mode, QStringLiteral("JGRBB"));
     }
+
+    void exports_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The standard and plain exports and the per-employee workbook, read back; the grid stays.
+    void exports() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        Desk desk(fx);
+        db::Connection& c = fx.conn();
+        c.exec(QStringLiteral("UPDATE employee SET emp_name = '=1+1' WHERE emp_no = 'R01'"));
+        c.exec(QStringLiteral("UPDATE employee SET emp_name = '张三' WHERE emp_no = 'A02'"));
+        c.exec(QStringLiteral("UPDATE employee SET emp_name = '王/五' WHERE emp_no = 'B01'"));
+        QTemporaryDir out;
+        TFjgrbb w(WindowContext::current());
+        w.show();
+        w.employeesChosen(Floor::everyone());
+        w.formLayout().hideColumn(3);  // 职务
+        QList<QStringList> before;
+        for (int r = 0; r < w.model->table().rowCount(); ++r)
+            before << column(w, r);
+
+        const QString standard = out.filePath(QStringLiteral("标准"));
+        fx.ui.promptAnswers << true;
+        fx.ui.fileAnswers << standard;
+        w.exportExcel(TFjgrbb::kPrintCode);
+        QCOMPARE(fx.ui.proposedFiles.value(0).section(u'/', -1),
+                 QStringLiteral("件工日报表_导出到Excel.xlsx"));
+        const QString book = standard + QStringLiteral(".xlsx");
+        QCOMPARE(fx.ui.openedFiles.value(0), book);
+        const xlsx::Grid sheet = xlsx::readFirstSheet(book);
+        QCOMPARE(sheet.at(0).at(0), QStringLiteral("件工日报表"));
+        QCOMPARE(sheet.at(1).mid(1, 4),
+                 (QStringList{"开始日期", "2026-03-01", "结束日期", "2026-03-31"}));
+        QCOMPARE(sheet.at(2).mid(0, 5), (QStringList{"行号", "工号", "姓名", "部门", "订单号"}));
+        QCOMPARE(sheet.size(), 3 + w.model->table().rowCount());
+        QVERIFY(xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
+                    .contains(QLatin1String("<mergeCell ref=\"A1:Q1\"/>")));
+        QVERIFY(xlsxEntry(book, QStringLiteral("docProps/core.xml"))
+                    .contains(QStringLiteral("件工日报表_导出到Excel")));
+        bool formula = false;
+        for (const QStringList& row : sheet)
+            formula = formula || row.contains(QStringLiteral("=1+1"));
+        QVERIFY(formula);  // kept as the text it is
+        QVERIFY(!xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
+                     .contains(QLatin1String("<f>")));
+
+        const QString plain = out.filePath(QStringLiteral("普通"));
+        fx.ui.promptAnswers << false;
+        fx.ui.fileAnswers << plain;
+        w.exportExcel(TFjgrbb::kPrintCode);
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 导出成功"));
+        const xlsx::Grid rows = xlsx::readFirstSheet(plain + QStringLiteral(".xlsx"));
+        QCOMPARE(rows.at(0).value(7), QStringLiteral("件工日报表"));
+        QCOMPARE(rows.at(1).mid(0, 2), (QStringList{"开始日期", "2026-03-01"}));
+        QCOMPARE(rows.at(2).value(3), QStringLiteral("职务"));  // every column
+
+        QList<QStringList> after;
+        for (int r = 0; r < w.model->table().rowCount(); ++r)
+            after << column(w, r);
+        QCOMPARE(after, before);
+
+        // A sheet per employee: the repeated name gets the number, "/" still gets its sheet.
+        TFjgrbbi two(WindowContext::current());
+        two.employeesChosen({QStringLiteral("A01"), QStringLiteral("A02"), QStringLiteral("B01")});
+        const QString perEmployee = out.filePath(QStringLiteral("每人.xlsx"));
+        {
+            xlsx::WorkbookWriter writer(perEmployee);
+            TFjgrbbi::fillPerEmployee(writer, two.model->table());
+            writer.finish();
+        }
+        const QString names = xlsxEntry(perEmployee, QStringLiteral("xl/workbook.xml"));
+        QVERIFY2(names.contains(QStringLiteral("name=\"张三\"")) &&
+                     names.contains(QStringLiteral("name=\"张三-A02\"")) &&
+                     names.count(QLatin1String("<sheet ")) == 3,
+                 qPrintable(names));
+        const xlsx::Grid first = xlsx::readFirstSheet(perEmployee);
+        QCOMPARE(first.at(0).value(15), QStringLiteral("金额"));
+        QCOMPARE(first.last().value(0), QStringLiteral("合计"));
+        QCOMPARE(first.last().mid(1, 2), (QStringList{QString(), QString()}));
+    }
+
+    void balsamAndLays_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // Balsam lists by order, a subtotal after every run of one employee; 件工日报表 shows the
+    // ten newest of twelve lays.
+    void balsamAndLays() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        Desk desk(fx);
+        TFjgtjdd_bls b(WindowContext::current());
+        b.show();
+        b.employeesChosen({QStringLiteral("A01"), QStringLiteral("A02")});
+        // D1: A01, A02; D2: A01; time work: A01.
+        QCOMPARE(column(b, 1), (QStringList{"A01", "", "A02", "", "A01", "A01", "", ""}));
+        QCOMPARE(column(b, 5).mid(0, 5), (QStringList{"D1", "", "D1", "", "D2"}));
+        QVERIFY(b.StringGrid1->isColumnHidden(9));
+        QCOMPARE(b.model->table().text(1, 7), QStringLiteral("4.00"));  // A01 on D1: 4 rows
+        QCOMPARE(b.model->table().text(1, 8), QString());
+
+        for (int i = 1; i <= 12; ++i)
+            fx.conn().exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, "
+                                          "ZongChuangCi) VALUES ('D1', ?, ?, ?)"),
+                           {i, QDate(2026, 2, i), 100 + i});
+        TFjgrbb w(WindowContext::current());
+        w.show();
+        w.CheckBox2->setChecked(true);
+        w.employeesChosen({QStringLiteral("A02")});
+        QCOMPARE(w.model->table().text(0, 7),
+                 QStringLiteral("112,111,110,109,108,107,106,105,104,103"));
+        screenshot(b, QStringLiteral("件工统计订单_Balsam"));
+    }
 };
 
 QUILLON_TEST(DailyWindowsTest);

@@ -1,5 +1,7 @@
 #include "reports/capturedwork.h"
 
+#include <limits>
+
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
@@ -8,6 +10,23 @@ namespace quillon {
 namespace {
 
 const QString kChosen = QStringLiteral("QRPT_CHOSEN");
+
+// What makes rows one line.
+struct GroupKey {
+    QString employee;
+    int order;  // position among the orders; -1 when orders of a style fall together
+    QString style;
+    qint64 day;
+    int process;
+    int level;
+    qint64 ratio;
+    bool timeWork;
+    bool operator==(const GroupKey&) const = default;
+    friend size_t qHash(const GroupKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.employee, k.order, k.style, k.day, k.process, k.level, k.ratio,
+                          k.timeWork);
+    }
+};
 
 std::optional<Rate> rateOrNull(const QVariant& v) {
     if (v.isNull())
@@ -77,33 +96,44 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             throw CapturedWorkError(orderFailure(o.number, o.problem));
     fillChosen(q.employees);
 
-    const QString join =
-        q.keepUnknownEmployees ? QStringLiteral("LEFT JOIN") : QStringLiteral("JOIN");
+    // The chosen employees with their department, read once rather than with every row.
+    struct Person {
+        QString name, job, department;
+        bool inDepartment = false;
+    };
+    QHash<QString, Person> people;
+    const db::Rows staff = conn_.query(
+        QStringLiteral("SELECT E.emp_no, E.emp_name, E.Job, D.DEPT_NO, D.DEPT_NAME FROM employee E "
+                       "JOIN %1 S ON S.GongHao = E.emp_no "
+                       "LEFT JOIN Department D ON D.DEPT_NO = E.dept_no")
+            .arg(kChosen));
+    for (int r = 0; r < staff.size(); ++r)
+        people.insert(staff.text(r, QStringLiteral("emp_no")).trimmed(),
+                      {staff.text(r, QStringLiteral("emp_name")).trimmed(),
+                       staff.text(r, QStringLiteral("Job")).trimmed(),
+                       staff.text(r, QStringLiteral("DEPT_NAME")).trimmed(),
+                       !staff.value(r, QStringLiteral("DEPT_NO")).isNull()});
     const QString day = q.byDay ? QStringLiteral(", A.RiQi") : QString();
     QString where = QStringLiteral("A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND ");
     where += q.reworkOnly ? QStringLiteral("A.GongXu < 0") : QStringLiteral("A.GongXu <> 0");
     if (q.skipHolidays)
         where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = A.RiQi)");
 
-    QHash<QString, int> index;  // line key → position in out.lines
+    QHash<GroupKey, int> index;  // position in out.lines
+    index.reserve(1024);
     for (int o = 0; o < orders.size(); ++o) {
         if (progress)
             progress(o, int(orders.size()));
         const PeriodOrder& order = orders[o];
         const QString sql =
             QStringLiteral(
-                "SELECT A.GongHao, E.emp_name AS EMP_NAME, E.Job AS JOB, D.DEPT_NAME, A.GongXu, "
-                "A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS N FROM %1 A "
-                "JOIN %4 S ON S.GongHao = A.GongHao "
-                "%5 employee E ON E.emp_no = A.GongHao "
-                "%5 Department D ON D.DEPT_NO = E.dept_no "
+                "SELECT A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS N "
+                "FROM %1 A JOIN %4 S ON S.GongHao = A.GongHao "
                 "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                 "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
-                "AND R.ChiMa = B.ChiMa WHERE %6 "
-                "GROUP BY A.GongHao, E.emp_name, E.Job, D.DEPT_NAME, A.GongXu, A.JiaGeFlag, "
-                "A.ShuLiang, R.ChiMaBL%3")
-                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, join,
-                     where);
+                "AND R.ChiMa = B.ChiMa WHERE %5 "
+                "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
+                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, where);
         try {
             const db::Rows rows = conn_.query(sql, {order.style, q.start, q.end});
             const bool timeWork = order.number == timeWorkOrder();
@@ -116,6 +146,12 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
             const int cCount = rows.column(QStringLiteral("N"));
             for (int r = 0; r < rows.size(); ++r) {
+                const QString emp = rows.value(r, cEmp).toString().trimmed();
+                const auto person = people.constFind(emp);
+                // Rows of numbers without an employee, or of one without a department, count
+                // only where the report keeps them.
+                if (!q.keepUnknownEmployees && (person == people.cend() || !person->inDepartment))
+                    continue;
                 CapturedWork w;
                 w.process = rows.value(r, cProcess).toInt();
                 const auto p = style.rates.constFind(std::abs(w.process));
@@ -127,23 +163,25 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 if (!ratio.isNull() && !timeWork)
                     w.ratio = Decimal::fromVariant(ratio);
                 const QDate workDay = q.byDay ? rows.date(r, QStringLiteral("RiQi")) : QDate();
-                const QString emp = rows.value(r, cEmp).toString().trimmed();
-                const QString lineOrder = q.byOrder ? order.number : QString();
-                const QChar sep(0x1f);
-                const QString key = emp + sep + lineOrder + sep + order.style + sep +
-                                    workDay.toString(Qt::ISODate) + sep +
-                                    QString::number(w.process) + sep +
-                                    QString::number(w.priceLevel) + sep +
-                                    (w.ratio ? w.ratio->toString() : QStringLiteral("-")) + sep +
-                                    QChar(timeWork ? u'T' : u'P');
+                constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
+                const GroupKey key{emp,
+                                   q.byOrder ? o : -1,
+                                   order.style,
+                                   workDay.isValid() ? workDay.toJulianDay() : 0,
+                                   w.process,
+                                   w.priceLevel,
+                                   w.ratio ? w.ratio->units() : kNoRatio,
+                                   timeWork};
                 auto at = index.constFind(key);
                 if (at == index.cend()) {
                     CapturedLine line;
                     line.employee = emp;
-                    line.name = rows.text(r, QStringLiteral("EMP_NAME")).trimmed();
-                    line.job = rows.text(r, QStringLiteral("JOB")).trimmed();
-                    line.department = rows.text(r, QStringLiteral("DEPT_NAME")).trimmed();
-                    line.order = lineOrder;
+                    if (person != people.cend()) {
+                        line.name = person->name;
+                        line.job = person->job;
+                        line.department = person->department;
+                    }
+                    line.order = q.byOrder ? order.number : QString();
                     line.style = order.style;
                     line.day = workDay;
                     line.process = w.process;

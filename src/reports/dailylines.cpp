@@ -1,6 +1,7 @@
 #include "reports/dailylines.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace quillon {
 
@@ -36,13 +37,22 @@ int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
 }  // namespace
 
 void sortLines(QList<CapturedLine>& lines, const QList<LineKey>& keys) {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [&keys](const CapturedLine& a, const CapturedLine& b) {
-                         for (LineKey k : keys)
-                             if (const int c = compareBy(a, b, k))
-                                 return c < 0;
-                         return false;
-                     });
+    // Positions are sorted, not the lines: a line is large to move.
+    std::vector<int> order(std::size_t(lines.size()));
+    for (int i = 0; i < lines.size(); ++i)
+        order[std::size_t(i)] = i;
+    const CapturedLine* data = lines.constData();
+    std::stable_sort(order.begin(), order.end(), [&keys, data](int a, int b) {
+        for (LineKey k : keys)
+            if (const int c = compareBy(data[a], data[b], k))
+                return c < 0;
+        return false;
+    });
+    QList<CapturedLine> sorted;
+    sorted.reserve(lines.size());
+    for (int i : order)
+        sorted.append(std::move(lines[i]));
+    lines = std::move(sorted);
 }
 
 ReportCell numberCell(Decimal value) {

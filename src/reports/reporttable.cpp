@@ -63,17 +63,20 @@ ReportRow ReportTable::sumRow(RowKind kind, int first, int last, bool subtotals)
 
 void ReportTable::addSubtotals() {
     QList<ReportRow> out;
+    out.reserve(rows_.size() * 2);
     int first = 0;
     for (int r = 0; r < rowCount(); ++r) {
-        out.append(rows_[r]);
         const bool last = r + 1 == rowCount() || rows_[r + 1].kind != RowKind::Line ||
                           rows_[r + 1].blockKey != rows_[r].blockKey;
+        std::optional<ReportRow> sub;
         if (rows_[r].kind == RowKind::Line && last) {
-            ReportRow sub = sumRow(RowKind::Subtotal, first, r, false);
-            sub.employeeKey = rows_[r].employeeKey;
-            sub.blockKey = rows_[r].blockKey;
-            out.append(std::move(sub));
+            sub = sumRow(RowKind::Subtotal, first, r, false);
+            sub->employeeKey = rows_[r].employeeKey;
+            sub->blockKey = rows_[r].blockKey;
         }
+        out.append(rows_[r]);
+        if (sub)
+            out.append(std::move(*sub));
         if (last)
             first = r + 1;
     }

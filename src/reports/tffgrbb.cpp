@@ -103,7 +103,7 @@ ReportTable TFfgrbb::tableOf(QList<CapturedLine> lines) {
         row.cells[cFloat] = textCell(floatText(l.floatPercent));
         row.cells[cPrice] = numberCell(l.unitPrice);
         row.cells[cAmount] = moneyCell(l.amount);
-        t.addLine(row);
+        t.addLine(std::move(row));
     }
     t.addSubtotals();
     t.addTotal();

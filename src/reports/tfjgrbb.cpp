@@ -174,7 +174,7 @@ ReportTable TFjgrbb::tableOf(QList<CapturedLine> lines) {
         row.cells[cRatio] = textCell(l.ratio ? l.ratio->toString() : QString());
         row.cells[cPrice] = numberCell(l.unitPrice);
         row.cells[cAmount] = moneyCell(l.amount);
-        t.addLine(row);
+        t.addLine(std::move(row));
     }
     t.addSubtotals();
     t.addTotal();
@@ -224,7 +224,7 @@ void TFjgrbb::GRHJ_MQClick() {
         row.cells[cCount] = numberCell(s.count);
         row.cells[cQuantity] = numberCell(s.quantity);
         row.cells[cAmount] = moneyCell(s.amount);
-        t.addLine(row);
+        t.addLine(std::move(row));
     }
     t.addTotal();
     model->setTable(std::move(t));

@@ -116,7 +116,7 @@ ReportTable TFjgrbbi::tableOf(QList<CapturedLine> lines) {
         row.cells[cFloat] = textCell(floatText(l.floatPercent));
         row.cells[cPrice] = numberCell(l.unitPrice);
         row.cells[cAmount] = moneyCell(l.amount);
-        t.addLine(row);
+        t.addLine(std::move(row));
     }
     t.addSubtotals();
     // Ravelle reads whose subtotal it is on the row itself.

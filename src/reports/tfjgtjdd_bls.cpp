@@ -83,7 +83,7 @@ ReportTable TFjgtjdd_bls::tableOf(QList<CapturedLine> lines) {
         row.cells[cQuantity] = numberCell(quantity);
         row.cells[cPrice] = numberCell(first.unitPrice);
         row.cells[cAmount] = numberCell(amount.rounded(2));
-        t.addLine(row);
+        t.addLine(std::move(row));
         i = j;
     }
     t.addSubtotals();

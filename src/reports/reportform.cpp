@@ -295,9 +295,10 @@ void ReportForm::XZZYClick() {
 }
 
 void ReportForm::employeesChosen(const QStringList& numbers) {
-    chosen_.clear();
+    QStringList chosen;  // numbers may be chosen_ itself: running again
     for (const QString& n : numbers)
-        chosen_ << n.trimmed();
+        chosen << n.trimmed();
+    chosen_ = chosen;
     run();
 }
 

@@ -6,11 +6,14 @@
 #include <QProcess>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "dailyfixture.h"
+#include "masterdata/tfzyxxsl.h"
 #include "platform/core/apppaths.h"
 #include "platform/report/painter.h"
+#include "platform/report/previewwindow.h"
 #include "platform/xlsx/workbookreader.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/templatestore.h"
@@ -22,6 +25,7 @@
 #include "reports/tfjgtjdd_bls.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
+#include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
@@ -72,6 +76,54 @@ struct Desk {
     }
     Floor floor;
 };
+
+void installTemplates() {
+    QDir().mkpath(paths::reportDir());
+    for (const QString& name : {QStringLiteral("件工日报表"), QStringLiteral("件工日报表二"),
+                                QStringLiteral("返工日报表")})
+        QVERIFY(QFile::copy(
+            test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
+            builtInTemplateFile(paths::reportDir(), name)));
+    TemplateStore(dm().db()).seed(paths::reportDir());
+}
+
+QString pdfText(const QString& pdf) {
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!text.waitForFinished() || text.exitCode() != 0)
+        return QStringLiteral("(pdftotext failed)");
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+// Prints the window under its code with the template chosen first to a PDF; its text.
+QString printed(QWidget& w, PrintSource& source, const QString& code, const QString& pdf) {
+    report::setPrinterChooser([&](QPrinter& p, QWidget*) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(pdf);
+        return true;
+    });
+    TFPrint dlg(&source, code, &w);
+    dlg.show();
+    dlg.KSDYClick();
+    report::setPrinterChooser(nullptr);
+    return pdfText(pdf);
+}
+
+// Previews the window's print under its code with the template chosen first, and saves a
+// picture of the first page; returns what the preview showed.
+int previewPages(QWidget& w, PrintSource& source, const QString& code, const QString& shot) {
+    int pages = -1;
+    setPreviewRunner([&](report::PreviewWindow& preview) {
+        preview.resize(1100, 800);
+        screenshot(preview, shot);
+        pages = preview.currentPage() + 1;
+    });
+    TFPrint dlg(&source, code, &w);
+    dlg.show();
+    dlg.DYYLClick();
+    setPreviewRunner(nullptr);
+    return pages;
+}
 
 QStringList column(const ReportForm& w, int c) {
     QStringList out;
@@ -341,7 +393,109 @@ private Q_SLOTS:
         w.employeesChosen({QStringLiteral("A02")});
         QCOMPARE(w.model->table().text(0, 7),
                  QStringLiteral("112,111,110,109,108,107,106,105,104,103"));
+    }
+
+    void walkthrough_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A clerk's month: two employees chosen, then a department with both options, the two
+    // summaries, preview and export; 件工日报表二 for Zephor with its workbook; 返工日报表;
+    // the Balsam statistics printed with the 件工日报表 template.
+    void walkthrough() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        paths::setProgramDir(tdb.dir());
+        Desk desk(fx);
+        // The chooser outlives its openers; it must not outlive this account set.
+        const auto restore = qScopeGuard([] {
+            destroyEmployeeChooser();
+            paths::setProgramDir({});
+        });
+        installTemplates();
+        QTemporaryDir out;
+        TFjgrbb w(WindowContext::current());
+        w.resize(1200, 600);
+        w.show();
+        QTimer::singleShot(0, [&] {
+            TFzyxxSL* c = employeeChooser();
+            c->StringGrid1->setCurrentCell(0, 1);
+            for (int r : {0, 1})
+                c->StringGrid1->selectionModel()->select(
+                    c->StringGrid1->model()->index(r, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            screenshot(*c, QStringLiteral("选择职员"));
+            c->QD->click();
+        });
+        w.XZZY->click();
+        QCOMPARE(w.chosen().size(), 2);
+        QVERIFY(w.model->table().rowCount() > 3);
+        screenshot(w, QStringLiteral("件工日报表-两人"));
+
+        w.CheckBox1->setChecked(true);
+        QTimer::singleShot(0, [&] {
+            TFzyxxSL* c = employeeChooser();
+            c->BM->click();
+            const auto found = c->TreeView1->findItems(QStringLiteral("车间一"),
+                                                       Qt::MatchStartsWith | Qt::MatchRecursive);
+            QVERIFY(!found.isEmpty());
+            found.first()->setCheckState(0, Qt::Checked);
+            screenshot(*c, QStringLiteral("选择部门"));
+            c->QD->click();
+        });
+        w.XZZY->click();
+        QCOMPARE(w.chosen().size(), 2);                    // A01 and A02
+        QCOMPARE(w.model->table().text(0, 5), QString());  // merged by style
+        screenshot(w, QStringLiteral("件工日报表-部门-按款号合并"));
+        w.CheckBox1->setChecked(false);
+        w.CheckBox2->setChecked(true);
+        w.employeesChosen(w.chosen());
+        screenshot(w, QStringLiteral("件工日报表-部门-总床次"));
+        QVERIFY(previewPages(w, w, TFjgrbb::kPrintCode, QStringLiteral("件工日报表-预览")) > 0);
+        const QString text =
+            printed(w, w, TFjgrbb::kPrintCode, out.filePath(QStringLiteral("a.pdf")));
+        for (const QString& part : {QStringLiteral("件工日报表"), QStringLiteral("张三"),
+                                    QStringLiteral("26.40"), QStringLiteral("合计 A02")})
+            QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n") + text));
+        w.GRHJ_MQClick();
+        screenshot(w, QStringLiteral("件工日报表-个人合计"));
+        w.GRHJ_MQClick();
+        screenshot(w, QStringLiteral("件工日报表-部门合计"));
+        fx.ui.promptAnswers << true;
+        fx.ui.fileAnswers << out.filePath(QStringLiteral("件工"));
+        w.employeesChosen(w.chosen());
+        w.exportExcel(TFjgrbb::kPrintCode);
+        QCOMPARE(fx.ui.openedFiles.size(), 1);
+
+        state().CompanyName = QStringLiteral("Zephor制衣厂");
+        TFjgrbbi two(WindowContext::current());
+        two.resize(1200, 600);
+        two.show();
+        QVERIFY(two.ExcelGZB_ZP->isVisible());
+        two.employeesChosen(Floor::everyone());
+        screenshot(two, QStringLiteral("件工日报表二-Zephor"));
+        fx.ui.fileAnswers << out.filePath(QStringLiteral("每人"));
+        two.ExcelGZB_ZPClick();
+        QCOMPARE(fx.ui.openedFiles.size(), 2);
+        const QString names =
+            xlsxEntry(fx.ui.openedFiles.last(), QStringLiteral("xl/workbook.xml"));
+        QCOMPARE(names.count(QLatin1String("<sheet ")), 4);
+
+        TFfgrbb rework(WindowContext::current());
+        rework.resize(1200, 500);
+        rework.show();
+        rework.employeesChosen(Floor::everyone());
+        QCOMPARE(column(rework, 7).mid(0, 1), QStringList{QStringLiteral("4")});
+        screenshot(rework, QStringLiteral("返工日报表"));
+
+        state().CompanyName = QStringLiteral("Balsam服饰");
+        TFjgtjdd_bls b(WindowContext::current());
+        b.resize(1100, 550);
+        b.show();
+        b.employeesChosen(Floor::everyone());
         screenshot(b, QStringLiteral("件工统计订单_Balsam"));
+        QVERIFY(previewPages(b, b, TFjgrbb::kPrintCode,
+                             QStringLiteral("件工统计订单_Balsam-预览")) > 0);
     }
 };
 

@@ -49,7 +49,12 @@ ReportForm::Spec windowSpec() {
 
 }  // namespace
 
-TFjgtjdd_bls::TFjgtjdd_bls(const WindowContext& context) : ReportForm(context, windowSpec()) {}
+TFjgtjdd_bls::TFjgtjdd_bls(const WindowContext& context) : ReportForm(context, windowSpec()) {
+    // The older layout keeps its title small above the date row.
+    QFont title = font();
+    title.setBold(true);
+    BT->setFont(title);
+}
 
 void TFjgtjdd_bls::prepare(CapturedWorkRequest&) {}
 

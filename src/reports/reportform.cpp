@@ -344,6 +344,10 @@ void ReportForm::run() {
 }
 
 void ReportForm::DYClick() {
+    if (model->table().isEmpty()) {
+        kit::prompt(QStringLiteral("没有可打印的内容，请先选择职员"), context_.ui());
+        return;
+    }
     context_.state().BillMode = spec_.printCode;
     TFPrint dialog(this, spec_.printCode, this);
     dialog.exec();

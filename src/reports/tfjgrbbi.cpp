@@ -167,7 +167,11 @@ void TFjgrbbi::ExcelGZB_ZPClick() {
     const ReportTable copy = model->table();
     ExportWorkbook(
         QStringLiteral("件工日报表_导出份到Excel"),
-        [&copy](xlsx::WorkbookWriter& book) { fillPerEmployee(book, copy); }, context_.ui());
+        [&copy](xlsx::WorkbookWriter& book) {
+            book.setTitle(QStringLiteral("件工日报表_导出份到Excel"));
+            fillPerEmployee(book, copy);
+        },
+        context_.ui());
 }
 
 }  // namespace quillon

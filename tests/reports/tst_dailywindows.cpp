@@ -152,6 +152,8 @@ private Q_SLOTS:
         QVERIFY(w.StringGrid1->isColumnHidden(12));  // 工价项 without MultiPrice
         w.GRHJ_MQClick();
         QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 该月没有入菲信息"));
+        w.DYClick();
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 没有可打印的内容，请先选择职员"));
         w.employeesChosen({QStringLiteral("A01"), QStringLiteral("R01")});
         const ReportTable& t = w.model->table();
         // A01: D1 process 1 at M and at L, rework of 4, D2 process 1, time work; R01 rework.
@@ -267,6 +269,7 @@ private Q_SLOTS:
         QCOMPARE(w.KSRQ->date(), QDate(2026, 3, 2));
         w.formLayout().showColumn(3);
         QCOMPARE(w.StringGrid1->columnWidth(3), 90);
+        w.employeesChosen({QStringLiteral("A01")});
 
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));

@@ -40,9 +40,9 @@ QString orderFailure(const QString& order, const QString& why) {
 
 }  // namespace
 
-const CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
-    auto it = styles_.constFind(style);
-    if (it != styles_.cend())
+CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
+    auto it = styles_.find(style);
+    if (it != styles_.end())
         return *it;
     Style s;
     const db::Rows rows = conn_.query(
@@ -138,7 +138,18 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             const db::Rows rows = conn_.query(sql, {order.style, q.start, q.end});
             const bool timeWork = order.number == timeWorkOrder();
             // Time work is priced from the time-work style, as the wage sheet does.
-            const Style& style = styleOf(timeWork ? timeWorkOrder() : order.style);
+            Style& style = styleOf(timeWork ? timeWorkOrder() : order.style);
+            constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+            const auto priced = [&style](const ProcessRate* p, const CapturedWork& w, RateUnit unit,
+                                         bool perPiece) {
+                const PriceKey key{w.process, w.priceLevel, perPiece ? -1 : w.quantity.units(),
+                                   w.ratio ? w.ratio->units() : kNone};
+                auto known = style.prices.constFind(key);
+                if (known == style.prices.cend())
+                    known = style.prices.insert(
+                        key, perPiece ? unitPrice(p, w) : pieceAmount(p, w, unit));
+                return *known;
+            };
             const int cEmp = rows.column(QStringLiteral("GongHao"));
             const int cProcess = rows.column(QStringLiteral("GongXu"));
             const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
@@ -193,7 +204,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     CapturedWork one = w;
                     if (timeWork)
                         one.process = std::abs(w.process);  // time work has no rework surcharge
-                    const std::optional<Decimal> price = unitPrice(&*p, one);
+                    const std::optional<Decimal> price = priced(&*p, one, q.unit, true);
                     line.priced = price.has_value();
                     line.unitPrice = price.value_or(Decimal());
                     out.lines.append(line);
@@ -204,7 +215,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 line.count += n;
                 line.quantity += w.quantity * Decimal::fromInt(n);
                 if (!timeWork)
-                    if (const auto amount = pieceAmount(&*p, w, q.unit))
+                    if (const auto amount = priced(&*p, w, q.unit, false))
                         line.amount += *amount * Decimal::fromInt(n);
             }
         } catch (const Error& e) {

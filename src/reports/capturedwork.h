@@ -80,11 +80,24 @@ public:
     WorkLines run(const CapturedWorkRequest& request, const Progress& progress = {});
 
 private:
+    // The rows of a style repeat the same processes, levels, quantities and ratios over and
+    // over: each kind is priced once.
+    struct PriceKey {
+        qint64 process;
+        qint64 level;
+        qint64 quantity;  // units; -1 for a unit price
+        qint64 ratio;
+        bool operator==(const PriceKey&) const = default;
+        friend size_t qHash(const PriceKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.process, k.level, k.quantity, k.ratio);
+        }
+    };
     struct Style {
         StyleRates rates;
         QHash<int, QString> names;
+        QHash<PriceKey, std::optional<Decimal>> prices;
     };
-    const Style& styleOf(const QString& style);
+    Style& styleOf(const QString& style);
     void fillChosen(const QStringList& employees);
 
     db::Connection& conn_;

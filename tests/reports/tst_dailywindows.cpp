@@ -187,6 +187,13 @@ private Q_SLOTS:
         QCOMPARE(w.model->table().rowCount(), screenRows);
         QCOMPARE(column(w, 5).mid(0, 3), (QStringList{"D1", "D1", "D1"}));
         screenshot(w, QStringLiteral("件工日报表"));
+
+        // A run that fails names the order and leaves no half report behind.
+        fx.conn().exec(QStringLiteral("DROP TABLE %1").arg(db::ticketTable(desk.floor.head2)));
+        w.employeesChosen({QStringLiteral("A01")});
+        QVERIFY2(fx.ui.lastMessage().contains(QLatin1String("D2")),
+                 qPrintable(fx.ui.lastMessage()));
+        QCOMPARE(w.model->table().rowCount(), 0);
     }
 
     void printValues_data() {
@@ -483,6 +490,11 @@ private Q_SLOTS:
         const QString names =
             xlsxEntry(fx.ui.openedFiles.last(), QStringLiteral("xl/workbook.xml"));
         QCOMPARE(names.count(QLatin1String("<sheet ")), 4);
+        state().CompanyName = QStringLiteral("Ravelle");
+        two.employeesChosen({QStringLiteral("A02")});
+        // Ravelle reads on the subtotal row whose it is.
+        QCOMPARE(two.model->table().text(2, 4), QStringLiteral("车间一"));
+        QCOMPARE(two.model->table().text(2, 1), QStringLiteral("A02"));
 
         TFfgrbb rework(WindowContext::current());
         rework.resize(1200, 500);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDate>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -8,6 +10,10 @@
 #include "platform/core/decimal.h"
 
 namespace quillon {
+
+namespace db {
+class Connection;
+}
 
 // How rates are quoted: per piece, or per dozen (the amount then carries an exact twelfth).
 enum class RateUnit { Piece, Dozen };
@@ -40,6 +46,11 @@ struct CapturedWork {
 std::optional<Decimal> pieceAmount(const ProcessRate* process, const CapturedWork& work,
                                    RateUnit unit);
 
+// What one piece of the row costs before the dozen factor: rate × (float + 100)% [× (rework +
+// 100)%] × ratio, from the same factors as pieceAmount, so that a line's unit price and amount
+// never disagree. nullopt where pieceAmount has no price.
+std::optional<Decimal> unitPrice(const ProcessRate* process, const CapturedWork& work);
+
 // The time amount of hours summed per employee, signed process and level: rate × (float +
 // 100)% × hours, rounded once. No dozen factor, ratio or rework surcharge. nullopt when the
 // process or level gives no rate, or the rate is not above 0.
@@ -52,5 +63,19 @@ using StyleRates = QHash<int, ProcessRate>;
 inline QString timeWorkOrder() {
     return QStringLiteral("_时工");
 }
+
+// An order whose capture dates meet a period, with its tables checked.
+struct PeriodOrder {
+    QString number;
+    QString style;
+    QString head;
+    QString problem;  // why its rows cannot be read (a bad head, a missing table); empty if none
+};
+
+// Every order whose capture-date range (KaiShiRiQi to JieShuRiQi) meets start to end, both
+// days included, by number; the time-work order too when its dates meet. Each one's head and
+// tables are looked up first, so that a missing one is named rather than met as the error of
+// a statement over several orders.
+QList<PeriodOrder> ordersMeetingPeriod(db::Connection& conn, const QDate& start, const QDate& end);
 
 }  // namespace quillon

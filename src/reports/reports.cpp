@@ -1,6 +1,10 @@
 #include "reports/reports.h"
 
 #include "printing/printdispatch.h"
+#include "reports/tffgrbb.h"
+#include "reports/tfjgrbb.h"
+#include "reports/tfjgrbbi.h"
+#include "reports/tfjgtjdd_bls.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -15,6 +19,23 @@ void registerWindows(WindowRegistry& registry) {
     registry.add(QStringLiteral("TFzyjftj"),
                  [](const WindowContext& context) { return new TFzyjftj(context); });
     addPrintEntry({TFzyjftj::kPrintCode, false, PrintOwners(QStringLiteral("TFzyjftj")),
+                   PrintDispatchEntry::Export::Window});
+
+    // The employee daily reports.
+    registry.add(QStringLiteral("TFjgrbb"),
+                 [](const WindowContext& context) { return new TFjgrbb(context); });
+    registry.add(QStringLiteral("TFjgrbbi"),
+                 [](const WindowContext& context) { return new TFjgrbbi(context); });
+    registry.add(QStringLiteral("TFfgrbb"),
+                 [](const WindowContext& context) { return new TFfgrbb(context); });
+    registry.add(QStringLiteral("TFjgtjdd_bls"),
+                 [](const WindowContext& context) { return new TFjgtjdd_bls(context); });
+    addPrintEntry({TFjgrbb::kPrintCode, false,
+                   PrintOwners{QStringLiteral("TFjgrbb"), QStringLiteral("TFjgtjdd_bls")},
+                   PrintDispatchEntry::Export::Window});
+    addPrintEntry({TFjgrbbi::kPrintCode, false, PrintOwners(QStringLiteral("TFjgrbbi")),
+                   PrintDispatchEntry::Export::Window});
+    addPrintEntry({TFfgrbb::kPrintCode, false, PrintOwners(QStringLiteral("TFfgrbb")),
                    PrintDispatchEntry::Export::Window});
 }
 

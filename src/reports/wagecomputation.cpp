@@ -1,6 +1,5 @@
 #include "reports/wagecomputation.h"
 
-#include <QSet>
 #include <limits>
 
 #include "platform/db/connection.h"
@@ -150,30 +149,15 @@ void WageComputation::addTimeWork(const QDate& start, const QDate& end, WageSums
 
 WageSums WageComputation::sums(const QDate& start, const QDate& end, const Progress& progress) {
     WageSums out;
-    const db::Rows orders =
-        conn_.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
-                                   "WHERE DingDanHao <> ? AND KaiShiRiQi <= ? AND JieShuRiQi >= ? "
-                                   "ORDER BY DingDanHao"),
-                    {timeWorkOrder(), end, start});
-    out.pieceOrders = orders.size();
-    // Every order's tables are looked up first, so that a missing one is named, not met as an
-    // error of a statement over several orders.
-    QSet<QString> tables;
-    for (const QString& t : conn_.dialect().listTables(conn_))
-        tables.insert(t.toLower());
     QList<PieceOrder> all;
-    for (int i = 0; i < orders.size(); ++i) {
-        const PieceOrder o{orders.text(i, QStringLiteral("DingDanHao")).trimmed(),
-                           orders.text(i, QStringLiteral("KuanHao")).trimmed(),
-                           orders.text(i, QStringLiteral("TiaoMaHead")).trimmed()};
-        if (!db::isValidOrderHead(o.head))
-            throw WageComputationError(
-                orderFailure(o.number, QStringLiteral("条码头【%1】无效").arg(o.head)));
-        for (const QString& t : {db::ticketTable(o.head), db::bundleTable(o.head)})
-            if (!tables.contains(t.toLower()))
-                throw WageComputationError(orderFailure(o.number, QStringLiteral("缺少表") + t));
-        all << o;
+    for (const PeriodOrder& o : ordersMeetingPeriod(conn_, start, end)) {
+        if (o.number == timeWorkOrder())
+            continue;
+        if (!o.problem.isEmpty())
+            throw WageComputationError(orderFailure(o.number, o.problem));
+        all << PieceOrder{o.number, o.style, o.head};
     }
+    out.pieceOrders = int(all.size());
     // Batches small enough for the progress bar to move over the orders.
     constexpr int kBatch = 10;
     for (int first = 0; first < all.size(); first += kBatch) {

@@ -33,7 +33,8 @@ QString SafeFileName(const QString& name) {
     return safe.trimmed();
 }
 
-QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui& u) {
+QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui& u,
+                       bool openAfter) {
     QString name = SafeFileName(proposedName);
     if (!name.endsWith(kSuffix, Qt::CaseInsensitive))
         name += kSuffix;
@@ -58,7 +59,9 @@ QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui
         return {};
     }
     lastFolder() = QFileInfo(path).absolutePath();
-    if (!u.openWithDefaultProgram(path))
+    if (!openAfter)
+        u.showPrompt(PromptKind::Asterisk, QStringLiteral("导出成功"));
+    else if (!u.openWithDefaultProgram(path))
         u.showPrompt(PromptKind::Asterisk, QStringLiteral("已导出到") + path);
     return path;
 }

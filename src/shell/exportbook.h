@@ -15,7 +15,9 @@ using FillWorkbook = std::function<void(xlsx::WorkbookWriter&)>;
 // name may hold replaced) in a save dialog, writes the workbook through `fill` and opens it with
 // the desktop's program for it. Cancelling does nothing; a failure is shown with its reason and
 // leaves no half-written file. Returns the path written, empty when nothing was.
-QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui& u = ui());
+// openAfter false: says "导出成功" instead of opening the workbook.
+QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui& u = ui(),
+                       bool openAfter = true);
 
 // `name` with the characters that no file name may hold replaced by "_".
 QString SafeFileName(const QString& name);

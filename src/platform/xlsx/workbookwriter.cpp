@@ -265,6 +265,11 @@ void WorkbookWriter::finish() {
         return;
     if (!wb_)
         throw WorkbookError(QStringLiteral("无法写入文件【%1】").arg(path_));
+    if (!title_.isEmpty()) {
+        lxw_doc_properties properties{};
+        properties.title = title_.data();
+        workbook_set_properties(wb_, &properties);
+    }
     const lxw_error rc = workbook_close(wb_);
     wb_ = nullptr;
     if (rc != LXW_NO_ERROR)

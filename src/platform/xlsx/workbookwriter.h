@@ -71,6 +71,8 @@ public:
     // A new sheet. The name is made safe for Excel (no []:*?/\, at most 31 characters, not
     // empty) and unique in the workbook; Sheet::name() tells the name it got.
     Sheet& addSheet(const QString& name = {});
+    // The workbook's title property (what a report names its export by).
+    void setTitle(const QString& title) { title_ = title.toUtf8(); }
     // Writes the file and puts it in place of the target. Throws WorkbookError.
     void finish();
 
@@ -86,6 +88,7 @@ private:
 
     QString path_;
     QString tempPath_;
+    QByteArray title_;
     lxw_workbook* wb_ = nullptr;
     std::list<Sheet> sheets_;
     QStringList sheetNames_;

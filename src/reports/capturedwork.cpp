@@ -1,0 +1,243 @@
+#include "reports/capturedwork.h"
+
+#include <limits>
+
+#include "platform/db/connection.h"
+#include "platform/db/tablenames.h"
+
+namespace quillon {
+
+namespace {
+
+const QString kChosen = QStringLiteral("QRPT_CHOSEN");
+
+// What makes rows one line.
+struct GroupKey {
+    QString employee;
+    int order;  // position among the orders; -1 when orders of a style fall together
+    QString style;
+    qint64 day;
+    int process;
+    int level;
+    qint64 ratio;
+    bool timeWork;
+    bool operator==(const GroupKey&) const = default;
+    friend size_t qHash(const GroupKey& k, size_t seed = 0) {
+        return qHashMulti(seed, k.employee, k.order, k.style, k.day, k.process, k.level, k.ratio,
+                          k.timeWork);
+    }
+};
+
+std::optional<Rate> rateOrNull(const QVariant& v) {
+    if (v.isNull())
+        return std::nullopt;
+    return Rate::fromVariant(v);
+}
+
+QString orderFailure(const QString& order, const QString& why) {
+    return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
+}
+
+}  // namespace
+
+CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
+    auto it = styles_.find(style);
+    if (it != styles_.end())
+        return *it;
+    Style s;
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT GongXuHao, GongXuMing, JiaGe1, JiaGe2, JiaGe3, FuDongBiLi, "
+                       "FanGongBiLi FROM STYLE WHERE KuanHao = ?"),
+        {style});
+    for (int r = 0; r < rows.size(); ++r) {
+        ProcessRate p;
+        p.levels = {rateOrNull(rows.value(r, QStringLiteral("JiaGe1"))),
+                    rateOrNull(rows.value(r, QStringLiteral("JiaGe2"))),
+                    rateOrNull(rows.value(r, QStringLiteral("JiaGe3")))};
+        p.floatPercent = rows.decimal(r, QStringLiteral("FuDongBiLi"));
+        p.reworkPercent = rows.decimal(r, QStringLiteral("FanGongBiLi"));
+        const int no = int(rows.integer(r, QStringLiteral("GongXuHao")));
+        s.rates.insert(no, p);
+        s.names.insert(no, rows.text(r, QStringLiteral("GongXuMing")).trimmed());
+    }
+    return *styles_.insert(style, s);
+}
+
+void CapturedWorkQuery::fillChosen(const QStringList& employees) {
+    conn_.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
+                   .arg(kChosen));
+    conn_.exec(QStringLiteral("DELETE FROM %1").arg(kChosen));
+    constexpr int kBatch = 100;
+    for (int first = 0; first < employees.size(); first += kBatch) {
+        const QStringList part = employees.mid(first, kBatch);
+        QStringList marks;
+        db::Params params;
+        for (const QString& e : part) {
+            marks << QStringLiteral("(?)");
+            params << e.trimmed();
+        }
+        conn_.exec(QStringLiteral("INSERT INTO %1 (GongHao) VALUES %2")
+                       .arg(kChosen, marks.join(QLatin1Char(','))),
+                   params);
+    }
+}
+
+WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& progress) {
+    WorkLines out;
+    styles_.clear();
+    const QList<PeriodOrder> orders =
+        q.start <= q.end ? ordersMeetingPeriod(conn_, q.start, q.end) : QList<PeriodOrder>();
+    if (orders.isEmpty()) {
+        out.noOrders = true;
+        return out;
+    }
+    for (const PeriodOrder& o : orders)
+        if (!o.problem.isEmpty())
+            throw CapturedWorkError(orderFailure(o.number, o.problem));
+    fillChosen(q.employees);
+
+    // The chosen employees with their department, read once rather than with every row.
+    struct Person {
+        QString name, job, department;
+        bool inDepartment = false;
+    };
+    QHash<QString, Person> people;
+    const db::Rows staff = conn_.query(
+        QStringLiteral("SELECT E.emp_no, E.emp_name, E.Job, D.DEPT_NO, D.DEPT_NAME FROM employee E "
+                       "JOIN %1 S ON S.GongHao = E.emp_no "
+                       "LEFT JOIN Department D ON D.DEPT_NO = E.dept_no")
+            .arg(kChosen));
+    for (int r = 0; r < staff.size(); ++r)
+        people.insert(staff.text(r, QStringLiteral("emp_no")).trimmed(),
+                      {staff.text(r, QStringLiteral("emp_name")).trimmed(),
+                       staff.text(r, QStringLiteral("Job")).trimmed(),
+                       staff.text(r, QStringLiteral("DEPT_NAME")).trimmed(),
+                       !staff.value(r, QStringLiteral("DEPT_NO")).isNull()});
+    const QString day = q.byDay ? QStringLiteral(", A.RiQi") : QString();
+    QString where = QStringLiteral("A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND ");
+    where += q.reworkOnly ? QStringLiteral("A.GongXu < 0") : QStringLiteral("A.GongXu <> 0");
+    if (q.skipHolidays)
+        where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = A.RiQi)");
+
+    QHash<GroupKey, int> index;  // position in out.lines
+    index.reserve(1024);
+    for (int o = 0; o < orders.size(); ++o) {
+        if (progress)
+            progress(o, int(orders.size()));
+        const PeriodOrder& order = orders[o];
+        const QString sql =
+            QStringLiteral(
+                "SELECT A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS N "
+                "FROM %1 A JOIN %4 S ON S.GongHao = A.GongHao "
+                "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
+                "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
+                "AND R.ChiMa = B.ChiMa WHERE %5 "
+                "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
+                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, where);
+        try {
+            const db::Rows rows = conn_.query(sql, {order.style, q.start, q.end});
+            const bool timeWork = order.number == timeWorkOrder();
+            // Time work is priced from the time-work style, as the wage sheet does.
+            Style& style = styleOf(timeWork ? timeWorkOrder() : order.style);
+            constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+            const auto priced = [&style](const ProcessRate* p, const CapturedWork& w, RateUnit unit,
+                                         bool perPiece) {
+                const PriceKey key{w.process, w.priceLevel, perPiece ? -1 : w.quantity.units(),
+                                   w.ratio ? w.ratio->units() : kNone};
+                auto known = style.prices.constFind(key);
+                if (known == style.prices.cend())
+                    known = style.prices.insert(
+                        key, perPiece ? unitPrice(p, w) : pieceAmount(p, w, unit));
+                return *known;
+            };
+            const int cEmp = rows.column(QStringLiteral("GongHao"));
+            const int cProcess = rows.column(QStringLiteral("GongXu"));
+            const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
+            const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
+            const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
+            const int cCount = rows.column(QStringLiteral("N"));
+            for (int r = 0; r < rows.size(); ++r) {
+                const QString emp = rows.value(r, cEmp).toString().trimmed();
+                const auto person = people.constFind(emp);
+                // Rows of numbers without an employee, or of one without a department, count
+                // only where the report keeps them.
+                if (!q.keepUnknownEmployees && (person == people.cend() || !person->inDepartment))
+                    continue;
+                CapturedWork w;
+                w.process = rows.value(r, cProcess).toInt();
+                const auto p = style.rates.constFind(std::abs(w.process));
+                if (p == style.rates.cend())
+                    continue;  // a process the style does not list has no price
+                w.priceLevel = rows.value(r, cLevel).toInt();
+                w.quantity = Decimal::fromVariant(rows.value(r, cQuantity));
+                const QVariant ratio = rows.value(r, cRatio);
+                if (!ratio.isNull() && !timeWork)
+                    w.ratio = Decimal::fromVariant(ratio);
+                const QDate workDay = q.byDay ? rows.date(r, QStringLiteral("RiQi")) : QDate();
+                constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
+                const GroupKey key{emp,
+                                   q.byOrder ? o : -1,
+                                   order.style,
+                                   workDay.isValid() ? workDay.toJulianDay() : 0,
+                                   w.process,
+                                   w.priceLevel,
+                                   w.ratio ? w.ratio->units() : kNoRatio,
+                                   timeWork};
+                auto at = index.constFind(key);
+                if (at == index.cend()) {
+                    CapturedLine line;
+                    line.employee = emp;
+                    if (person != people.cend()) {
+                        line.name = person->name;
+                        line.job = person->job;
+                        line.department = person->department;
+                    }
+                    line.order = q.byOrder ? order.number : QString();
+                    line.style = order.style;
+                    line.day = workDay;
+                    line.process = w.process;
+                    line.processName = style.names.value(std::abs(w.process));
+                    line.level = w.priceLevel;
+                    line.ratio = w.ratio;
+                    line.floatPercent = p->floatPercent;
+                    line.timeWork = timeWork;
+                    CapturedWork one = w;
+                    if (timeWork)
+                        one.process = std::abs(w.process);  // time work has no rework surcharge
+                    const std::optional<Decimal> price = priced(&*p, one, q.unit, true);
+                    line.priced = price.has_value();
+                    line.unitPrice = price.value_or(Decimal());
+                    out.lines.append(line);
+                    at = index.insert(key, int(out.lines.size()) - 1);
+                }
+                CapturedLine& line = out.lines[*at];
+                const qint64 n = rows.value(r, cCount).toLongLong();
+                line.count += n;
+                line.quantity += w.quantity * Decimal::fromInt(n);
+                if (!timeWork)
+                    if (const auto amount = priced(&*p, w, q.unit, false))
+                        line.amount += *amount * Decimal::fromInt(n);
+            }
+        } catch (const Error& e) {
+            throw CapturedWorkError(orderFailure(order.number, e.message()));
+        }
+    }
+    // Hours are priced once per line, as the wage sheet prices them once per month.
+    try {
+        for (CapturedLine& line : out.lines) {
+            if (!line.timeWork)
+                continue;
+            const StyleRates& rates = styleOf(timeWorkOrder()).rates;
+            const auto p = rates.constFind(std::abs(line.process));
+            line.amount = timeAmount(p == rates.cend() ? nullptr : &*p, line.level, line.quantity)
+                              .value_or(Decimal());
+        }
+    } catch (const Error& e) {
+        throw CapturedWorkError(orderFailure(timeWorkOrder(), e.message()));
+    }
+    if (progress)
+        progress(int(orders.size()), int(orders.size()));
+    return out;
+}
+
+}  // namespace quillon

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "domain/valuation.h"
+#include "platform/core/decimal.h"
+#include "platform/core/error.h"
+
+namespace quillon::db {
+class Connection;
+}
+
+namespace quillon {
+
+// A run that cannot be finished (a missing table, a bad head, an amount beyond range); the
+// message names the order.
+class CapturedWorkError : public Error {
+public:
+    using Error::Error;
+};
+
+// What a daily report asks of the captured work of a period.
+struct CapturedWorkRequest {
+    QDate start;
+    QDate end;
+    QStringList employees;              // the chosen numbers
+    bool keepUnknownEmployees = false;  // rows of numbers without an employee still count
+    bool byOrder = true;                // false: the orders of one style fall together
+    bool byDay = false;                 // one line per work day
+    bool reworkOnly = false;
+    bool skipHolidays = false;  // leave out the dates of HideDate
+    RateUnit unit = RateUnit::Piece;
+};
+
+// One line of a report: the captured rows alike in employee, order (or style), day, process,
+// price level and size ratio, with their count, quantity and amount.
+struct CapturedLine {
+    QString employee;
+    QString name;
+    QString job;
+    QString department;
+    QString order;  // empty when orders fall together
+    QString style;
+    QDate day;        // only with byDay
+    int process = 0;  // signed: negative is rework
+    QString processName;
+    int level = 0;
+    std::optional<Decimal> ratio;  // as stored; none without a bundle or a ratio row
+    qint64 count = 0;
+    Decimal quantity;
+    Decimal amount;       // the sum of its rows' amounts (hours priced once for time work)
+    Decimal unitPrice;    // one piece before the dozen factor; 0 without a price
+    bool priced = false;  // the level had a rate
+    Decimal floatPercent;
+    bool timeWork = false;
+};
+
+struct WorkLines {
+    bool noOrders = false;  // no order's capture dates meet the period
+    QList<CapturedLine> lines;
+};
+
+// The one read behind the daily reports: the chosen numbers go into a temporary table of the
+// connection (so that runs on other desktops never meet), each order of the period costs one
+// grouped statement, and each group of rows is priced once through the valuation rules. Lines
+// come back unsorted; the report sorts them.
+class CapturedWorkQuery {
+public:
+    using Progress = std::function<void(int value, int max)>;
+
+    explicit CapturedWorkQuery(db::Connection& conn) : conn_(conn) {}
+
+    // Throws CapturedWorkError naming the order, DbError otherwise.
+    WorkLines run(const CapturedWorkRequest& request, const Progress& progress = {});
+
+private:
+    // The rows of a style repeat the same processes, levels, quantities and ratios over and
+    // over: each kind is priced once.
+    struct PriceKey {
+        qint64 process;
+        qint64 level;
+        qint64 quantity;  // units; -1 for a unit price
+        qint64 ratio;
+        bool operator==(const PriceKey&) const = default;
+        friend size_t qHash(const PriceKey& k, size_t seed = 0) {
+            return qHashMulti(seed, k.process, k.level, k.quantity, k.ratio);
+        }
+    };
+    struct Style {
+        StyleRates rates;
+        QHash<int, QString> names;
+        QHash<PriceKey, std::optional<Decimal>> prices;
+    };
+    Style& styleOf(const QString& style);
+    void fillChosen(const QStringList& employees);
+
+    db::Connection& conn_;
+    QHash<QString, Style> styles_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <Qt>
+#include <functional>
+#include <optional>
+
+#include "platform/core/decimal.h"
+
+namespace quillon {
+
+// "#,##0.00" of an amount, exact (rounded half away from zero).
+QString moneyText(Decimal amount);
+
+// One column of a report grid.
+struct ReportColumn {
+    enum class Sum { None, Number, Money };
+    QString header;
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    Sum subtotal = Sum::None;  // how a subtotal row shows the column's sum
+    Sum total = Sum::None;     // how the total row shows it
+};
+
+struct ReportCell {
+    QString text;
+    std::optional<Decimal> value;  // the exact number behind a summed cell
+};
+
+enum class RowKind { Line, Subtotal, Total };
+
+struct ReportRow {
+    RowKind kind = RowKind::Line;
+    QString employeeKey;  // the hidden key: a line's employee, a subtotal's line above it
+    QString blockKey;     // rows alike in it form one block of the subtotals
+    bool rework = false;
+    QList<ReportCell> cells;  // one per column; column 0 is 行号
+
+    QString text(int column) const { return cells.value(column).text; }
+};
+
+// The rows of a report grid as plain data: lines, subtotal rows after each block of lines, and
+// one total row summed from the exact values and formatted once. Windows, print and export
+// read copies of it.
+class ReportTable {
+public:
+    ReportTable() = default;
+    explicit ReportTable(QList<ReportColumn> columns) : columns_(std::move(columns)) {}
+
+    const QList<ReportColumn>& columns() const { return columns_; }
+    QList<ReportColumn>& columns() { return columns_; }
+    int columnCount() const { return int(columns_.size()); }
+    const QList<ReportRow>& rows() const { return rows_; }
+    int rowCount() const { return int(rows_.size()); }
+    const ReportRow& row(int r) const { return rows_[r]; }
+    ReportRow& row(int r) { return rows_[r]; }
+    QString text(int r, int c) const {
+        return r >= 0 && r < rowCount() ? rows_[r].text(c) : QString();
+    }
+    bool isEmpty() const { return rows_.isEmpty(); }
+
+    // A line with its number in column 0 (counted over lines); cells are padded to the columns.
+    ReportRow& addLine(ReportRow row);
+    // Inserts a row "合计" after every run of consecutive lines with one block key, summing the
+    // columns marked for subtotals over that run.
+    void addSubtotals();
+    // Appends the total row: the sums of the columns marked for the total over the subtotal
+    // rows, or over the lines when there are none.
+    void addTotal();
+    // The table without its subtotal rows (the total row kept).
+    ReportTable withoutSubtotals() const;
+    // Rows of a kind other than the total: what a print walks through.
+    int bodyRows() const;
+
+    static QString sumText(Decimal sum, ReportColumn::Sum how);
+
+private:
+    ReportRow sumRow(RowKind kind, int first, int last, bool subtotals) const;
+
+    QList<ReportColumn> columns_;
+    QList<ReportRow> rows_;
+    int lines_ = 0;
+};
+
+}  // namespace quillon

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "reports/reportform.h"
+
+namespace quillon {
+
+// "返工日报表": the rework of the chosen employees per order, process (shown positive) and
+// level, priced with the rework surcharge. Prints under "FGRBB".
+class TFfgrbb : public ReportForm {
+    Q_OBJECT
+public:
+    explicit TFfgrbb(const WindowContext& context);
+
+    static inline const QString kPrintCode = QStringLiteral("FGRBB");
+
+protected:
+    void prepare(CapturedWorkRequest& request) override;
+    ReportTable tableOf(QList<CapturedLine> lines) override;
+};
+
+}  // namespace quillon

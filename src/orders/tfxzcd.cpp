@@ -537,11 +537,12 @@ void TFxzcd::styleChanged() {
         DDH->clear();
         const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
         const auto latest = orderlists::latestOrderOfStyle(conn, style);
-        for (const QString& order : orderlists::ordersOfStyle(conn, style)) {
-            const QString entry = withLays ? OrderWithLays(conn, order) : order;
-            DDH->addItem(entry);
-            if (latest && order == latest->number)
-                chosen = entry;
+        const QStringList orders = orderlists::ordersOfStyle(conn, style);
+        const QStringList entries = withLays ? OrdersWithLays(conn, orders) : orders;
+        for (int i = 0; i < orders.size(); ++i) {
+            DDH->addItem(entries[i]);
+            if (latest && orders[i] == latest->number)
+                chosen = entries[i];
         }
         if (chosen.isEmpty() && DDH->count() > 0)
             chosen = DDH->itemText(DDH->count() - 1);

@@ -372,8 +372,8 @@ void TFxzcdi::styleChanged() {
     kit::guarded(
         [&] {
             DDH->clear();
-            for (const QString& order : orderlists::ordersOfStyle(conn, style))
-                DDH->addItem(shown(order));
+            const QStringList orders = orderlists::ordersOfStyle(conn, style);
+            DDH->addItems(withLays ? OrdersWithLays(conn, orders) : orders);
             if (const auto latest = orderlists::latestOrderOfStyle(conn, style))
                 DDH->setCurrentText(shown(latest->number));
         },

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "orders/listcut.h"
 #include "platform/report/layout.h"
 
 namespace quillon {
@@ -158,7 +159,10 @@ int rowsAsDivisor(const QString& settings);
 struct LayoutGrid {
     TextGrid grid;
     int lines = 0;
+    QList<ListPrintLine> printLines;  // the same lines as the list sheet prints them
 };
+// The list's rows (grid columns 1-8, the spare last row left out) as the list sheet holds them.
+QList<ListRow> ListRowsOf(const TextGrid& list);
 LayoutGrid BuildLayoutGrid(const TextGrid& list, int firstBundle, const QString& settings);
 
 // What a print or an export reads: the window's fields and grids, copied when the print starts.
@@ -172,6 +176,9 @@ struct PrintSnapshot {
     QString currentUser;
     QString settings;
     TextGrid grid1, grid2, grid3, grid4, layout, list;
+    // A list lay prints through the list sheet's own layout and summary.
+    QList<ListPrintLine> listLayout;
+    CutSummary listSummary;
 };
 // Builds what the code prints from the shown grids.
 PrintSnapshot PreparePrint(const QString& code, const TextGrid& grid1, const TextGrid& grid2,

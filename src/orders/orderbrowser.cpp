@@ -570,56 +570,49 @@ TextGrid AlignCutToOrder(const TextGrid& cut, const TextGrid& order) {
     return g;
 }
 
-MatrixPrint PrepareMatrixPrint(const TextGrid& m) {
-    MatrixPrint p;
-    TextGrid& s = p.summary;
-    s = m;
-    for (int c = 0; c < s.columns(); ++c)
-        for (int r = 0; r < s.rows(); ++r)
-            if (s.cell(c, r).isEmpty())
-                s.setCell(c, r, QStringLiteral("0"));
-    s.setCell(0, 0, {});
-    s.setCell(s.columns() - 1, 0, {});
-    s.setCell(0, s.rows() - 1, {});
-    s.removeColumn(CutGrid::kDyeColumn);
-    // Colour rows, then size columns, of one name become one.
-    for (int c = 2; c <= s.rows() - 2; ++c)
-        for (int r = s.rows() - 2; r > c; --r) {
-            if (s.cell(1, r) != s.cell(1, c))
-                continue;
-            for (int k = 2; k <= s.columns() - 2; ++k)
-                s.setCell(k, c, QString::number(s.number(k, c) + s.number(k, r)));
-            s.removeRow(r);
-        }
-    for (int c = 2; c <= s.columns() - 2; ++c)
-        for (int k = s.columns() - 2; k > c; --k) {
-            if (s.cell(k, 1) != s.cell(c, 1))
-                continue;
-            for (int r = 2; r <= s.rows() - 2; ++r)
-                s.setCell(c, r, QString::number(s.number(c, r) + s.number(k, r)));
-            s.removeColumn(k);
-        }
-    for (int c = 2; c <= s.columns() - 2; ++c)
-        s.setCell(c, 0, QString::number(c - 1));
-    for (int r = 2; r <= s.rows() - 2; ++r)
-        s.setCell(0, r, QString::number(r - 1));
-    FillTotals(s, 2);
-    s.setCell(1, s.rows() - 1, kTotal);
-    s.setCell(s.columns() - 1, 1, kTotal);
+namespace {
 
+CutGrid CutGridOf(const TextGrid& m) {
+    CutGrid g;
+    for (int c = CutGrid::kFirstSize; c <= m.columns() - 2; ++c)
+        g.insertSize(g.columns() - 1, m.cell(c, 1));
+    for (int r = CutGrid::kFirstColour; r <= m.rows() - 2; ++r)
+        g.insertColour(g.rows() - 1, m.cell(1, r));
+    for (int c = CutGrid::kDyeColumn; c <= m.columns() - 2; ++c)
+        for (int r = CutGrid::kFirstColour; r <= m.rows() - 2; ++r)
+            g.setCell(c, r, m.cell(c, r));
+    return g;
+}
+
+}  // namespace
+
+MatrixPrint PrepareMatrixPrint(const TextGrid& m) {
+    // The matrix sheet's own summary, laid out as the window's summary grids.
+    MatrixPrint p;
+    p.cut = SummariseCut(CutGridOf(m));
+    const CutSummary& sum = p.cut;
+    TextGrid& s = p.summary;
     TextGrid& n = p.counts;
+    s.resize(sum.pairCount() + 2, sum.rowCount() + 2);
     n.resize(s.columns(), s.rows());
-    for (int c = 2; c <= n.columns() - 2; ++c)
-        for (int r = 2; r <= n.rows() - 2; ++r) {
-            int count = 0;
-            for (int mc = CutGrid::kFirstSize; mc <= m.columns() - 2; ++mc)
-                for (int mr = CutGrid::kFirstColour; mr <= m.rows() - 2; ++mr)
-                    if (!m.cell(mc, mr).isEmpty() && m.cell(mc, 1) == s.cell(c, 1) &&
-                        m.cell(1, mr) == s.cell(1, r))
-                        ++count;
-            n.setCell(c, r, QString::number(count));
+    const auto orZero = [](const QString& t) { return t.isEmpty() ? QStringLiteral("0") : t; };
+    s.setCell(1, 0, orZero(m.cell(1, 0)));
+    s.setCell(0, 1, orZero(m.cell(0, 1)));
+    s.setCell(1, 1, orZero(m.cell(1, 1)));
+    for (int j = 0; j < sum.pairCount(); ++j) {
+        if (j < sum.sizes.size())
+            s.setCell(j + 2, 0, QString::number(j + 1));
+        s.setCell(j + 2, 1, sum.sizeAt(j));
+    }
+    for (int i = 0; i < sum.rowCount(); ++i) {
+        if (i < sum.colours.size())
+            s.setCell(0, i + 2, QString::number(i + 1));
+        s.setCell(1, i + 2, sum.colourAt(i));
+        for (int j = 0; j < sum.pairCount(); ++j) {
+            s.setCell(j + 2, i + 2, QString::number(sum.cells[i][j].pieces));
+            n.setCell(j + 2, i + 2, QString::number(sum.cells[i][j].bundles));
         }
-    FillTotals(n, 2);
+    }
     return p;
 }
 
@@ -703,6 +696,7 @@ PrintSnapshot PreparePrint(const QString& code, const TextGrid& grid1, const Tex
         s.grid3 = numbers;
         s.grid2 = m.summary;
         s.grid4 = m.counts;
+        s.matrixSummary = m.cut;
     } else if (code == QLatin1String("XZCD2_LLDD")) {
         NumberListBundles(s.list, firstBundle);
         s.listSummary = SummariseListRows(ListRowsOf(s.list));
@@ -806,15 +800,8 @@ QVariant PrintValue(const PrintSnapshot& s, const QString& name, const report::R
             return s.grid1.cell(S + 3, C + 2);
         if (is("扎号"))
             return s.grid3.cell(S + 3, C + 2);
-        if (is("总汇色码"))
-            return s.grid2.cell(1, C2 + 2);
-        if (is("总汇尺码"))
-            return s.grid2.cell(S2 + 2, 1);
-        // Numbers, as the matrix sheet answers them.
-        if (is("总汇数量"))
-            return s.grid2.number(S2 + 2, C2 + 2);
-        if (is("总汇扎数"))
-            return s.grid4.number(S2 + 2, C2 + 2);
+        if (const QVariant v = CutSummaryValue(s.matrixSummary, n, C2, S2, false); v.isValid())
+            return v;
     } else if (code == QLatin1String("XZCD2_LLDD")) {
         if (const QVariant v = ListPrintValue(s.listLayout, s.listSummary, n, at); v.isValid())
             return v;

@@ -145,6 +145,7 @@ QString FirstLayDate(db::Connection& conn, const QString& order);
 // The cut table with empty lines where the order table has sizes or colours that it lacks.
 TextGrid AlignCutToOrder(const TextGrid& cut, const TextGrid& order);
 struct MatrixPrint {
+    CutSummary cut;    // the matrix sheet's summary of the same cells
     TextGrid summary;  // per colour and size, the dye-batch column removed
     TextGrid counts;   // bundles per summary cell
 };
@@ -179,6 +180,7 @@ struct PrintSnapshot {
     // A list lay prints through the list sheet's own layout and summary.
     QList<ListPrintLine> listLayout;
     CutSummary listSummary;
+    CutSummary matrixSummary;
 };
 // Builds what the code prints from the shown grids.
 PrintSnapshot PreparePrint(const QString& code, const TextGrid& grid1, const TextGrid& grid2,

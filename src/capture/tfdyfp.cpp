@@ -195,10 +195,11 @@ void TFdyfp::FormShow() {
 void TFdyfp::setOrderItems(const QStringList& orders, const QString& select) {
     TicketStore store(context_.db());
     int chosen = -1;
-    for (const QString& o : orders) {
-        if (o == select)
+    const QStringList entries = showOrderLays_ ? OrdersWithLays(context_.db(), orders) : orders;
+    for (int i = 0; i < orders.size(); ++i) {
+        if (orders[i] == select)
             chosen = DDH->count();
-        DDH->addItem(showOrderLays_ ? OrderWithLays(context_.db(), o) : o);
+        DDH->addItem(entries[i]);
     }
     if (chosen >= 0)
         DDH->setCurrentIndex(chosen);

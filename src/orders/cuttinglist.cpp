@@ -84,6 +84,59 @@ CutSummary SummariseCut(const CutGrid& grid) {
     return s;
 }
 
+namespace {
+
+bool named(const QString& name, const char* variable) {
+    return name.trimmed().compare(QString::fromUtf8(variable), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+QVariant CuttingHeadValue(const CuttingListHead& h, const QString& name) {
+    const auto is = [&name](const char* v) { return named(name, v); };
+    if (is("订单号"))
+        return h.order;
+    if (is("款号"))
+        return h.style;
+    if (is("裁床组别"))
+        return h.group;
+    if (is("裁床日期"))
+        return h.date;
+    if (is("整单缸号"))
+        return h.dyeBatch;
+    if (is("摘要"))
+        return h.remark;
+    if (is("床次"))
+        return h.lay;
+    if (is("总床次"))
+        return h.totalLay;
+    if (is("起始扎号"))
+        return h.start;
+    if (is("最后扎号"))
+        return h.last;
+    if (is("整床裁数") || is("床裁数"))
+        return h.pieces;
+    if (is("整床扎数") || is("床扎数"))
+        return h.start.trimmed().isEmpty() ? 0 : h.last.toLongLong() - h.start.toLongLong() + 1;
+    return {};
+}
+
+QVariant CutSummaryValue(const CutSummary& s, const QString& name, int i, int j, bool bracketed) {
+    const auto is = [&name](const char* v) { return named(name, v); };
+    const bool inside = i >= 0 && j >= 0 && i < s.rowCount() && j < s.pairCount();
+    if (is("总汇色码"))
+        return s.colourAt(i);
+    if (is("总汇尺码"))
+        return s.sizeAt(j);
+    if (is("总汇数量"))
+        return inside ? s.cells[i][j].pieces : 0;
+    if (is("总汇扎数")) {
+        const int n = inside ? s.cells[i][j].bundles : 0;
+        return bracketed ? QVariant(QStringLiteral("[%1]").arg(n)) : QVariant(n);
+    }
+    return {};
+}
+
 QHash<QString, QString> CuttingHeaderValues(db::Connection& conn, const QString& style,
                                             const QString& order) {
     QHash<QString, QString> out;

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include "orders/cutgrid.h"
 
@@ -43,6 +44,14 @@ struct CuttingListHead {
     QString order, style, lay, totalLay, pieces, group, date, currentBundle, start, last;
     QString dyeBatch, remark;
 };
+
+// The lay's header variables as every cutting list answers them (订单号 … 床扎数, names
+// compared without case); an invalid value for any other name.
+QVariant CuttingHeadValue(const CuttingListHead& head, const QString& name);
+// The summary variables (总汇色码, 总汇尺码, 总汇数量, 总汇扎数) at summary row `i` and column
+// `j`; the list print shows the bundle count in square brackets. Invalid for other names.
+QVariant CutSummaryValue(const CutSummary& summary, const QString& name, int i, int j,
+                         bool bracketed);
 
 // The window caption the export proposes as the file name.
 QString CuttingExportTitle(const QString& order);

@@ -87,9 +87,11 @@ void LayForm::listOrdersOfStyle(const QString& style, const QString& number) {
     db::Connection& conn = context_.db();
     const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
     DDH->clear();
-    for (const QString& n : orderlists::ordersOfStyle(conn, style)) {
-        DDH->addItem(withLays ? OrderWithLays(conn, n) : n);
-        if (n.compare(number, Qt::CaseInsensitive) == 0)
+    const QStringList orders = orderlists::ordersOfStyle(conn, style);
+    const QStringList entries = withLays ? OrdersWithLays(conn, orders) : orders;
+    for (int i = 0; i < orders.size(); ++i) {
+        DDH->addItem(entries[i]);
+        if (orders[i].compare(number, Qt::CaseInsensitive) == 0)
             DDH->setCurrentIndex(DDH->count() - 1);
     }
 }

@@ -275,6 +275,32 @@ CutSummary SummariseListRows(const QList<ListRow>& rows) {
     return s;
 }
 
+QVariant ListPrintValue(const QList<ListPrintLine>& layout, const CutSummary& summary,
+                        const QString& name, const report::Records& at) {
+    const QString n = name.trimmed();
+    const auto is = [&n](const char* s) {
+        return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
+    };
+    const int line = at.current(QStringLiteral("Grid_Row"));
+    const int cell = at.current(QStringLiteral("Grid_Col"));
+    const ListPrintLine* l = line >= 0 && line < layout.size() ? &layout[line] : nullptr;
+    const ListPrintCell* c = l && cell >= 0 && cell < l->cells.size() ? &l->cells[cell] : nullptr;
+    if (is("行号"))
+        return l ? QString::number(l->number) : QString();
+    if (is("色码"))
+        return l ? l->colour : QString();
+    if (is("尺码"))
+        return l ? l->size : QString();
+    if (is("缸号"))
+        return l ? l->dyeBatch : QString();
+    if (is("数量"))
+        return c ? QString::number(c->pieces) : QString();
+    if (is("扎号"))
+        return c ? QStringLiteral("[%1]").arg(c->bundle) : QString();
+    return CutSummaryValue(summary, n, at.current(QStringLiteral("Grid_Row2")),
+                           at.current(QStringLiteral("Grid_Col2")), true);
+}
+
 QString ListExportTitle(const QString& order, const QString& style, const QString& lay) {
     return QStringLiteral("新增裁单_导出[%1]订单[%2]款号第[%3]床到Excel").arg(order, style, lay);
 }

@@ -7,6 +7,7 @@
 
 #include "orders/cuttinglist.h"
 #include "orders/lays.h"
+#include "platform/report/layout.h"
 
 namespace quillon {
 
@@ -89,6 +90,10 @@ struct ListPrintLine {
 QList<ListPrintLine> BuildListPrintLayout(const QList<ListRow>& rows, qint64 start, int n);
 // Summary per colour and size: a bundle count is the row's regular bundles plus its remainder.
 CutSummary SummariseListRows(const QList<ListRow>& rows);
+// The line and summary variables of the printed list (行号, 色码, 尺码, 缸号, 数量, 扎号 at
+// Grid_Row and Grid_Col; 总汇… at Grid_Row2 and Grid_Col2); invalid for any other name.
+QVariant ListPrintValue(const QList<ListPrintLine>& layout, const CutSummary& summary,
+                        const QString& name, const report::Records& at);
 
 // The proposed file name of the export.
 QString ListExportTitle(const QString& order, const QString& style, const QString& lay);

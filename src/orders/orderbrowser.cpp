@@ -570,56 +570,49 @@ TextGrid AlignCutToOrder(const TextGrid& cut, const TextGrid& order) {
     return g;
 }
 
-MatrixPrint PrepareMatrixPrint(const TextGrid& m) {
-    MatrixPrint p;
-    TextGrid& s = p.summary;
-    s = m;
-    for (int c = 0; c < s.columns(); ++c)
-        for (int r = 0; r < s.rows(); ++r)
-            if (s.cell(c, r).isEmpty())
-                s.setCell(c, r, QStringLiteral("0"));
-    s.setCell(0, 0, {});
-    s.setCell(s.columns() - 1, 0, {});
-    s.setCell(0, s.rows() - 1, {});
-    s.removeColumn(CutGrid::kDyeColumn);
-    // Colour rows, then size columns, of one name become one.
-    for (int c = 2; c <= s.rows() - 2; ++c)
-        for (int r = s.rows() - 2; r > c; --r) {
-            if (s.cell(1, r) != s.cell(1, c))
-                continue;
-            for (int k = 2; k <= s.columns() - 2; ++k)
-                s.setCell(k, c, QString::number(s.number(k, c) + s.number(k, r)));
-            s.removeRow(r);
-        }
-    for (int c = 2; c <= s.columns() - 2; ++c)
-        for (int k = s.columns() - 2; k > c; --k) {
-            if (s.cell(k, 1) != s.cell(c, 1))
-                continue;
-            for (int r = 2; r <= s.rows() - 2; ++r)
-                s.setCell(c, r, QString::number(s.number(c, r) + s.number(k, r)));
-            s.removeColumn(k);
-        }
-    for (int c = 2; c <= s.columns() - 2; ++c)
-        s.setCell(c, 0, QString::number(c - 1));
-    for (int r = 2; r <= s.rows() - 2; ++r)
-        s.setCell(0, r, QString::number(r - 1));
-    FillTotals(s, 2);
-    s.setCell(1, s.rows() - 1, kTotal);
-    s.setCell(s.columns() - 1, 1, kTotal);
+namespace {
 
+CutGrid CutGridOf(const TextGrid& m) {
+    CutGrid g;
+    for (int c = CutGrid::kFirstSize; c <= m.columns() - 2; ++c)
+        g.insertSize(g.columns() - 1, m.cell(c, 1));
+    for (int r = CutGrid::kFirstColour; r <= m.rows() - 2; ++r)
+        g.insertColour(g.rows() - 1, m.cell(1, r));
+    for (int c = CutGrid::kDyeColumn; c <= m.columns() - 2; ++c)
+        for (int r = CutGrid::kFirstColour; r <= m.rows() - 2; ++r)
+            g.setCell(c, r, m.cell(c, r));
+    return g;
+}
+
+}  // namespace
+
+MatrixPrint PrepareMatrixPrint(const TextGrid& m) {
+    // The matrix sheet's own summary, laid out as the window's summary grids.
+    MatrixPrint p;
+    p.cut = SummariseCut(CutGridOf(m));
+    const CutSummary& sum = p.cut;
+    TextGrid& s = p.summary;
     TextGrid& n = p.counts;
+    s.resize(sum.pairCount() + 2, sum.rowCount() + 2);
     n.resize(s.columns(), s.rows());
-    for (int c = 2; c <= n.columns() - 2; ++c)
-        for (int r = 2; r <= n.rows() - 2; ++r) {
-            int count = 0;
-            for (int mc = CutGrid::kFirstSize; mc <= m.columns() - 2; ++mc)
-                for (int mr = CutGrid::kFirstColour; mr <= m.rows() - 2; ++mr)
-                    if (!m.cell(mc, mr).isEmpty() && m.cell(mc, 1) == s.cell(c, 1) &&
-                        m.cell(1, mr) == s.cell(1, r))
-                        ++count;
-            n.setCell(c, r, QString::number(count));
+    const auto orZero = [](const QString& t) { return t.isEmpty() ? QStringLiteral("0") : t; };
+    s.setCell(1, 0, orZero(m.cell(1, 0)));
+    s.setCell(0, 1, orZero(m.cell(0, 1)));
+    s.setCell(1, 1, orZero(m.cell(1, 1)));
+    for (int j = 0; j < sum.pairCount(); ++j) {
+        if (j < sum.sizes.size())
+            s.setCell(j + 2, 0, QString::number(j + 1));
+        s.setCell(j + 2, 1, sum.sizeAt(j));
+    }
+    for (int i = 0; i < sum.rowCount(); ++i) {
+        if (i < sum.colours.size())
+            s.setCell(0, i + 2, QString::number(i + 1));
+        s.setCell(1, i + 2, sum.colourAt(i));
+        for (int j = 0; j < sum.pairCount(); ++j) {
+            s.setCell(j + 2, i + 2, QString::number(sum.cells[i][j].pieces));
+            n.setCell(j + 2, i + 2, QString::number(sum.cells[i][j].bundles));
         }
-    FillTotals(n, 2);
+    }
     return p;
 }
 
@@ -631,62 +624,33 @@ QString AddQuantityPairs(const QString& a, const QString& b) {
     return QuantityPair(pairFirst(a) + pairFirst(b), pairSecond(a) + pairSecond(b));
 }
 
-TextGrid PrepareListSummary(const TextGrid& list) {
-    TextGrid s(2, 2);
+QList<ListRow> ListRowsOf(const TextGrid& list) {
+    QList<ListRow> rows;
     for (int r = 1; r <= list.rows() - 2; ++r) {
-        const QString colour = list.cell(1, r), size = list.cell(2, r);
-        const QString total = list.cell(4, r), each = list.cell(5, r);
-        if (colour.isEmpty() || size.isEmpty() || total.isEmpty() || each.isEmpty())
-            continue;
-        s.insertColumn(s.columns() - 1);
-        s.insertRow(s.rows() - 1);
-        const int c = s.columns() - 2, row = s.rows() - 2;
-        s.setCell(0, row, colour);
-        s.setCell(c, 0, size);
-        const qint64 count = list.number(6, r) + (list.cell(7, r).isEmpty() ? 0 : 1);
-        s.setCell(c, row, QuantityPair(total.toLongLong(), count));
+        ListRow row;
+        row.colour = list.cell(1, r);
+        row.size = list.cell(2, r);
+        row.dyeBatch = list.cell(3, r);
+        row.total = list.cell(4, r);
+        row.perBundle = list.cell(5, r);
+        row.bundles = list.cell(6, r);
+        row.remainder = list.cell(7, r);
+        row.range = list.cell(8, r);
+        rows << row;
     }
-    for (int c = 1; c < s.columns(); ++c)
-        for (int r = 1; r < s.rows(); ++r)
-            if (s.cell(c, r).isEmpty())
-                s.setCell(c, r, QuantityPair(0, 0));
-    for (int c = s.columns() - 2; c >= 1; --c) {
-        int into = -1;
-        for (int k = 1; k < c && into < 0; ++k)
-            if (s.cell(k, 0) == s.cell(c, 0))
-                into = k;
-        if (into < 0)
-            continue;
-        for (int r = 1; r < s.rows(); ++r)
-            s.setCell(into, r, AddQuantityPairs(s.cell(into, r), s.cell(c, r)));
-        s.removeColumn(c);
+    return rows;
+}
+
+TextGrid PrepareListSummary(const TextGrid& list) {
+    const CutSummary sum = SummariseListRows(ListRowsOf(list));
+    TextGrid s(sum.pairCount() + 1, sum.rowCount() + 1);
+    for (int j = 0; j < sum.pairCount(); ++j)
+        s.setCell(j + 1, 0, sum.sizeAt(j));
+    for (int i = 0; i < sum.rowCount(); ++i) {
+        s.setCell(0, i + 1, sum.colourAt(i));
+        for (int j = 0; j < sum.pairCount(); ++j)
+            s.setCell(j + 1, i + 1, QuantityPair(sum.cells[i][j].pieces, sum.cells[i][j].bundles));
     }
-    for (int r = s.rows() - 2; r >= 1; --r) {
-        int into = -1;
-        for (int k = 1; k < r && into < 0; ++k)
-            if (s.cell(0, k) == s.cell(0, r))
-                into = k;
-        if (into < 0)
-            continue;
-        for (int c = 1; c < s.columns(); ++c)
-            s.setCell(c, into, AddQuantityPairs(s.cell(c, into), s.cell(c, r)));
-        s.removeRow(r);
-    }
-    const int lastCol = s.columns() - 1, lastRow = s.rows() - 1;
-    for (int r = 1; r < lastRow; ++r) {
-        QString sum = QuantityPair(0, 0);
-        for (int c = 1; c < lastCol; ++c)
-            sum = AddQuantityPairs(sum, s.cell(c, r));
-        s.setCell(lastCol, r, sum);
-    }
-    for (int c = 1; c <= lastCol; ++c) {
-        QString sum = QuantityPair(0, 0);
-        for (int r = 1; r < lastRow; ++r)
-            sum = AddQuantityPairs(sum, s.cell(c, r));
-        s.setCell(c, lastRow, sum);
-    }
-    s.setCell(lastCol, 0, kTotal);
-    s.setCell(0, lastRow, kTotal);
     return s;
 }
 
@@ -698,41 +662,19 @@ int rowsAsDivisor(const QString& settings) {
 
 LayoutGrid BuildLayoutGrid(const TextGrid& list, int firstBundle, const QString& settings) {
     const int n = rowsAsDivisor(settings);
-    struct Line {
-        QString colour, size, dyeBatch;
-        QStringList cells;
-    };
-    QList<Line> lines;
-    for (int r = 1; r <= list.rows() - 2; ++r) {
-        if (list.cell(1, r).isEmpty())
-            continue;
-        QStringList cells;
-        if (!list.cell(4, r).isEmpty() && !list.cell(5, r).isEmpty())
-            for (qint64 k = 0; k < list.number(6, r); ++k)
-                cells << list.cell(5, r);
-        if (!list.cell(7, r).isEmpty())
-            cells << list.cell(7, r);
-        // Each line carries its own list row's dye batch.
-        int k = 0;
-        do {
-            lines << Line{list.cell(1, r), list.cell(2, r), list.cell(3, r), cells.mid(k, n)};
-            k += n;
-        } while (k < cells.size());
-    }
     LayoutGrid out;
-    out.grid.resize(n + 4, int(lines.size()) + 1);
-    int number = firstBundle;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int r = i + 1;
-        out.grid.setCell(0, r, QString::number(r));
-        out.grid.setCell(1, r, lines[i].colour);
-        out.grid.setCell(2, r, lines[i].size);
-        out.grid.setCell(3, r, lines[i].dyeBatch);
-        for (int k = 0; k < lines[i].cells.size(); ++k)
-            out.grid.setCell(4 + k, r,
-                             lines[i].cells[k].leftJustified(10, u' ') + QString::number(number++));
+    out.printLines = BuildListPrintLayout(ListRowsOf(list), firstBundle, n);
+    out.lines = int(out.printLines.size());
+    out.grid.resize(n + 4, out.lines + 1);
+    for (int r = 1; r <= out.lines; ++r) {
+        const ListPrintLine& line = out.printLines[r - 1];
+        out.grid.setCell(0, r, QString::number(line.number));
+        out.grid.setCell(1, r, line.colour);
+        out.grid.setCell(2, r, line.size);
+        out.grid.setCell(3, r, line.dyeBatch);
+        for (int k = 0; k < line.cells.size(); ++k)
+            out.grid.setCell(4 + k, r, QuantityPair(line.cells[k].pieces, line.cells[k].bundle));
     }
-    out.lines = int(lines.size());
     return out;
 }
 
@@ -754,8 +696,10 @@ PrintSnapshot PreparePrint(const QString& code, const TextGrid& grid1, const Tex
         s.grid3 = numbers;
         s.grid2 = m.summary;
         s.grid4 = m.counts;
+        s.matrixSummary = m.cut;
     } else if (code == QLatin1String("XZCD2_LLDD")) {
         NumberListBundles(s.list, firstBundle);
+        s.listSummary = SummariseListRows(ListRowsOf(s.list));
         s.grid2 = PrepareListSummary(s.list);
     }
     return s;
@@ -779,10 +723,11 @@ report::DataSets PrintCounts(PrintSnapshot& s, const QString& settings) {
     } else if (s.code == QLatin1String("XZCD2_LLDD")) {
         const LayoutGrid l = BuildLayoutGrid(s.list, s.firstBundle.toInt(), settings);
         s.layout = l.grid;
+        s.listLayout = l.printLines;
         set("Grid_Row", l.lines);
         set("Grid_Col", s.layout.columns() - 4);
-        set("Grid_Col2", s.grid2.columns() - 1);
-        set("Grid_Row2", s.grid2.rows() - 1);
+        set("Grid_Col2", s.listSummary.pairCount());
+        set("Grid_Row2", s.listSummary.rowCount());
     }
     return d;
 }
@@ -804,26 +749,20 @@ QVariant PrintValue(const PrintSnapshot& s, const QString& name, const report::R
     if (is("操作员"))
         return cutSheet ? s.currentUser : s.operatorName;
     if (cutSheet) {
-        if (is("床次"))
-            return s.lay;
-        if (is("总床次"))
-            return field("ZCC");
-        if (is("裁床日期"))
-            return field("CCRQ");
-        if (is("裁床组别"))
-            return field("CCZB");
-        if (is("摘要"))
-            return field("ZY");
-        if (is("整单缸号"))
-            return field("ZDGH");
-        if (is("起始扎号"))
-            return s.firstBundle;
-        if (is("最后扎号"))
-            return s.lastBundle;
-        if (is("整床裁数") || is("床裁数"))
-            return s.layPieces;
-        if (is("整床扎数") || is("床扎数"))
-            return s.layBundles;
+        CuttingListHead h;
+        h.order = field("DDH");
+        h.style = field("KH");
+        h.lay = s.lay;
+        h.totalLay = field("ZCC");
+        h.pieces = s.layPieces;
+        h.group = field("CCZB");
+        h.date = field("CCRQ");
+        h.start = s.firstBundle;
+        h.last = s.lastBundle;
+        h.dyeBatch = field("ZDGH");
+        h.remark = field("ZY");
+        if (const QVariant v = CuttingHeadValue(h, n); v.isValid())
+            return v;
         if (is("款式"))
             return field("DD_KS");
     }
@@ -861,45 +800,11 @@ QVariant PrintValue(const PrintSnapshot& s, const QString& name, const report::R
             return s.grid1.cell(S + 3, C + 2);
         if (is("扎号"))
             return s.grid3.cell(S + 3, C + 2);
-        if (is("总汇色码"))
-            return s.grid2.cell(1, C2 + 2);
-        if (is("总汇尺码"))
-            return s.grid2.cell(S2 + 2, 1);
-        if (is("总汇数量"))
-            return s.grid2.cell(S2 + 2, C2 + 2);
-        if (is("总汇扎数"))
-            return s.grid4.cell(S2 + 2, C2 + 2);
+        if (const QVariant v = CutSummaryValue(s.matrixSummary, n, C2, S2, false); v.isValid())
+            return v;
     } else if (code == QLatin1String("XZCD2_LLDD")) {
-        const int L = at.current(QStringLiteral("Grid_Row"));
-        const int B = at.current(QStringLiteral("Grid_Col"));
-        const int C2 = at.current(QStringLiteral("Grid_Row2"));
-        const int S2 = at.current(QStringLiteral("Grid_Col2"));
-        const auto bracket = [](const QString& cell) {
-            const QString t = cell.mid(10, 10).trimmed();
-            return t.isEmpty() ? QString() : QString(QStringLiteral("[") + t + QStringLiteral("]"));
-        };
-        if (is("行号"))
-            return s.layout.cell(0, L + 1);
-        if (is("色码"))
-            return s.layout.cell(1, L + 1);
-        if (is("尺码"))
-            return s.layout.cell(2, L + 1);
-        if (is("缸号"))
-            return s.layout.cell(3, L + 1);
-        if (is("数量"))
-            return s.layout.cell(B + 4, L + 1).left(10).trimmed();
-        if (is("扎号"))
-            return bracket(s.layout.cell(B + 4, L + 1));
-        if (is("总汇色码"))
-            return s.grid2.cell(0, C2 + 1);
-        if (is("总汇尺码"))
-            return s.grid2.cell(S2 + 1, 0);
-        if (is("总汇数量"))
-            return s.grid2.cell(S2 + 1, C2 + 1).left(10).trimmed();
-        if (is("总汇扎数"))
-            return QString(QStringLiteral("[") +
-                           s.grid2.cell(S2 + 1, C2 + 1).mid(10, 10).trimmed() +
-                           QStringLiteral("]"));
+        if (const QVariant v = ListPrintValue(s.listLayout, s.listSummary, n, at); v.isValid())
+            return v;
     }
     for (auto it = s.header.cbegin(); it != s.header.cend(); ++it)
         if (n.compare(it.key(), Qt::CaseInsensitive) == 0 && !is("款式") && !is("纸样编号"))

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <optional>
 
+#include "orders/listcut.h"
 #include "platform/report/layout.h"
 
 namespace quillon {
@@ -144,6 +145,7 @@ QString FirstLayDate(db::Connection& conn, const QString& order);
 // The cut table with empty lines where the order table has sizes or colours that it lacks.
 TextGrid AlignCutToOrder(const TextGrid& cut, const TextGrid& order);
 struct MatrixPrint {
+    CutSummary cut;    // the matrix sheet's summary of the same cells
     TextGrid summary;  // per colour and size, the dye-batch column removed
     TextGrid counts;   // bundles per summary cell
 };
@@ -158,7 +160,10 @@ int rowsAsDivisor(const QString& settings);
 struct LayoutGrid {
     TextGrid grid;
     int lines = 0;
+    QList<ListPrintLine> printLines;  // the same lines as the list sheet prints them
 };
+// The list's rows (grid columns 1-8, the spare last row left out) as the list sheet holds them.
+QList<ListRow> ListRowsOf(const TextGrid& list);
 LayoutGrid BuildLayoutGrid(const TextGrid& list, int firstBundle, const QString& settings);
 
 // What a print or an export reads: the window's fields and grids, copied when the print starts.
@@ -172,6 +177,10 @@ struct PrintSnapshot {
     QString currentUser;
     QString settings;
     TextGrid grid1, grid2, grid3, grid4, layout, list;
+    // A list lay prints through the list sheet's own layout and summary.
+    QList<ListPrintLine> listLayout;
+    CutSummary listSummary;
+    CutSummary matrixSummary;
 };
 // Builds what the code prints from the shown grids.
 PrintSnapshot PreparePrint(const QString& code, const TextGrid& grid1, const TextGrid& grid2,

@@ -205,8 +205,7 @@ void TFhddd::styleClicked(QListWidget* styles, QListWidget* orders, bool approve
             OrderApproval(conn, workingDate()).ordersOfStyle(selectedText(styles), approved);
         const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
         orders->clear();
-        for (const QString& n : numbers)
-            orders->addItem(withLays ? OrderWithLays(conn, n) : n);
+        orders->addItems(withLays ? OrdersWithLays(conn, numbers) : numbers);
     } catch (const Error& e) {
         kit::prompt(e.message(), context_.ui());
     }

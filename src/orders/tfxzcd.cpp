@@ -537,11 +537,12 @@ void TFxzcd::styleChanged() {
         DDH->clear();
         const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
         const auto latest = orderlists::latestOrderOfStyle(conn, style);
-        for (const QString& order : orderlists::ordersOfStyle(conn, style)) {
-            const QString entry = withLays ? OrderWithLays(conn, order) : order;
-            DDH->addItem(entry);
-            if (latest && order == latest->number)
-                chosen = entry;
+        const QStringList orders = orderlists::ordersOfStyle(conn, style);
+        const QStringList entries = withLays ? OrdersWithLays(conn, orders) : orders;
+        for (int i = 0; i < orders.size(); ++i) {
+            DDH->addItem(entries[i]);
+            if (latest && orders[i] == latest->number)
+                chosen = entries[i];
         }
         if (chosen.isEmpty() && DDH->count() > 0)
             chosen = DDH->itemText(DDH->count() - 1);
@@ -975,31 +976,8 @@ QVariant TFxzcd::printValue(const QString& name, const report::Records& at) {
     const int si = at.current(QStringLiteral("ColorII")),
               sj = at.current(QStringLiteral("ChiMaII"));
     const bool inGrid = row <= grid_.rows() - 2 && col <= grid_.columns() - 2;
-    const bool inSummary = si < summary_.rowCount() && sj < summary_.pairCount();
-    if (is("订单号"))
-        return h.order;
-    if (is("款号"))
-        return h.style;
-    if (is("裁床组别"))
-        return h.group;
-    if (is("裁床日期"))
-        return h.date;
-    if (is("整单缸号"))
-        return h.dyeBatch;
-    if (is("摘要"))
-        return h.remark;
-    if (is("床次"))
-        return h.lay;
-    if (is("总床次"))
-        return h.totalLay;
-    if (is("起始扎号"))
-        return h.start;
-    if (is("最后扎号"))
-        return h.last;
-    if (is("整床裁数") || is("床裁数"))
-        return h.pieces;
-    if (is("整床扎数") || is("床扎数"))
-        return h.last.toInt() - h.start.toInt() + 1;
+    if (const QVariant v = CuttingHeadValue(h, n); v.isValid())
+        return v;
     if (is("色码"))
         return inGrid ? grid_.colour(row) : QString();
     if (is("缸号"))
@@ -1012,14 +990,8 @@ QVariant TFxzcd::printValue(const QString& name, const report::Records& at) {
         const auto b = inGrid ? grid_.bundleAt(col, row, h.start.toInt()) : std::nullopt;
         return b ? QString::number(*b) : QString();
     }
-    if (is("总汇色码"))
-        return summary_.colourAt(si);
-    if (is("总汇尺码"))
-        return summary_.sizeAt(sj);
-    if (is("总汇扎数"))
-        return inSummary ? summary_.cells[si][sj].bundles : 0;
-    if (is("总汇数量"))
-        return inSummary ? summary_.cells[si][sj].pieces : 0;
+    if (const QVariant v = CutSummaryValue(summary_, n, si, sj, false); v.isValid())
+        return v;
     if (is("操作员"))
         return context_.state().currentUser();
     for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)

@@ -372,8 +372,8 @@ void TFxzcdi::styleChanged() {
     kit::guarded(
         [&] {
             DDH->clear();
-            for (const QString& order : orderlists::ordersOfStyle(conn, style))
-                DDH->addItem(shown(order));
+            const QStringList orders = orderlists::ordersOfStyle(conn, style);
+            DDH->addItems(withLays ? OrdersWithLays(conn, orders) : orders);
             if (const auto latest = orderlists::latestOrderOfStyle(conn, style))
                 DDH->setCurrentText(shown(latest->number));
         },
@@ -745,58 +745,10 @@ QVariant TFxzcdi::printValue(const QString& name, const report::Records& at) {
     const auto is = [&n](const char* s) {
         return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
     };
-    const CuttingListHead h = listHead();
-    const int line = at.current(QStringLiteral("Grid_Row"));
-    const int cell = at.current(QStringLiteral("Grid_Col"));
-    const int si = at.current(QStringLiteral("Grid_Row2"));
-    const int sj = at.current(QStringLiteral("Grid_Col2"));
-    const ListPrintLine* l = line >= 0 && line < layout_.size() ? &layout_[line] : nullptr;
-    const ListPrintCell* c = l && cell >= 0 && cell < l->cells.size() ? &l->cells[cell] : nullptr;
-    const bool inSummary = si < summary_.rowCount() && sj < summary_.pairCount();
-    if (is("订单号"))
-        return h.order;
-    if (is("款号"))
-        return h.style;
-    if (is("裁床组别"))
-        return h.group;
-    if (is("裁床日期"))
-        return h.date;
-    if (is("整单缸号"))
-        return h.dyeBatch;
-    if (is("摘要"))
-        return h.remark;
-    if (is("床次"))
-        return h.lay;
-    if (is("总床次"))
-        return h.totalLay;
-    if (is("起始扎号"))
-        return h.start;
-    if (is("最后扎号"))
-        return h.last;
-    if (is("整床裁数") || is("床裁数"))
-        return h.pieces;
-    if (is("整床扎数") || is("床扎数"))
-        return h.last.toLongLong() - h.start.toLongLong() + 1;
-    if (is("行号"))
-        return l ? QString::number(l->number) : QString();
-    if (is("色码"))
-        return l ? l->colour : QString();
-    if (is("尺码"))
-        return l ? l->size : QString();
-    if (is("缸号"))
-        return l ? l->dyeBatch : QString();
-    if (is("数量"))
-        return c ? QString::number(c->pieces) : QString();
-    if (is("扎号"))
-        return c ? QStringLiteral("[%1]").arg(c->bundle) : QString();
-    if (is("总汇色码"))
-        return summary_.colourAt(si);
-    if (is("总汇尺码"))
-        return summary_.sizeAt(sj);
-    if (is("总汇扎数"))
-        return QStringLiteral("[%1]").arg(inSummary ? summary_.cells[si][sj].bundles : 0);
-    if (is("总汇数量"))
-        return inSummary ? summary_.cells[si][sj].pieces : 0;
+    if (const QVariant v = CuttingHeadValue(listHead(), n); v.isValid())
+        return v;
+    if (const QVariant v = ListPrintValue(layout_, summary_, n, at); v.isValid())
+        return v;
     if (is("操作员"))
         return context_.state().currentUser();
     for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)

@@ -19,6 +19,7 @@
 #include "orders/tfccbl.h"
 #include "orders/tfcctj.h"
 #include "orders/tffzcc.h"
+#include "orders/tflldd.h"
 #include "orders/tfxzcd.h"
 #include "ordersfixture.h"
 #include "platform/db/layoutfile.h"
@@ -267,6 +268,7 @@ private Q_SLOTS:
         Q_UNUSED(d);
 
         QTemporaryDir dir;
+        QHash<QString, QString> sheetPrints;
         // Both built-in templates print the saved bundle numbers beside the pieces.
         for (const QString name : {"裁床报表", "裁床报表一"}) {
             ExtractedTemplate tpl;
@@ -289,6 +291,7 @@ private Q_SLOTS:
             QVERIFY2(printed.contains("合计 9/387"), qPrintable(printed));
             if (name == QStringLiteral("裁床报表"))
                 keepForLooking(pdf);
+            sheetPrints.insert(name, printed);
         }
         const QString path = dir.filePath("list.xlsx");
         ui.fileAnswers.enqueue(path);
@@ -307,6 +310,28 @@ private Q_SLOTS:
         QCOMPARE(g.value(R + 6).value(5), QStringLiteral("合计"));
         QCOMPARE(g.value(R + 9).value(0), QStringLiteral("合计"));
         QCOMPARE(g.value(R + 9).value(5), QStringLiteral("9"));
+
+        // Once saved, the order browser prints the lay through both templates as the sheet did.
+        QVERIFY(w.BCClick());
+        TFlldd::setDialogRunner([](TFPrint&) {});
+        TFlldd browser(sheetContext(desk, {}, {}, ui));
+        browser.show();
+        QVERIFY(browser.chooseOrder("1001"));
+        QVERIFY(browser.chooseLay(1));
+        browser.DYCDClick();
+        TFlldd::setDialogRunner({});
+        for (auto it = sheetPrints.cbegin(); it != sheetPrints.cend(); ++it) {
+            ExtractedTemplate tpl;
+            tpl.name = it.key();
+            tpl.settings = settings;
+            tpl.tpl = report::loadTemplateFile(test::sourceDir() + "/report/" + it.key() + ".qrt");
+            const QString pdf = dir.filePath("lldd-" + it.key() + ".pdf");
+            report::writePdf(layoutFor(PrintAction::Preview, "CCBB_LLDD", browser, tpl), pdf);
+            QProcess text;
+            text.start("pdftotext", {"-layout", pdf, "-"});
+            QVERIFY(text.waitForFinished());
+            QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()), it.value());
+        }
     }
 
     void pickerLists_data() {

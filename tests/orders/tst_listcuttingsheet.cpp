@@ -10,6 +10,7 @@
 #include "domain/orders.h"
 #include "orders/namelists.h"
 #include "orders/orders.h"
+#include "orders/tflldd.h"
 #include "orders/tfxzcdi.h"
 #include "ordersfixture.h"
 #include "platform/report/painter.h"
@@ -164,6 +165,20 @@ private Q_SLOTS:
             QCOMPARE(desk.count("SELECT ShuLiang FROM C1001 WHERE ZhaHao = 11"), 5);
             QCOMPARE(desk.count("SELECT CCFS FROM FCut WHERE ChuangHao = 1"), 2);
             QCOMPARE(desk.count("SELECT SUM(SHULIANG) FROM DINGDANMINGXI"), 380);
+
+            // The order browser prints the saved lay, in list form, as the sheet printed it.
+            ApplyFlagPositions(desk.context.appState->ConfiguredFlags,
+                               {{flagpos::CutSheetStyle, QChar('1')}});
+            TFlldd::setDialogRunner([](TFPrint&) {});
+            TFlldd browser(sheetContext(desk, {}, {}, ui));
+            browser.show();
+            QVERIFY(browser.chooseOrder("1001"));
+            QVERIFY(browser.chooseLay(1));
+            browser.DYCDClick();
+            TFlldd::setDialogRunner({});
+            const QString browsed = dir.filePath("浏览订单_裁单.pdf");
+            report::writePdf(layoutFor(PrintAction::Preview, "XZCD2_LLDD", browser, tpl), browsed);
+            QCOMPARE(pdfText(browsed), printed);
         }
         {
             TFxzcdi w(sheetContext(desk, "XZCD2", "连扎", ui));

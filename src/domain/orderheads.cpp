@@ -165,52 +165,6 @@ const QString kTotalsTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS OrderTotals (TiaoMaHead INTEGER NOT NULL, GongXu INTEGER NOT "
     "NULL, ShuLiang NUMERIC(18,4) NOT NULL, PRIMARY KEY (TiaoMaHead, GongXu))");
 
-// PostgreSQL: one function per kind of table, its head read from the table's name, so that a
-// renamed table keeps its trigger. Row triggers: each write moves its own row's quantity.
-const QString kPgCapturedFunction = QStringLiteral(
-    R"(CREATE OR REPLACE FUNCTION quillon_keep_captured() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE
-    head integer := substr(TG_TABLE_NAME, 2)::integer;
-BEGIN
-    IF TG_OP <> 'INSERT' THEN
-        IF OLD.ShuLiang > 0 AND OLD.GongXu IS NOT NULL THEN
-            UPDATE OrderTotals SET ShuLiang = ShuLiang - OLD.ShuLiang
-                WHERE TiaoMaHead = head AND GongXu = OLD.GongXu;
-        END IF;
-    END IF;
-    IF TG_OP <> 'DELETE' THEN
-        IF NEW.ShuLiang > 0 AND NEW.GongXu IS NOT NULL THEN
-            INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang)
-                VALUES (head, NEW.GongXu, NEW.ShuLiang)
-                ON CONFLICT (TiaoMaHead, GongXu)
-                DO UPDATE SET ShuLiang = OrderTotals.ShuLiang + EXCLUDED.ShuLiang;
-        END IF;
-    END IF;
-    RETURN NULL;
-END
-$f$)");
-const QString kPgCutFunction =
-    QStringLiteral(
-        R"(CREATE OR REPLACE FUNCTION quillon_keep_cut() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE
-    head integer := substr(TG_TABLE_NAME, 2)::integer;
-    delta numeric := 0;
-BEGIN
-    IF TG_OP <> 'INSERT' THEN
-        delta := delta - COALESCE(OLD.ShuLiang, 0);
-    END IF;
-    IF TG_OP <> 'DELETE' THEN
-        delta := delta + COALESCE(NEW.ShuLiang, 0);
-    END IF;
-    IF delta <> 0 THEN
-        UPDATE OrderTotals SET ShuLiang = ShuLiang + delta
-            WHERE TiaoMaHead = head AND GongXu = %1;
-    END IF;
-    RETURN NULL;
-END
-$f$)")
-        .arg(kCutTotalKey);
-
 // SQLite has no generic triggers: three per table (one per kind of write), the head written
 // into each. Quantities are decimals there, so each sum is rounded to the column's scale.
 QStringList sqliteTriggers(const QString& head) {
@@ -280,8 +234,8 @@ void keepTotals(db::Connection& conn, const QString& head) {
         {head.toInt(), kCutTotalKey});
     if (conn.engine() == db::Engine::Postgres) {
         // Replaced each time, so that every account set runs this program's version.
-        conn.exec(kPgCapturedFunction);
-        conn.exec(kPgCutFunction);
+        for (const QString& sql : db::orderTotalsFunctions())
+            conn.exec(sql);
         conn.exec(QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF ShuLiang OR "
                                  "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_cut()")
                       .arg(db::bundleTable(head)));

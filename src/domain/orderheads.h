@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/core/error.h"
+#include "platform/db/tablenames.h"
 
 namespace quillon {
 
@@ -57,7 +58,7 @@ IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrd
 // per process the sum of the positive ShuLiang of T<head>, and under kCutTotalKey the sum of
 // C<head>. The kCutTotalKey row exists from the tables' creation on: an order without it has
 // tables made before the totals, and its sums must be read from the tables themselves.
-inline constexpr int kCutTotalKey = -100000;  // below any process number
+inline constexpr int kCutTotalKey = db::orderCutTotalKey;  // below any process number
 // True when the account set has the table OrderTotals (an account set made before it gains it
 // with its next order). Asks the catalogue until it has seen the table once.
 bool HasOrderTotals(db::Connection& conn);

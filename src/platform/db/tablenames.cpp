@@ -34,46 +34,29 @@ qint64 orderLockKey(const QString& head) {
 
 QStringList orderTotalsFunctions() {
     // One function per kind of table, its head read from the table's name, so that a renamed
-    // table keeps its trigger. Row triggers: each write moves its own row's quantity.
+    // table keeps its trigger. Row triggers: each write moves its own row's quantity (OLD and
+    // NEW read NULL where the write has none). One statement each: PostgreSQL compiles a copy
+    // per table written, and a session's later DDL walks the plans of every copy.
     return {
         QStringLiteral(
             R"(CREATE OR REPLACE FUNCTION quillon_keep_captured() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE
-    head integer := substr(TG_TABLE_NAME, 2)::integer;
 BEGIN
-    IF TG_OP <> 'INSERT' THEN
-        IF OLD.ShuLiang > 0 AND OLD.GongXu IS NOT NULL THEN
-            UPDATE OrderTotals SET ShuLiang = ShuLiang - OLD.ShuLiang
-                WHERE TiaoMaHead = head AND GongXu = OLD.GongXu;
-        END IF;
-    END IF;
-    IF TG_OP <> 'DELETE' THEN
-        IF NEW.ShuLiang > 0 AND NEW.GongXu IS NOT NULL THEN
-            INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang)
-                VALUES (head, NEW.GongXu, NEW.ShuLiang)
-                ON CONFLICT (TiaoMaHead, GongXu)
-                DO UPDATE SET ShuLiang = OrderTotals.ShuLiang + EXCLUDED.ShuLiang;
-        END IF;
-    END IF;
+    INSERT INTO OrderTotals AS o (TiaoMaHead, GongXu, ShuLiang)
+        SELECT substr(TG_TABLE_NAME, 2)::integer, g, SUM(q)
+        FROM (VALUES (OLD.GongXu, CASE WHEN OLD.ShuLiang > 0 THEN -OLD.ShuLiang END),
+                     (NEW.GongXu, CASE WHEN NEW.ShuLiang > 0 THEN NEW.ShuLiang END)) AS v (g, q)
+        WHERE g IS NOT NULL AND q IS NOT NULL
+        GROUP BY g
+        ON CONFLICT (TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = o.ShuLiang + EXCLUDED.ShuLiang;
     RETURN NULL;
 END
 $f$)"),
         QStringLiteral(
             R"(CREATE OR REPLACE FUNCTION quillon_keep_cut() RETURNS trigger LANGUAGE plpgsql AS $f$
-DECLARE
-    head integer := substr(TG_TABLE_NAME, 2)::integer;
-    delta numeric := 0;
 BEGIN
-    IF TG_OP <> 'INSERT' THEN
-        delta := delta - COALESCE(OLD.ShuLiang, 0);
-    END IF;
-    IF TG_OP <> 'DELETE' THEN
-        delta := delta + COALESCE(NEW.ShuLiang, 0);
-    END IF;
-    IF delta <> 0 THEN
-        UPDATE OrderTotals SET ShuLiang = ShuLiang + delta
-            WHERE TiaoMaHead = head AND GongXu = %1;
-    END IF;
+    UPDATE OrderTotals
+        SET ShuLiang = ShuLiang + COALESCE(NEW.ShuLiang, 0) - COALESCE(OLD.ShuLiang, 0)
+        WHERE TiaoMaHead = substr(TG_TABLE_NAME, 2)::integer AND GongXu = %1;
     RETURN NULL;
 END
 $f$)")

@@ -339,3 +339,14 @@ CREATE TABLE GongZi_MX (
     Remarks VARCHAR(40),
     PRIMARY KEY (FLCode, GongHao)
 );
+
+-- Totals the database keeps per order (bar-code head): per process the positive quantities of
+-- T<head>, and under process -100000 the cut total of C<head>, whose row marks an order whose
+-- tables keep them. Triggers made with each order's tables keep them; an order made before
+-- has no row and is summed from its tables. Created again (if missing) with the next order.
+CREATE TABLE OrderTotals (
+    TiaoMaHead INTEGER NOT NULL,
+    GongXu INTEGER NOT NULL,
+    ShuLiang NUMERIC(18,4) NOT NULL,
+    PRIMARY KEY (TiaoMaHead, GongXu)
+);

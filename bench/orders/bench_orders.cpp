@@ -78,9 +78,13 @@ struct Measured {
 Measured measure(bench::BenchDatabase& bdb, int repeats, int firstNumber) {
     Measured m;
     std::vector<double> create, open;
-    createOneOrder(bdb.conn(), firstNumber - 1);  // warm-up
+    // A desktop's own connection: the generator's has written to every order, and PostgreSQL
+    // keeps a compiled trigger function per table written, which every later DDL of that
+    // session walks.
+    auto desktop = bdb.open();
+    createOneOrder(*desktop, firstNumber - 1);  // warm-up
     for (int i = 0; i < repeats; ++i)
-        create.push_back(createOneOrder(bdb.conn(), firstNumber + i));
+        create.push_back(createOneOrder(*desktop, firstNumber + i));
     for (int i = 0; i < std::max(5, repeats / 2); ++i)
         open.push_back(openAndList(bdb, &m.listed));
     m.create = median(create);
@@ -188,15 +192,18 @@ bool runWindows(const QString& engine, int orders, quint32 seed) {
 
     addFormStyle(full.conn());
     addFormStyle(empty.conn());
-    saveFormOrder(full.conn(), 0);  // warm-up
-    saveFormOrder(empty.conn(), 0);
+    auto fullDesktop = full.open(), emptyDesktop = empty.open();  // as in measure()
+    saveFormOrder(*fullDesktop, 0);                               // warm-up
+    saveFormOrder(*emptyDesktop, 0);
     std::vector<double> saveFull, saveEmpty, bareFull, bareEmpty;
     for (int i = 1; i <= 7; ++i) {
-        saveEmpty.push_back(saveFormOrder(empty.conn(), i));
-        saveFull.push_back(saveFormOrder(full.conn(), i));
-        bareEmpty.push_back(bareTables(empty.conn(), i));
-        bareFull.push_back(bareTables(full.conn(), i));
+        saveEmpty.push_back(saveFormOrder(*emptyDesktop, i));
+        saveFull.push_back(saveFormOrder(*fullDesktop, i));
+        bareEmpty.push_back(bareTables(*emptyDesktop, i));
+        bareFull.push_back(bareTables(*fullDesktop, i));
     }
+    // The generator's own connection, which has written to every order.
+    const double inSession = bareTables(full.conn(), 100);
     const double sf = median(saveFull), se = median(saveEmpty);
     const bool saveOk = sf <= 2.0 * se;
     std::printf(
@@ -208,6 +215,8 @@ bool runWindows(const QString& engine, int orders, quint32 seed) {
         "ratio %.2f  (the engine's own)\n",
         label.constData(), median(bareEmpty), orders, median(bareFull),
         median(bareFull) / median(bareEmpty));
+    std::printf("%-10s  bare DDL on the connection that wrote to all %d orders: %7.2f ms\n",
+                label.constData(), orders, inSession);
     return listsOk && saveOk;
 }
 

@@ -338,14 +338,16 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
             "AS voided, "
             "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
             "AS used, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ShuLiang > 0) AS captured, "
-            "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN (SELECT SUM(ShuLiang) FROM %4 WHERE "
-            "GongXu = s.QuotaGX AND ShuLiang > 0) ELSE (SELECT SUM(ShuLiang) FROM %5) END AS lim "
+            "%5 AS captured, "
+            "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN %6 ELSE %7 END AS lim "
             "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? "
             "WHERE d.TiaoMaHead = ?")
-            .arg(unit, rate, range, t, c);
-    params << process << bundle << process << bundle << process << style << process
-           << head.toLongLong();
+            .arg(unit, rate, range, t,
+                 // The order's kept totals: a process without its style row is refused anyway.
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.QuotaGX")),
+                 CutTotalSql(conn, head));
+    params << process << bundle << process << bundle << style << process << head.toLongLong();
     const db::Rows rows = conn.query(sql, params);
     TicketState s;
     if (rows.isEmpty())

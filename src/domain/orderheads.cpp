@@ -1,6 +1,8 @@
 #include "domain/orderheads.h"
 
 #include <QList>
+#include <QMutex>
+#include <QSet>
 #include <algorithm>
 
 #include "platform/db/connection.h"
@@ -156,7 +158,120 @@ void renameTable(db::Connection& conn, db::OrderTable table, const QString& from
             conn.exec(sql);
 }
 
+// The totals kept for every order, in one table for all orders: a row per process of T<head>
+// holding its positive quantities, and the cut total of C<head> under kCutTotalKey. Made with
+// the first order's tables, so that account sets made before it gain it without an upgrade.
+const QString kTotalsTable = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS OrderTotals (TiaoMaHead INTEGER NOT NULL, GongXu INTEGER NOT "
+    "NULL, ShuLiang NUMERIC(18,4) NOT NULL, PRIMARY KEY (TiaoMaHead, GongXu))");
+
+// SQLite has no generic triggers: three per table (one per kind of write), the head written
+// into each. Quantities are decimals there, so each sum is rounded to the column's scale.
+QStringList sqliteTriggers(const QString& head) {
+    const QString c = db::bundleTable(head), t = db::ticketTable(head);
+    const QString cut = QStringLiteral(
+                            "UPDATE OrderTotals SET ShuLiang = ShuLiang + %1 WHERE TiaoMaHead = %2 "
+                            "AND GongXu = %3;")
+                            .arg(QStringLiteral("%1"), head, QString::number(kCutTotalKey));
+    const QString less = QStringLiteral(
+                             "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang - OLD.ShuLiang, 4) "
+                             "WHERE OLD.ShuLiang > 0 AND TiaoMaHead = %1 AND GongXu = OLD.GongXu;")
+                             .arg(head);
+    const QString more =
+        QStringLiteral(
+            "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT %1, NEW.GongXu, "
+            "NEW.ShuLiang WHERE NEW.ShuLiang > 0 AND NEW.GongXu IS NOT NULL ON CONFLICT "
+            "(TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, "
+            "4);")
+            .arg(head);
+    const QString trigger =
+        QStringLiteral("CREATE TRIGGER %1_totals_%2 AFTER %3 ON %1 BEGIN %4 END");
+    return {
+        trigger.arg(c, QStringLiteral("i"), QStringLiteral("INSERT"),
+                    cut.arg(QStringLiteral("COALESCE(NEW.ShuLiang, 0)"))),
+        trigger.arg(c, QStringLiteral("d"), QStringLiteral("DELETE"),
+                    cut.arg(QStringLiteral("- COALESCE(OLD.ShuLiang, 0)"))),
+        trigger.arg(
+            c, QStringLiteral("u"), QStringLiteral("UPDATE OF ShuLiang"),
+            cut.arg(QStringLiteral("COALESCE(NEW.ShuLiang, 0) - COALESCE(OLD.ShuLiang, 0)"))),
+        trigger.arg(t, QStringLiteral("i"), QStringLiteral("INSERT"), more),
+        trigger.arg(t, QStringLiteral("d"), QStringLiteral("DELETE"), less),
+        trigger.arg(t, QStringLiteral("u"), QStringLiteral("UPDATE OF GongXu, ShuLiang"),
+                    less + QLatin1Char(' ') + more),
+    };
+}
+
+QStringList sqliteTriggerNames(const QString& head) {
+    QStringList names;
+    for (const QString& table : {db::bundleTable(head), db::ticketTable(head)})
+        for (const char* kind : {"i", "d", "u"})
+            names << table + QStringLiteral("_totals_") + QLatin1String(kind);
+    return names;
+}
+
+// Account sets known to have the totals table; it is never dropped, so once seen it stays.
+QMutex totalsMutex;
+QSet<QString> totalsKnown;
+
+QString databaseKey(db::Connection& conn) {
+    return QString::number(int(conn.engine())) + QLatin1Char(':') + conn.databaseName();
+}
+
+void ensureTotalsTable(db::Connection& conn) {
+    if (HasOrderTotals(conn))
+        return;
+    conn.exec(kTotalsTable);
+    const QMutexLocker lock(&totalsMutex);
+    totalsKnown.insert(databaseKey(conn));
+}
+
+// The order's totals start from its empty tables, and its triggers keep them.
+void keepTotals(db::Connection& conn, const QString& head) {
+    ensureTotalsTable(conn);
+    conn.exec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"), {head.toInt()});
+    conn.exec(
+        QStringLiteral("INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) VALUES (?, ?, 0)"),
+        {head.toInt(), kCutTotalKey});
+    if (conn.engine() == db::Engine::Postgres) {
+        // Replaced each time, so that every account set runs this program's version.
+        for (const QString& sql : db::orderTotalsFunctions())
+            conn.exec(sql);
+        conn.exec(QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF ShuLiang OR "
+                                 "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_cut()")
+                      .arg(db::bundleTable(head)));
+        conn.exec(
+            QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF GongXu, ShuLiang OR "
+                           "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_captured()")
+                .arg(db::ticketTable(head)));
+    } else {
+        for (const QString& sql : sqliteTriggers(head))
+            conn.exec(sql);
+    }
+}
+
+bool totalsKept(db::Connection& conn, const QString& head) {
+    return HasOrderTotals(conn) &&
+           conn.scalar(
+                   QStringLiteral("SELECT 1 FROM OrderTotals WHERE TiaoMaHead = ? AND GongXu = ?"),
+                   {head.toInt(), kCutTotalKey})
+               .isValid();
+}
+
 }  // namespace
+
+bool HasOrderTotals(db::Connection& conn) {
+    const QString key = databaseKey(conn);
+    {
+        const QMutexLocker lock(&totalsMutex);
+        if (totalsKnown.contains(key))
+            return true;
+    }
+    if (!conn.dialect().tableExists(conn, QStringLiteral("OrderTotals")))
+        return false;
+    const QMutexLocker lock(&totalsMutex);
+    totalsKnown.insert(key);
+    return true;
+}
 
 IssuedHead::IssuedHead(qint64 value, bool automatic)
     : text_(QString::number(value)), value_(value), automatic_(automatic) {
@@ -224,6 +339,7 @@ void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool wit
         for (const IndexDef& index : indexesOf(table, head.text(), d))
             conn.exec(index.create);
     }
+    keepTotals(conn, head.text());
 }
 
 void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head) {
@@ -237,10 +353,25 @@ void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const Is
     if (oldHead == newHead.text())
         return;
     dropLeftovers(conn, newHead.text());
+    const bool kept = totalsKept(conn, oldHead);
+    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+    // SQLite's triggers name their head: made again for the new one. PostgreSQL's follow.
+    if (kept && sqlite)
+        for (const QString& name : sqliteTriggerNames(oldHead))
+            conn.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
     renameTable(conn, db::OrderTable::Bundles, oldHead, newHead.text());
     renameTable(conn, db::OrderTable::Tickets, oldHead, newHead.text());
     if (conn.dialect().tableExists(conn, db::outsourcingTable(oldHead)))
         renameTable(conn, db::OrderTable::Outsourcing, oldHead, newHead.text());
+    if (HasOrderTotals(conn)) {
+        conn.exec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"),
+                  {newHead.value()});
+        conn.exec(QStringLiteral("UPDATE OrderTotals SET TiaoMaHead = ? WHERE TiaoMaHead = ?"),
+                  {newHead.value(), oldHead.toInt()});
+    }
+    if (kept && sqlite)
+        for (const QString& sql : sqliteTriggers(newHead.text()))
+            conn.exec(sql);
 }
 
 void DropPerOrderTables(db::Connection& conn, const QString& head) {
@@ -248,7 +379,11 @@ void DropPerOrderTables(db::Connection& conn, const QString& head) {
     if (conn.inTransaction())
         lockHeads(conn, {orderKey});
     for (db::OrderTable table : kAllTables)
-        conn.tryExec(QStringLiteral("DROP TABLE IF EXISTS ") + db::orderTableName(table, head));
+        conn.tryExec(
+            QStringLiteral("DROP TABLE IF EXISTS ") +
+            db::orderTableName(
+                table, head));  // Account sets made before the totals have no table to clear.
+    conn.tryExec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"), {head.toInt()});
 }
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "platform/core/error.h"
+#include "platform/db/tablenames.h"
 
 namespace quillon {
 
@@ -52,9 +53,19 @@ qint64 HeadCounter(db::Connection& conn);
 // head given to an existing order (newOrder false) may use all 8 digits.
 IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrder = true);
 
+// Totals the database keeps for each order in the table OrderTotals (TiaoMaHead, GongXu,
+// ShuLiang), by triggers made with the order's tables, so that every writer keeps them right:
+// per process the sum of the positive ShuLiang of T<head>, and under kCutTotalKey the sum of
+// C<head>. The kCutTotalKey row exists from the tables' creation on: an order without it has
+// tables made before the totals, and its sums must be read from the tables themselves.
+inline constexpr int kCutTotalKey = db::orderCutTotalKey;  // below any process number
+// True when the account set has the table OrderTotals (an account set made before it gains it
+// with its next order). Asks the catalogue until it has seen the table once.
+bool HasOrderTotals(db::Connection& conn);
+
 // Creates C<head> and T<head>, and W<head> when withW, with their indexes, inside the caller's
 // transaction; tables of that name left by an earlier order are dropped first. The one place
-// that makes a per-order table or index.
+// that makes a per-order table or index. Also starts the order's totals and their triggers.
 void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool withW);
 
 // Raises the head counter to the head when it is below it; the counter never goes down.
@@ -64,9 +75,11 @@ void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head);
 // Moves an order's tables and their indexes from its old head to the new one, inside the
 // caller's transaction, so that a later order can take the old head. Leftovers of the new head
 // are dropped first. A missing C or T table of the old head fails; a missing W is skipped.
+// The order's totals move along.
 void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const IssuedHead& newHead);
 
-// Drops C<head>, T<head> and W<head>, each on its own, a failure of one ignored. Inside a
+// Drops C<head>, T<head> and W<head>, each on its own, a failure of one ignored, and the
+// order's totals. Inside a
 // transaction it first takes the head-counter lock, so that it never meets an order that is
 // taking the head at that moment. A head that is not a bar-code head throws DbError.
 void DropPerOrderTables(db::Connection& conn, const QString& head);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include "domain/orderheads.h"
 #include "platform/core/decimal.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
@@ -54,25 +55,51 @@ QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers
     return out;
 }
 
+QString CapturedOfProcessSql(db::Connection& c, const QString& orderHead,
+                             const QString& processExpr) {
+    const QString tickets = db::ticketTable(orderHead);  // a bad head stops here
+    const QString plain =
+        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND ShuLiang > 0)")
+            .arg(tickets, processExpr);
+    if (!HasOrderTotals(c))
+        return plain;
+    // Without a cut row the order's tables predate the totals; with one, a missing process row
+    // means nothing captured.
+    return QStringLiteral(
+               "CASE WHEN EXISTS (SELECT 1 FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
+               "%2) THEN (SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = %3) "
+               "ELSE %4 END")
+        .arg(orderHead, QString::number(kCutTotalKey), processExpr, plain);
+}
+
+QString CutTotalSql(db::Connection& c, const QString& orderHead) {
+    const QString plain =
+        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1)").arg(db::bundleTable(orderHead));
+    if (!HasOrderTotals(c))
+        return plain;
+    return QStringLiteral(
+               "COALESCE((SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
+               "%2), %3)")
+        .arg(orderHead, QString::number(kCutTotalKey), plain);
+}
+
 qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,
                     int process) {
     // The names first: a bad head must not reach any SQL.
-    const QString bundles = db::bundleTable(orderHead);
+    const QString cut = CutTotalSql(c, orderHead);
     const qint64 quota =
         c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
                  {style, process})
             .toLongLong();
     if (quota > 0)
         return RoundHalfUp(CapturedOfProcess(c, orderHead, int(quota)));
-    return RoundHalfUp(Decimal::fromVariant(
-        c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundles))));
+    return RoundHalfUp(Decimal::fromVariant(c.scalar(QStringLiteral("SELECT ") + cut)));
 }
 
 Decimal CapturedOfProcess(db::Connection& c, const QString& orderHead, int process) {
-    const QString tickets = db::ticketTable(orderHead);
     return Decimal::fromVariant(
-        c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = ? AND ShuLiang > 0")
-                     .arg(tickets),
+        c.scalar(QStringLiteral("SELECT %1 FROM (SELECT CAST(? AS INTEGER) AS p) x")
+                     .arg(CapturedOfProcessSql(c, orderHead, QStringLiteral("x.p"))),
                  {process}));
 }
 

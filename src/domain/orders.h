@@ -29,5 +29,11 @@ qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QStrin
 // positive T<head> rows (limit rows included; rework and voided rows not), 0 when none. The
 // other half of every limit check. Throws DbError as CaptureLimit does.
 Decimal CapturedOfProcess(db::Connection& conn, const QString& orderHead, int process);
+// The same two sums as SQL expressions, for a caller that folds them into a statement of its
+// own: the process is an SQL expression without placeholders (a column of that statement).
+// They read the order's kept totals, or sum its tables where the order has none.
+QString CapturedOfProcessSql(db::Connection& conn, const QString& orderHead,
+                             const QString& processExpr);
+QString CutTotalSql(db::Connection& conn, const QString& orderHead);
 
 }  // namespace quillon

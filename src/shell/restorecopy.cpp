@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 
 #include "platform/db/register.h"
+#include "platform/db/tablenames.h"
 #include "shell/appstate.h"
 #include "shell/loginlogic.h"
 
@@ -24,8 +25,12 @@ QString conninfoValue(QString value) {
 bool onlyAccountSetKinds(const QString& listing) {
     static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
     static const QRegularExpression allowed(
-        QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
-                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public "));
+        QStringLiteral("^((TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
+                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public |"
+                       // The order totals' functions, replaced by the program's own after the
+                       // restore, and their triggers.
+                       "FUNCTION public quillon_keep_(captured|cut)\\(\\) |"
+                       "TRIGGER public [ct][1-9][0-9]{3,7} [ct][1-9][0-9]{3,7}_totals )"));
     for (const QString& raw : listing.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
@@ -115,6 +120,10 @@ QString restoredCopyRefusal(db::Connection& c) {
         if (c.scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = 'Admin'"))
                 .toLongLong() == 0)
             return QString::fromUtf8(kNotABackup);
+        // Whatever body an archive gave the order totals' functions, this program's runs.
+        if (c.engine() == db::Engine::Postgres)
+            for (const QString& sql : db::orderTotalsFunctions())
+                c.exec(sql);
     } catch (const db::DbError&) {
         return QString::fromUtf8(kNotABackup);
     }

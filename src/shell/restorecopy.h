@@ -24,7 +24,8 @@ QString runPgTool(const QString& tool, const QStringList& args, const db::Connec
                   const QString& database, QString* output = nullptr);
 
 // True when `file` is a PostgreSQL archive that holds only what an account set has (tables,
-// their data, indexes, constraints, sequences, defaults): no function, no role.
+// their data, indexes, constraints, sequences, defaults, the order totals' triggers and
+// functions): no other function, no role.
 bool isAccountSetArchive(const QString& file, const db::ConnectParams& server);
 
 // Restores an archive into the existing empty `database` in one transaction, without owners or
@@ -33,7 +34,8 @@ QString restoreArchive(const QString& file, const db::ConnectParams& server,
                        const QString& database);
 
 // Why a restored copy cannot serve as an account set, or the empty text: its pages (SQLite), a
-// schema stamp no newer than this program's, an Admin row.
+// schema stamp no newer than this program's, an Admin row. A PostgreSQL copy that passes gets
+// this program's trigger functions in place of the archive's.
 QString restoredCopyRefusal(db::Connection& copy);
 
 // Makes the account set `name` from a PostgreSQL backup archive: the archive is checked,

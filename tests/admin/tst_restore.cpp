@@ -10,6 +10,8 @@
 #include "admin/restore.h"
 #include "admin/tfrestore.h"
 #include "adminfixture.h"
+#include "domain/orderheads.h"
+#include "domain/orders.h"
 #include "platform/core/apppaths.h"
 #include "platform/db/inuselock.h"
 #include "platform/db/register.h"
@@ -127,6 +129,20 @@ private Q_SLOTS:
     void roundTrip() {
         QUILLON_FETCH_ENGINE();
         RestoreFixture fx(engine);
+        // An order whose totals triggers keep: they come back with the set and still keep them.
+        QString head;
+        {
+            db::Connection& c = dm().db();
+            db::Transaction tx(c);
+            const IssuedHead issued = IssueOrderHead(c, {});
+            head = issued.text();
+            c.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('A', ?)"),
+                   {issued.value()});
+            CreatePerOrderTables(c, issued, false);
+            c.exec(QStringLiteral("INSERT INTO T%1 (TiaoMa, GongXu, ShuLiang) VALUES (1, 1, 5)")
+                       .arg(head));
+            tx.commit();
+        }
         const QString file = fx.backup(QStringLiteral("月底.bak"));
         fx.mark(QStringLiteral("after"));
         fx.backup(QStringLiteral("later.bak"));
@@ -147,6 +163,15 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("保留:") + out.keptAs);
         QCOMPARE(fx.neighbours().size(), before.size() + 1);  // the kept one, nothing else
+        dm().db().exec(QStringLiteral("INSERT INTO T%1 (TiaoMa, GongXu, ShuLiang) VALUES (2, 1, 3)")
+                           .arg(head));
+        QCOMPARE(CapturedOfProcess(dm().db(), head, 1).toString(), QStringLiteral("8"));
+        QCOMPARE(Decimal::fromVariant(
+                     dm().db().scalar(QStringLiteral("SELECT ShuLiang FROM OrderTotals WHERE "
+                                                     "TiaoMaHead = ? AND GongXu = 1"),
+                                      {head.toInt()}))
+                     .toString(),
+                 QStringLiteral("8"));
         // The next backup and restore work on the restored set.
         const QString again = fx.backup(QStringLiteral("again.bak"));
         QVERIFY(QFile::exists(again));

@@ -1,6 +1,7 @@
 #include "platform/db/tablenames.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include "platform/db/dberror.h"
 
@@ -29,6 +30,38 @@ qint64 orderLockKey(const QString& head) {
     if (!isValidOrderHead(head))
         throw DbError(QStringLiteral("订单条码头不正确: %1").arg(head.left(20)));
     return (qint64(0x4f524452) << 32) | head.toLongLong();  // "ORDR"
+}
+
+QStringList orderTotalsFunctions() {
+    // One function per kind of table, its head read from the table's name, so that a renamed
+    // table keeps its trigger. Row triggers: each write moves its own row's quantity (OLD and
+    // NEW read NULL where the write has none). One statement each: PostgreSQL compiles a copy
+    // per table written, and a session's later DDL walks the plans of every copy.
+    return {
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION quillon_keep_captured() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+    INSERT INTO OrderTotals AS o (TiaoMaHead, GongXu, ShuLiang)
+        SELECT substr(TG_TABLE_NAME, 2)::integer, g, SUM(q)
+        FROM (VALUES (OLD.GongXu, CASE WHEN OLD.ShuLiang > 0 THEN -OLD.ShuLiang END),
+                     (NEW.GongXu, CASE WHEN NEW.ShuLiang > 0 THEN NEW.ShuLiang END)) AS v (g, q)
+        WHERE g IS NOT NULL AND q IS NOT NULL
+        GROUP BY g
+        ON CONFLICT (TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = o.ShuLiang + EXCLUDED.ShuLiang;
+    RETURN NULL;
+END
+$f$)"),
+        QStringLiteral(
+            R"(CREATE OR REPLACE FUNCTION quillon_keep_cut() RETURNS trigger LANGUAGE plpgsql AS $f$
+BEGIN
+    UPDATE OrderTotals
+        SET ShuLiang = ShuLiang + COALESCE(NEW.ShuLiang, 0) - COALESCE(OLD.ShuLiang, 0)
+        WHERE TiaoMaHead = substr(TG_TABLE_NAME, 2)::integer AND GongXu = %1;
+    RETURN NULL;
+END
+$f$)")
+            .arg(orderCutTotalKey),
+    };
 }
 
 }  // namespace quillon::db

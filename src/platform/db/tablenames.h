@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/db/dberror.h"
 
@@ -36,5 +37,13 @@ inline constexpr qint64 totalLayKey = qint64(0x5A434349) << 32;  // "ZCCI"
 // One order, by its bar-code head: held by whatever reads and writes the order's tables in one
 // step (captures and their limits). Throws DbError for a head that is not a bar-code head.
 qint64 orderLockKey(const QString& head);
+
+// The order totals (table OrderTotals) keep the cut total of C<head> under this process key,
+// below any process number.
+inline constexpr int orderCutTotalKey = -100000;
+// PostgreSQL: the CREATE OR REPLACE statements of the trigger functions quillon_keep_captured
+// (T<head>) and quillon_keep_cut (C<head>) that keep the order totals. A restored account set
+// is given them again, so that it runs this program's own.
+QStringList orderTotalsFunctions();
 
 }  // namespace quillon::db

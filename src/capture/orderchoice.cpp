@@ -7,6 +7,7 @@
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -29,11 +30,7 @@ QString OrderChoice::entry(const QString& order) const {
 }
 
 void OrderChoice::guarded(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(step, context_.ui());
     filling_ = false;
 }
 

@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecorrections.h"
+#include "capture/captureform.h"
 #include "capture/tfjstj.h"
 #include "domain/orders.h"
 #include "orders/orderlists.h"
@@ -25,21 +26,16 @@
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/permissions.h"
 
 namespace quillon {
 
+using namespace captureform;
+
 namespace {
 
 const QString kTitle = QStringLiteral("条码入菲");
-
-const QStringList kListHeaders = {
-    QStringLiteral("行号"),     QStringLiteral("工号"),   QStringLiteral("姓名"),
-    QStringLiteral("订单号"),   QStringLiteral("款号"),   QStringLiteral("工序号"),
-    QStringLiteral("工序名称"), QStringLiteral("工价"),   QStringLiteral("扎号"),
-    QStringLiteral("颜色"),     QStringLiteral("尺码"),   QStringLiteral("数量"),
-    QStringLiteral("日期"),     QStringLiteral("条形码"), QStringLiteral("随机数")};
-const QList<int> kDesignWidths = {40, 60, 60, 80, 80, 50, 90, 50, 50, 50, 50, 50, 80, 80, 1};
 
 const QStringList kErrorHeaders = {
     QStringLiteral("行号"),   QStringLiteral("工号"), QStringLiteral("姓名"),
@@ -57,19 +53,6 @@ enum HiddenRole {
     PriceLevelRole
 };
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
-
-QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxDigits) {
-    QLineEdit* e = kit::edit(parent, name, maxDigits);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), e));
-    return e;
-}
-
 }  // namespace
 
 TFtmrf::TFtmrf(const WindowContext& context)
@@ -79,32 +62,17 @@ TFtmrf::TFtmrf(const WindowContext& context)
     GHS = kit::button<TXPButton>(this, "GHS", QStringLiteral("..."), this, &TFtmrf::GHSClick);
     XM = kit::edit(this, "XM");
     BM = kit::edit(this, "BM");
-    for (QLineEdit* e : {XM, BM}) {
-        e->setReadOnly(true);
-        e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0DCC0; }"));
-    }
-    RQ = new QDateEdit(this);
-    RQ->setObjectName(QStringLiteral("RQ"));
-    RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RQ->setCalendarPopup(true);
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    shade({XM, BM});
+    RQ = dateEdit(this, "RQ");
+    KH = entryBox(this, "KH");
+    DDH = entryBox(this, "DDH");
     GXH = digitsEdit(this, "GXH", 3);
     ZH = digitsEdit(this, "ZH", 5);
     TML = kit::named<QLabel>(this, "TML", QStringLiteral("条码"));
     TM = kit::edit(this, "TM");
 
-    StringGrid1 = kit::grid(this, "StringGrid1", {.headers = kListHeaders, .numbered = false});
-    StringGrid1->setStyleSheet(
-        QStringLiteral("QTableWidget { alternate-background-color: "
-                       "rgb(227, 254, 218); }"));
-    for (int c = 0; c < cCount; ++c)
-        StringGrid1->setColumnWidth(c, ScaleSize(kDesignWidths[c]));
-    designWidths_ = kDesignWidths;
+    StringGrid1 = CaptureList::makeGrid(this, "StringGrid1");
+    designWidths_ = CaptureList::designWidths();
     XGSL = kit::edit(StringGrid1->viewport(), "XGSL", 9);
     BC_SL = kit::button<TXPButton>(StringGrid1->viewport(), "BC_SL", QStringLiteral("保存"), this,
                                    &TFtmrf::BC_SLClick);
@@ -140,14 +108,7 @@ TFtmrf::TFtmrf(const WindowContext& context)
     SC = kit::button<TXPButton>(this, "SC", QStringLiteral("删除(Del)"), this, &TFtmrf::SCClick);
     BC = kit::button<TXPButton>(this, "BC", QStringLiteral("保存(S)"), this, &TFtmrf::BCClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    GJ_Group = kit::named<QGroupBox>(this, "GJ_Group");
-    GJ1 = kit::named<QRadioButton>(GJ_Group, "GJ1", QStringLiteral("工价一"));
-    GJ2 = kit::named<QRadioButton>(GJ_Group, "GJ2", QStringLiteral("工价二"));
-    GJ3 = kit::named<QRadioButton>(GJ_Group, "GJ3", QStringLiteral("工价三"));
-    GJ1->setChecked(true);
-    auto* levels = new QHBoxLayout(GJ_Group);
-    for (QRadioButton* b : {GJ1, GJ2, GJ3})
-        levels->addWidget(b);
+    std::tie(GJ_Group, GJ1, GJ2, GJ3) = priceLevels(this);
     // The program's buttons have no size of their own: the design sizes.
     for (TXPButton* b : {TMRF, XSCW, JSTJ, SC, BC, TC, GWDQZY, YC, QK})
         b->setFixedSize(ScaleSize(b == GWDQZY ? 100 : 80), ScaleSize(28));
@@ -160,25 +121,20 @@ TFtmrf::TFtmrf(const WindowContext& context)
     JSRQ->hide();
 
     auto* worker = new QHBoxLayout;
-    worker->addWidget(new QLabel(QStringLiteral("工号"), this));
-    worker->addWidget(GH);
-    worker->addWidget(GHS);
-    worker->addWidget(new QLabel(QStringLiteral("姓名"), this));
-    worker->addWidget(XM);
-    worker->addWidget(new QLabel(QStringLiteral("部门"), this));
-    worker->addWidget(BM);
-    worker->addWidget(new QLabel(QStringLiteral("日期"), this));
-    worker->addWidget(RQ);
+    addCaptioned(worker, this,
+                 {{QStringLiteral("工号"), GH},
+                  {QString(), GHS},
+                  {QStringLiteral("姓名"), XM},
+                  {QStringLiteral("部门"), BM},
+                  {QStringLiteral("日期"), RQ}});
     auto* inputs = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款号"), KH},
-                                                                 {QStringLiteral("订单号"), DDH},
-                                                                 {QStringLiteral("工序号"), GXH},
-                                                                 {QStringLiteral("扎号"), ZH}}) {
-        auto* label = new QLabel(caption, this);
+    for (QLabel* label : addCaptioned(inputs, this,
+                                      {{QStringLiteral("款号"), KH},
+                                       {QStringLiteral("订单号"), DDH},
+                                       {QStringLiteral("工序号"), GXH},
+                                       {QStringLiteral("扎号"), ZH}},
+                                      1))
         label->setProperty("bundleInput", true);
-        inputs->addWidget(label);
-        inputs->addWidget(w, 1);
-    }
     inputs->addWidget(TML);
     inputs->addWidget(TM, 3);
     auto* bottom = new QHBoxLayout;
@@ -369,10 +325,8 @@ void TFtmrf::TMRFClick() {
     setBarcodeMode(!barcode_);
     if (barcode_)
         TM->setFocus();
-    else if (KH->isEnabled())
-        KH->setFocus();
     else
-        DDH->setFocus();
+        focusStyleOrOrder(KH, DDH);
 }
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -384,7 +338,7 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = kit::isEnterPress(event);
     if (watched == StringGrid1) {
         // Delete removes a capture only from the list; in a field it erases a character.
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        if (isDeletePress(event)) {
             SCClick();
             return true;
         }
@@ -412,10 +366,7 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == KH) {
-        if (!KH->currentText().trimmed().isEmpty()) {
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
-        }
+        styleEntered(KH, DDH);
         return true;
     }
     if (watched == DDH) {
@@ -465,18 +416,14 @@ void TFtmrf::employeeChosen(const ChosenEmployee& chosen) {
 void TFtmrf::focusNextInput() {
     if (TM->isVisible())
         kit::focusAll(TM);
-    else if (KH->isEnabled())
-        KH->setFocus();
     else
-        DDH->setFocus();
+        focusStyleOrOrder(KH, DDH);
 }
 
 // ---- captures -------------------------------------------------------------------------------
 
 int TFtmrf::priceLevel() const {
-    if (!GJ_Group->isVisible())
-        return 1;
-    return GJ1->isChecked() ? 1 : GJ2->isChecked() ? 2 : 3;
+    return captureform::priceLevel(GJ_Group, GJ1, GJ2);
 }
 
 CaptureRequest TFtmrf::request() const {
@@ -600,50 +547,11 @@ void TFtmrf::addCapture(const CapturedRow& row) {
 }
 
 QList<CapturedRow> TFtmrf::captures() const {
-    QList<CapturedRow> out;
-    for (const ListRow& r : rows_)
-        out << r.row;
-    return out;
+    return CaptureList::captures(rows_);
 }
 
 void TFtmrf::showList() {
-    const int data = std::max<int>(1, int(rows_.size()));
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(data + 1);
-    Rate rates;
-    Decimal pieces;
-    for (int r = 0; r < rows_.size(); ++r) {
-        const CapturedRow& c = rows_[r].row;
-        const QStringList texts = {QString::number(rows_[r].number),
-                                   c.worker,
-                                   c.workerName,
-                                   c.order,
-                                   c.style,
-                                   QString::number(c.process),
-                                   c.processName,
-                                   c.rate,
-                                   QString::number(c.bundle),
-                                   c.colour,
-                                   c.size,
-                                   c.pieces.toString(),
-                                   c.date.toString(Qt::ISODate),
-                                   QString::number(c.tiaoMa),
-                                   QString::number(c.code)};
-        for (int col = 0; col < cCount; ++col) {
-            const Qt::Alignment a = col == cNo || col == cProcess    ? Qt::AlignHCenter
-                                    : col == cRate || col == cBundle ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-            StringGrid1->setItem(r, col, cell(texts[col], a));
-        }
-        rates += Rate::parse(c.rate);
-        pieces += c.pieces;
-    }
-    const int footer = data;
-    StringGrid1->setItem(footer, cNo, cell(QStringLiteral("合计"), Qt::AlignHCenter));
-    StringGrid1->setItem(footer, cRate,
-                         cell(rows_.isEmpty() ? QString() : rates.toString(), Qt::AlignRight));
-    StringGrid1->setItem(footer, cBundle, cell(QString::number(rows_.size()), Qt::AlignRight));
-    StringGrid1->setItem(footer, cPieces, cell(pieces.toString()));
+    CaptureList::show(StringGrid1, rows_, false);
     XGSL->setText(rows_.isEmpty() ? QString() : rows_.first().row.pieces.toString());
     placeQuantityBox();
 }
@@ -860,13 +768,7 @@ void TFtmrf::restoreDesignWidths() {
 }
 
 bool TFtmrf::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <qnamespace.h>
+#include <QList>
+#include <QString>
+#include <initializer_list>
+#include <tuple>
+#include <utility>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QEvent;
+class QGroupBox;
+class QHBoxLayout;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableWidgetItem;
+class QWidget;
+
+namespace quillon::db {
+struct LayoutRow;
+}
+
+namespace quillon::captureform {
+
+// The pieces the capture and deduction windows build alike.
+
+QDateEdit* dateEdit(QWidget* parent, const char* name);
+// An editable style or order box.
+QComboBox* entryBox(QWidget* parent, const char* name);
+// Fields the window fills itself.
+void shade(std::initializer_list<QLineEdit*> edits);
+QLineEdit* patternEdit(QWidget* parent, const char* name, const QString& pattern,
+                       int maxLength = 20);
+QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxDigits);
+
+// The three price levels in their group, the first ticked: {GJ_Group, GJ1, GJ2, GJ3}.
+using PriceLevels = std::tuple<QGroupBox*, QRadioButton*, QRadioButton*, QRadioButton*>;
+PriceLevels priceLevels(QWidget* parent);
+// 1 while the levels are hidden (one price only), else the ticked one.
+int priceLevel(const QGroupBox* group, const QRadioButton* one, const QRadioButton* two);
+
+// Where Enter goes once an entry is done, back to the worker (ticked) or to the order:
+// {KC_Group, KC_GH, KC_DDH}.
+using NextEntry = std::tuple<QGroupBox*, QRadioButton*, QRadioButton*>;
+NextEntry nextEntry(QWidget* parent);
+
+// The Enter choice and the dozens box as the layout keeps them (a[0], a[31]).
+void restoreChoices(const db::LayoutRow& row, QRadioButton* worker, QRadioButton* order,
+                    QCheckBox* dozens);
+void storeChoices(db::LayoutRow& row, const QRadioButton* worker, const QCheckBox* dozens);
+
+// A caption label before each field (none for an empty caption); returns the labels.
+QList<QLabel*> addCaptioned(QHBoxLayout* row, QWidget* parent,
+                            const QList<std::pair<QString, QWidget*>>& fields, int stretch = 0);
+
+// Focuses the box and selects its text.
+void selectIn(QComboBox* box);
+// The style box, or the order box while the style follows the order.
+void focusStyleOrOrder(QComboBox* style, QComboBox* order);
+// Enter in the style box moves on to the order once a style is given.
+void styleEntered(QComboBox* style, QComboBox* order);
+// A cell of a capture list, vertically centred.
+QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft);
+// A plain Delete key.
+bool isDeletePress(const QEvent* event);
+
+}  // namespace quillon::captureform

@@ -198,16 +198,11 @@ QString ReportForm::unitText() const {
 }
 
 void ReportForm::restoreValues(const db::LayoutRow& row) {
-    const QDate start = QDate::fromString(row.memory.left(10), kDate);
-    const QDate end = QDate::fromString(row.memory.mid(10, 10), kDate);
-    if (start.isValid() && end.isValid()) {
-        KSRQ->setDate(start);
-        JSRQ->setDate(end);
-    }
+    reportkit::restoreRange(row, KSRQ, JSRQ);
 }
 
 void ReportForm::storeValues(db::LayoutRow& row) {
-    row.memory = KSRQ->date().toString(kDate) + JSRQ->date().toString(kDate);
+    reportkit::storeRange(row, KSRQ, JSRQ);
 }
 
 void ReportForm::showEvent(QShowEvent* event) {

@@ -9,6 +9,9 @@ class QWidget;
 
 namespace quillon {
 
+namespace db {
+struct LayoutRow;
+}
 struct WindowContext;
 
 namespace reportkit {
@@ -19,6 +22,9 @@ namespace reportkit {
 QLabel* heading(QWidget* parent, const QString& title);
 // KSRQ and JSRQ, set to the month of the working day (of today without one).
 std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContext& context);
+// The range as the layout keeps it: both dates, or none.
+void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end);
+void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end);
 
 }  // namespace reportkit
 

@@ -150,16 +150,11 @@ TFzyjftj::TFzyjftj(const WindowContext& context)
 }
 
 void TFzyjftj::restoreValues(const db::LayoutRow& row) {
-    const QDate start = QDate::fromString(row.memory.left(10), kDate);
-    const QDate end = QDate::fromString(row.memory.mid(10, 10), kDate);
-    if (start.isValid() && end.isValid()) {
-        KSRQ->setDate(start);
-        JSRQ->setDate(end);
-    }
+    reportkit::restoreRange(row, KSRQ, JSRQ);
 }
 
 void TFzyjftj::storeValues(db::LayoutRow& row) {
-    row.memory = KSRQ->date().toString(kDate) + JSRQ->date().toString(kDate);
+    reportkit::storeRange(row, KSRQ, JSRQ);
 }
 
 void TFzyjftj::ShuaXinClick() {

@@ -105,6 +105,26 @@ QList<QLabel*> addCaptioned(QHBoxLayout* row, QWidget* parent,
     return labels;
 }
 
+void addTicketInputs(QHBoxLayout* row, QWidget* form,
+                     const QList<std::pair<QString, QWidget*>>& bundleFields, QLabel* scanLabel,
+                     QLineEdit* scan) {
+    for (QLabel* label : addCaptioned(row, form, bundleFields, 1))
+        label->setProperty("bundleInput", true);
+    row->addWidget(scanLabel);
+    row->addWidget(scan, 3);
+}
+
+void showScanOrBundle(QWidget* form, bool scan, std::initializer_list<QWidget*> bundleFields,
+                      QLabel* scanLabel, QLineEdit* scanField) {
+    for (QWidget* w : bundleFields)
+        w->setVisible(!scan);
+    for (QLabel* l : form->findChildren<QLabel*>())
+        if (l->property("bundleInput").toBool())
+            l->setVisible(!scan);
+    scanLabel->setVisible(scan);
+    scanField->setVisible(scan);
+}
+
 void selectIn(QComboBox* box) {
     box->setFocus();
     box->lineEdit()->selectAll();

@@ -56,6 +56,14 @@ void storeChoices(db::LayoutRow& row, const QRadioButton* worker, const QCheckBo
 QList<QLabel*> addCaptioned(QHBoxLayout* row, QWidget* parent,
                             const QList<std::pair<QString, QWidget*>>& fields, int stretch = 0);
 
+// The entry row of the ticket windows: the bundle fields with their captions, then the scan.
+void addTicketInputs(QHBoxLayout* row, QWidget* form,
+                     const QList<std::pair<QString, QWidget*>>& bundleFields, QLabel* scanLabel,
+                     QLineEdit* scan);
+// Shows either the scan or the bundle fields with their captions.
+void showScanOrBundle(QWidget* form, bool scan, std::initializer_list<QWidget*> bundleFields,
+                      QLabel* scanLabel, QLineEdit* scanField);
+
 // Focuses the box and selects its text.
 void selectIn(QComboBox* box);
 // The style box, or the order box while the style follows the order.

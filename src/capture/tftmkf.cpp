@@ -92,15 +92,12 @@ TFtmkf::TFtmkf(const WindowContext& context)
     colourButtonsOnHover({SC, BC, TC});
 
     auto* inputs = new QHBoxLayout;
-    for (QLabel* label : addCaptioned(inputs, this,
-                                      {{QStringLiteral("款  号"), KH},
-                                       {QStringLiteral("订单号"), DDH},
-                                       {QStringLiteral("工序号"), GXH},
-                                       {QStringLiteral("扎号"), ZH}},
-                                      1))
-        label->setProperty("bundleInput", true);
-    inputs->addWidget(TML);
-    inputs->addWidget(TM, 3);
+    addTicketInputs(inputs, this,
+                    {{QStringLiteral("款  号"), KH},
+                     {QStringLiteral("订单号"), DDH},
+                     {QStringLiteral("工序号"), GXH},
+                     {QStringLiteral("扎号"), ZH}},
+                    TML, TM);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(TMKF);
     bottom->addWidget(XSCW);
@@ -165,13 +162,7 @@ void TFtmkf::storeValues(db::LayoutRow& row) {
 void TFtmkf::setBarcodeMode(bool on) {
     barcode_ = on;
     TMKF->setCaption(on ? QStringLiteral("扎号扣菲") : QStringLiteral("条码扣菲"));
-    for (QWidget* w : std::initializer_list<QWidget*>{KH, DDH, GXH, ZH})
-        w->setVisible(!on);
-    for (QLabel* l : findChildren<QLabel*>())
-        if (l->property("bundleInput").toBool())
-            l->setVisible(!on);
-    TML->setVisible(on);
-    TM->setVisible(on);
+    showScanOrBundle(this, on, {KH, DDH, GXH, ZH}, TML, TM);
 }
 
 void TFtmkf::TMKFClick() {

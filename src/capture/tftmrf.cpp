@@ -128,15 +128,12 @@ TFtmrf::TFtmrf(const WindowContext& context)
                   {QStringLiteral("部门"), BM},
                   {QStringLiteral("日期"), RQ}});
     auto* inputs = new QHBoxLayout;
-    for (QLabel* label : addCaptioned(inputs, this,
-                                      {{QStringLiteral("款号"), KH},
-                                       {QStringLiteral("订单号"), DDH},
-                                       {QStringLiteral("工序号"), GXH},
-                                       {QStringLiteral("扎号"), ZH}},
-                                      1))
-        label->setProperty("bundleInput", true);
-    inputs->addWidget(TML);
-    inputs->addWidget(TM, 3);
+    addTicketInputs(inputs, this,
+                    {{QStringLiteral("款号"), KH},
+                     {QStringLiteral("订单号"), DDH},
+                     {QStringLiteral("工序号"), GXH},
+                     {QStringLiteral("扎号"), ZH}},
+                    TML, TM);
     auto* bottom = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{TMRF, XSCW, JSTJ, RFRL, GJ_Group})
         bottom->addWidget(w);
@@ -312,13 +309,7 @@ void TFtmrf::styleChanged() {
 void TFtmrf::setBarcodeMode(bool on) {
     barcode_ = on;
     TMRF->setCaption(on ? QStringLiteral("扎号入菲") : QStringLiteral("条码入菲"));
-    for (QWidget* w : std::initializer_list<QWidget*>{KH, DDH, GXH, ZH})
-        w->setVisible(!on);
-    for (QLabel* l : findChildren<QLabel*>())
-        if (l->property("bundleInput").toBool())
-            l->setVisible(!on);
-    TML->setVisible(on);
-    TM->setVisible(on);
+    showScanOrBundle(this, on, {KH, DDH, GXH, ZH}, TML, TM);
 }
 
 void TFtmrf::TMRFClick() {

@@ -54,8 +54,8 @@ void OrderChoice::fill() {
                 if (latest && OrderPart(ddh_->itemText(i)).trimmed() == latest->number)
                     ddh_->setCurrentIndex(i);
         } else {
-            // The newest of all orders, internal ones included.
-            const auto latest = orderlists::latestOrder(conn, true);
+            // The newest of all orders, internal ones included, unless only the listed count.
+            const auto latest = orderlists::latestOrder(conn, newestListed ? withInternal_ : true);
             ddh_->addItems(orderlists::orders(conn, withInternal_));
             ddh_->setCurrentText(latest ? latest->number : QString());
         }

@@ -19,9 +19,9 @@
 
 #include "capture/capturecorrections.h"
 #include "capture/captureform.h"
+#include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
 #include "domain/orders.h"
-#include "orders/orderlists.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
@@ -166,14 +166,9 @@ TFtmrf::TFtmrf(const WindowContext& context)
         XM->clear();
         BM->clear();
     });
-    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            orderChanged();
-    });
-    connect(KH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            styleChanged();
-    });
+    orders_ = new OrderChoice(KH, DDH, context_, false, this);
+    orders_->newestListed = true;
+    orders_->onOrderChanged = [this] { ZH->setEnabled(false); };
     connect(GXH, &QLineEdit::textChanged, this, [this] { ZH->setEnabled(false); });
     connect(XGSL, &QLineEdit::textEdited, this, [this] {
         if (!rows_.isEmpty() && !editing_)
@@ -226,7 +221,7 @@ void TFtmrf::showEvent(QShowEvent* e) {
     for (int c = 0; c < kErrorWidthFrom.size(); ++c)
         StringGrid2->setColumnWidth(c, StringGrid1->columnWidth(kErrorWidthFrom[c]));
     StringGrid1->setColumnHidden(cCode, true);
-    fillLists();
+    orders_->fill();
     GJ_Group->setVisible(MultiPrice(st.ConfiguredFlags));
     RFRL->setText(QStringLiteral("入菲人 ") + st.currentUser());
     if (CutDateCheck(st.ConfiguredFlags) && KSRQ->text().isEmpty())
@@ -242,68 +237,6 @@ void TFtmrf::showEvent(QShowEvent* e) {
         GH->setFocus();
     }
     showList();
-}
-
-void TFtmrf::fillLists() {
-    guarded([this] {
-        db::Connection& conn = context_.db();
-        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
-        filling_ = true;
-        KH->clear();
-        DDH->clear();
-        KH->setEnabled(styleFirst);
-        KH->setStyleSheet(styleFirst ? QString()
-                                     : QStringLiteral("QComboBox { background: #C0DCC0; }"));
-        const auto latest = orderlists::latestOrder(conn, false);
-        if (styleFirst) {
-            KH->addItems(orderlists::styles(conn, false));
-            KH->setCurrentText(latest ? latest->style : QString());
-            for (const QString& o : orderlists::ordersOfStyle(conn, KH->currentText()))
-                DDH->addItem(orderEntry(o));
-            for (int i = 0; i < DDH->count(); ++i)
-                if (latest && OrderPart(DDH->itemText(i)).trimmed() == latest->number)
-                    DDH->setCurrentIndex(i);
-        } else {
-            DDH->addItems(orderlists::orders(conn, false));
-            DDH->setCurrentText(latest ? latest->number : QString());
-        }
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
-}
-
-QString TFtmrf::orderEntry(const QString& order) const {
-    return ShowOrderLays(context_.state().ConfiguredFlags) ? OrderWithLays(context_.db(), order)
-                                                           : order;
-}
-
-void TFtmrf::orderChanged() {
-    ZH->setEnabled(false);
-    if (StyleFirst(context_.state().ConfiguredFlags))
-        return;
-    guarded([this] {
-        const auto ref = orderlists::findOrder(context_.db(), OrderPart(DDH->currentText()));
-        filling_ = true;
-        KH->clear();
-        KH->addItem(ref ? ref->style : QString());
-        filling_ = false;
-    });
-    filling_ = false;
-}
-
-void TFtmrf::styleChanged() {
-    guarded([this] {
-        filling_ = true;
-        DDH->clear();
-        if (!KH->currentText().trimmed().isEmpty())
-            for (const QString& o : orderlists::ordersOfStyle(context_.db(), KH->currentText()))
-                DDH->addItem(orderEntry(o));
-        DDH->setCurrentIndex(DDH->count() - 1);
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
 }
 
 void TFtmrf::setBarcodeMode(bool on) {

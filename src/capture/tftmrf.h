@@ -122,10 +122,6 @@ private:
     void setBarcodeMode(bool on);
     void setEditState(bool on);
     void placeQuantityBox();
-    void fillLists();
-    void orderChanged();
-    void styleChanged();
-    QString orderEntry(const QString& order) const;
     int priceLevel() const;
     bool guarded(const std::function<void()>& step);
 
@@ -135,7 +131,7 @@ private:
     QList<int> designWidths_;
     bool barcode_ = true;
     bool editing_ = false;
-    bool filling_ = false;
+    class OrderChoice* orders_ = nullptr;
 };
 
 }  // namespace quillon

@@ -10,8 +10,10 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include "capture/quantitycapture.h"
 #include "platform/db/layoutfile.h"
 #include "shell/formkit.h"
 
@@ -105,6 +107,21 @@ QList<QLabel*> addCaptioned(QHBoxLayout* row, QWidget* parent,
     return labels;
 }
 
+QHBoxLayout* workerRow(QWidget* form, QLineEdit* gh, QWidget* ghs, QLineEdit* xm, QLineEdit* bm,
+                       QWidget* rq, bool spaced) {
+    const auto caption = [spaced](const QString& text) {
+        return spaced ? QString(text).insert(1, QStringLiteral("  ")) : text;
+    };
+    auto* row = new QHBoxLayout;
+    addCaptioned(row, form,
+                 {{caption(QStringLiteral("工号")), gh},
+                  {QString(), ghs},
+                  {caption(QStringLiteral("姓名")), xm},
+                  {caption(QStringLiteral("部门")), bm},
+                  {QStringLiteral("日期"), rq}});
+    return row;
+}
+
 void addTicketInputs(QHBoxLayout* row, QWidget* form,
                      const QList<std::pair<QString, QWidget*>>& bundleFields, QLabel* scanLabel,
                      QLineEdit* scan) {
@@ -146,6 +163,37 @@ QTableWidgetItem* cell(const QString& text, Qt::Alignment align) {
     auto* item = new QTableWidgetItem(text);
     item->setTextAlignment(align | Qt::AlignVCenter);
     return item;
+}
+
+bool QuantityKeys::keyPress(QObject* watched, QEvent* event) const {
+    if (watched == list) {
+        if (isDeletePress(event))
+            remove();
+        return isDeletePress(event);
+    }
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (watched == pieces && key->text() == QLatin1String(".") &&
+        !HourlyWorkStyle(style->currentText()))
+        return true;
+    if (!kit::isEnterPress(event))
+        return false;
+    if (watched == worker) {
+        workerEntered();
+    } else if (watched == style) {
+        styleEntered(style, order);
+    } else if (watched == order) {
+        if (!orderNeeds->currentText().trimmed().isEmpty())
+            kit::focusAll(process);
+    } else if (watched == process) {
+        processEntered();
+    } else if (watched == dozens) {
+        kit::focusAll(pieces);
+    } else if (watched == pieces) {
+        piecesEntered();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 bool isDeletePress(const QEvent* event) {

@@ -3,6 +3,7 @@
 #include <qnamespace.h>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <initializer_list>
 #include <tuple>
 #include <utility>
@@ -15,7 +16,9 @@ class QGroupBox;
 class QHBoxLayout;
 class QLabel;
 class QLineEdit;
+class QObject;
 class QRadioButton;
+class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
@@ -56,6 +59,10 @@ void storeChoices(db::LayoutRow& row, const QRadioButton* worker, const QCheckBo
 QList<QLabel*> addCaptioned(QHBoxLayout* row, QWidget* parent,
                             const QList<std::pair<QString, QWidget*>>& fields, int stretch = 0);
 
+// 工号 GH GHS 姓名 XM 部门 BM 日期 RQ; `spaced` writes the two-character captions spaced out.
+QHBoxLayout* workerRow(QWidget* form, QLineEdit* gh, QWidget* ghs, QLineEdit* xm, QLineEdit* bm,
+                       QWidget* rq, bool spaced = false);
+
 // The entry row of the ticket windows: the bundle fields with their captions, then the scan.
 void addTicketInputs(QHBoxLayout* row, QWidget* form,
                      const QList<std::pair<QString, QWidget*>>& bundleFields, QLabel* scanLabel,
@@ -72,6 +79,22 @@ void focusStyleOrOrder(QComboBox* style, QComboBox* order);
 void styleEntered(QComboBox* style, QComboBox* order);
 // A cell of a capture list, vertically centred.
 QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft);
+// The keys of the quantity windows: Delete in the list takes its row back, a point is typed in
+// the pieces only for hourly work, and Enter walks worker, style, order, process, dozens, pieces.
+struct QuantityKeys {
+    QTableWidget* list;
+    QLineEdit* worker;
+    QComboBox* style;
+    QComboBox* order;
+    QLineEdit* process;
+    QLineEdit* dozens;
+    QLineEdit* pieces;
+    QComboBox* orderNeeds;  // Enter in the order box moves on once this box has a text
+    std::function<void()> remove, workerEntered, processEntered, piecesEntered;
+    // True when the key press was for one of the fields and is used up.
+    bool keyPress(QObject* watched, QEvent* event) const;
+};
+
 // A plain Delete key.
 bool isDeletePress(const QEvent* event);
 

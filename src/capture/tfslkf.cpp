@@ -71,13 +71,7 @@ TFslkf::TFslkf(const WindowContext& context)
     colourButtonsOnHover({SC, BC, TC});
     GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
 
-    auto* worker = new QHBoxLayout;
-    addCaptioned(worker, this,
-                 {{QStringLiteral("工  号"), GH},
-                  {QString(), GHS},
-                  {QStringLiteral("姓  名"), XM},
-                  {QStringLiteral("部  门"), BM},
-                  {QStringLiteral("日期"), RQ}});
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ, true);
     auto* inputs = new QHBoxLayout;
     addCaptioned(inputs, this,
                  {{QStringLiteral("款  号"), KH},
@@ -167,34 +161,20 @@ void TFslkf::setQuantityEnabled(bool on) {
 bool TFslkf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == StringGrid1) {
-        // Delete gives a deduction back only from the list.
-        if (isDeletePress(event))
-            SCClick();
-        return isDeletePress(event);
-    }
-    if (watched == SL && key->text() == QLatin1String(".") && !HourlyWorkStyle(KH->currentText()))
-        return true;
-    if (!kit::isEnterPress(event))
-        return false;
-    if (watched == GH) {
-        GHEnter();
-    } else if (watched == KH) {
-        styleEntered(KH, DDH);
-    } else if (watched == DDH) {
-        if (!KH->currentText().trimmed().isEmpty())
-            kit::focusAll(GXH);
-    } else if (watched == GXH) {
-        GXHEnter();
-    } else if (watched == D) {
-        kit::focusAll(SL);
-    } else if (watched == SL) {
-        SLEnter();
-    } else {
-        return false;
-    }
-    return true;
+    // Delete gives a deduction back only from the list; the order moves on once a style is given.
+    const QuantityKeys keys{StringGrid1,
+                            GH,
+                            KH,
+                            DDH,
+                            GXH,
+                            D,
+                            SL,
+                            KH,
+                            [this] { SCClick(); },
+                            [this] { GHEnter(); },
+                            [this] { GXHEnter(); },
+                            [this] { SLEnter(); }};
+    return keys.keyPress(watched, event);
 }
 
 void TFslkf::GHEnter() {

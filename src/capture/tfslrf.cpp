@@ -85,13 +85,7 @@ TFslrf::TFslrf(const WindowContext& context)
     KSRQ->hide();
     JSRQ->hide();
 
-    auto* worker = new QHBoxLayout;
-    addCaptioned(worker, this,
-                 {{QStringLiteral("工号"), GH},
-                  {QString(), GHS},
-                  {QStringLiteral("姓名"), XM},
-                  {QStringLiteral("部门"), BM},
-                  {QStringLiteral("日期"), RQ}});
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ);
     auto* inputs = new QHBoxLayout;
     addCaptioned(inputs, this,
                  {{QStringLiteral("款号"), KH},
@@ -193,35 +187,20 @@ void TFslrf::setQuantityEnabled(bool on) {
 bool TFslrf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
     // Delete takes a capture back only from the list; in a field it erases a character.
-    if (watched == StringGrid1) {
-        if (isDeletePress(event))
-            SCClick();
-        return isDeletePress(event);
-    }
-    // A point only for hourly work.
-    if (watched == SL && key->text() == QLatin1String(".") && !HourlyWorkStyle(KH->currentText()))
-        return true;
-    if (!kit::isEnterPress(event))
-        return false;
-    if (watched == GH) {
-        GHEnter();
-    } else if (watched == KH) {
-        styleEntered(KH, DDH);
-    } else if (watched == DDH) {
-        if (!DDH->currentText().trimmed().isEmpty())
-            kit::focusAll(GXH);
-    } else if (watched == GXH) {
-        GXHEnter();
-    } else if (watched == D) {
-        kit::focusAll(SL);
-    } else if (watched == SL) {
-        SLEnter();
-    } else {
-        return false;
-    }
-    return true;
+    const QuantityKeys keys{StringGrid1,
+                            GH,
+                            KH,
+                            DDH,
+                            GXH,
+                            D,
+                            SL,
+                            DDH,
+                            [this] { SCClick(); },
+                            [this] { GHEnter(); },
+                            [this] { GXHEnter(); },
+                            [this] { SLEnter(); }};
+    return keys.keyPress(watched, event);
 }
 
 void TFslrf::GHEnter() {

@@ -120,13 +120,7 @@ TFtmrf::TFtmrf(const WindowContext& context)
     KSRQ->hide();
     JSRQ->hide();
 
-    auto* worker = new QHBoxLayout;
-    addCaptioned(worker, this,
-                 {{QStringLiteral("工号"), GH},
-                  {QString(), GHS},
-                  {QStringLiteral("姓名"), XM},
-                  {QStringLiteral("部门"), BM},
-                  {QStringLiteral("日期"), RQ}});
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ);
     auto* inputs = new QHBoxLayout;
     addTicketInputs(inputs, this,
                     {{QStringLiteral("款号"), KH},

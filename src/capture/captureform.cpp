@@ -15,7 +15,10 @@
 
 #include "capture/quantitycapture.h"
 #include "platform/db/layoutfile.h"
+#include "shell/appstate.h"
+#include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/windowcontext.h"
 
 namespace quillon::captureform {
 
@@ -157,6 +160,27 @@ void focusStyleOrOrder(QComboBox* style, QComboBox* order) {
 void styleEntered(QComboBox* style, QComboBox* order) {
     if (!style->currentText().trimmed().isEmpty())
         selectIn(order);
+}
+
+CaptureRequest captureRequest(const WindowContext& context, const QLineEdit* gh,
+                              const QLineEdit* xm, const QDateEdit* rq, int priceLevel,
+                              const QLabel* ksrq, const QLabel* jsrq,
+                              const QList<CaptureList::Row>& listed) {
+    const AppState& st = context.state();
+    CaptureRequest r;
+    r.worker = gh->text().trimmed();
+    r.workerName = xm->text().trimmed();
+    r.date = rq->date();
+    r.priceLevel = priceLevel;
+    r.user = st.currentUser();
+    r.today = context.ui().now().date();
+    if (!listed.isEmpty())
+        r.listDate = listed.first().row.date;
+    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
+    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
+    r.rangeStart = ksrq->text();
+    r.rangeEnd = jsrq->text();
+    return r;
 }
 
 QTableWidgetItem* cell(const QString& text, Qt::Alignment align) {

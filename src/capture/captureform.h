@@ -8,6 +8,8 @@
 #include <tuple>
 #include <utility>
 
+#include "capture/capturelist.h"
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -22,6 +24,9 @@ class QTableWidget;
 class QTableWidgetItem;
 class QWidget;
 
+namespace quillon {
+struct WindowContext;
+}
 namespace quillon::db {
 struct LayoutRow;
 }
@@ -77,6 +82,13 @@ void selectIn(QComboBox* box);
 void focusStyleOrOrder(QComboBox* style, QComboBox* order);
 // Enter in the style box moves on to the order once a style is given.
 void styleEntered(QComboBox* style, QComboBox* order);
+// What the capture windows send with every capture: the worker, day, price level and settlement
+// range shown, the date of the newest listed capture, the user, the clock and the settings.
+CaptureRequest captureRequest(const WindowContext& context, const QLineEdit* gh,
+                              const QLineEdit* xm, const QDateEdit* rq, int priceLevel,
+                              const QLabel* ksrq, const QLabel* jsrq,
+                              const QList<CaptureList::Row>& listed);
+
 // A cell of a capture list, vertically centred.
 QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft);
 // The keys of the quantity windows: Delete in the list takes its row back, a point is typed in

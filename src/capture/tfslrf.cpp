@@ -233,21 +233,7 @@ QuantityCapture TFslrf::capturer() const {
 }
 
 CaptureRequest TFslrf::request() const {
-    const AppState& st = context_.state();
-    CaptureRequest r;
-    r.worker = GH->text().trimmed();
-    r.workerName = XM->text().trimmed();
-    r.date = RQ->date();
-    r.priceLevel = priceLevel(GJ_Group, GJ1, GJ2);
-    r.user = st.currentUser();
-    r.today = context_.ui().now().date();
-    if (!rows_.isEmpty())
-        r.listDate = rows_.first().row.date;
-    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
-    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
-    r.rangeStart = KSRQ->text();
-    r.rangeEnd = JSRQ->text();
-    return r;
+    return captureRequest(context_, GH, XM, RQ, priceLevel(GJ_Group, GJ1, GJ2), KSRQ, JSRQ, rows_);
 }
 
 void TFslrf::GXHEnter() {

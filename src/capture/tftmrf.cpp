@@ -345,21 +345,7 @@ int TFtmrf::priceLevel() const {
 }
 
 CaptureRequest TFtmrf::request() const {
-    const AppState& st = context_.state();
-    CaptureRequest r;
-    r.worker = GH->text().trimmed();
-    r.workerName = XM->text().trimmed();
-    r.date = RQ->date();
-    r.priceLevel = priceLevel();
-    r.user = st.currentUser();
-    r.today = context_.ui().now().date();
-    if (!rows_.isEmpty())
-        r.listDate = rows_.first().row.date;
-    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
-    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
-    r.rangeStart = KSRQ->text();
-    r.rangeEnd = JSRQ->text();
-    return r;
+    return captureRequest(context_, GH, XM, RQ, priceLevel(), KSRQ, JSRQ, rows_);
 }
 
 void TFtmrf::Button1Click() {

@@ -2,19 +2,17 @@
 
 #include <QTableWidget>
 
+#include "capture/captureform.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 #include "shell/formlayout.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
-namespace {
+using captureform::cell;
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
+namespace {
 
 Qt::Alignment alignOf(int column) {
     using C = DeductionList::Column;
@@ -82,6 +80,13 @@ void DeductionList::fillRow(QTableWidget* g, int row, const QString& first, cons
         g->setItem(row, c, cell(texts[c], alignOf(c)));
 }
 
+void DeductionList::showColumns(QTableWidget* g, bool multiPrice) {
+    g->setColumnHidden(cLevel, !multiPrice);
+    if (multiPrice && g->columnWidth(cLevel) == 0)
+        g->setColumnWidth(cLevel, ScaleSize(60));
+    g->setColumnHidden(cCode, true);
+}
+
 void DeductionList::prepend(const CapturedRow& row) {
     rows_.prepend(row);
     numbers_.prepend(int(rows_.size()));
@@ -120,6 +125,44 @@ void DeductionList::show() {
         grid_->setItem(data, cPieces, cell(pieces.toString(), Qt::AlignRight));
         grid_->selectRow(0);
     }
+}
+
+void DeductionList::undoCurrent(const Undo& undo, Ui& ui) {
+    const int r = current();
+    if (r < 0)
+        return;
+    kit::guarded(
+        [&] {
+            const UndoResult done = undo(rows_[r]);
+            if (!done.done) {
+                kit::prompt(done.message, ui);
+                return;
+            }
+            removeAt(r);
+            show();
+        },
+        ui);
+}
+
+void DeductionList::close(const std::function<void()>& keep, const Undo& undo, Ui& ui) {
+    if (rows_.isEmpty())
+        return;
+    if (kit::confirm(QStringLiteral("是否保存显示的菲"), ui)) {
+        keep();
+        return;
+    }
+    // The oldest first; a refused one stays taken and does not stop the others.
+    const QList<CapturedRow> rows = rows_;
+    for (int r = int(rows.size()) - 1; r >= 0; --r)
+        kit::guarded(
+            [&] {
+                const UndoResult done = undo(rows[r]);
+                if (!done.done)
+                    kit::prompt(done.message, ui);
+            },
+            ui);
+    clear();
+    show();
 }
 
 }  // namespace quillon

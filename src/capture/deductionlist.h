@@ -2,13 +2,17 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 #include "capture/capturecore.h"
+#include "capture/deduction.h"
 
 class QTableWidget;
 class QWidget;
 
 namespace quillon {
+
+class Ui;
 
 // The list of what a deduction window took back since it opened, newest first, with its totals
 // row: the same sixteen columns in both deduction windows and in the choice list.
@@ -39,6 +43,8 @@ public:
     static QTableWidget* makeGrid(QWidget* parent, const char* name, const QString& first = {});
     // Writes one row of such a grid: `first` into column 0, the capture into the others.
     static void fillRow(QTableWidget* grid, int row, const QString& first, const CapturedRow& r);
+    // The price level shows only where styles have several prices; the row identity never.
+    static void showColumns(QTableWidget* grid, bool multiPrice);
 
     // `countColumn`: where the totals row counts the listed rows.
     explicit DeductionList(QTableWidget* grid, int countColumn = cBundle)
@@ -53,6 +59,12 @@ public:
     int current() const;
     // Redraws the rows and the totals row.
     void show();
+
+    using Undo = std::function<UndoResult(const CapturedRow&)>;
+    // Gives the selected deduction back; a refused one stays listed and its reason is shown.
+    void undoCurrent(const Undo& undo, Ui& ui);
+    // On closing: `keep` when the user keeps what is listed, else every row is given back.
+    void close(const std::function<void()>& keep, const Undo& undo, Ui& ui);
 
 private:
     QTableWidget* grid_;

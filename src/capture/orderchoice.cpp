@@ -7,6 +7,7 @@
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -29,11 +30,7 @@ QString OrderChoice::entry(const QString& order) const {
 }
 
 void OrderChoice::guarded(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(step, context_.ui());
     filling_ = false;
 }
 
@@ -57,8 +54,8 @@ void OrderChoice::fill() {
                 if (latest && OrderPart(ddh_->itemText(i)).trimmed() == latest->number)
                     ddh_->setCurrentIndex(i);
         } else {
-            // The newest of all orders, internal ones included.
-            const auto latest = orderlists::latestOrder(conn, true);
+            // The newest of all orders, internal ones included, unless only the listed count.
+            const auto latest = orderlists::latestOrder(conn, newestListed ? withInternal_ : true);
             ddh_->addItems(orderlists::orders(conn, withInternal_));
             ddh_->setCurrentText(latest ? latest->number : QString());
         }

@@ -22,6 +22,8 @@ public:
     void fill();
     // Called after the order changed (also when the style brought other orders).
     std::function<void()> onOrderChanged;
+    // Order first: select the newest of the listed orders rather than the newest of all.
+    bool newestListed = false;
 
 private:
     void orderChanged();

@@ -14,26 +14,23 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "capture/captureform.h"
 #include "capture/orderchoice.h"
 #include "capture/quantitycapture.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
+
+using namespace captureform;
 
 namespace {
 
 // Both modes keep one layout row.
 const QString kLayoutKey = QStringLiteral("数量扣菲");
-constexpr int kTrue = -1;  // how the layout file keeps a ticked box
-
-QLineEdit* patternEdit(QWidget* parent, const char* name, const QString& pattern) {
-    QLineEdit* e = kit::edit(parent, name, 20);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
-    return e;
-}
 
 }  // namespace
 
@@ -50,20 +47,10 @@ TFslkf::TFslkf(const WindowContext& context)
     GHS = kit::button<TXPButton>(this, "GHS", QStringLiteral("..."), this, &TFslkf::GHSClick);
     XM = kit::edit(this, "XM");
     BM = kit::edit(this, "BM");
-    for (QLineEdit* e : {XM, BM}) {
-        e->setReadOnly(true);
-        e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0DCC0; }"));
-    }
-    RQ = new QDateEdit(this);
-    RQ->setObjectName(QStringLiteral("RQ"));
-    RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RQ->setCalendarPopup(true);
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    shade({XM, BM});
+    RQ = dateEdit(this, "RQ");
+    KH = entryBox(this, "KH");
+    DDH = entryBox(this, "DDH");
     GXH = patternEdit(this, "GXH", QStringLiteral("[0-9]{0,3}"));
     D = patternEdit(this, "D", QStringLiteral("[0-9]{0,6}"));
     D->setText(QStringLiteral("0"));
@@ -74,21 +61,8 @@ TFslkf::TFslkf(const WindowContext& context)
     StringGrid1 = DeductionList::makeGrid(this, "StringGrid1");
     list_ = DeductionList(StringGrid1, DeductionList::cLevel);
 
-    GJ_Group = kit::named<QGroupBox>(this, "GJ_Group");
-    GJ1 = kit::named<QRadioButton>(GJ_Group, "GJ1", QStringLiteral("工价一"));
-    GJ2 = kit::named<QRadioButton>(GJ_Group, "GJ2", QStringLiteral("工价二"));
-    GJ3 = kit::named<QRadioButton>(GJ_Group, "GJ3", QStringLiteral("工价三"));
-    GJ1->setChecked(true);
-    auto* levels = new QHBoxLayout(GJ_Group);
-    for (QRadioButton* b : {GJ1, GJ2, GJ3})
-        levels->addWidget(b);
-    KC_Group = kit::named<QGroupBox>(this, "KC_Group");
-    KC_GH = kit::named<QRadioButton>(KC_Group, "KC_GH", QStringLiteral("回车->工号"));
-    KC_DDH = kit::named<QRadioButton>(KC_Group, "KC_DDH", QStringLiteral("回车->订单号"));
-    KC_GH->setChecked(true);
-    auto* next = new QHBoxLayout(KC_Group);
-    next->addWidget(KC_GH);
-    next->addWidget(KC_DDH);
+    std::tie(GJ_Group, GJ1, GJ2, GJ3) = priceLevels(this);
+    std::tie(KC_Group, KC_GH, KC_DDH) = nextEntry(this);
     SC = kit::button<TXPButton>(this, "SC", QStringLiteral("删除(Del)"), this, &TFslkf::SCClick);
     BC = kit::button<TXPButton>(this, "BC", QStringLiteral("保存(S)"), this, &TFslkf::BCClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
@@ -97,23 +71,13 @@ TFslkf::TFslkf(const WindowContext& context)
     colourButtonsOnHover({SC, BC, TC});
     GHS->setFixedSize(ScaleSize(24), ScaleSize(22));
 
-    auto* worker = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("工  号"), GH},
-                                                                 {QString(), GHS},
-                                                                 {QStringLiteral("姓  名"), XM},
-                                                                 {QStringLiteral("部  门"), BM},
-                                                                 {QStringLiteral("日期"), RQ}}) {
-        if (!caption.isEmpty())
-            worker->addWidget(new QLabel(caption, this));
-        worker->addWidget(w);
-    }
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ, true);
     auto* inputs = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款  号"), KH},
-                                                                 {QStringLiteral("订单号"), DDH},
-                                                                 {QStringLiteral("工序号"), GXH}}) {
-        inputs->addWidget(new QLabel(caption, this));
-        inputs->addWidget(w, 1);
-    }
+    addCaptioned(inputs, this,
+                 {{QStringLiteral("款  号"), KH},
+                  {QStringLiteral("订单号"), DDH},
+                  {QStringLiteral("工序号"), GXH}},
+                 1);
     inputs->addWidget(new QLabel(QStringLiteral("数量"), this));
     inputs->addWidget(D);
     inputs->addWidget(DL);
@@ -154,18 +118,14 @@ TFslkf::TFslkf(const WindowContext& context)
 }
 
 void TFslkf::restoreValues(const db::LayoutRow& row) {
-    if (row.a.contains(0))
-        (std::abs(row.a.value(0)) == 1 ? KC_GH : KC_DDH)->setChecked(true);
-    if (row.a.contains(31))
-        ADRF->setChecked(std::abs(row.a.value(31)) == 1);
+    restoreChoices(row, KC_GH, KC_DDH, ADRF);
     const QDate remembered = QDate::fromString(row.memory.left(10), Qt::ISODate);
     if (remembered.isValid() && CaptureDateMode(context_.state().ConfiguredFlags) != u'0')
         RQ->setDate(remembered);
 }
 
 void TFslkf::storeValues(db::LayoutRow& row) {
-    row.a[0] = KC_GH->isChecked() ? kTrue : 0;
-    row.a[31] = ADRF->isChecked() ? kTrue : 0;
+    storeChoices(row, KC_GH, ADRF);
     row.a.remove(DeductionList::cCode);
     row.memory = RQ->date().toString(Qt::ISODate);
 }
@@ -182,10 +142,7 @@ void TFslkf::showEvent(QShowEvent* e) {
     ADRF->setVisible(!rework_);  // its remembered state still applies
     const bool multiPrice = MultiPrice(st.ConfiguredFlags);
     GJ_Group->setVisible(multiPrice);
-    StringGrid1->setColumnHidden(DeductionList::cLevel, !multiPrice);
-    if (multiPrice && StringGrid1->columnWidth(DeductionList::cLevel) == 0)
-        StringGrid1->setColumnWidth(DeductionList::cLevel, ScaleSize(60));
-    StringGrid1->setColumnHidden(DeductionList::cCode, true);
+    DeductionList::showColumns(StringGrid1, multiPrice);
     ADRFClick();
     list_.show();
     GH->setFocus();
@@ -204,39 +161,20 @@ void TFslkf::setQuantityEnabled(bool on) {
 bool TFslkf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == StringGrid1) {
-        // Delete gives a deduction back only from the list.
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            SCClick();
-            return true;
-        }
-        return false;
-    }
-    if (watched == SL && key->text() == QLatin1String(".") && !HourlyWorkStyle(KH->currentText()))
-        return true;
-    if (!kit::isEnterPress(event))
-        return false;
-    if (watched == GH) {
-        GHEnter();
-    } else if (watched == KH) {
-        if (!KH->currentText().trimmed().isEmpty()) {
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
-        }
-    } else if (watched == DDH) {
-        if (!KH->currentText().trimmed().isEmpty())
-            kit::focusAll(GXH);
-    } else if (watched == GXH) {
-        GXHEnter();
-    } else if (watched == D) {
-        kit::focusAll(SL);
-    } else if (watched == SL) {
-        SLEnter();
-    } else {
-        return false;
-    }
-    return true;
+    // Delete gives a deduction back only from the list; the order moves on once a style is given.
+    const QuantityKeys keys{StringGrid1,
+                            GH,
+                            KH,
+                            DDH,
+                            GXH,
+                            D,
+                            SL,
+                            KH,
+                            [this] { SCClick(); },
+                            [this] { GHEnter(); },
+                            [this] { GXHEnter(); },
+                            [this] { SLEnter(); }};
+    return keys.keyPress(watched, event);
 }
 
 void TFslkf::GHEnter() {
@@ -257,10 +195,7 @@ void TFslkf::employeeChosen(const ChosenEmployee& chosen) {
     GH->setText(chosen.number);
     XM->setText(chosen.name);
     BM->setText(chosen.department);
-    if (KH->isEnabled())
-        KH->setFocus();
-    else
-        DDH->setFocus();
+    focusStyleOrOrder(KH, DDH);
 }
 
 void TFslkf::GXHEnter() {
@@ -296,7 +231,7 @@ void TFslkf::SLEnter() {
         q.dozens = D->text();
         q.pieces = SL->text();
         q.date = RQ->date();
-        q.priceLevel = !GJ_Group->isVisible() ? 1 : GJ1->isChecked() ? 1 : GJ2->isChecked() ? 2 : 3;
+        q.priceLevel = priceLevel(GJ_Group, GJ1, GJ2);
         const DeductionOutcome o = deduction().deduct(q);
         D->setText(q.dozens);
         SL->setText(q.pieces);
@@ -313,30 +248,14 @@ void TFslkf::SLEnter() {
 }
 
 void TFslkf::focusNextEntry() {
-    if (KC_GH->isChecked()) {
+    if (KC_GH->isChecked())
         kit::focusAll(GH);
-    } else if (KH->isEnabled()) {
-        KH->setFocus();
-        KH->lineEdit()->selectAll();
-    } else {
-        DDH->setFocus();
-        DDH->lineEdit()->selectAll();
-    }
+    else
+        selectIn(KH->isEnabled() ? KH : DDH);
 }
 
 void TFslkf::SCClick() {
-    const int r = list_.current();
-    if (r < 0)
-        return;
-    guarded([&] {
-        const UndoResult done = deduction().undo(list_.rows()[r], context_.state().currentUser());
-        if (!done.done) {
-            kit::prompt(done.message, context_.ui());
-            return;
-        }
-        list_.removeAt(r);
-        list_.show();
-    });
+    list_.undoCurrent(undo(), context_.ui());
 }
 
 void TFslkf::BCClick() {
@@ -348,35 +267,19 @@ void TFslkf::BCClick() {
         DDH->setFocus();
 }
 
+DeductionList::Undo TFslkf::undo() const {
+    return [this](const CapturedRow& row) {
+        return deduction().undo(row, context_.state().currentUser());
+    };
+}
+
 void TFslkf::done(int result) {
-    if (!list_.isEmpty()) {
-        if (kit::confirm(QStringLiteral("是否保存显示的菲"), context_.ui())) {
-            BCClick();
-        } else {
-            // The oldest first; a refused one stays taken and does not stop the others.
-            const QList<CapturedRow> rows = list_.rows();
-            for (int r = int(rows.size()) - 1; r >= 0; --r)
-                guarded([&] {
-                    const UndoResult done =
-                        deduction().undo(rows[r], context_.state().currentUser());
-                    if (!done.done)
-                        kit::prompt(done.message, context_.ui());
-                });
-            list_.clear();
-            list_.show();
-        }
-    }
+    list_.close([this] { BCClick(); }, undo(), context_.ui());
     QuillonForm::done(result);
 }
 
 bool TFslkf::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

@@ -72,6 +72,7 @@ protected:
 
 private:
     QuantityDeduction deduction() const;
+    DeductionList::Undo undo() const;
     void setQuantityEnabled(bool on);
     void focusNextEntry();
     bool guarded(const std::function<void()>& step);

@@ -15,41 +15,23 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecorrections.h"
+#include "capture/captureform.h"
 #include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
+
+using namespace captureform;
 
 namespace {
 
 // Both modes keep one layout row.
 const QString kLayoutKey = QStringLiteral("数量入菲");
-
-const QStringList kHeaders = {
-    QStringLiteral("行号"),     QStringLiteral("工号"),   QStringLiteral("姓名"),
-    QStringLiteral("订单号"),   QStringLiteral("款号"),   QStringLiteral("工序号"),
-    QStringLiteral("工序名称"), QStringLiteral("工价"),   QStringLiteral("扎号"),
-    QStringLiteral("颜色"),     QStringLiteral("尺码"),   QStringLiteral("数量"),
-    QStringLiteral("日期"),     QStringLiteral("条形码"), QStringLiteral("随机数")};
-const QList<int> kDesignWidths = {40, 60, 60, 80, 80, 50, 90, 50, 50, 50, 50, 50, 80, 80, 1};
-
-constexpr int kTrue = -1;  // how the layout file keeps a ticked box
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
-
-QLineEdit* digitsEdit(QWidget* parent, const char* name, const QString& pattern) {
-    QLineEdit* e = kit::edit(parent, name, 20);
-    e->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), e));
-    return e;
-}
 
 }  // namespace
 
@@ -70,50 +52,23 @@ TFslrf::TFslrf(const WindowContext& context)
     XM = kit::edit(this, "XM");
     BM = kit::edit(this, "BM");
     SY = kit::edit(this, "SY");
-    for (QLineEdit* e : {XM, BM, SY}) {
-        e->setReadOnly(true);
-        e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0DCC0; }"));
-    }
-    RQ = new QDateEdit(this);
-    RQ->setObjectName(QStringLiteral("RQ"));
-    RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RQ->setCalendarPopup(true);
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
-    GXH = digitsEdit(this, "GXH", QStringLiteral("[0-9.]*"));
+    shade({XM, BM, SY});
+    RQ = dateEdit(this, "RQ");
+    KH = entryBox(this, "KH");
+    DDH = entryBox(this, "DDH");
+    GXH = patternEdit(this, "GXH", QStringLiteral("[0-9.]*"));
     GXH->setToolTip(QStringLiteral("可多工序同时入菲,用句号\".\"隔开"));
     GXH->setPlaceholderText(QStringLiteral("可多工序同时入菲,用句号\".\"隔开"));
-    D = digitsEdit(this, "D", QStringLiteral("[0-9]{0,6}"));
+    D = patternEdit(this, "D", QStringLiteral("[0-9]{0,6}"));
     DL = kit::named<QLabel>(this, "DL", QStringLiteral("打"));
-    SL = digitsEdit(this, "SL", QStringLiteral("[0-9.]{0,12}"));
+    SL = patternEdit(this, "SL", QStringLiteral("[0-9.]{0,12}"));
     ADRF = kit::named<QCheckBox>(this, "ADRF", QStringLiteral("按打入菲"));
     connect(ADRF, &QCheckBox::toggled, this, &TFslrf::ADRFClick);
 
-    StringGrid1 = kit::grid(this, "StringGrid1", {.headers = kHeaders, .numbered = false});
-    StringGrid1->setStyleSheet(
-        QStringLiteral("QTableWidget { alternate-background-color: rgb(227, 254, 218); }"));
-    for (int c = 0; c < cCount; ++c)
-        StringGrid1->setColumnWidth(c, ScaleSize(kDesignWidths[c]));
+    StringGrid1 = CaptureList::makeGrid(this, "StringGrid1");
 
-    GJ_Group = kit::named<QGroupBox>(this, "GJ_Group");
-    GJ1 = kit::named<QRadioButton>(GJ_Group, "GJ1", QStringLiteral("工价一"));
-    GJ2 = kit::named<QRadioButton>(GJ_Group, "GJ2", QStringLiteral("工价二"));
-    GJ3 = kit::named<QRadioButton>(GJ_Group, "GJ3", QStringLiteral("工价三"));
-    GJ1->setChecked(true);
-    auto* levels = new QHBoxLayout(GJ_Group);
-    for (QRadioButton* b : {GJ1, GJ2, GJ3})
-        levels->addWidget(b);
-    KC_Group = kit::named<QGroupBox>(this, "KC_Group");
-    KC_GH = kit::named<QRadioButton>(KC_Group, "KC_GH", QStringLiteral("回车->工号"));
-    KC_DDH = kit::named<QRadioButton>(KC_Group, "KC_DDH", QStringLiteral("回车->订单号"));
-    KC_GH->setChecked(true);
-    auto* next = new QHBoxLayout(KC_Group);
-    next->addWidget(KC_GH);
-    next->addWidget(KC_DDH);
+    std::tie(GJ_Group, GJ1, GJ2, GJ3) = priceLevels(this);
+    std::tie(KC_Group, KC_GH, KC_DDH) = nextEntry(this);
 
     JSTJ =
         kit::button<TXPButton>(this, "JSTJ", QStringLiteral("结算条件"), this, &TFslrf::JSTJClick);
@@ -130,23 +85,13 @@ TFslrf::TFslrf(const WindowContext& context)
     KSRQ->hide();
     JSRQ->hide();
 
-    auto* worker = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("工号"), GH},
-                                                                 {QString(), GHS},
-                                                                 {QStringLiteral("姓名"), XM},
-                                                                 {QStringLiteral("部门"), BM},
-                                                                 {QStringLiteral("日期"), RQ}}) {
-        if (!caption.isEmpty())
-            worker->addWidget(new QLabel(caption, this));
-        worker->addWidget(w);
-    }
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ);
     auto* inputs = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款号"), KH},
-                                                                 {QStringLiteral("订单号"), DDH},
-                                                                 {QStringLiteral("工序号"), GXH}}) {
-        inputs->addWidget(new QLabel(caption, this));
-        inputs->addWidget(w, 1);
-    }
+    addCaptioned(inputs, this,
+                 {{QStringLiteral("款号"), KH},
+                  {QStringLiteral("订单号"), DDH},
+                  {QStringLiteral("工序号"), GXH}},
+                 1);
     inputs->addWidget(D);
     inputs->addWidget(DL);
     inputs->addWidget(SL);
@@ -192,10 +137,7 @@ TFslrf::TFslrf(const WindowContext& context)
 // ---- showing --------------------------------------------------------------------------------
 
 void TFslrf::restoreValues(const db::LayoutRow& row) {
-    if (row.a.contains(0))
-        (std::abs(row.a.value(0)) == 1 ? KC_GH : KC_DDH)->setChecked(true);
-    if (row.a.contains(31))
-        ADRF->setChecked(std::abs(row.a.value(31)) == 1);
+    restoreChoices(row, KC_GH, KC_DDH, ADRF);
     const QDate remembered = QDate::fromString(row.memory.left(10), Qt::ISODate);
     if (remembered.isValid() && CaptureDateMode(context_.state().ConfiguredFlags) == u'1')
         RQ->setDate(remembered);
@@ -204,8 +146,7 @@ void TFslrf::restoreValues(const db::LayoutRow& row) {
 }
 
 void TFslrf::storeValues(db::LayoutRow& row) {
-    row.a[0] = KC_GH->isChecked() ? kTrue : 0;
-    row.a[31] = ADRF->isChecked() ? kTrue : 0;
+    storeChoices(row, KC_GH, ADRF);
     row.a.remove(cCode);
     row.memory = RQ->date().toString(Qt::ISODate) + KSRQ->text().leftJustified(10, u' ', true) +
                  JSRQ->text().leftJustified(10, u' ', true);
@@ -246,40 +187,20 @@ void TFslrf::setQuantityEnabled(bool on) {
 bool TFslrf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
     // Delete takes a capture back only from the list; in a field it erases a character.
-    if (watched == StringGrid1) {
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
-            SCClick();
-            return true;
-        }
-        return false;
-    }
-    // A point only for hourly work.
-    if (watched == SL && key->text() == QLatin1String(".") && !HourlyWorkStyle(KH->currentText()))
-        return true;
-    if (!kit::isEnterPress(event))
-        return false;
-    if (watched == GH) {
-        GHEnter();
-    } else if (watched == KH) {
-        if (!KH->currentText().trimmed().isEmpty()) {
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
-        }
-    } else if (watched == DDH) {
-        if (!DDH->currentText().trimmed().isEmpty())
-            kit::focusAll(GXH);
-    } else if (watched == GXH) {
-        GXHEnter();
-    } else if (watched == D) {
-        kit::focusAll(SL);
-    } else if (watched == SL) {
-        SLEnter();
-    } else {
-        return false;
-    }
-    return true;
+    const QuantityKeys keys{StringGrid1,
+                            GH,
+                            KH,
+                            DDH,
+                            GXH,
+                            D,
+                            SL,
+                            DDH,
+                            [this] { SCClick(); },
+                            [this] { GHEnter(); },
+                            [this] { GXHEnter(); },
+                            [this] { SLEnter(); }};
+    return keys.keyPress(watched, event);
 }
 
 void TFslrf::GHEnter() {
@@ -302,10 +223,7 @@ void TFslrf::employeeChosen(const ChosenEmployee& chosen) {
     GH->setText(chosen.number);
     XM->setText(chosen.name);
     BM->setText(chosen.department);
-    if (KH->isEnabled())
-        KH->setFocus();
-    else
-        DDH->setFocus();
+    focusStyleOrOrder(KH, DDH);
 }
 
 // ---- captures -------------------------------------------------------------------------------
@@ -315,21 +233,7 @@ QuantityCapture TFslrf::capturer() const {
 }
 
 CaptureRequest TFslrf::request() const {
-    const AppState& st = context_.state();
-    CaptureRequest r;
-    r.worker = GH->text().trimmed();
-    r.workerName = XM->text().trimmed();
-    r.date = RQ->date();
-    r.priceLevel = !GJ_Group->isVisible() ? 1 : GJ1->isChecked() ? 1 : GJ2->isChecked() ? 2 : 3;
-    r.user = st.currentUser();
-    r.today = context_.ui().now().date();
-    if (!rows_.isEmpty())
-        r.listDate = rows_.first().date;
-    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
-    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
-    r.rangeStart = KSRQ->text();
-    r.rangeEnd = JSRQ->text();
-    return r;
+    return captureRequest(context_, GH, XM, RQ, priceLevel(GJ_Group, GJ1, GJ2), KSRQ, JSRQ, rows_);
 }
 
 void TFslrf::GXHEnter() {
@@ -365,10 +269,8 @@ void TFslrf::SLEnter() {
         for (const QString& w : o.warnings)
             kit::prompt(w, context_.ui());
         // Listed only once stored: a refused process leaves no row behind.
-        for (const CapturedRow& r : o.stored) {
-            rows_.prepend(r);
-            numbers_.prepend(int(rows_.size()));
-        }
+        for (const CapturedRow& r : o.stored)
+            rows_.prepend({r, int(rows_.size()) + 1});
         if (!o.stored.isEmpty())
             showList();
         if (o.nothing)
@@ -388,8 +290,7 @@ void TFslrf::focusField(CaptureField f) {
             kit::focusAll(GH);
             break;
         case CaptureField::DDH:
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
+            selectIn(DDH);
             break;
         case CaptureField::GXH:
             kit::focusAll(GXH);
@@ -400,54 +301,14 @@ void TFslrf::focusField(CaptureField f) {
 }
 
 void TFslrf::focusNextEntry() {
-    if (KC_GH->isChecked()) {
+    if (KC_GH->isChecked())
         kit::focusAll(GH);
-    } else if (KH->isEnabled()) {
-        KH->setFocus();
-        KH->lineEdit()->selectAll();
-    } else {
-        DDH->setFocus();
-        DDH->lineEdit()->selectAll();
-    }
+    else
+        selectIn(KH->isEnabled() ? KH : DDH);
 }
 
 void TFslrf::showList() {
-    const int data = std::max<int>(1, int(rows_.size()));
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(data + 1);
-    Rate rates;
-    Decimal pieces;
-    for (int r = 0; r < rows_.size(); ++r) {
-        const CapturedRow& c = rows_[r];
-        const QStringList texts = {QString::number(numbers_[r]),
-                                   c.worker,
-                                   c.workerName,
-                                   c.order,
-                                   c.style,
-                                   QString::number(std::abs(c.process)),
-                                   c.processName,
-                                   c.rate,
-                                   {},
-                                   {},
-                                   {},
-                                   c.pieces.toString(),
-                                   c.date.toString(Qt::ISODate),
-                                   QString::number(c.tiaoMa),
-                                   QString::number(c.code)};
-        for (int col = 0; col < cCount; ++col) {
-            const Qt::Alignment a = col == cNo || col == cProcess    ? Qt::AlignHCenter
-                                    : col == cRate || col == cBundle ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-            StringGrid1->setItem(r, col, cell(texts[col], a));
-        }
-        rates += Rate::parse(c.rate);
-        pieces += c.pieces;
-    }
-    StringGrid1->setItem(data, cNo, cell(QStringLiteral("合计"), Qt::AlignHCenter));
-    StringGrid1->setItem(data, cRate,
-                         cell(rows_.isEmpty() ? QString() : rates.toString(), Qt::AlignRight));
-    StringGrid1->setItem(data, cBundle, cell(QStringLiteral("0"), Qt::AlignRight));
-    StringGrid1->setItem(data, cPieces, cell(rows_.isEmpty() ? QString() : pieces.toString()));
+    CaptureList::show(StringGrid1, rows_, true);
     if (!rows_.isEmpty())
         StringGrid1->selectRow(0);
 }
@@ -457,20 +318,18 @@ void TFslrf::SCClick() {
     if (rows_.isEmpty() || r < 0 || r >= rows_.size())
         return;
     guarded([&] {
-        const CorrectionResult done = CaptureCorrections(context_.db()).remove(rows_[r]);
+        const CorrectionResult done = CaptureCorrections(context_.db()).remove(rows_[r].row);
         if (!done.done) {
             kit::prompt(QStringLiteral("保存不成功"), context_.ui());
             return;
         }
         rows_.removeAt(r);
-        numbers_.removeAt(r);
         showList();
     });
 }
 
 void TFslrf::BCClick() {
     rows_.clear();
-    numbers_.clear();
     showList();
     focusNextEntry();
 }
@@ -482,8 +341,7 @@ void TFslrf::done(int result) {
         } else {
             // The oldest first, as they were captured.
             while (!rows_.isEmpty()) {
-                const CapturedRow row = rows_.takeLast();
-                numbers_.removeLast();
+                const CapturedRow row = rows_.takeLast().row;
                 guarded([&] {
                     const CorrectionResult r = CaptureCorrections(context_.db()).remove(row);
                     if (!r.done)
@@ -508,13 +366,7 @@ void TFslrf::JSTJClick() {
 }
 
 bool TFslrf::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

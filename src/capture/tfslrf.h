@@ -2,6 +2,7 @@
 
 #include <QList>
 
+#include "capture/capturelist.h"
 #include "capture/quantitycapture.h"
 #include "masterdata/tfzyxxsl.h"
 #include "shell/formlayout.h"
@@ -28,24 +29,8 @@ class TFslrf : public QuillonForm, public EmployeeChooserClient {
 public:
     explicit TFslrf(const WindowContext& context);
 
-    enum Column {
-        cNo,
-        cWorker,
-        cName,
-        cOrder,
-        cStyle,
-        cProcess,
-        cProcessName,
-        cRate,
-        cBundle,
-        cColour,
-        cSize,
-        cPieces,
-        cDate,
-        cTiaoMa,
-        cCode,
-        cCount
-    };
+    using Column = CaptureList::Column;
+    using enum CaptureList::Column;
 
     void GHEnter();
     void GXHEnter();
@@ -59,7 +44,7 @@ public:
     void employeeChosen(const ChosenEmployee& chosen) override;
     void done(int result) override;
 
-    QList<CapturedRow> captures() const { return rows_; }
+    QList<CapturedRow> captures() const { return CaptureList::captures(rows_); }
     bool rework() const { return rework_; }
 
     QLabel* BT = nullptr;
@@ -109,9 +94,8 @@ private:
 
     WindowContext context_;
     bool rework_ = false;
-    QList<int> processes_;     // GXH_Grid: the processes of the last confirmed entry
-    QList<CapturedRow> rows_;  // newest first
-    QList<int> numbers_;       // the list's 行号 of each row
+    QList<int> processes_;          // GXH_Grid: the processes of the last confirmed entry
+    QList<CaptureList::Row> rows_;  // newest first
     class OrderChoice* orders_ = nullptr;
 };
 

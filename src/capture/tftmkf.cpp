@@ -13,27 +13,24 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "capture/captureform.h"
 #include "capture/orderchoice.h"
 #include "domain/orders.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
+
+using namespace captureform;
 
 namespace {
 
 // Both modes keep one layout row.
 const QString kLayoutKey = QStringLiteral("条码扣菲");
 const QString kTicked = QStringLiteral("√");
-
-QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxDigits) {
-    QLineEdit* e = kit::edit(parent, name, maxDigits);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), e));
-    return e;
-}
 
 }  // namespace
 
@@ -47,12 +44,8 @@ TFtmkf::TFtmkf(const WindowContext& context)
     BT->setParent(this);
     TML = kit::named<QLabel>(this, "TML", QStringLiteral("条  码"));
     TM = digitsEdit(this, "TM", 16);
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    KH = entryBox(this, "KH");
+    DDH = entryBox(this, "DDH");
     GXH = digitsEdit(this, "GXH", 3);
     ZH = digitsEdit(this, "ZH", 5);
     StringGrid1 = DeductionList::makeGrid(this, "StringGrid1");
@@ -99,17 +92,12 @@ TFtmkf::TFtmkf(const WindowContext& context)
     colourButtonsOnHover({SC, BC, TC});
 
     auto* inputs = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款  号"), KH},
-                                                                 {QStringLiteral("订单号"), DDH},
-                                                                 {QStringLiteral("工序号"), GXH},
-                                                                 {QStringLiteral("扎号"), ZH}}) {
-        auto* label = new QLabel(caption, this);
-        label->setProperty("bundleInput", true);
-        inputs->addWidget(label);
-        inputs->addWidget(w, 1);
-    }
-    inputs->addWidget(TML);
-    inputs->addWidget(TM, 3);
+    addTicketInputs(inputs, this,
+                    {{QStringLiteral("款  号"), KH},
+                     {QStringLiteral("订单号"), DDH},
+                     {QStringLiteral("工序号"), GXH},
+                     {QStringLiteral("扎号"), ZH}},
+                    TML, TM);
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(TMKF);
     bottom->addWidget(XSCW);
@@ -152,21 +140,14 @@ void TFtmkf::showEvent(QShowEvent* e) {
         return;
     orders_->fill();
     const bool multiPrice = MultiPrice(context_.state().ConfiguredFlags);
-    for (QTableWidget* g : {StringGrid1, XZF_Grid}) {
-        g->setColumnHidden(DeductionList::cLevel, !multiPrice);
-        if (multiPrice && g->columnWidth(DeductionList::cLevel) == 0)
-            g->setColumnWidth(DeductionList::cLevel, ScaleSize(60));
-        g->setColumnHidden(DeductionList::cCode, true);
-    }
+    for (QTableWidget* g : {StringGrid1, XZF_Grid})
+        DeductionList::showColumns(g, multiPrice);
     for (int c = 0; c < DeductionList::cCount; ++c)
         XZF_Grid->setColumnWidth(c, StringGrid1->columnWidth(c));
     if (context_.mode == QLatin1String("ZHKF")) {
         TMKF->hide();
         setBarcodeMode(false);
-        if (KH->isEnabled())
-            KH->setFocus();
-        else
-            DDH->setFocus();
+        focusStyleOrOrder(KH, DDH);
     } else {
         setBarcodeMode(true);
         TM->setFocus();
@@ -181,13 +162,7 @@ void TFtmkf::storeValues(db::LayoutRow& row) {
 void TFtmkf::setBarcodeMode(bool on) {
     barcode_ = on;
     TMKF->setCaption(on ? QStringLiteral("扎号扣菲") : QStringLiteral("条码扣菲"));
-    for (QWidget* w : std::initializer_list<QWidget*>{KH, DDH, GXH, ZH})
-        w->setVisible(!on);
-    for (QLabel* l : findChildren<QLabel*>())
-        if (l->property("bundleInput").toBool())
-            l->setVisible(!on);
-    TML->setVisible(on);
-    TM->setVisible(on);
+    showScanOrBundle(this, on, {KH, DDH, GXH, ZH}, TML, TM);
 }
 
 void TFtmkf::TMKFClick() {
@@ -201,14 +176,11 @@ void TFtmkf::TMKFClick() {
 bool TFtmkf::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
     if (watched == StringGrid1) {
         // Delete puts a deduction back only from the list.
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        if (isDeletePress(event))
             SCClick();
-            return true;
-        }
-        return false;
+        return isDeletePress(event);
     }
     if (!kit::isEnterPress(event))
         return false;
@@ -219,10 +191,7 @@ bool TFtmkf::eventFilter(QObject* watched, QEvent* event) {
         else
             TM->selectAll();
     } else if (watched == KH) {
-        if (!KH->currentText().trimmed().isEmpty()) {
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
-        }
+        styleEntered(KH, DDH);
     } else if (watched == DDH) {
         if (!KH->currentText().trimmed().isEmpty())
             kit::focusAll(GXH);
@@ -393,18 +362,7 @@ void TFtmkf::QKClick() {
 }
 
 void TFtmkf::SCClick() {
-    const int r = list_.current();
-    if (r < 0)
-        return;
-    guarded([&] {
-        const UndoResult done = deduction().undo(list_.rows()[r], context_.state().currentUser());
-        if (!done.done) {
-            kit::prompt(done.message, context_.ui());
-            return;
-        }
-        list_.removeAt(r);
-        list_.show();
-    });
+    list_.undoCurrent(undo(), context_.ui());
 }
 
 void TFtmkf::BCClick() {
@@ -416,35 +374,19 @@ void TFtmkf::BCClick() {
         DDH->setFocus();
 }
 
+DeductionList::Undo TFtmkf::undo() const {
+    return [this](const CapturedRow& row) {
+        return deduction().undo(row, context_.state().currentUser());
+    };
+}
+
 void TFtmkf::done(int result) {
-    if (!list_.isEmpty()) {
-        if (kit::confirm(QStringLiteral("是否保存显示的菲"), context_.ui())) {
-            BCClick();
-        } else {
-            // The oldest first; a refused one stays taken and does not stop the others.
-            const QList<CapturedRow> rows = list_.rows();
-            for (int r = int(rows.size()) - 1; r >= 0; --r)
-                guarded([&] {
-                    const UndoResult done =
-                        deduction().undo(rows[r], context_.state().currentUser());
-                    if (!done.done)
-                        kit::prompt(done.message, context_.ui());
-                });
-            list_.clear();
-            list_.show();
-        }
-    }
+    list_.close([this] { BCClick(); }, undo(), context_.ui());
     QuillonForm::done(result);
 }
 
 bool TFtmkf::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

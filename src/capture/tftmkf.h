@@ -71,6 +71,7 @@ protected:
 
 private:
     TicketDeduction deduction() const;
+    DeductionList::Undo undo() const;
     void apply(const DeductionOutcome& o, bool viaPrompt);
     void report(const QString& message);
     void showErrors();

@@ -18,28 +18,24 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecorrections.h"
+#include "capture/captureform.h"
+#include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
 #include "domain/orders.h"
-#include "orders/orderlists.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/permissions.h"
 
 namespace quillon {
 
+using namespace captureform;
+
 namespace {
 
 const QString kTitle = QStringLiteral("条码入菲");
-
-const QStringList kListHeaders = {
-    QStringLiteral("行号"),     QStringLiteral("工号"),   QStringLiteral("姓名"),
-    QStringLiteral("订单号"),   QStringLiteral("款号"),   QStringLiteral("工序号"),
-    QStringLiteral("工序名称"), QStringLiteral("工价"),   QStringLiteral("扎号"),
-    QStringLiteral("颜色"),     QStringLiteral("尺码"),   QStringLiteral("数量"),
-    QStringLiteral("日期"),     QStringLiteral("条形码"), QStringLiteral("随机数")};
-const QList<int> kDesignWidths = {40, 60, 60, 80, 80, 50, 90, 50, 50, 50, 50, 50, 80, 80, 1};
 
 const QStringList kErrorHeaders = {
     QStringLiteral("行号"),   QStringLiteral("工号"), QStringLiteral("姓名"),
@@ -57,19 +53,6 @@ enum HiddenRole {
     PriceLevelRole
 };
 
-QTableWidgetItem* cell(const QString& text, Qt::Alignment align = Qt::AlignLeft) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(align | Qt::AlignVCenter);
-    return item;
-}
-
-QLineEdit* digitsEdit(QWidget* parent, const char* name, int maxDigits) {
-    QLineEdit* e = kit::edit(parent, name, maxDigits);
-    e->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(maxDigits)), e));
-    return e;
-}
-
 }  // namespace
 
 TFtmrf::TFtmrf(const WindowContext& context)
@@ -79,32 +62,17 @@ TFtmrf::TFtmrf(const WindowContext& context)
     GHS = kit::button<TXPButton>(this, "GHS", QStringLiteral("..."), this, &TFtmrf::GHSClick);
     XM = kit::edit(this, "XM");
     BM = kit::edit(this, "BM");
-    for (QLineEdit* e : {XM, BM}) {
-        e->setReadOnly(true);
-        e->setStyleSheet(QStringLiteral("QLineEdit { background: #C0DCC0; }"));
-    }
-    RQ = new QDateEdit(this);
-    RQ->setObjectName(QStringLiteral("RQ"));
-    RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    RQ->setCalendarPopup(true);
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    shade({XM, BM});
+    RQ = dateEdit(this, "RQ");
+    KH = entryBox(this, "KH");
+    DDH = entryBox(this, "DDH");
     GXH = digitsEdit(this, "GXH", 3);
     ZH = digitsEdit(this, "ZH", 5);
     TML = kit::named<QLabel>(this, "TML", QStringLiteral("条码"));
     TM = kit::edit(this, "TM");
 
-    StringGrid1 = kit::grid(this, "StringGrid1", {.headers = kListHeaders, .numbered = false});
-    StringGrid1->setStyleSheet(
-        QStringLiteral("QTableWidget { alternate-background-color: "
-                       "rgb(227, 254, 218); }"));
-    for (int c = 0; c < cCount; ++c)
-        StringGrid1->setColumnWidth(c, ScaleSize(kDesignWidths[c]));
-    designWidths_ = kDesignWidths;
+    StringGrid1 = CaptureList::makeGrid(this, "StringGrid1");
+    designWidths_ = CaptureList::designWidths();
     XGSL = kit::edit(StringGrid1->viewport(), "XGSL", 9);
     BC_SL = kit::button<TXPButton>(StringGrid1->viewport(), "BC_SL", QStringLiteral("保存"), this,
                                    &TFtmrf::BC_SLClick);
@@ -140,14 +108,7 @@ TFtmrf::TFtmrf(const WindowContext& context)
     SC = kit::button<TXPButton>(this, "SC", QStringLiteral("删除(Del)"), this, &TFtmrf::SCClick);
     BC = kit::button<TXPButton>(this, "BC", QStringLiteral("保存(S)"), this, &TFtmrf::BCClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    GJ_Group = kit::named<QGroupBox>(this, "GJ_Group");
-    GJ1 = kit::named<QRadioButton>(GJ_Group, "GJ1", QStringLiteral("工价一"));
-    GJ2 = kit::named<QRadioButton>(GJ_Group, "GJ2", QStringLiteral("工价二"));
-    GJ3 = kit::named<QRadioButton>(GJ_Group, "GJ3", QStringLiteral("工价三"));
-    GJ1->setChecked(true);
-    auto* levels = new QHBoxLayout(GJ_Group);
-    for (QRadioButton* b : {GJ1, GJ2, GJ3})
-        levels->addWidget(b);
+    std::tie(GJ_Group, GJ1, GJ2, GJ3) = priceLevels(this);
     // The program's buttons have no size of their own: the design sizes.
     for (TXPButton* b : {TMRF, XSCW, JSTJ, SC, BC, TC, GWDQZY, YC, QK})
         b->setFixedSize(ScaleSize(b == GWDQZY ? 100 : 80), ScaleSize(28));
@@ -159,28 +120,14 @@ TFtmrf::TFtmrf(const WindowContext& context)
     KSRQ->hide();
     JSRQ->hide();
 
-    auto* worker = new QHBoxLayout;
-    worker->addWidget(new QLabel(QStringLiteral("工号"), this));
-    worker->addWidget(GH);
-    worker->addWidget(GHS);
-    worker->addWidget(new QLabel(QStringLiteral("姓名"), this));
-    worker->addWidget(XM);
-    worker->addWidget(new QLabel(QStringLiteral("部门"), this));
-    worker->addWidget(BM);
-    worker->addWidget(new QLabel(QStringLiteral("日期"), this));
-    worker->addWidget(RQ);
+    QHBoxLayout* worker = workerRow(this, GH, GHS, XM, BM, RQ);
     auto* inputs = new QHBoxLayout;
-    for (auto [caption, w] : QList<std::pair<QString, QWidget*>>{{QStringLiteral("款号"), KH},
-                                                                 {QStringLiteral("订单号"), DDH},
-                                                                 {QStringLiteral("工序号"), GXH},
-                                                                 {QStringLiteral("扎号"), ZH}}) {
-        auto* label = new QLabel(caption, this);
-        label->setProperty("bundleInput", true);
-        inputs->addWidget(label);
-        inputs->addWidget(w, 1);
-    }
-    inputs->addWidget(TML);
-    inputs->addWidget(TM, 3);
+    addTicketInputs(inputs, this,
+                    {{QStringLiteral("款号"), KH},
+                     {QStringLiteral("订单号"), DDH},
+                     {QStringLiteral("工序号"), GXH},
+                     {QStringLiteral("扎号"), ZH}},
+                    TML, TM);
     auto* bottom = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{TMRF, XSCW, JSTJ, RFRL, GJ_Group})
         bottom->addWidget(w);
@@ -213,14 +160,9 @@ TFtmrf::TFtmrf(const WindowContext& context)
         XM->clear();
         BM->clear();
     });
-    connect(DDH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            orderChanged();
-    });
-    connect(KH, &QComboBox::currentTextChanged, this, [this] {
-        if (!filling_)
-            styleChanged();
-    });
+    orders_ = new OrderChoice(KH, DDH, context_, false, this);
+    orders_->newestListed = true;
+    orders_->onOrderChanged = [this] { ZH->setEnabled(false); };
     connect(GXH, &QLineEdit::textChanged, this, [this] { ZH->setEnabled(false); });
     connect(XGSL, &QLineEdit::textEdited, this, [this] {
         if (!rows_.isEmpty() && !editing_)
@@ -273,7 +215,7 @@ void TFtmrf::showEvent(QShowEvent* e) {
     for (int c = 0; c < kErrorWidthFrom.size(); ++c)
         StringGrid2->setColumnWidth(c, StringGrid1->columnWidth(kErrorWidthFrom[c]));
     StringGrid1->setColumnHidden(cCode, true);
-    fillLists();
+    orders_->fill();
     GJ_Group->setVisible(MultiPrice(st.ConfiguredFlags));
     RFRL->setText(QStringLiteral("入菲人 ") + st.currentUser());
     if (CutDateCheck(st.ConfiguredFlags) && KSRQ->text().isEmpty())
@@ -291,88 +233,18 @@ void TFtmrf::showEvent(QShowEvent* e) {
     showList();
 }
 
-void TFtmrf::fillLists() {
-    guarded([this] {
-        db::Connection& conn = context_.db();
-        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
-        filling_ = true;
-        KH->clear();
-        DDH->clear();
-        KH->setEnabled(styleFirst);
-        KH->setStyleSheet(styleFirst ? QString()
-                                     : QStringLiteral("QComboBox { background: #C0DCC0; }"));
-        const auto latest = orderlists::latestOrder(conn, false);
-        if (styleFirst) {
-            KH->addItems(orderlists::styles(conn, false));
-            KH->setCurrentText(latest ? latest->style : QString());
-            for (const QString& o : orderlists::ordersOfStyle(conn, KH->currentText()))
-                DDH->addItem(orderEntry(o));
-            for (int i = 0; i < DDH->count(); ++i)
-                if (latest && OrderPart(DDH->itemText(i)).trimmed() == latest->number)
-                    DDH->setCurrentIndex(i);
-        } else {
-            DDH->addItems(orderlists::orders(conn, false));
-            DDH->setCurrentText(latest ? latest->number : QString());
-        }
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
-}
-
-QString TFtmrf::orderEntry(const QString& order) const {
-    return ShowOrderLays(context_.state().ConfiguredFlags) ? OrderWithLays(context_.db(), order)
-                                                           : order;
-}
-
-void TFtmrf::orderChanged() {
-    ZH->setEnabled(false);
-    if (StyleFirst(context_.state().ConfiguredFlags))
-        return;
-    guarded([this] {
-        const auto ref = orderlists::findOrder(context_.db(), OrderPart(DDH->currentText()));
-        filling_ = true;
-        KH->clear();
-        KH->addItem(ref ? ref->style : QString());
-        filling_ = false;
-    });
-    filling_ = false;
-}
-
-void TFtmrf::styleChanged() {
-    guarded([this] {
-        filling_ = true;
-        DDH->clear();
-        if (!KH->currentText().trimmed().isEmpty())
-            for (const QString& o : orderlists::ordersOfStyle(context_.db(), KH->currentText()))
-                DDH->addItem(orderEntry(o));
-        DDH->setCurrentIndex(DDH->count() - 1);
-        filling_ = false;
-        orderChanged();
-    });
-    filling_ = false;
-}
-
 void TFtmrf::setBarcodeMode(bool on) {
     barcode_ = on;
     TMRF->setCaption(on ? QStringLiteral("扎号入菲") : QStringLiteral("条码入菲"));
-    for (QWidget* w : std::initializer_list<QWidget*>{KH, DDH, GXH, ZH})
-        w->setVisible(!on);
-    for (QLabel* l : findChildren<QLabel*>())
-        if (l->property("bundleInput").toBool())
-            l->setVisible(!on);
-    TML->setVisible(on);
-    TM->setVisible(on);
+    showScanOrBundle(this, on, {KH, DDH, GXH, ZH}, TML, TM);
 }
 
 void TFtmrf::TMRFClick() {
     setBarcodeMode(!barcode_);
     if (barcode_)
         TM->setFocus();
-    else if (KH->isEnabled())
-        KH->setFocus();
     else
-        DDH->setFocus();
+        focusStyleOrOrder(KH, DDH);
 }
 
 // ---- keys -----------------------------------------------------------------------------------
@@ -384,7 +256,7 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
     const bool enter = kit::isEnterPress(event);
     if (watched == StringGrid1) {
         // Delete removes a capture only from the list; in a field it erases a character.
-        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier) {
+        if (isDeletePress(event)) {
             SCClick();
             return true;
         }
@@ -412,10 +284,7 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == KH) {
-        if (!KH->currentText().trimmed().isEmpty()) {
-            DDH->setFocus();
-            DDH->lineEdit()->selectAll();
-        }
+        styleEntered(KH, DDH);
         return true;
     }
     if (watched == DDH) {
@@ -465,36 +334,18 @@ void TFtmrf::employeeChosen(const ChosenEmployee& chosen) {
 void TFtmrf::focusNextInput() {
     if (TM->isVisible())
         kit::focusAll(TM);
-    else if (KH->isEnabled())
-        KH->setFocus();
     else
-        DDH->setFocus();
+        focusStyleOrOrder(KH, DDH);
 }
 
 // ---- captures -------------------------------------------------------------------------------
 
 int TFtmrf::priceLevel() const {
-    if (!GJ_Group->isVisible())
-        return 1;
-    return GJ1->isChecked() ? 1 : GJ2->isChecked() ? 2 : 3;
+    return captureform::priceLevel(GJ_Group, GJ1, GJ2);
 }
 
 CaptureRequest TFtmrf::request() const {
-    const AppState& st = context_.state();
-    CaptureRequest r;
-    r.worker = GH->text().trimmed();
-    r.workerName = XM->text().trimmed();
-    r.date = RQ->date();
-    r.priceLevel = priceLevel();
-    r.user = st.currentUser();
-    r.today = context_.ui().now().date();
-    if (!rows_.isEmpty())
-        r.listDate = rows_.first().row.date;
-    r.blockUnnamed = BlockUnnamedProcess(st.ConfiguredFlags);
-    r.cutDateCheck = CutDateCheck(st.ConfiguredFlags);
-    r.rangeStart = KSRQ->text();
-    r.rangeEnd = JSRQ->text();
-    return r;
+    return captureRequest(context_, GH, XM, RQ, priceLevel(), KSRQ, JSRQ, rows_);
 }
 
 void TFtmrf::Button1Click() {
@@ -600,50 +451,11 @@ void TFtmrf::addCapture(const CapturedRow& row) {
 }
 
 QList<CapturedRow> TFtmrf::captures() const {
-    QList<CapturedRow> out;
-    for (const ListRow& r : rows_)
-        out << r.row;
-    return out;
+    return CaptureList::captures(rows_);
 }
 
 void TFtmrf::showList() {
-    const int data = std::max<int>(1, int(rows_.size()));
-    StringGrid1->clearContents();
-    StringGrid1->setRowCount(data + 1);
-    Rate rates;
-    Decimal pieces;
-    for (int r = 0; r < rows_.size(); ++r) {
-        const CapturedRow& c = rows_[r].row;
-        const QStringList texts = {QString::number(rows_[r].number),
-                                   c.worker,
-                                   c.workerName,
-                                   c.order,
-                                   c.style,
-                                   QString::number(c.process),
-                                   c.processName,
-                                   c.rate,
-                                   QString::number(c.bundle),
-                                   c.colour,
-                                   c.size,
-                                   c.pieces.toString(),
-                                   c.date.toString(Qt::ISODate),
-                                   QString::number(c.tiaoMa),
-                                   QString::number(c.code)};
-        for (int col = 0; col < cCount; ++col) {
-            const Qt::Alignment a = col == cNo || col == cProcess    ? Qt::AlignHCenter
-                                    : col == cRate || col == cBundle ? Qt::AlignRight
-                                                                     : Qt::AlignLeft;
-            StringGrid1->setItem(r, col, cell(texts[col], a));
-        }
-        rates += Rate::parse(c.rate);
-        pieces += c.pieces;
-    }
-    const int footer = data;
-    StringGrid1->setItem(footer, cNo, cell(QStringLiteral("合计"), Qt::AlignHCenter));
-    StringGrid1->setItem(footer, cRate,
-                         cell(rows_.isEmpty() ? QString() : rates.toString(), Qt::AlignRight));
-    StringGrid1->setItem(footer, cBundle, cell(QString::number(rows_.size()), Qt::AlignRight));
-    StringGrid1->setItem(footer, cPieces, cell(pieces.toString()));
+    CaptureList::show(StringGrid1, rows_, false);
     XGSL->setText(rows_.isEmpty() ? QString() : rows_.first().row.pieces.toString());
     placeQuantityBox();
 }
@@ -860,13 +672,7 @@ void TFtmrf::restoreDesignWidths() {
 }
 
 bool TFtmrf::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

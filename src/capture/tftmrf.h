@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "capture/capturecore.h"
+#include "capture/capturelist.h"
 #include "masterdata/tfzyxxsl.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
@@ -30,24 +31,8 @@ public:
     explicit TFtmrf(const WindowContext& context);
 
     // Capture-list columns.
-    enum Column {
-        cNo,
-        cWorker,
-        cName,
-        cOrder,
-        cStyle,
-        cProcess,
-        cProcessName,
-        cRate,
-        cBundle,
-        cColour,
-        cSize,
-        cPieces,
-        cDate,
-        cTiaoMa,
-        cCode,
-        cCount
-    };
+    using Column = CaptureList::Column;
+    using enum CaptureList::Column;
 
     void Button1Click();  // Enter in TM
     void GHEnter();
@@ -117,10 +102,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct ListRow {
-        CapturedRow row;
-        int number = 0;
-    };
+    using ListRow = CaptureList::Row;
     struct ErrorLine {
         QString message;
         std::optional<EarlierCapture> earlier;
@@ -140,10 +122,6 @@ private:
     void setBarcodeMode(bool on);
     void setEditState(bool on);
     void placeQuantityBox();
-    void fillLists();
-    void orderChanged();
-    void styleChanged();
-    QString orderEntry(const QString& order) const;
     int priceLevel() const;
     bool guarded(const std::function<void()>& step);
 
@@ -153,7 +131,7 @@ private:
     QList<int> designWidths_;
     bool barcode_ = true;
     bool editing_ = false;
-    bool filling_ = false;
+    class OrderChoice* orders_ = nullptr;
 };
 
 }  // namespace quillon

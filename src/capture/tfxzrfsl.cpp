@@ -17,6 +17,7 @@
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -414,13 +415,7 @@ void TFxzrfsl::BitBtn10Click() {
 }
 
 bool TFxzrfsl::guarded(const std::function<void()>& step) {
-    try {
-        step();
-        return true;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-        return false;
-    }
+    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

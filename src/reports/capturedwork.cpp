@@ -4,6 +4,7 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "reports/stylerates.h"
 
 namespace quillon {
 
@@ -28,12 +29,6 @@ struct GroupKey {
     }
 };
 
-std::optional<Rate> rateOrNull(const QVariant& v) {
-    if (v.isNull())
-        return std::nullopt;
-    return Rate::fromVariant(v);
-}
-
 QString orderFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
@@ -44,22 +39,10 @@ CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
     auto it = styles_.find(style);
     if (it != styles_.end())
         return *it;
+    StyleProcesses read = readStyleProcesses(conn_, style);
     Style s;
-    const db::Rows rows = conn_.query(
-        QStringLiteral("SELECT GongXuHao, GongXuMing, JiaGe1, JiaGe2, JiaGe3, FuDongBiLi, "
-                       "FanGongBiLi FROM STYLE WHERE KuanHao = ?"),
-        {style});
-    for (int r = 0; r < rows.size(); ++r) {
-        ProcessRate p;
-        p.levels = {rateOrNull(rows.value(r, QStringLiteral("JiaGe1"))),
-                    rateOrNull(rows.value(r, QStringLiteral("JiaGe2"))),
-                    rateOrNull(rows.value(r, QStringLiteral("JiaGe3")))};
-        p.floatPercent = rows.decimal(r, QStringLiteral("FuDongBiLi"));
-        p.reworkPercent = rows.decimal(r, QStringLiteral("FanGongBiLi"));
-        const int no = int(rows.integer(r, QStringLiteral("GongXuHao")));
-        s.rates.insert(no, p);
-        s.names.insert(no, rows.text(r, QStringLiteral("GongXuMing")).trimmed());
-    }
+    s.rates = std::move(read.rates);
+    s.names = std::move(read.names);
     return *styles_.insert(style, s);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
+#include "reports/reportkit.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
@@ -105,25 +106,10 @@ QVariant ReportModel::headerData(int section, Qt::Orientation orientation, int r
 ReportForm::ReportForm(const WindowContext& context, Spec spec)
     : QuillonForm(spec.title, context.owner), context_(context), spec_(std::move(spec)) {
     kit::setUp(this, qPrintable(QLatin1Char('F') + spec_.owner.mid(2)), spec_.title);
-    BT = kit::named<QLabel>(this, "BT", spec_.title);
-    QFont title = BT->font();
-    title.setPointSize(title.pointSize() + 6);
-    title.setBold(true);
-    BT->setFont(title);
+    BT = reportkit::heading(this, spec_.title);
     KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
     JSRQL = kit::named<QLabel>(this, "JSRQL", QStringLiteral("结束日期"));
-    QDate day = QDate::fromString(context_.state().workingDate(), kDate);
-    if (!day.isValid())
-        day = context_.ui().now().date();
-    const auto dateEdit = [this](const char* name, const QDate& date) {
-        auto* e = new QDateEdit(date, this);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(kDate);
-        e->setCalendarPopup(true);
-        return e;
-    };
-    KSRQ = dateEdit("KSRQ", FirstDayOfMonth(day));
-    JSRQ = dateEdit("JSRQ", LastDayOfMonth(day));
+    std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
 
     model = new ReportModel(this);
     model->setTable(ReportTable(spec_.columns));
@@ -212,16 +198,11 @@ QString ReportForm::unitText() const {
 }
 
 void ReportForm::restoreValues(const db::LayoutRow& row) {
-    const QDate start = QDate::fromString(row.memory.left(10), kDate);
-    const QDate end = QDate::fromString(row.memory.mid(10, 10), kDate);
-    if (start.isValid() && end.isValid()) {
-        KSRQ->setDate(start);
-        JSRQ->setDate(end);
-    }
+    reportkit::restoreRange(row, KSRQ, JSRQ);
 }
 
 void ReportForm::storeValues(db::LayoutRow& row) {
-    row.memory = KSRQ->date().toString(kDate) + JSRQ->date().toString(kDate);
+    reportkit::storeRange(row, KSRQ, JSRQ);
 }
 
 void ReportForm::showEvent(QShowEvent* event) {

@@ -1,31 +1,18 @@
 #include "reports/tffgrbb.h"
 
+#include "reports/dailyform.h"
 #include "reports/dailylines.h"
 
 namespace quillon {
 
 namespace {
 
+using namespace dailyform;
+
 using Sum = ReportColumn::Sum;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 
-enum Col {
-    cNo,
-    cEmp,
-    cName,
-    cJob,
-    cDept,
-    cOrder,
-    cStyle,
-    cProcess,
-    cProcessName,
-    cCount,
-    cQuantity,
-    cLevel,
-    cFloat,
-    cPrice,
-    cAmount
-};
+enum Col { cProcess = cFirstOwn, cProcessName, cCount, cQuantity, cLevel, cFloat, cPrice, cAmount };
 
 ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
@@ -33,21 +20,15 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("返工日报表");
     s.chooserCode = QStringLiteral("FGRBB");
     s.printCode = TFfgrbb::kPrintCode;
-    s.columns = {column(u"行号", Qt::AlignHCenter),
-                 column(u"工号"),
-                 column(u"姓名"),
-                 column(u"职务"),
-                 column(u"部门"),
-                 column(u"订单号"),
-                 column(u"款号"),
-                 column(u"工序号", kRight),
-                 column(u"工序名称"),
-                 column(u"扎数", kRight, Sum::Number, Sum::Number),
-                 column(u"数量", kRight, Sum::Number, Sum::Number),
-                 column(u"工价项", kRight),
-                 column(u"浮动", kRight),
-                 column(u"元/件", kRight, Sum::Number),
-                 column(u"金额", Qt::AlignLeft, Sum::Money, Sum::Money)};
+    s.columns = workerColumns() +
+                QList<ReportColumn>{column(u"工序号", kRight),
+                                    column(u"工序名称"),
+                                    column(u"扎数", kRight, Sum::Number, Sum::Number),
+                                    column(u"数量", kRight, Sum::Number, Sum::Number),
+                                    column(u"工价项", kRight),
+                                    column(u"浮动", kRight),
+                                    column(u"元/件", kRight, Sum::Number),
+                                    column(u"金额", Qt::AlignLeft, Sum::Money, Sum::Money)};
     s.widths = {40, 50, 60, 50, 60, 80, 80, 50, 80, 45, 60, 45, 50, 60, 80};
     s.levelColumn = cLevel;
     s.priceColumn = cPrice;
@@ -55,20 +36,16 @@ ReportForm::Spec windowSpec() {
     s.exportCaption = QStringLiteral("返工日报表_导出到Excel");
     s.exportTitle = QStringLiteral("返工日报表");
     s.exportFile = QStringLiteral("返工日报表_导出到Excel");
-    s.rowVariables = {{QStringLiteral("姓名"), cName},
-                      {QStringLiteral("职务"), cJob},
-                      {QStringLiteral("部门"), cDept},
-                      {QStringLiteral("订单号"), cOrder},
-                      {QStringLiteral("款号"), cStyle},
-                      {QStringLiteral("工序号"), cProcess},
-                      {QStringLiteral("工序名称"), cProcessName},
-                      {QStringLiteral("扎数"), cCount},
-                      {QStringLiteral("数量"), cQuantity},
-                      {QStringLiteral("工价项"), cLevel},
-                      {QStringLiteral("浮动"), cFloat},
-                      {QStringLiteral("单价"), cPrice},
-                      {QStringLiteral("金额"), cAmount},
-                      {QStringLiteral("浮动比例"), cLevel}};
+    s.rowVariables = workerVariables();
+    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("工序号"), cProcess},
+                                              {QStringLiteral("工序名称"), cProcessName},
+                                              {QStringLiteral("扎数"), cCount},
+                                              {QStringLiteral("数量"), cQuantity},
+                                              {QStringLiteral("工价项"), cLevel},
+                                              {QStringLiteral("浮动"), cFloat},
+                                              {QStringLiteral("单价"), cPrice},
+                                              {QStringLiteral("金额"), cAmount},
+                                              {QStringLiteral("浮动比例"), cLevel}});
     return s;
 }
 
@@ -85,16 +62,7 @@ ReportTable TFfgrbb::tableOf(QList<CapturedLine> lines) {
                       LineKey::Ratio});
     ReportTable t(spec_.columns);
     for (const CapturedLine& l : lines) {
-        ReportRow row;
-        row.employeeKey = l.employee;
-        row.blockKey = l.employee;
-        row.cells.resize(t.columnCount());
-        row.cells[cEmp] = textCell(l.employee);
-        row.cells[cName] = textCell(l.name);
-        row.cells[cJob] = textCell(l.job);
-        row.cells[cDept] = textCell(l.department);
-        row.cells[cOrder] = textCell(l.order);
-        row.cells[cStyle] = textCell(l.style);
+        ReportRow row = workerRow(l, t.columnCount());
         row.cells[cProcess] = textCell(QString::number(std::abs(l.process)));
         row.cells[cProcessName] = textCell(l.processName);
         row.cells[cCount] = numberCell(Decimal::fromInt(l.count));

@@ -4,6 +4,7 @@
 #include <QMap>
 
 #include "platform/db/connection.h"
+#include "reports/dailyform.h"
 #include "reports/dailylines.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
@@ -15,19 +16,14 @@ namespace quillon {
 
 namespace {
 
+using namespace dailyform;
+
 using Sum = ReportColumn::Sum;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 
 enum Col {
-    cNo,
-    cEmp,
-    cName,
-    cJob,
-    cDept,
-    cOrder,
-    cStyle,
-    cLays,
+    cLays = cFirstOwn,
     cProcess,
     cProcessName,
     cCount,
@@ -45,38 +41,35 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("件工日报表");
     s.chooserCode = QStringLiteral("JGRBB");
     s.printCode = TFjgrbb::kPrintCode;
-    s.columns = {column(u"行号", kCentre),
-                 column(u"工号"),
-                 column(u"姓名"),
-                 column(u"职务"),
-                 column(u"部门"),
-                 column(u"订单号"),
-                 column(u"款号"),
-                 column(u"总床号"),
-                 column(u"工序号", kCentre),
-                 column(u"工序名称"),
-                 column(u"扎数", kRight, Sum::Number, Sum::Number),
-                 column(u"数量", kRight, Sum::Number, Sum::Number),
-                 column(u"工价项", kCentre),
-                 column(u"浮动", kRight),
-                 column(u"尺码比例", kRight),
-                 column(u"元/件", kRight, Sum::Number),
-                 column(u"金额", kRight, Sum::Money, Sum::Money)};
+    s.columns =
+        workerColumns() + QList<ReportColumn>{column(u"总床号"),
+                                              column(u"工序号", kCentre),
+                                              column(u"工序名称"),
+                                              column(u"扎数", kRight, Sum::Number, Sum::Number),
+                                              column(u"数量", kRight, Sum::Number, Sum::Number),
+                                              column(u"工价项", kCentre),
+                                              column(u"浮动", kRight),
+                                              column(u"尺码比例", kRight),
+                                              column(u"元/件", kRight, Sum::Number),
+                                              column(u"金额", kRight, Sum::Money, Sum::Money)};
     s.widths = {40, 50, 60, 50, 60, 80, 80, 80, 50, 80, 45, 60, 45, 50, 60, 60, 80};
     s.levelColumn = cLevel;
     s.priceColumn = cPrice;
     s.exportCaption = QStringLiteral("件工日报表_导出到Excel");
     s.exportTitle = QStringLiteral("件工日报表");
     s.exportFile = QStringLiteral("件工日报表_导出到Excel");
-    s.rowVariables = {
-        {QStringLiteral("姓名"), cName},      {QStringLiteral("职务"), cJob},
-        {QStringLiteral("部门"), cDept},      {QStringLiteral("订单号"), cOrder},
-        {QStringLiteral("款号"), cStyle},     {QStringLiteral("总床号"), cLays},
-        {QStringLiteral("工序号"), cProcess}, {QStringLiteral("工序名称"), cProcessName},
-        {QStringLiteral("扎数"), cCount},     {QStringLiteral("数量"), cQuantity},
-        {QStringLiteral("工价项"), cLevel},   {QStringLiteral("浮动"), cFloat},
-        {QStringLiteral("尺码比例"), cRatio}, {QStringLiteral("单价"), cPrice},
-        {QStringLiteral("金额"), cAmount},    {QStringLiteral("浮动比例"), cLevel}};
+    s.rowVariables = workerVariables();
+    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("总床号"), cLays},
+                                              {QStringLiteral("工序号"), cProcess},
+                                              {QStringLiteral("工序名称"), cProcessName},
+                                              {QStringLiteral("扎数"), cCount},
+                                              {QStringLiteral("数量"), cQuantity},
+                                              {QStringLiteral("工价项"), cLevel},
+                                              {QStringLiteral("浮动"), cFloat},
+                                              {QStringLiteral("尺码比例"), cRatio},
+                                              {QStringLiteral("单价"), cPrice},
+                                              {QStringLiteral("金额"), cAmount},
+                                              {QStringLiteral("浮动比例"), cLevel}});
     return s;
 }
 
@@ -153,17 +146,10 @@ ReportTable TFjgrbb::tableOf(QList<CapturedLine> lines) {
     }
     ReportTable t(spec_.columns);
     for (const CapturedLine& l : lines) {
-        ReportRow row;
-        row.employeeKey = l.employee;
-        row.blockKey = byOrder ? l.order + QChar(0x1f) + l.employee : l.employee;
+        ReportRow row = workerRow(l, t.columnCount());
+        if (byOrder)
+            row.blockKey = l.order + QChar(0x1f) + l.employee;
         row.rework = l.process < 0;
-        row.cells.resize(t.columnCount());
-        row.cells[cEmp] = textCell(l.employee);
-        row.cells[cName] = textCell(l.name);
-        row.cells[cJob] = textCell(l.job);
-        row.cells[cDept] = textCell(l.department);
-        row.cells[cOrder] = textCell(l.order);
-        row.cells[cStyle] = textCell(l.style);
         row.cells[cLays] = textCell(lays.value(l.order).join(QLatin1Char(',')));
         row.cells[cProcess] = textCell(QString::number(l.process));
         row.cells[cProcessName] = textCell(l.processName);

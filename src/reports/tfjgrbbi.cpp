@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include "platform/xlsx/workbookwriter.h"
+#include "reports/dailyform.h"
 #include "reports/dailylines.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
@@ -14,19 +15,14 @@ namespace quillon {
 
 namespace {
 
+using namespace dailyform;
+
 using Sum = ReportColumn::Sum;
 constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 
 enum Col {
-    cNo,
-    cEmp,
-    cName,
-    cJob,
-    cDept,
-    cOrder,
-    cStyle,
-    cDay,
+    cDay = cFirstOwn,
     cProcess,
     cProcessName,
     cCount,
@@ -43,37 +39,33 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("件工日报表二");
     s.chooserCode = QStringLiteral("JGRBBI");
     s.printCode = TFjgrbbi::kPrintCode;
-    s.columns = {column(u"行号", kCentre),
-                 column(u"工号"),
-                 column(u"姓名"),
-                 column(u"职务"),
-                 column(u"部门"),
-                 column(u"订单号"),
-                 column(u"款号"),
-                 column(u"日期"),
-                 column(u"工序号", kCentre),
-                 column(u"工序名称"),
-                 column(u"扎数", kRight, Sum::Number, Sum::Number),
-                 column(u"数量", kRight, Sum::Number, Sum::Number),
-                 column(u"工价项", kCentre),
-                 column(u"浮动", kRight),
-                 column(u"元/件", kRight),
-                 column(u"金额", kRight, Sum::Money, Sum::Money)};
+    s.columns =
+        workerColumns() + QList<ReportColumn>{column(u"日期"),
+                                              column(u"工序号", kCentre),
+                                              column(u"工序名称"),
+                                              column(u"扎数", kRight, Sum::Number, Sum::Number),
+                                              column(u"数量", kRight, Sum::Number, Sum::Number),
+                                              column(u"工价项", kCentre),
+                                              column(u"浮动", kRight),
+                                              column(u"元/件", kRight),
+                                              column(u"金额", kRight, Sum::Money, Sum::Money)};
     s.widths = {40, 50, 60, 50, 60, 80, 80, 80, 50, 80, 45, 60, 45, 50, 60, 80};
     s.levelColumn = cLevel;
     s.priceColumn = cPrice;
     s.exportCaption = QStringLiteral("件工日报表二_导出到Excel");
     s.exportTitle = QStringLiteral("件工日报表I");
     s.exportFile = QStringLiteral("件工日报表I_导出到Excel");
-    s.rowVariables = {
-        {QStringLiteral("姓名"), cName},      {QStringLiteral("职务"), cJob},
-        {QStringLiteral("部门"), cDept},      {QStringLiteral("订单号"), cOrder},
-        {QStringLiteral("款号"), cStyle},     {QStringLiteral("日期"), cDay},
-        {QStringLiteral("工序号"), cProcess}, {QStringLiteral("工序名称"), cProcessName},
-        {QStringLiteral("扎数"), cCount},     {QStringLiteral("数量"), cQuantity},
-        {QStringLiteral("工价项"), cLevel},   {QStringLiteral("浮动"), cFloat},
-        {QStringLiteral("单价"), cPrice},     {QStringLiteral("金额"), cAmount},
-        {QStringLiteral("浮动比例"), cLevel}};
+    s.rowVariables = workerVariables();
+    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("日期"), cDay},
+                                              {QStringLiteral("工序号"), cProcess},
+                                              {QStringLiteral("工序名称"), cProcessName},
+                                              {QStringLiteral("扎数"), cCount},
+                                              {QStringLiteral("数量"), cQuantity},
+                                              {QStringLiteral("工价项"), cLevel},
+                                              {QStringLiteral("浮动"), cFloat},
+                                              {QStringLiteral("单价"), cPrice},
+                                              {QStringLiteral("金额"), cAmount},
+                                              {QStringLiteral("浮动比例"), cLevel}});
     return s;
 }
 
@@ -96,17 +88,8 @@ ReportTable TFjgrbbi::tableOf(QList<CapturedLine> lines) {
                       LineKey::Process, LineKey::Level, LineKey::Ratio});
     ReportTable t(spec_.columns);
     for (const CapturedLine& l : lines) {
-        ReportRow row;
-        row.employeeKey = l.employee;
-        row.blockKey = l.employee;
+        ReportRow row = workerRow(l, t.columnCount());
         row.rework = l.process < 0;
-        row.cells.resize(t.columnCount());
-        row.cells[cEmp] = textCell(l.employee);
-        row.cells[cName] = textCell(l.name);
-        row.cells[cJob] = textCell(l.job);
-        row.cells[cDept] = textCell(l.department);
-        row.cells[cOrder] = textCell(l.order);
-        row.cells[cStyle] = textCell(l.style);
         row.cells[cDay] = textCell(l.day.toString(QStringLiteral("yyyy-MM-dd")));
         row.cells[cProcess] = textCell(QString::number(l.process));
         row.cells[cProcessName] = textCell(l.processName);

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QTableView>
 
+#include "reports/dailyform.h"
 #include "reports/dailylines.h"
 #include "reports/tfjgrbb.h"
 #include "shell/controls.h"
@@ -13,9 +14,11 @@ namespace quillon {
 
 namespace {
 
+using namespace dailyform;
+
 using Sum = ReportColumn::Sum;
 
-enum Col { cNo, cEmp, cName, cJob, cDept, cOrder, cStyle, cCount, cQuantity, cPrice, cAmount };
+enum Col { cCount = cFirstOwn, cQuantity, cPrice, cAmount };
 
 ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
@@ -23,27 +26,19 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("件工统计订单_Balsam");
     s.chooserCode = QStringLiteral("JGDDTJ_BLS");
     s.printCode = TFjgrbb::kPrintCode;
-    s.columns = {column(u"行号", Qt::AlignHCenter),
-                 column(u"工号"),
-                 column(u"姓名"),
-                 column(u"职务"),
-                 column(u"部门"),
-                 column(u"订单号"),
-                 column(u"款号"),
-                 column(u"扎数", Qt::AlignRight, Sum::Money, Sum::Money),
-                 column(u"数量"),
-                 column(u"单价"),
-                 column(u"金额")};
+    s.columns = workerColumns() +
+                QList<ReportColumn>{column(u"扎数", Qt::AlignRight, Sum::Money, Sum::Money),
+                                    column(u"数量"), column(u"单价"), column(u"金额")};
     s.widths = {40, 50, 60, 50, 60, 90, 90, 60, 70, 60, 90};
     s.markRework = false;
     s.exportCaption = QStringLiteral("件工日报表_导出到Excel");
     s.exportTitle = QStringLiteral("件工日报表");
     s.exportFile = QStringLiteral("件工日报表_导出到Excel");
-    s.rowVariables = {{QStringLiteral("姓名"), cName},     {QStringLiteral("职务"), cJob},
-                      {QStringLiteral("部门"), cDept},     {QStringLiteral("订单号"), cOrder},
-                      {QStringLiteral("款号"), cStyle},    {QStringLiteral("扎数"), cCount},
-                      {QStringLiteral("数量"), cQuantity}, {QStringLiteral("单价"), cPrice},
-                      {QStringLiteral("金额"), cAmount}};
+    s.rowVariables = workerVariables();
+    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("扎数"), cCount},
+                                              {QStringLiteral("数量"), cQuantity},
+                                              {QStringLiteral("单价"), cPrice},
+                                              {QStringLiteral("金额"), cAmount}});
     return s;
 }
 
@@ -74,16 +69,7 @@ ReportTable TFjgtjdd_bls::tableOf(QList<CapturedLine> lines) {
             quantity += lines[j].quantity;
             amount += lines[j].amount;
         }
-        ReportRow row;
-        row.employeeKey = first.employee;
-        row.blockKey = first.employee;
-        row.cells.resize(t.columnCount());
-        row.cells[cEmp] = textCell(first.employee);
-        row.cells[cName] = textCell(first.name);
-        row.cells[cJob] = textCell(first.job);
-        row.cells[cDept] = textCell(first.department);
-        row.cells[cOrder] = textCell(first.order);
-        row.cells[cStyle] = textCell(first.style);
+        ReportRow row = workerRow(first, t.columnCount());
         row.cells[cCount] = numberCell(Decimal::fromInt(count));
         row.cells[cQuantity] = numberCell(quantity);
         row.cells[cPrice] = numberCell(first.unitPrice);

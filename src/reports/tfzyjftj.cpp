@@ -9,6 +9,7 @@
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
+#include "reports/reportkit.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
@@ -90,24 +91,9 @@ QVariant HandInModel::headerData(int section, Qt::Orientation orientation, int r
 TFzyjftj::TFzyjftj(const WindowContext& context)
     : QuillonForm(QStringLiteral("职员交菲统计"), context.owner), context_(context) {
     kit::setUp(this, "Fzyjftj", QStringLiteral("职员交菲统计"));
-    BT = kit::named<QLabel>(this, "BT", QStringLiteral("职员交菲统计"));
-    QFont title = BT->font();
-    title.setPointSize(title.pointSize() + 6);
-    title.setBold(true);
-    BT->setFont(title);
+    BT = reportkit::heading(this, QStringLiteral("职员交菲统计"));
     BT->setAlignment(Qt::AlignCenter);
-    QDate day = QDate::fromString(context_.state().workingDate(), kDate);
-    if (!day.isValid())
-        day = context_.ui().now().date();
-    const auto dateEdit = [this](const char* name, const QDate& date) {
-        auto* e = new QDateEdit(date, this);
-        e->setObjectName(QLatin1String(name));
-        e->setDisplayFormat(kDate);
-        e->setCalendarPopup(true);
-        return e;
-    };
-    KSRQ = dateEdit("KSRQ", FirstDayOfMonth(day));
-    JSRQ = dateEdit("JSRQ", LastDayOfMonth(day));
+    std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
     const auto button = [this](const char* name, const QString& caption, auto slot) {
         auto* b = kit::button<TXPButton>(this, name, caption, this, slot);
         b->setButtonStyle(TXPButton::bsStandard);
@@ -164,16 +150,11 @@ TFzyjftj::TFzyjftj(const WindowContext& context)
 }
 
 void TFzyjftj::restoreValues(const db::LayoutRow& row) {
-    const QDate start = QDate::fromString(row.memory.left(10), kDate);
-    const QDate end = QDate::fromString(row.memory.mid(10, 10), kDate);
-    if (start.isValid() && end.isValid()) {
-        KSRQ->setDate(start);
-        JSRQ->setDate(end);
-    }
+    reportkit::restoreRange(row, KSRQ, JSRQ);
 }
 
 void TFzyjftj::storeValues(db::LayoutRow& row) {
-    row.memory = KSRQ->date().toString(kDate) + JSRQ->date().toString(kDate);
+    reportkit::storeRange(row, KSRQ, JSRQ);
 }
 
 void TFzyjftj::ShuaXinClick() {

@@ -4,16 +4,11 @@
 
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "reports/stylerates.h"
 
 namespace quillon {
 
 namespace {
-
-std::optional<Rate> rateOrNull(const QVariant& v) {
-    if (v.isNull())
-        return std::nullopt;
-    return Rate::fromVariant(v);
-}
 
 QString orderFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法计算工资：%2").arg(order, why);
@@ -25,22 +20,7 @@ WageComputation::StyleCache& WageComputation::styleOf(const QString& style) {
     auto it = styles_.find(style);
     if (it != styles_.end())
         return *it;
-    StyleRates rates;
-    const db::Rows rows = conn_.query(
-        QStringLiteral("SELECT GongXuHao, JiaGe1, JiaGe2, JiaGe3, FuDongBiLi, FanGongBiLi "
-                       "FROM STYLE WHERE KuanHao = ?"),
-        {style});
-    for (int r = 0; r < rows.size(); ++r) {
-        ProcessRate p;
-        p.levels = {rateOrNull(rows.value(r, QStringLiteral("JiaGe1"))),
-                    rateOrNull(rows.value(r, QStringLiteral("JiaGe2"))),
-                    rateOrNull(rows.value(r, QStringLiteral("JiaGe3")))};
-        // A NULL percentage counts as none.
-        p.floatPercent = rows.decimal(r, QStringLiteral("FuDongBiLi"));
-        p.reworkPercent = rows.decimal(r, QStringLiteral("FanGongBiLi"));
-        rates.insert(int(rows.integer(r, QStringLiteral("GongXuHao"))), p);
-    }
-    return *styles_.insert(style, StyleCache{rates, {}});
+    return *styles_.insert(style, StyleCache{readStyleProcesses(conn_, style).rates, {}});
 }
 
 void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& start,

@@ -43,6 +43,11 @@ private slots:
         test::addEngineRows();
     }
     void settlement();
+    void newestListedOrder_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void newestListedOrder();
 };
 
 void TestTFtmrf::captureSession() {
@@ -111,6 +116,21 @@ void TestTFtmrf::captureSession() {
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.text(0, "GongHao"), QStringLiteral("E3"));
     QCOMPARE(rows.integer(0, "ZhaHao"), qint64(2));
+}
+
+void TestTFtmrf::newestListedOrder() {
+    QUILLON_TEMP_DB(tdb);
+    CaptureDesk desk(tdb);
+    // Internal orders are not listed here, so the newest of them is not preset either.
+    OrderFields internal;
+    internal.number = QStringLiteral("_D2");
+    internal.style = QStringLiteral("K1");
+    OrderStore(desk.conn()).create(internal, {}, CaptureDesk::author());
+    TFtmrf w(desk.withMode("ZHRF"));
+    w.show();
+    QCOMPARE(w.DDH->currentText(), QStringLiteral("D1"));
+    QCOMPARE(w.DDH->findText(QStringLiteral("_D2")), -1);
+    QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
 }
 
 void TestTFtmrf::bundleMode() {

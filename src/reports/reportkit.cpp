@@ -1,0 +1,56 @@
+#include "reports/reportkit.h"
+
+#include <QDateEdit>
+#include <QLabel>
+
+#include "platform/db/layoutfile.h"
+#include "shell/appstate.h"
+#include "shell/formkit.h"
+#include "shell/routines.h"
+#include "shell/windowcontext.h"
+
+namespace quillon::reportkit {
+
+namespace {
+
+const QString kDate = QStringLiteral("yyyy-MM-dd");
+
+}  // namespace
+
+QLabel* heading(QWidget* parent, const QString& title) {
+    auto* label = kit::named<QLabel>(parent, "BT", title);
+    QFont font = label->font();
+    font.setPointSize(font.pointSize() + 6);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContext& context) {
+    QDate day = QDate::fromString(context.state().workingDate(), kDate);
+    if (!day.isValid())
+        day = context.ui().now().date();
+    const auto dateEdit = [&](const char* name, const QDate& date) {
+        auto* e = new QDateEdit(date, parent);
+        e->setObjectName(QLatin1String(name));
+        e->setDisplayFormat(kDate);
+        e->setCalendarPopup(true);
+        return e;
+    };
+    return {dateEdit("KSRQ", FirstDayOfMonth(day)), dateEdit("JSRQ", LastDayOfMonth(day))};
+}
+
+void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end) {
+    const QDate first = QDate::fromString(row.memory.left(10), kDate);
+    const QDate last = QDate::fromString(row.memory.mid(10, 10), kDate);
+    if (first.isValid() && last.isValid()) {
+        start->setDate(first);
+        end->setDate(last);
+    }
+}
+
+void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end) {
+    row.memory = start->date().toString(kDate) + end->date().toString(kDate);
+}
+
+}  // namespace quillon::reportkit

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <utility>
+
+class QDateEdit;
+class QLabel;
+class QWidget;
+
+namespace quillon {
+
+namespace db {
+struct LayoutRow;
+}
+struct WindowContext;
+
+namespace reportkit {
+
+// The pieces the report windows build alike.
+
+// The report's title, bold and six points above the window's font.
+QLabel* heading(QWidget* parent, const QString& title);
+// KSRQ and JSRQ, set to the month of the working day (of today without one).
+std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContext& context);
+// The range as the layout keeps it: both dates, or none.
+void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end);
+void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end);
+
+}  // namespace reportkit
+
+}  // namespace quillon

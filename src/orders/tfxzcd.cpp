@@ -31,6 +31,7 @@
 #include "orders/lays.h"
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
+#include "orders/sheetsave.h"
 #include "orders/tfccbl.h"
 #include "orders/tfcctj.h"
 #include "orders/tffzcc.h"
@@ -748,26 +749,12 @@ bool TFxzcd::BCClick() {
     }
     auto& conn = context_.db();
     const Lay lay = currentLay();
-    try {
-        if (!conn.scalar(QStringLiteral("SELECT 1 FROM KuanHao WHERE KuanHao = ?"), {lay.style})
-                 .isValid()) {
-            showError(QStringLiteral("找不到款号,请先[新增款号]"));
-            return false;
-        }
-    } catch (const Error& e) {
-        showError(e.message());
+    if (const QString missing = MissingStyleMessage(conn, lay.style); !missing.isEmpty()) {
+        showError(missing);
         return false;
     }
     const AppState& st = context_.state();
-    LaySaveOptions o;
-    o.newNumbering = newNumbering();
-    o.layNumbering = layNumbering();
-    o.orderNeedsDetail = OrderNeedsDetail(st.ConfiguredFlags);
-    o.workingDate = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
-    o.user = st.currentUser();
-    o.billName = BT->text();
-    o.modeString = context_.mode;
-    o.withOutsourcing = st.CompanyName == QStringLiteral("Marsalo针织");
+    const LaySaveOptions o = SheetSaveOptions(context_, newNumbering(), BT->text());
     SavedLay saved;
     try {
         saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
@@ -784,14 +771,8 @@ bool TFxzcd::BCClick() {
     showError(changeMode() ? QStringLiteral("修改成功") : QStringLiteral("保存成功"));
     if (saved.moved)
         showError(saved.movedNotice());
-    if (!changeMode() && ChainedEntry(st.ConfiguredFlags)) {
-        hide();
-        HandOver values;
-        values.style = lay.style;
-        values.order = saved.order;
-        values.lay = saved.lay;
-        chainInto(context_, QStringLiteral("B59"), values);
-    }
+    if (!changeMode())
+        ChainToTicketPrinting(*this, context_, lay.style, saved);
     accept();
     return true;
 }

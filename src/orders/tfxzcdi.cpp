@@ -22,6 +22,7 @@
 #include "orders/namelists.h"
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
+#include "orders/sheetsave.h"
 #include "platform/db/connection.h"
 #include "platform/report/model.h"
 #include "printing/tfprint.h"
@@ -614,27 +615,13 @@ bool TFxzcdi::BCClick() {
     lay.remark = ZY->text();
     lay.dyeBatch = ZDGH->text();
     lay.bundles = ListBundles(sheet_.rows);
-    try {
-        if (!conn.scalar(QStringLiteral("SELECT 1 FROM KuanHao WHERE KuanHao = ?"), {lay.style})
-                 .isValid()) {
-            tell(QStringLiteral("找不到款号,请先[新增款号]"));
-            return false;
-        }
-    } catch (const Error& e) {
-        tell(e.message());
+    if (const QString missing = MissingStyleMessage(conn, lay.style); !missing.isEmpty()) {
+        tell(missing);
         return false;
     }
     const AppState& st = context_.state();
-    LaySaveOptions o;
-    o.newNumbering = newNumbering();
-    o.layNumbering = layNumbering();
-    o.orderNeedsDetail = OrderNeedsDetail(st.ConfiguredFlags);
-    o.workingDate = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
-    o.user = st.currentUser();
+    LaySaveOptions o = SheetSaveOptions(context_, newNumbering(), BT->text());
     o.sheetCode = QStringLiteral("2");
-    o.billName = BT->text();
-    o.modeString = context_.mode;
-    o.withOutsourcing = st.CompanyName == QStringLiteral("Marsalo针织");
     o.bundleLimitText = kListBundleLimit;
     o.capturedText = QStringLiteral("本床已经开始入菲,不能修改裁单");
     o.clearRowsOnRewrite = true;
@@ -655,14 +642,8 @@ bool TFxzcdi::BCClick() {
                                                             : QStringLiteral("保存成功"));
     if (saved.moved)
         tell(saved.movedNotice());
-    if (!changeMode() && ChainedEntry(st.ConfiguredFlags)) {
-        hide();
-        HandOver values;
-        values.style = lay.style;
-        values.order = saved.order;
-        values.lay = saved.lay;
-        chainInto(context_, QStringLiteral("B59"), values);
-    }
+    if (!changeMode())
+        ChainToTicketPrinting(*this, context_, lay.style, saved);
     accept();
     return true;
 }

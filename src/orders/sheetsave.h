@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include "orders/lays.h"
+
+class QWidget;
+
+namespace quillon {
+
+class WindowContext;
+namespace db {
+class Connection;
+}
+
+// What both cutting sheets do around saving a lay.
+
+// The options a sheet saves with, from this desktop's settings and the window's mode; the
+// sheet adds what is its own (sheet code, wording).
+LaySaveOptions SheetSaveOptions(const WindowContext& context, bool newNumbering,
+                                const QString& billName);
+// Empty when the style exists, else the message to show (the database's own on an error).
+QString MissingStyleMessage(db::Connection& conn, const QString& style);
+// After a new lay, when this desktop chains entry: the sheet hides and ticket printing opens
+// on the style, order and lay just saved.
+void ChainToTicketPrinting(QWidget& sheet, const WindowContext& context, const QString& style,
+                           const SavedLay& saved);
+
+}  // namespace quillon

@@ -30,13 +30,8 @@ void registerWindows(WindowRegistry& registry) {
     registry.add(QStringLiteral("TFxzrfsl"),
                  [](const WindowContext& context) { return new TFxzrfsl(context); });
     // The limits grid prints and exports under the look-up by bundle's code, as one more owner.
-    PrintDispatchEntry limitsGrid =
-        findPrintEntry(TFxzrfsl::kPrintCode)
-            .value_or(PrintDispatchEntry{
-                TFxzrfsl::kPrintCode, false, {}, PrintDispatchEntry::Export::Window});
-    if (!limitsGrid.ownedBy(QStringLiteral("TFxzrfsl")))
-        limitsGrid.owners << QStringLiteral("TFxzrfsl");
-    addPrintEntry(limitsGrid);
+    addPrintOwner(TFxzrfsl::kPrintCode, QStringLiteral("TFxzrfsl"),
+                  PrintDispatchEntry::Export::Window);
 }
 
 }  // namespace quillon::capture

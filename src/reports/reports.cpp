@@ -5,6 +5,8 @@
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
+#include "reports/tfsmcf.h"
+#include "reports/tfzhcf.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -36,6 +38,15 @@ void registerWindows(WindowRegistry& registry) {
     addPrintEntry({TFjgrbbi::kPrintCode, false, PrintOwners(QStringLiteral("TFjgrbbi")),
                    PrintDispatchEntry::Export::Window});
     addPrintEntry({TFfgrbb::kPrintCode, false, PrintOwners(QStringLiteral("TFfgrbb")),
+                   PrintDispatchEntry::Export::Window});
+
+    // The order look-ups; the limits grid of capture prints under ZHCF too.
+    registry.add(QStringLiteral("TFzhcf"),
+                 [](const WindowContext& context) { return new TFzhcf(context); });
+    addPrintOwner(TFzhcf::kPrintCode, QStringLiteral("TFzhcf"), PrintDispatchEntry::Export::Window);
+    registry.add(QStringLiteral("TFsmcf"),
+                 [](const WindowContext& context) { return new TFsmcf(context); });
+    addPrintEntry({TFsmcf::kPrintCode, false, PrintOwners(QStringLiteral("TFsmcf")),
                    PrintDispatchEntry::Export::Window});
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -74,11 +75,19 @@ TFghrf::TFghrf(const WindowContext& context)
     AdvStringGrid1->setFixedHeight(AdvStringGrid1->horizontalHeader()->sizeHint().height() +
                                    ScaleSize(24));
     AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list scrolls both grids across: the buffer's header heads the list's columns too.
+    AdvStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     StringGrid1 = captureGrid(this, "StringGrid1", 1);
     StringGrid1->horizontalHeader()->hide();
     setCell(StringGrid1, 0, cNo, QStringLiteral("合计"));
     connect(AdvStringGrid1->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int column, int, int width) { StringGrid1->setColumnWidth(column, width); });
+    connect(StringGrid1->horizontalScrollBar(), &QScrollBar::valueChanged,
+            AdvStringGrid1->horizontalScrollBar(), &QScrollBar::setValue);
+    for (int c = 0; c < kColumns; ++c)
+        AdvStringGrid1->setColumnWidth(c, ScaleSize(c == cNo                                 ? 48
+                                                    : c == cKey || c == cDate || c == cOrder ? 90
+                                                                                             : 72));
     connect(AdvStringGrid1, &QTableWidget::cellChanged, this, &TFghrf::bufferEdited);
 
     RadioButton1 = kit::named<QRadioButton>(this, "RadioButton1", QStringLiteral("价格一"));

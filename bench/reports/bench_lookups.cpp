@@ -16,6 +16,7 @@
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "domain/valuation.h"
 #include "platform/db/tablenames.h"
 #include "reports/tfsmcf.h"
 #include "reports/tfzhcf.h"
@@ -90,15 +91,17 @@ int main(int argc, char** argv) {
         month.rows = 40000;
         const bench::GeneratedWageMonth made = gen.addWageMonth(month);
         const qint64 all = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DINGDAN")).toLongLong();
+        const QDate last = month.month.addDays(month.month.daysInMonth() - 1);
+        const qsizetype inRange = ordersMeetingPeriod(c, month.month, last).size();
         state().CompanyName = QStringLiteral("Varnholt");
         TFzhcf range(context);
         range.KSRQ->setDate(month.month);
-        range.JSRQ->setDate(month.month.addDays(month.month.daysInMonth() - 1));
+        range.JSRQ->setDate(last);
         const double ranged = bench::timed(repeats, [&] { range.ShuaXin2Click(); });
         std::printf(
             "  date range         %8.1f ms  (target < 1000 ms; %lld orders of %lld, "
             "%lld rows, %d grid rows)\n",
-            ranged, qlonglong(made.heads.size() + 1), qlonglong(all), qlonglong(made.rows),
+            ranged, qlonglong(inRange), qlonglong(all), qlonglong(made.rows),
             range.model()->rowCount());
         state().CompanyName.clear();
     }

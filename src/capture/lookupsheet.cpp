@@ -1,6 +1,10 @@
 #include "capture/lookupsheet.h"
 
+#include <QHeaderView>
+#include <QTableView>
+
 #include "shell/exportbook.h"
+#include "shell/formlayout.h"
 
 namespace quillon {
 
@@ -28,6 +32,26 @@ QString exportLookupGrid(const QString& title, const QString& order, const QStri
                 }
         },
         u);
+}
+
+QTableView* lookupView(QWidget* parent, QAbstractItemModel* model) {
+    auto* view = new QTableView(parent);
+    view->setObjectName(QStringLiteral("StringGrid1"));
+    view->setModel(model);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(ScaleSize(22));
+    view->horizontalHeader()->setDefaultSectionSize(ScaleSize(56));
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return view;
+}
+
+report::DataSets lookupCounts(int rows, int columns) {
+    report::DataSets d;
+    d.setCount(QStringLiteral("ColorI"), std::max(0, rows));
+    d.setCount(QStringLiteral("ChiMaI"), std::max(0, columns));
+    return d;
 }
 
 }  // namespace quillon

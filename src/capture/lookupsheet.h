@@ -4,7 +4,12 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/report/layout.h"
 #include "shell/ui.h"
+
+class QAbstractItemModel;
+class QTableView;
+class QWidget;
 
 namespace quillon {
 
@@ -20,5 +25,13 @@ struct LookupGrid {
 // text. Proposes "<title>_导出[<order>]订单到Excel".
 QString exportLookupGrid(const QString& title, const QString& order, const QStringList& secondRow,
                          const LookupGrid& grid, Ui& u);
+
+// The look-ups' grid view: no headers, rows and columns of the design size, read-only, one cell
+// selected at a time.
+QTableView* lookupView(QWidget* parent, QAbstractItemModel* model);
+
+// The print dialog's record counts of a look-up: ColorI over the grid's rows, ChiMaI over the
+// printed columns.
+report::DataSets lookupCounts(int rows, int columns);
 
 }  // namespace quillon

@@ -132,15 +132,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
     ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
                                      &TFxzrfsl::ShuaXinClick);
     model_ = new LimitsModel(this);
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(ScaleSize(22));
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(ScaleSize(56));
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = lookupView(this, model_);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     XZSL = kit::button<TXPButton>(this, "XZSL", QStringLiteral("限制数量"), this,
                                   &TFxzrfsl::XZSLClick);
@@ -343,10 +335,7 @@ void TFxzrfsl::DYClick() {
 
 report::DataSets TFxzrfsl::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), model_->rowCount() - 1);
-    d.setCount(QStringLiteral("ChiMaI"), model_->columnCount() - 1);
-    return d;
+    return lookupCounts(model_->rowCount() - 1, model_->columnCount() - 1);
 }
 
 QVariant TFxzrfsl::printValue(const QString& name, const report::Records& at) {

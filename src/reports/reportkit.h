@@ -1,7 +1,13 @@
 #pragma once
 
+#include <QComboBox>
+#include <QList>
 #include <QString>
+#include <optional>
 #include <utility>
+
+#include "shell/formkit.h"
+#include "shell/guarded.h"
 
 class QDateEdit;
 class QLabel;
@@ -25,6 +31,33 @@ std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContex
 // The range as the layout keeps it: both dates, or none.
 void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end);
 void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end);
+
+// An editable combo box with its object name (the style and order boxes).
+QComboBox* editableBox(QWidget* parent, const char* name);
+
+// The look-ups' layout: the title, one line of fields (combo boxes stretch), the grid, and the
+// buttons at the bottom right. Every button of the line and the bottom gets the design size
+// and its hover colours.
+void layOutLookup(QWidget* window, const QString& title, const QList<QWidget*>& line, QWidget* grid,
+                  const QList<QWidget*>& bottom);
+
+// The refresh of a look-up of one order: "无效订单号" when the style box is empty or `read`
+// finds no order for the order box's text (nullopt); a failure of `read` is shown. Either way
+// nothing comes back.
+template <typename Read>
+auto readChosenOrder(const QComboBox* style, const QComboBox* order, Ui& ui, Read read)
+    -> decltype(read(QString())) {
+    if (style->currentText().trimmed().isEmpty()) {
+        kit::prompt(QStringLiteral("无效订单号"), ui);
+        return std::nullopt;
+    }
+    decltype(read(QString())) found;
+    if (!kit::guarded([&] { found = read(order->currentText()); }, ui))
+        return std::nullopt;
+    if (!found)
+        kit::prompt(QStringLiteral("无效订单号"), ui);
+    return found;
+}
 
 }  // namespace reportkit
 

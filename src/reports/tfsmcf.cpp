@@ -2,13 +2,11 @@
 
 #include <QComboBox>
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "capture/lookupsheet.h"
 #include "capture/orderchoice.h"
@@ -83,24 +81,13 @@ TFsmcf::TFsmcf(const WindowContext& context)
     : QuillonForm(kTitle, context.owner), context_(context) {
     kit::setUp(this, "Fsmcf", kTitle);
     DDHL = kit::named<QLabel>(this, "DDHL", QStringLiteral("订单号"));
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    DDH = reportkit::editableBox(this, "DDH");
     KHL = kit::named<QLabel>(this, "KHL", QStringLiteral("款  号"));
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
+    KH = reportkit::editableBox(this, "KH");
     ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
                                      &TFsmcf::ShuaXinClick);
     model_ = new ColourSizeModel(this);
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(ScaleSize(22));
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(ScaleSize(56));
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = lookupView(this, model_);
     SG_Panel = new QFrame(StringGrid1->viewport());
     SG_Panel->setObjectName(QStringLiteral("SG_Panel"));
     SG_Panel->setFrameShape(QFrame::HLine);
@@ -111,23 +98,7 @@ TFsmcf::TFsmcf(const WindowContext& context)
     BitBtn10 = kit::button<TXPButton>(this, "BitBtn10", QStringLiteral("导  出"), this,
                                       &TFsmcf::BitBtn10Click);
     BitBtn10->hide();
-    for (TXPButton* b : {ShuaXin, DY, TC})
-        b->setFixedSize(ScaleSize(80), ScaleSize(28));
-    colourButtonsOnHover({ShuaXin, DY, TC});
-
-    auto* top = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{KHL, KH, DDHL, DDH, ShuaXin})
-        top->addWidget(w, w == KH || w == DDH ? 1 : 0);
-    top->addStretch(2);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(DY);
-    bottom->addWidget(TC);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(reportkit::heading(this, kTitle));
-    main->addLayout(top);
-    main->addWidget(StringGrid1, 1);
-    main->addLayout(bottom);
+    reportkit::layOutLookup(this, kTitle, {KHL, KH, DDHL, DDH, ShuaXin}, StringGrid1, {DY, TC});
     kit::shortcut(this, "Ctrl+P", &TFsmcf::DYClick);
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     orders_ = new OrderChoice(KH, DDH, context_, false, this);
@@ -161,18 +132,11 @@ void TFsmcf::PlaceFooterLine() {
 }
 
 void TFsmcf::ShuaXinClick() {
-    if (KH->currentText().trimmed().isEmpty()) {
-        kit::prompt(QStringLiteral("无效订单号"), context_.ui());
+    auto t = reportkit::readChosenOrder(KH, DDH, context_.ui(), [this](const QString& entry) {
+        return ColourSizeLookup(context_.db()).order(entry);
+    });
+    if (!t)
         return;
-    }
-    std::optional<ColourSizeTable> t;
-    if (!kit::guarded([&] { t = ColourSizeLookup(context_.db()).order(DDH->currentText()); },
-                      context_.ui()))
-        return;
-    if (!t) {
-        kit::prompt(QStringLiteral("无效订单号"), context_.ui());
-        return;
-    }
     KH->setEditText(t->style);
     model_->setTable(std::move(*t));
     PlaceFooterLine();
@@ -188,10 +152,7 @@ void TFsmcf::DYClick() {
 
 report::DataSets TFsmcf::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), model_->rowCount() - 1);
-    d.setCount(QStringLiteral("ChiMaI"), model_->columnCount() - 4);
-    return d;
+    return lookupCounts(model_->rowCount() - 1, model_->columnCount() - 4);
 }
 
 QVariant TFsmcf::printValue(const QString& name, const report::Records& at) {

@@ -2,12 +2,10 @@
 
 #include <QComboBox>
 #include <QDateEdit>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTableView>
-#include <QVBoxLayout>
 
 #include "capture/lookupsheet.h"
 #include "capture/orderchoice.h"
@@ -135,13 +133,9 @@ TFzhcf::TFzhcf(const WindowContext& context)
     kit::setUp(this, "Fzhcf", kTitle);
     dateRange_ = companyMatches(context_.state().CompanyName, QStringLiteral("Varnholt"), 40);
     DDHL = kit::named<QLabel>(this, "DDHL", QStringLiteral("订 单 号"));
-    DDH = new QComboBox(this);
-    DDH->setObjectName(QStringLiteral("DDH"));
-    DDH->setEditable(true);
+    DDH = reportkit::editableBox(this, "DDH");
     KHL = kit::named<QLabel>(this, "KHL", QStringLiteral("款    号"));
-    KH = new QComboBox(this);
-    KH->setObjectName(QStringLiteral("KH"));
-    KH->setEditable(true);
+    KH = reportkit::editableBox(this, "KH");
     ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
                                      &TFzhcf::ShuaXinClick);
     KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
@@ -150,38 +144,16 @@ TFzhcf::TFzhcf(const WindowContext& context)
     ShuaXin2 = kit::button<TXPButton>(this, "ShuaXin2", QStringLiteral("刷 新"), this,
                                       &TFzhcf::ShuaXin2Click);
     model_ = new BundleMatrixModel(this);
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(ScaleSize(22));
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(ScaleSize(56));
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = lookupView(this, model_);
     DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打印(P)"), this, &TFzhcf::DYClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     // Clicked only by the print dialog's Excel button.
     BitBtn10 = kit::button<TXPButton>(this, "BitBtn10", QStringLiteral("导  出"), this,
                                       &TFzhcf::BitBtn10Click);
     BitBtn10->hide();
-    for (TXPButton* b : {ShuaXin, ShuaXin2, DY, TC})
-        b->setFixedSize(ScaleSize(80), ScaleSize(28));
-    colourButtonsOnHover({ShuaXin, ShuaXin2, DY, TC});
-
-    auto* top = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{KHL, KH, DDHL, DDH, ShuaXin, KSRQL, KSRQ,
-                                                      JSRQL, JSRQ, ShuaXin2})
-        top->addWidget(w, w == KH || w == DDH ? 1 : 0);
-    top->addStretch(2);
-    auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    bottom->addWidget(DY);
-    bottom->addWidget(TC);
-    auto* main = new QVBoxLayout(this);
-    main->addWidget(reportkit::heading(this, kTitle));
-    main->addLayout(top);
-    main->addWidget(StringGrid1, 1);
-    main->addLayout(bottom);
+    reportkit::layOutLookup(this, kTitle,
+                            {KHL, KH, DDHL, DDH, ShuaXin, KSRQL, KSRQ, JSRQL, JSRQ, ShuaXin2},
+                            StringGrid1, {DY, TC});
     for (QWidget* w : std::initializer_list<QWidget*>{DDHL, DDH, KHL, KH, ShuaXin})
         w->setVisible(!dateRange_);
     for (QWidget* w : std::initializer_list<QWidget*>{KSRQL, KSRQ, JSRQL, JSRQ, ShuaXin2})
@@ -225,18 +197,11 @@ void TFzhcf::showModel() {
 }
 
 void TFzhcf::ShuaXinClick() {
-    if (KH->currentText().trimmed().isEmpty()) {
-        kit::prompt(QStringLiteral("无效订单号"), context_.ui());
+    auto m = reportkit::readChosenOrder(KH, DDH, context_.ui(), [this](const QString& entry) {
+        return BundleLookup(context_.db()).order(entry);
+    });
+    if (!m)
         return;
-    }
-    std::optional<BundleMatrix> m;
-    if (!kit::guarded([&] { m = BundleLookup(context_.db()).order(DDH->currentText()); },
-                      context_.ui()))
-        return;
-    if (!m) {
-        kit::prompt(QStringLiteral("无效订单号"), context_.ui());
-        return;
-    }
     const bool cut = m->cut;
     order_ = m->grid.order;
     style_ = m->grid.style;
@@ -285,10 +250,7 @@ void TFzhcf::DYClick() {
 
 report::DataSets TFzhcf::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), std::max(0, model_->rowCount() - 1));
-    d.setCount(QStringLiteral("ChiMaI"), std::max(0, PrintColCount()));
-    return d;
+    return lookupCounts(model_->rowCount() - 1, PrintColCount());
 }
 
 QVariant TFzhcf::printValue(const QString& name, const report::Records& at) {

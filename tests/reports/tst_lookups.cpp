@@ -208,15 +208,17 @@ void TestLookups::dateRange() {
     QUILLON_TEMP_DB(tdb);
     LookupDesk desk(tdb, {1, 2, 3});
     state().CompanyName = QStringLiteral("Varnholt");
-    desk.addStyle(QStringLiteral("K2"));
-    desk.setProcesses(QStringLiteral("K2"), {1, 2, 3, 4, 5, 6, 7});
-    for (const QString& order : {QStringLiteral("D2"), QStringLiteral("D3")}) {
+    // The time-work order has no bundles; its style here has seven processes.
+    const QString time = QStringLiteral("_时工");
+    desk.addStyle(time);
+    desk.setProcesses(time, {1, 2, 3, 4, 5, 6, 7});
+    for (const QString& order : {time, QStringLiteral("D3")}) {
         OrderFields f;
         f.number = order;
-        f.style = QStringLiteral("K2");
+        f.style = time;
         OrderStore(desk.conn()).create(f, {}, LookupDesk::author());
     }
-    // D1 from the 1st to the 20th, D2 (not cut) on the start date only, D3 after the end.
+    // D1 from the 1st to the 20th, the time work on the start date only, D3 after the end.
     const auto dates = [&](const QString& order, const QDate& first, const QDate& last) {
         desk.conn().exec(
             QStringLiteral(
@@ -224,7 +226,7 @@ void TestLookups::dateRange() {
             {first, last, order});
     };
     dates("D1", QDate(2026, 12, 1), QDate(2026, 12, 20));
-    dates("D2", QDate(2026, 12, 10), QDate(2026, 12, 10));
+    dates(time, QDate(2026, 12, 10), QDate(2026, 12, 10));
     dates("D3", QDate(2026, 12, 16), QDate(2026, 12, 18));
     desk.addRows({"E1:2:1:10", "限制数量:2:2:3"});
     desk.addRows({"E1:3:-:7"}, QStringLiteral("T1002"));
@@ -241,7 +243,7 @@ void TestLookups::dateRange() {
     w.JSRQ->setDate(QDate(2026, 12, 15));
     w.ShuaXin2Click();
     const QAbstractItemModel* m = w.StringGrid1->model();
-    // Head row; D1: 18 lines and an empty row; D2: 6 lines and an empty row.
+    // Head row; D1: 18 lines and an empty row; the time work: 6 lines and an empty row.
     QCOMPARE(m->rowCount(), 1 + 19 + 7);
     QCOMPARE(m->columnCount(), 9 + 3);
     QCOMPARE(cell(m, 0, 4), QStringLiteral("工序"));
@@ -255,7 +257,7 @@ void TestLookups::dateRange() {
     QCOMPARE(w.StringGrid1->columnSpan(19, 4), 8);
     QCOMPARE(cell(m, 18, 3), QStringLiteral("剩余件数"));
     QCOMPARE(m->index(18, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(166, 202, 240));
-    QCOMPARE(cell(m, 20, 1), QStringLiteral("D2"));
+    QCOMPARE(cell(m, 20, 1), time);
     QCOMPARE(cell(m, 20, 11), QStringLiteral("7"));
     QCOMPARE(cell(m, 21, 5), QStringLiteral("0"));  // cut 0
     QCOMPARE(cell(m, 22, 3), QStringLiteral("数量入菲"));
@@ -269,8 +271,8 @@ void TestLookups::dateRange() {
     at.set("ColorI", 19);
     at.set("ChiMaI", 6);
     const QList<std::pair<QString, QString>> values = {{"行号", "20"},
-                                                       {"订单号", "D2"},
-                                                       {"款号", "K2"},
+                                                       {"订单号", "_时工"},
+                                                       {"款号", "_时工"},
                                                        {"扎号", ""},
                                                        {"工序号", ""},
                                                        {"数量", "6"},
@@ -304,6 +306,7 @@ void TestLookups::colourSize() {
                                                   {"红", "10", 5},
                                                   {"红", "XS", 5},
                                                   {"蓝", "L", 8},
+                                                  {"红", "XL", 4},
                                                   {"红", "S", 3}})
         desk.conn().exec(QStringLiteral("INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, CHIMA, "
                                         "SHULIANG) VALUES ('D1', ?, ?, ?)"),
@@ -328,8 +331,9 @@ void TestLookups::colourSize() {
         {"红", "XS", "5", "0", "0", "0", "0", "0", "0"},
         {"红", "S", "3", "0", "0", "0", "0", "0", "0"},
         {"红", "M", "90", "453", "93", "90", "90", "90", "90"},
+        {"红", "XL", "4", "0", "0", "0", "0", "0", "0"},
         {"蓝", "L", "8", "0", "0", "0", "0", "0", "0"},
-        {"合计", "", "111", "453", "93", "90", "90", "90", "90"}};
+        {"合计", "", "115", "453", "93", "90", "90", "90", "90"}};
     QCOMPARE(m->rowCount(), expected.size());
     for (int r = 0; r < expected.size(); ++r)
         for (int c = 0; c < expected[r].size(); ++c)
@@ -340,7 +344,7 @@ void TestLookups::colourSize() {
     test::screenshot(w, "tfsmcf");
 
     const report::DataSets data = w.printData(TFsmcf::kPrintCode, PrintAction::Preview, {});
-    QCOMPARE(data.count("ColorI"), 6);
+    QCOMPARE(data.count("ColorI"), 7);
     QCOMPARE(data.count("ChiMaI"), 5);
     report::Records at;
     at.set("ColorI", 3);

@@ -37,6 +37,18 @@ int main(int argc, char** argv) {
         bench::BenchDatabase bdb(engine);
         db::Connection& c = bdb.conn();
         bench::DataGenerator gen(c, seed);
+        // A month of 40 orders among 2,000, made first: the generator dates orders by its
+        // running number, so the others fall into the year before.
+        bench::WageMonthVolume month;
+        month.rows = 40000;
+        const bench::GeneratedWageMonth made = gen.addWageMonth(month);
+        bench::OrderVolume others;
+        others.orders = 1959;
+        others.laysPerOrder = 1;
+        others.bundlesPerLay = 4;
+        others.processesCaptured = 2;
+        others.ordersPerDay = 20;
+        gen.addOrders(others);
         bench::CaptureVolume volume;
         volume.bundles = 5000;
         volume.processes = 40;
@@ -79,17 +91,6 @@ int main(int argc, char** argv) {
         std::printf("  ratio              %8.2f     (target <= 2.00)\n", matrix / bare);
         std::printf("  订单色码查菲       %8.1f ms  (target < 200 ms)\n", pairs);
 
-        // A month of 40 orders among 2,000.
-        bench::OrderVolume others;
-        others.orders = 1959;
-        others.laysPerOrder = 1;
-        others.bundlesPerLay = 4;
-        others.processesCaptured = 2;
-        others.ordersPerDay = 20;
-        gen.addOrders(others);
-        bench::WageMonthVolume month;
-        month.rows = 40000;
-        const bench::GeneratedWageMonth made = gen.addWageMonth(month);
         const qint64 all = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DINGDAN")).toLongLong();
         const QDate last = month.month.addDays(month.month.daysInMonth() - 1);
         const qsizetype inRange = ordersMeetingPeriod(c, month.month, last).size();

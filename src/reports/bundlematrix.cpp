@@ -83,42 +83,24 @@ QString BundleMatrix::text(MatrixLayout layout, int line, int column) const {
     }
 }
 
-BundleMatrix BundleLookup::read(const QString& order, const QString& style, const QString& head,
-                                MatrixLayout layout) {
-    BundleMatrix m;
-    m.grid.order = order;
-    m.grid.style = style;
-    m.grid.head = head;
-    readOrderSkeleton(conn_, m.grid);
+namespace {
+
+// Adds grouped sums (GongXu, ZhaHao, ShuLiang) to the matrix, or takes them off.
+void add(BundleMatrix& m, const db::Rows& sums, bool takeOff) {
     const LimitsGrid& g = m.grid;
-    m.cut = !g.bundles.isEmpty();
-    m.lines = bundleLines(g);
-    m.cells.assign(size_t(g.bundles.size()) * size_t(g.processes.size()), Decimal());
-    m.byBundle = QList<Decimal>(g.processes.size(), Decimal());
-    // One grouped read: bundle cells and the quantity and rework footers alike. Sums without a
-    // place (whole-lay bundles, processes the style lacks) are not shown.
-    QString sql = QStringLiteral(
-                      "SELECT GongXu, COALESCE(ZhaHao, 0) AS ZhaHao, SUM(ShuLiang) AS ShuLiang "
-                      "FROM %1")
-                      .arg(db::ticketTable(head));
-    db::Params params;
-    if (layout == MatrixLayout::SingleOrder) {
-        sql += QStringLiteral(" WHERE COALESCE(GongHao, '') <> ?");
-        params << QString::fromUtf16(kLimitWorker);
-    }
-    sql += QStringLiteral(" GROUP BY GongXu, COALESCE(ZhaHao, 0)");
-    const db::Rows sums = conn_.query(sql, params);
     const int cProcess = sums.column(QStringLiteral("GongXu"));
     const int cBundle = sums.column(QStringLiteral("ZhaHao"));
     const int cPieces = sums.column(QStringLiteral("ShuLiang"));
     const size_t width = size_t(g.processes.size());
     for (int r = 0; r < sums.size(); ++r) {
         const int process = sums.value(r, cProcess).toInt();
-        const qint64 bundle = sums.value(r, cBundle).toLongLong();
+        const qint64 bundle = sums.value(r, cBundle).toLongLong();  // NULL: 0
         const int column = g.columnOf.value(process < 0 ? -process : process, -1);
         if (column < 0 || process == 0)
             continue;
-        const Decimal pieces = Decimal::fromVariant(sums.value(r, cPieces));
+        Decimal pieces = Decimal::fromVariant(sums.value(r, cPieces));
+        if (takeOff)
+            pieces = -pieces;
         if (process < 0) {
             m.rework[column] += pieces;
         } else if (bundle == 0) {
@@ -131,6 +113,36 @@ BundleMatrix BundleLookup::read(const QString& order, const QString& style, cons
             }
         }
     }
+}
+
+}  // namespace
+
+BundleMatrix BundleLookup::read(const QString& order, const QString& style, const QString& head,
+                                MatrixLayout layout) {
+    BundleMatrix m;
+    m.grid.order = order;
+    m.grid.style = style;
+    m.grid.head = head;
+    readOrderSkeleton(conn_, m.grid);
+    const LimitsGrid& g = m.grid;
+    m.cut = !g.bundles.isEmpty();
+    m.lines = bundleLines(g);
+    m.cells.assign(size_t(g.bundles.size()) * size_t(g.processes.size()), Decimal());
+    m.byBundle = QList<Decimal>(g.processes.size(), Decimal());
+    // One grouped read in the order of the table's (GongXu, ZhaHao) index: bundle cells and the
+    // quantity and rework footers alike. Sums without a place (whole-lay bundles, processes the
+    // style lacks) are not shown. The single order leaves the limit rows out: their few sums,
+    // read through the marker index, are taken off again.
+    const QString sums = QStringLiteral(
+                             "SELECT GongXu, ZhaHao, SUM(ShuLiang) AS ShuLiang FROM %1%2 "
+                             "GROUP BY GongXu, ZhaHao")
+                             .arg(db::ticketTable(head));
+    add(m, conn_.query(sums.arg(QString())), false);
+    if (layout == MatrixLayout::SingleOrder)
+        add(m,
+            conn_.query(sums.arg(QStringLiteral(" WHERE GongHao = ?")),
+                        {QString::fromUtf16(kLimitWorker)}),
+            true);
     return m;
 }
 

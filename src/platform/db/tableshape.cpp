@@ -1,5 +1,6 @@
 #include "platform/db/tableshape.h"
 
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -179,6 +180,37 @@ QList<StoredObject> viewsOn(Connection& conn, const QString& table) {
     return out;
 }
 
+// PostgreSQL refuses to change a column that a view reads: the views on the table, and on
+// those views, in the order they were made (a view's oid is above those it reads).
+QList<StoredObject> postgresViewsOn(Connection& conn, const QString& table) {
+    QMap<qint64, StoredObject> found;
+    QStringList frontier{table};
+    QSet<QString> seen;
+    while (!frontier.isEmpty()) {
+        const Rows rows = conn.query(
+            QStringLiteral(
+                "SELECT DISTINCT v.oid AS id, v.relname AS name, pg_get_viewdef(v.oid) AS sql "
+                "FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid "
+                "JOIN pg_class v ON v.oid = r.ev_class JOIN pg_class t ON t.oid = d.refobjid "
+                "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                "WHERE n.nspname = current_schema() AND LOWER(t.relname) = LOWER(?) "
+                "AND v.relkind = 'v' AND v.oid <> t.oid"),
+            {frontier.takeFirst()});
+        for (int r = 0; r < rows.size(); ++r) {
+            const QString name = rows.text(r, QStringLiteral("name"));
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+            frontier << name;
+            found.insert(
+                rows.integer(r, QStringLiteral("id")),
+                {name, QStringLiteral("CREATE VIEW %1 AS %2")
+                           .arg(quoteIdentifier(name), rows.text(r, QStringLiteral("sql")))});
+        }
+    }
+    return found.values();
+}
+
 }  // namespace
 
 QList<ColumnDescription> describeColumns(Connection& conn, const QString& table) {
@@ -269,10 +301,15 @@ void setColumnLengths(Connection& conn, const QString& table, const QHash<QStrin
             throw DbError(QStringLiteral("表 %1 没有文本列 %2").arg(table, it.key()));
     }
     if (conn.engine() != Engine::Sqlite) {
+        const QList<StoredObject> views = postgresViewsOn(conn, table);
+        for (auto v = views.crbegin(); v != views.crend(); ++v)
+            conn.exec(QStringLiteral("DROP VIEW %1").arg(quoteIdentifier(v->name)));
         for (auto it = lengths.cbegin(); it != lengths.cend(); ++it)
             conn.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)")
                           .arg(table, it.key())
                           .arg(it.value()));
+        for (const StoredObject& v : views)
+            conn.exec(v.sql);
         return;
     }
     QString create =

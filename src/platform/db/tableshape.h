@@ -51,9 +51,10 @@ QList<IndexDescription> describeIndexes(Connection& conn, const QString& table);
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement);
 
 // Gives VARCHAR columns of a table new lengths (1…4000), inside the caller's transaction:
-// PostgreSQL alters each column, SQLite rebuilds the table from its stored statement with the
-// lengths changed. Names must be plain identifiers of the table. Shortening below a stored
-// value is the caller's to prevent: PostgreSQL refuses it, SQLite would keep the value.
+// PostgreSQL alters each column (views that read the table are made again around it), SQLite
+// rebuilds the table from its stored statement with the lengths changed. Names must be plain
+// identifiers of the table. Shortening below a stored value is the caller's to prevent: PostgreSQL
+// refuses it, SQLite would keep the value.
 void setColumnLengths(Connection& conn, const QString& table, const QHash<QString, int>& lengths);
 
 // The longest length setColumnLengths accepts.

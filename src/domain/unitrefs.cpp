@@ -63,8 +63,9 @@ bool isNamed(db::Connection& conn, const QString& code) {
     return false;
 }
 
-std::optional<TooLong> findTooLong(db::Connection& conn, const QList<CodeChange>& changes) {
-    for (const Place& p : places(conn)) {
+std::optional<TooLong> findTooLong(db::Connection& conn, const QList<Place>& places,
+                                   const QList<CodeChange>& changes) {
+    for (const Place& p : places) {
         if (p.perOrder)
             continue;
         const db::ColumnDescription* column =
@@ -85,12 +86,12 @@ std::optional<TooLong> findTooLong(db::Connection& conn, const QList<CodeChange>
     return std::nullopt;
 }
 
-qint64 rewrite(db::Connection& conn, const QList<CodeChange>& changes) {
+qint64 rewrite(db::Connection& conn, const QList<Place>& places, const QList<CodeChange>& changes) {
     if (changes.isEmpty())
         return 0;
     fillChanges(conn, changes);
     qint64 changed = 0;
-    for (const Place& p : places(conn))
+    for (const Place& p : places)
         changed += conn.exec(
             QStringLiteral("UPDATE %1 SET %2 = (SELECT m.NewCode FROM %3 m WHERE m.OldCode = "
                            "%1.%2) WHERE %2 IN (SELECT OldCode FROM %3)")

@@ -40,12 +40,13 @@ struct TooLong {
     QString table;
     int length = 0;
 };
-std::optional<TooLong> findTooLong(db::Connection& conn, const QList<CodeChange>& changes);
+std::optional<TooLong> findTooLong(db::Connection& conn, const QList<Place>& places,
+                                   const QList<CodeChange>& changes);
 
 // Rewrites every reference of an old code to its new code, inside the caller's transaction:
 // the pairs go into a temporary table of the connection and each place gets one UPDATE.
 // Returns the number of records changed.
-qint64 rewrite(db::Connection& conn, const QList<CodeChange>& changes);
+qint64 rewrite(db::Connection& conn, const QList<Place>& places, const QList<CodeChange>& changes);
 
 }  // namespace unitrefs
 

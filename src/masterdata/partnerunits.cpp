@@ -38,6 +38,31 @@ PartnerUnit unitFrom(const db::Rows& rows, int r) {
     return u;
 }
 
+// Sets a column of many records, each to its own value, a few hundred records per statement:
+// one round trip each would take seconds on a server. `alsoSet` ("FLGroup = ?") with its
+// parameters is set on every record.
+void setByCode(db::Connection& conn, const QString& column, const QStringList& codes,
+               const QStringList& values, const QString& alsoSet = {},
+               const db::Params& alsoParams = {}) {
+    constexpr qsizetype kPerStatement = 200;
+    for (qsizetype at = 0; at < codes.size(); at += kPerStatement) {
+        const qsizetype n = std::min(kPerStatement, codes.size() - at);
+        QString sql = QStringLiteral("UPDATE Btype SET ") +
+                      (alsoSet.isEmpty() ? QString() : alsoSet + QStringLiteral(", ")) + column +
+                      QStringLiteral(" = CASE FLCode");
+        db::Params params = alsoParams;
+        for (qsizetype i = at; i < at + n; ++i) {
+            sql += QStringLiteral(" WHEN ? THEN ?");
+            params << codes[i] << values[i];
+        }
+        sql += QStringLiteral(" END WHERE FLCode IN (?") + QStringLiteral(", ?").repeated(n - 1) +
+               QLatin1Char(')');
+        for (qsizetype i = at; i < at + n; ++i)
+            params << codes[i];
+        conn.exec(sql, params);
+    }
+}
+
 // A LIKE pattern that finds the text literally anywhere, with '!' as the escape character.
 QString containsPattern(const QString& text) {
     QString escaped;
@@ -345,14 +370,21 @@ UnitMoveResult PartnerUnits::move(const QStringList& codes, const QString& targe
         if (!group || !group->category)
             return refused(QStringLiteral("目标分类已不存在，请刷新后再搬迁"));
     }
+    QStringList wanted;
+    for (const QString& code : codes)
+        if (!wanted.contains(code))
+            wanted << code;
+    QHash<QString, PartnerUnit> found;
+    if (!wanted.isEmpty())
+        for (const PartnerUnit& u :
+             read(QStringLiteral(" WHERE FLCode IN (?") +
+                      QStringLiteral(", ?").repeated(wanted.size() - 1) + QLatin1Char(')'),
+                  db::Params(wanted.cbegin(), wanted.cend())))
+            found.insert(u.code, u);
     QList<PartnerUnit> units;
-    QSet<QString> seen;
-    for (const QString& code : codes) {
-        if (seen.contains(code))
-            continue;
-        seen.insert(code);
-        const auto unit = find(code);
-        if (!unit)
+    for (const QString& code : wanted) {
+        const auto unit = found.constFind(code);
+        if (unit == found.constEnd())
             return refused(QStringLiteral("单位【%1】已不存在，请刷新后再搬迁").arg(code));
         if (unit->category)
             return refused(QStringLiteral("【%1】是分类，不能搬迁")
@@ -374,7 +406,8 @@ UnitMoveResult PartnerUnits::move(const QStringList& codes, const QString& targe
         r.moved << UnitMove{u.code, largest, u.dw[size_t(columns_.nameColumn)]};
         changes << unitrefs::CodeChange{u.code, largest};
     }
-    if (const auto tooLong = unitrefs::findTooLong(conn_, changes)) {
+    const QList<unitrefs::Place> places = unitrefs::places(conn_);
+    if (const auto tooLong = unitrefs::findTooLong(conn_, places, changes)) {
         QString name;
         for (const UnitMove& m : r.moved)
             if (m.oldCode == tooLong->oldCode)
@@ -385,13 +418,20 @@ UnitMoveResult PartnerUnits::move(const QStringList& codes, const QString& targe
     }
     // Btype first, then the records: a writer that locked the unit's row meanwhile either
     // stored its record before (and it is rewritten) or reads the new code.
-    for (const UnitMove& m : r.moved)
-        conn_.exec(QStringLiteral("UPDATE Btype SET FLCode = ?, FLGroup = ? WHERE FLCode = ?"),
-                   {m.newCode, target, m.oldCode});
+    QStringList oldCodes, newCodes;
+    for (const UnitMove& m : r.moved) {
+        oldCodes << m.oldCode;
+        newCodes << m.newCode;
+    }
+    setByCode(conn_, QStringLiteral("FLCode"), oldCodes, newCodes, QStringLiteral("FLGroup = ?"),
+              {target});
+    QSet<QString> left;
     for (const PartnerUnit& u : units)
-        if (u.group != target)
+        if (u.group != target && !left.contains(u.group)) {
+            left.insert(u.group);
             demoteIfEmpty(u.group);
-    unitrefs::rewrite(conn_, changes);
+        }
+    unitrefs::rewrite(conn_, places, changes);
     for (const UnitMove& m : r.moved)
         WriteOperationLog(conn_, author, QStringLiteral("菲票管理"), QStringLiteral("信息搬迁"),
                           m.oldCode, m.newCode, m.name);
@@ -437,39 +477,16 @@ int PartnerUnits::recomputePinYin(int sourceColumn) {
     const db::Rows rows =
         conn_.query(QStringLiteral("SELECT FLCode, PinYin, ") + dwColumn(sourceColumn) +
                     QStringLiteral(" AS Source FROM Btype"));
-    // Changed records are written a few hundred at a time: one round trip each would take
-    // seconds on a server.
-    constexpr int kPerStatement = 200;
     QStringList codes, values;
-    const auto flush = [&] {
-        if (codes.isEmpty())
-            return;
-        QString sql = QStringLiteral("UPDATE Btype SET PinYin = CASE FLCode");
-        db::Params params;
-        for (int i = 0; i < codes.size(); ++i) {
-            sql += QStringLiteral(" WHEN ? THEN ?");
-            params << codes[i] << values[i];
-        }
-        sql += QStringLiteral(" END WHERE FLCode IN (?") +
-               QStringLiteral(", ?").repeated(codes.size() - 1) + QLatin1Char(')');
-        for (const QString& c : codes)
-            params << c;
-        conn_.exec(sql, params);
-        codes.clear();
-        values.clear();
-    };
-    int changed = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const QString initials = GetPinYinTou(rows.text(r, QStringLiteral("Source")).left(40));
         if (initials == rows.text(r, QStringLiteral("PinYin")))
             continue;
         codes << rows.text(r, QStringLiteral("FLCode"));
         values << initials;
-        ++changed;
-        if (codes.size() == kPerStatement)
-            flush();
     }
-    flush();
+    setByCode(conn_, QStringLiteral("PinYin"), codes, values);
+    const int changed = int(codes.size());
     t.commit();
     return changed;
 }

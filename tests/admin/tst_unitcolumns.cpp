@@ -342,7 +342,7 @@ private Q_SLOTS:
 
         // The length change fails where the engine cannot make it.
         if (engine == "sqlite")
-            c.exec("CREATE TABLE Btype_rebuild (x INTEGER)");
+            c.exec("CREATE TEMPORARY TABLE quillon_rebuild_rows (x INTEGER)");
         else
             c.exec("CREATE MATERIALIZED VIEW Btype_contacts AS SELECT DW2 FROM Btype");
         window->QDClick();
@@ -351,7 +351,7 @@ private Q_SLOTS:
         QCOMPARE(state().LeiMingRow2, cache);
         QVERIFY(window->result() != QDialog::Accepted);
 
-        c.exec(engine == "sqlite" ? "DROP TABLE Btype_rebuild"
+        c.exec(engine == "sqlite" ? "DROP TABLE quillon_rebuild_rows"
                                   : "DROP MATERIALIZED VIEW Btype_contacts");
         window->QDClick();
         QCOMPARE(fx.ui.lastMessage(), QString("Asterisk: 【列配置】成功，需重新打开窗口才能生效"));

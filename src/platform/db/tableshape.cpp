@@ -10,6 +10,9 @@ namespace quillon::db {
 
 namespace {
 
+// Where rebuildTable keeps a table's rows meanwhile (a temporary table of the connection).
+const QString kRebuildRows = QStringLiteral("quillon_rebuild_rows");
+
 // Table and column names reach the SQL text only when they are plain identifiers.
 void requireIdentifier(const QString& name) {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
@@ -239,16 +242,12 @@ void rebuildTable(Connection& conn, const QString& table, const QString& createS
         throw DbError(QStringLiteral("只有 SQLite 需要重建表 %1").arg(table));
     if (!conn.inTransaction())
         throw DbError(QStringLiteral("重建表 %1 须在事务中进行").arg(table));
-    const QString work = table + QStringLiteral("_rebuild");
     const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\"?") +
                                       QRegularExpression::escape(table) +
                                       QStringLiteral("\"?(?=[\\s(])"),
                                   QRegularExpression::CaseInsensitiveOption);
-    QString create = createStatement;
-    const QRegularExpressionMatch m = head.match(create);
-    if (!m.hasMatch())
+    if (!head.match(createStatement).hasMatch())
         throw DbError(QStringLiteral("重建表 %1 的语句不是它的 CREATE TABLE").arg(table));
-    create.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("CREATE TABLE ") + work);
 
     const QList<StoredObject> views = viewsOn(conn, table);
     const QList<StoredObject> dependents = storedObjects(
@@ -260,19 +259,26 @@ void rebuildTable(Connection& conn, const QString& table, const QString& createS
                                              "COLLATE NOCASE"),
                               {table})
                 : QVariant();
+    const QList<ColumnDescription> old = describeColumns(conn, table);
 
+    // The rows wait in a temporary table while the table is made again under its own name:
+    // renaming a work table instead would check the whole schema, which takes seconds with
+    // the tables and triggers of a thousand orders.
     for (auto v = views.crbegin(); v != views.crend(); ++v)
         conn.exec(QStringLiteral("DROP VIEW \"%1\"").arg(v->name));
-    conn.exec(create);
-    QStringList common;
-    const QList<ColumnDescription> fresh = describeColumns(conn, work);
-    for (const ColumnDescription& old : describeColumns(conn, table))
-        if (findColumn(fresh, old.name))
-            common << QStringLiteral("\"%1\"").arg(old.name);
-    const QString list = common.join(QStringLiteral(", "));
-    conn.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(work, list, table));
+    conn.exec(
+        QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT * FROM %2").arg(kRebuildRows, table));
     conn.exec(QStringLiteral("DROP TABLE %1").arg(table));
-    conn.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(work, table));
+    conn.exec(createStatement);
+    QStringList common;
+    const QList<ColumnDescription> fresh = describeColumns(conn, table);
+    for (const ColumnDescription& c : old)
+        if (findColumn(fresh, c.name))
+            common << QStringLiteral("\"%1\"").arg(c.name);
+    const QString list = common.join(QStringLiteral(", "));
+    conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM temp.%3")
+                  .arg(table, list, kRebuildRows));
+    conn.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRebuildRows));
     for (const StoredObject& o : dependents)
         conn.exec(o.sql);
     for (const StoredObject& v : views)

@@ -42,12 +42,12 @@ struct IndexDescription {
 QList<IndexDescription> describeIndexes(Connection& conn, const QString& table);
 
 // SQLite, which cannot alter a column: makes the table again from `createStatement` (a CREATE
-// TABLE of the same name) inside the caller's transaction. The new table is made under a work
-// name, rows are copied by column name (columns only one side has are left out), the old table
-// is dropped and the new one renamed; indexes and triggers are made again from their stored
-// SQL, and views that name the table (directly or through other views) are dropped first and
-// made again, since a rename would fail on them. Throws DbError outside a transaction, on
-// another engine, or when a step fails.
+// TABLE of the same name) inside the caller's transaction. The rows wait in a temporary table
+// of the connection while the old table is dropped and the new one made, and come back by
+// column name (columns only one side has are left out); indexes and triggers are made again
+// from their stored SQL, and views that name the table (directly or through other views) are
+// dropped first and made again. Throws DbError outside a transaction, on another engine, or
+// when a step fails (the caller's rollback then undoes every step).
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement);
 
 // Gives VARCHAR columns of a table new lengths (1…4000), inside the caller's transaction:

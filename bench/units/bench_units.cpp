@@ -112,6 +112,9 @@ Changes measureChanges(const QString& engine, const bench::UnitVolume& volume, q
         unitrefs::rewrite(conn, unitrefs::places(conn), changes);
         t.rollback();
     });
+    // SQLite reads its schema again after a rollback that undid a table's creation (the work
+    // table of the bare run): that read belongs to the bare run, not to the move.
+    conn.scalar(QStringLiteral("SELECT COUNT(*) FROM Btype"));
     PartnerUnits units(conn, defaultColumns());
     const LogAuthor author{QStringLiteral("Admin"), QStringLiteral("bench")};
     m.move = once([&] { m.moved = int(units.move(codes, made.bigCategory, author).moved.size()); });

@@ -2,17 +2,21 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "admin/admin.h"
 #include "admin/tflpz.h"
 #include "admin/tfxxbq.h"
 #include "admin/unitcolumns.h"
 #include "adminfixture.h"
 #include "masterdata/partnerunits.h"
+#include "masterdata/tfdwxx.h"
+#include "masterdata/tfdwxxxz.h"
 #include "masterdata/unitopener.h"
 #include "platform/core/pinyin.h"
 #include "platform/db/tableshape.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/loginlogic.h"
+#include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
@@ -70,6 +74,15 @@ public:
     QStringList ticked;
     int reloads = 0;
 };
+
+QStringList codesIn(db::Connection& conn, const QString& table) {
+    const db::Rows rows =
+        conn.query(QStringLiteral("SELECT DWFLCode FROM %1 ORDER BY Code").arg(table));
+    QStringList out;
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.text(r, "DWFLCode");
+    return out;
+}
 
 QTreeWidgetItem* nodeNamed(QTreeWidget* tree, const QString& text) {
     const QList<QTreeWidgetItem*> found =
@@ -406,6 +419,92 @@ private Q_SLOTS:
         QCOMPARE(window->result(), int(QDialog::Accepted));
         QCOMPARE(c.scalar("SELECT DW1 FROM Btype WHERE FLCode = '000010000100003'").toString(),
                  QString("绣花厂"));
+    }
+
+    void walkThrough_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The way a user goes: from the list's editor into the column configuration, the list
+    // opened again with the new captions and initials, then two units of a category moved
+    // into another with their outsourcing records.
+    void walkThrough() {
+        QUILLON_TEMP_DB(db);
+        test::AccountSetFixture fx(db);
+        db::Connection& c = fx.conn();
+        admin::registerWindows(windows());
+        c.exec(
+            "INSERT INTO Btype (FLCode, FLGroup, YN, PaiLie, DW0, DW1, DW2) VALUES "
+            "('00001', '00000', 1, 1, '1', '外协厂', '周一'), "
+            "('0000100001', '00001', 0, 1, '2', '一组', '吴二'), "
+            "('00002', '00000', 1, 2, '3', '旧分类', '郑三'), "
+            "('0000200001', '00002', 0, 1, '4', '绣花厂', '李四'), "
+            "('0000200002', '00002', 0, 2, '5', '印花厂', '王五')");
+        c.exec("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', '1001')");
+        c.exec("CREATE TABLE W1001 (Code INTEGER, DWFLCode VARCHAR(40))");
+        c.exec(
+            "INSERT INTO W1001 (Code, DWFLCode) VALUES (1, '0000200001'), (2, '0000200002'), "
+            "(3, '0000100001')");
+        state().LeiMingRow2 = readUnitCaptions(c);
+        const QString shot = "walk-" + engine + "-";
+        WindowContext context = WindowContext::current();
+
+        auto list = std::make_unique<TFdwxx>(context);
+        list->show();
+        test::screenshot(*list, shot + "1-list");
+        WindowContext editing = context;
+        editing.mode = "DWXX_XG";
+        auto editor = std::make_unique<TFdwxxxz>(editing, *list);
+        QVERIFY(editor->LPZ->isEnabled());
+        test::screenshot(*editor, shot + "2-editor");
+        WindowContext configuring = context;
+        configuring.mode = "DWXX";
+        configuring.owner = editor.get();
+        std::unique_ptr<QWidget> made(windows().create("TFlpz", configuring));
+        auto* columns = qobject_cast<TFlpz*>(made.get());
+        QVERIFY(columns);
+        columns->StringGrid1->item(2, TFlpz::Caption)->setText("联系人");
+        columns->StringGrid1->item(2, TFlpz::Length)->setText("20");
+        columns->StringGrid1->item(0, TFlpz::Unique)->setCheckState(Qt::Checked);
+        columns->StringGrid1->item(2, TFlpz::PinYin)->setCheckState(Qt::Checked);
+        test::screenshot(*columns, shot + "3-columns");
+        columns->QDClick();
+        QCOMPARE(fx.ui.lastMessage(), QString("Asterisk: 【列配置】成功，需重新打开窗口才能生效"));
+        made.reset();
+        editor.reset();
+        list.reset();
+
+        list = std::make_unique<TFdwxx>(context);
+        list->show();
+        QCOMPARE(list->StringGrid1->horizontalHeaderItem(3)->text(), QString("联系人"));
+        QCOMPARE(list->StringGrid1->item(1, 11)->text(), QString("zs"));  // 郑三
+        list->StringGrid1->scrollToItem(list->StringGrid1->item(0, 11));
+        test::screenshot(*list, shot + "4-list-again");
+        list->TreeView1->setCurrentItem(nodeNamed(list->TreeView1, "3"));
+        list->TreeView1Click();
+        for (int r = 0; r < 2; ++r)
+            list->StringGrid1->item(r, TFdwxx::kMoveMarkColumn)->setCheckState(Qt::Checked);
+        list->StringGrid1->scrollToItem(list->StringGrid1->item(0, TFdwxx::kMoveMarkColumn));
+        test::screenshot(*list, shot + "5-ticked");
+        WindowContext moving = context;
+        moving.mode = "DWXX";
+        moving.owner = list.get();
+        made.reset(windows().create("TFxxbq", moving));
+        auto* mover = qobject_cast<TFxxbq*>(made.get());
+        QVERIFY(mover);
+        // The tree names categories by the unique column, now DW0.
+        mover->TreeView1->setCurrentItem(nodeNamed(mover->TreeView1, "1"));
+        test::screenshot(*mover, shot + "6-move");
+        mover->QDClick();
+        QCOMPARE(fx.ui.lastMessage(), QString("Asterisk: [信息搬迁]成功"));
+        made.reset();
+        list->BuildCategoryTree();
+        QVERIFY(!nodeNamed(list->TreeView1, "3"));
+        list->TreeView1->setCurrentItem(nodeNamed(list->TreeView1, "1"));
+        list->TreeView1Click();
+        test::screenshot(*list, shot + "7-moved");
+        QCOMPARE(codesIn(c, "W1001"), QStringList({"0000100002", "0000100003", "0000100001"}));
+        QCOMPARE(c.scalar("SELECT YN FROM Btype WHERE FLCode = '00002'").toInt(), 0);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "admin/unitcolumns.h"
 
-#include <QHash>
+#include <QSet>
 
 #include "masterdata/partnerunits.h"
 #include "platform/core/gbk.h"
@@ -16,6 +16,13 @@ const QString kTable = QStringLiteral("Btype");
 
 QString field(int n) {
     return QStringLiteral("DW") + QString::number(n);
+}
+
+// "单位【name】", or the code where the record has no name.
+QString unitName(const db::Rows& rows, int r) {
+    const QString name = rows.text(r, QStringLiteral("Name")).trimmed();
+    return QStringLiteral("单位【%1】")
+        .arg(name.isEmpty() ? rows.text(r, QStringLiteral("FLCode")) : name);
 }
 
 }  // namespace
@@ -80,45 +87,46 @@ bool UnitColumnConfig::shortens(const QList<UnitColumnRow>& loaded, const QList<
     return false;
 }
 
-std::optional<QString> UnitColumnConfig::longerValue(int column, int length,
-                                                     const QString& caption) {
+std::optional<QString> UnitColumnConfig::longerValue(int column, int length, const QString& caption,
+                                                     int nameColumn) {
     // A GBK character takes one or two bytes: only values of more than length / 2 characters
     // can be too long.
-    const db::Rows rows = conn_.query(QStringLiteral("SELECT FLCode, %1 AS Value FROM Btype "
-                                                     "WHERE LENGTH(%1) > ? ORDER BY FLCode")
-                                          .arg(field(column)),
-                                      {length / 2});
-    int longest = 0;
-    QString unit;
+    const db::Rows rows =
+        conn_.query(QStringLiteral("SELECT FLCode, %1 AS Value, %2 AS Name FROM Btype "
+                                   "WHERE LENGTH(%1) > ? ORDER BY FLCode")
+                        .arg(field(column), field(nameColumn)),
+                    {length / 2});
+    int longest = 0, at = -1;
     for (int r = 0; r < rows.size(); ++r) {
         const int bytes = gbk::byteLength(rows.text(r, QStringLiteral("Value")));
         if (bytes > longest) {
             longest = bytes;
-            unit = rows.text(r, QStringLiteral("FLCode"));
+            at = r;
         }
     }
     if (longest <= length)
         return std::nullopt;
-    return QStringLiteral("【%1】不能改为%2个字节：编码【%3】的单位有%4个字节")
+    return QStringLiteral("【%1】不能改为%2个字节：%3的值有%4个字节")
         .arg(caption)
         .arg(length)
-        .arg(unit)
+        .arg(unitName(rows, at))
         .arg(longest);
 }
 
-std::optional<QString> UnitColumnConfig::notUnique(int column, const QString& caption) {
-    const db::Rows rows = conn_.query(
-        QStringLiteral("SELECT FLCode, %1 AS Value FROM Btype ORDER BY FLCode").arg(field(column)));
-    QHash<QString, QString> seen;
+std::optional<QString> UnitColumnConfig::notUnique(int column, const QString& caption,
+                                                   int nameColumn) {
+    const db::Rows rows =
+        conn_.query(QStringLiteral("SELECT FLCode, %1 AS Value, %2 AS Name FROM Btype "
+                                   "ORDER BY FLCode")
+                        .arg(field(column), field(nameColumn)));
+    QSet<QString> seen;
     for (int r = 0; r < rows.size(); ++r) {
         const QString value = rows.text(r, QStringLiteral("Value")).trimmed();
         if (value.isEmpty())
-            return QStringLiteral("【%1】不能作唯一列：编码【%2】的单位没有值")
-                .arg(caption, rows.text(r, QStringLiteral("FLCode")));
-        const QString key = value.toLower();
-        if (seen.contains(key))
+            return QStringLiteral("【%1】不能作唯一列：%2没有值").arg(caption, unitName(rows, r));
+        if (seen.contains(value.toLower()))
             return QStringLiteral("【%1】不能作唯一列：【%2】重复").arg(caption, value);
-        seen.insert(key, value);
+        seen.insert(value.toLower());
     }
     return std::nullopt;
 }
@@ -145,6 +153,8 @@ UnitColumnResult UnitColumnConfig::save(const QList<UnitColumnEdit>& edits,
         return refused(QStringLiteral("列配置数据不存在"));
     const QString oldConfigured = lpz.text(0, QStringLiteral("Configured"));
     const QString configured = configuredWith(oldConfigured, unique, pinyin);
+    // Units are named by the unique column as it stands until this save.
+    const int nameColumn = configuredWith(oldConfigured, -1, -1).at(0).digitValue();
 
     const QList<db::ColumnDescription> described = db::describeColumns(conn_, kTable);
     QHash<QString, int> changed;
@@ -154,14 +164,16 @@ UnitColumnResult UnitColumnConfig::save(const QList<UnitColumnEdit>& edits,
         if (c && c->length == lengths[n])
             continue;
         if (!c || lengths[n] < c->length)
-            if (const auto refusal = longerValue(n, lengths[n], edits[n].caption.trimmed()))
+            if (const auto refusal =
+                    longerValue(n, lengths[n], edits[n].caption.trimmed(), nameColumn))
                 return refused(*refusal);
         changed.insert(field(n), lengths[n]);
         changeNote << QStringLiteral("%1=%2").arg(field(n)).arg(lengths[n]);
     }
     const int uniqueNow = configured.at(0).digitValue();
-    if (uniqueNow != configuredWith(oldConfigured, -1, -1).at(0).digitValue())
-        if (const auto refusal = notUnique(uniqueNow, edits.value(uniqueNow).caption.trimmed()))
+    if (uniqueNow != nameColumn)
+        if (const auto refusal =
+                notUnique(uniqueNow, edits.value(uniqueNow).caption.trimmed(), nameColumn))
             return refused(*refusal);
 
     QString sql = QStringLiteral("UPDATE LPZ SET Configured = ?");

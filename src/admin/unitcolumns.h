@@ -60,8 +60,9 @@ public:
     UnitColumnResult save(const QList<UnitColumnEdit>& edits, const LogAuthor& author);
 
 private:
-    std::optional<QString> longerValue(int column, int length, const QString& caption);
-    std::optional<QString> notUnique(int column, const QString& caption);
+    std::optional<QString> longerValue(int column, int length, const QString& caption,
+                                       int nameColumn);
+    std::optional<QString> notUnique(int column, const QString& caption, int nameColumn);
 
     db::Connection& conn_;
 };

@@ -165,6 +165,26 @@ private Q_SLOTS:
         QCOMPARE(configuredWith(stored, unique, pinyin), written);
     }
 
+    void captionCount_data() {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<int>("last");
+        test::addEngineColumn();
+        test::newEngineRows("Col 5") << 5 << 5;
+        test::newEngineRows("Col above 9") << 30 << 9;
+        test::newEngineRows("Col below 0") << -1 << 9;
+    }
+    // Only DW0-DW9 exist: a Col outside them reads as all ten captions.
+    void captionCount() {
+        QFETCH(int, col);
+        QFETCH(int, last);
+        QUILLON_TEMP_DB(db);
+        test::createAccountSet(db.conn());
+        db.conn().exec("UPDATE LPZ SET Col = ? WHERE BillName = 'DWXX'", {col});
+        const QHash<int, QString> cache = readUnitCaptions(db.conn());
+        QVERIFY(cache.contains(last));
+        QVERIFY(!cache.contains(last + 1));
+    }
+
     void save_data() {
         QTest::addColumn<int>("row");
         QTest::addColumn<QString>("caption");
@@ -189,12 +209,12 @@ private Q_SLOTS:
                                                                     << "ww";
         test::newEngineRows("shorter than a stored value")
             << 2 << "联系人"
-            << "20" << -1 << -1 << "【联系人】不能改为20个字节：编码【00003】的单位有28个字节"
+            << "20" << -1 << -1 << "【联系人】不能改为20个字节：单位【新华印花】的值有28个字节"
             << ""
             << "";
         test::newEngineRows("unique column with empty values")
             << 0 << "编号"
-            << "40" << 0 << -1 << "【编号】不能作唯一列：编码【00001】的单位没有值"
+            << "40" << 0 << -1 << "【编号】不能作唯一列：单位【东方制衣】没有值"
             << ""
             << "";
         test::newEngineRows("unique column repeated but for case")

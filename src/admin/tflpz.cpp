@@ -4,6 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -36,15 +37,10 @@ TFlpz::TFlpz(const WindowContext& context)
             keepOneTick(item->row(), item->column());
     });
     formLayout().keepGrid(StringGrid1);
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确 定(O)"), this, &TFlpz::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退 出(C)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(75), ScaleSize(30));
-    }
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Alt+O", [this] { QD->click(); });
-    kit::shortcut(this, "Alt+C", &QDialog::reject);
+    // Alt keys: Ctrl+C copies in the grid.
+    std::tie(QD, TC) = addConfirmButtons(
+        this, &TFlpz::QDClick,
+        {QStringLiteral("确 定(O)"), QStringLiteral("退 出(C)"), "Alt+O", "Alt+C"});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(kit::buttonBar({QD, TC}));

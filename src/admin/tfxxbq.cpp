@@ -3,6 +3,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "masterdata/confirmbuttons.h"
 #include "masterdata/partnerunits.h"
 #include "masterdata/unitopener.h"
 #include "shell/appstate.h"
@@ -27,15 +28,8 @@ TFxxbq::TFxxbq(const WindowContext& context, UnitMoveSource& source)
     TreeView1 = new QTreeWidget(this);
     TreeView1->setObjectName(QStringLiteral("TreeView1"));
     TreeView1->setHeaderHidden(true);
-    QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确定(D)"), this, &TFxxbq::QDClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    for (TXPButton* b : {QD, TC}) {
-        b->setButtonStyle(TXPButton::bsStandard);
-        b->setFixedSize(ScaleSize(75), ScaleSize(30));
-    }
-    colourButtonsOnHover({QD, TC});
-    kit::shortcut(this, "Ctrl+D", [this] { QD->click(); });
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+    std::tie(QD, TC) =
+        addConfirmButtons(this, &TFxxbq::QDClick, {.confirm = QStringLiteral("确定(D)")});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(TreeView1, 1);
     layout->addLayout(kit::buttonBar({QD, TC}));

@@ -39,91 +39,41 @@ bool names(const QString& sql, const QString& object) {
         .hasMatch();
 }
 
-QList<ColumnDescription> sqliteColumns(Connection& conn, const QString& table) {
-    const Rows rows =
-        conn.query(QStringLiteral("SELECT name, type, \"notnull\" AS nn, dflt_value, pk "
-                                  "FROM pragma_table_info(?) ORDER BY cid"),
-                   {table});
+// Both engines' catalogue queries give the same columns: name, type, nn, dflt, pk.
+QList<ColumnDescription> columnsFrom(const Rows& rows) {
     QList<ColumnDescription> out;
     for (int r = 0; r < rows.size(); ++r) {
         ColumnDescription c;
         c.name = rows.text(r, QStringLiteral("name"));
         c.type = rows.text(r, QStringLiteral("type"));
+        c.length = declaredLength(c.type);
         c.nullable = rows.integer(r, QStringLiteral("nn")) == 0;
-        c.defaultValue = rows.value(r, QStringLiteral("dflt_value")).toString();
+        c.defaultValue = rows.value(r, QStringLiteral("dflt")).toString();
         c.keyPosition = int(rows.integer(r, QStringLiteral("pk")));
         out << c;
     }
     return out;
 }
 
-QList<ColumnDescription> postgresColumns(Connection& conn, const QString& table) {
-    const Rows rows = conn.query(
-        QStringLiteral(
-            "SELECT a.attname AS name, format_type(a.atttypid, a.atttypmod) AS type, "
-            "CASE WHEN a.attnotnull THEN 1 ELSE 0 END AS nn, "
-            "pg_get_expr(d.adbin, d.adrelid) AS dflt, "
-            // indkey counts from 0
-            "COALESCE((SELECT array_position(ix.indkey::int2[], a.attnum) + 1 FROM pg_index ix "
-            "WHERE ix.indrelid = c.oid AND ix.indisprimary), 0) AS pk "
-            "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace "
-            "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-            "WHERE n.nspname = current_schema() AND LOWER(c.relname) = LOWER(?) "
-            "AND c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
-            "ORDER BY a.attnum"),
-        {table});
-    QList<ColumnDescription> out;
-    for (int r = 0; r < rows.size(); ++r) {
-        ColumnDescription c;
-        c.name = rows.text(r, QStringLiteral("name"));
-        c.type = rows.text(r, QStringLiteral("type"));
-        c.nullable = rows.integer(r, QStringLiteral("nn")) == 0;
-        c.defaultValue = rows.text(r, QStringLiteral("dflt"));
-        c.keyPosition = int(rows.integer(r, QStringLiteral("pk")));
-        out << c;
-    }
-    return out;
-}
+const QString kSqliteColumns = QStringLiteral(
+    "SELECT name, type, \"notnull\" AS nn, dflt_value AS dflt, pk "
+    "FROM pragma_table_info(?) ORDER BY cid");
+const QString kPostgresColumns = QStringLiteral(
+    "SELECT a.attname AS name, format_type(a.atttypid, a.atttypmod) AS type, "
+    "CASE WHEN a.attnotnull THEN 1 ELSE 0 END AS nn, "
+    "pg_get_expr(d.adbin, d.adrelid) AS dflt, "
+    // indkey counts from 0
+    "COALESCE((SELECT array_position(ix.indkey::int2[], a.attnum) + 1 FROM pg_index ix "
+    "WHERE ix.indrelid = c.oid AND ix.indisprimary), 0) AS pk "
+    "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+    "JOIN pg_namespace n ON n.oid = c.relnamespace "
+    "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+    "WHERE n.nspname = current_schema() AND LOWER(c.relname) = LOWER(?) "
+    "AND c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
+    "ORDER BY a.attnum");
 
-QList<IndexDescription> sqliteIndexes(Connection& conn, const QString& table) {
-    const Rows rows = conn.query(
-        QStringLiteral("SELECT l.name AS name, l.\"unique\" AS uniq, l.origin AS origin, "
-                       "m.sql AS sql FROM pragma_index_list(?) l "
-                       "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name "
-                       "ORDER BY l.name"),
-        {table});
-    QList<IndexDescription> out;
-    for (int r = 0; r < rows.size(); ++r) {
-        IndexDescription i;
-        i.name = rows.text(r, QStringLiteral("name"));
-        i.unique = rows.integer(r, QStringLiteral("uniq")) != 0;
-        i.primaryKey = rows.text(r, QStringLiteral("origin")) == QLatin1String("pk");
-        i.sql = rows.text(r, QStringLiteral("sql"));
-        const Rows cols = conn.query(
-            QStringLiteral("SELECT name FROM pragma_index_info(?) ORDER BY seqno"), {i.name});
-        for (int k = 0; k < cols.size(); ++k)
-            i.columns << cols.text(k, QStringLiteral("name"));
-        out << i;
-    }
-    return out;
-}
-
-QList<IndexDescription> postgresIndexes(Connection& conn, const QString& table) {
-    const Rows rows = conn.query(
-        QStringLiteral(
-            "SELECT i.relname AS name, CASE WHEN ix.indisunique THEN 1 ELSE 0 END AS uniq, "
-            "CASE WHEN ix.indisprimary THEN 1 ELSE 0 END AS pk, "
-            "pg_get_indexdef(ix.indexrelid) AS sql, "
-            "(SELECT string_agg(a.attname, ',' ORDER BY k.ord) "
-            " FROM unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
-            " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum) AS cols "
-            "FROM pg_index ix JOIN pg_class t ON t.oid = ix.indrelid "
-            "JOIN pg_class i ON i.oid = ix.indexrelid "
-            "JOIN pg_namespace n ON n.oid = t.relnamespace "
-            "WHERE n.nspname = current_schema() AND LOWER(t.relname) = LOWER(?) "
-            "ORDER BY i.relname"),
-        {table});
+// Both engines' index queries give: name, uniq, pk, sql, cols (comma-separated, in order).
+QList<IndexDescription> indexesFrom(const Rows& rows) {
     QList<IndexDescription> out;
     for (int r = 0; r < rows.size(); ++r) {
         IndexDescription i;
@@ -138,6 +88,26 @@ QList<IndexDescription> postgresIndexes(Connection& conn, const QString& table) 
     }
     return out;
 }
+
+const QString kSqliteIndexes = QStringLiteral(
+    "SELECT l.name AS name, l.\"unique\" AS uniq, "
+    "CASE WHEN l.origin = 'pk' THEN 1 ELSE 0 END AS pk, m.sql AS sql, "
+    "(SELECT group_concat(name, ',') FROM "
+    " (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) AS cols "
+    "FROM pragma_index_list(?) l "
+    "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name ORDER BY l.name");
+const QString kPostgresIndexes = QStringLiteral(
+    "SELECT i.relname AS name, CASE WHEN ix.indisunique THEN 1 ELSE 0 END AS uniq, "
+    "CASE WHEN ix.indisprimary THEN 1 ELSE 0 END AS pk, "
+    "pg_get_indexdef(ix.indexrelid) AS sql, "
+    "(SELECT string_agg(a.attname, ',' ORDER BY k.ord) "
+    " FROM unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+    " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum) AS cols "
+    "FROM pg_index ix JOIN pg_class t ON t.oid = ix.indrelid "
+    "JOIN pg_class i ON i.oid = ix.indexrelid "
+    "JOIN pg_namespace n ON n.oid = t.relnamespace "
+    "WHERE n.nspname = current_schema() AND LOWER(t.relname) = LOWER(?) "
+    "ORDER BY i.relname");
 
 struct StoredObject {
     QString name;
@@ -217,11 +187,8 @@ QList<StoredObject> postgresViewsOn(Connection& conn, const QString& table) {
 }  // namespace
 
 QList<ColumnDescription> describeColumns(Connection& conn, const QString& table) {
-    QList<ColumnDescription> columns =
-        conn.engine() == Engine::Sqlite ? sqliteColumns(conn, table) : postgresColumns(conn, table);
-    for (ColumnDescription& c : columns)
-        c.length = declaredLength(c.type);
-    return columns;
+    return columnsFrom(
+        conn.query(conn.engine() == Engine::Sqlite ? kSqliteColumns : kPostgresColumns, {table}));
 }
 
 const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, const QString& name) {
@@ -232,8 +199,8 @@ const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, con
 }
 
 QList<IndexDescription> describeIndexes(Connection& conn, const QString& table) {
-    return conn.engine() == Engine::Sqlite ? sqliteIndexes(conn, table)
-                                           : postgresIndexes(conn, table);
+    return indexesFrom(
+        conn.query(conn.engine() == Engine::Sqlite ? kSqliteIndexes : kPostgresIndexes, {table}));
 }
 
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement) {

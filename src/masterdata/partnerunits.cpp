@@ -370,17 +370,26 @@ UnitMoveResult PartnerUnits::move(const QStringList& codes, const QString& targe
         if (!group || !group->category)
             return refused(QStringLiteral("目标分类已不存在，请刷新后再搬迁"));
     }
+    if (target.size() + 5 > kUnitCodeLength)
+        return refused(QStringLiteral("此记录分层数已达到最大分层限制，此记录不能再分类！"));
     QStringList wanted;
+    QSet<QString> seen;
     for (const QString& code : codes)
-        if (!wanted.contains(code))
+        if (!seen.contains(code)) {
+            seen.insert(code);
             wanted << code;
+        }
+    // Read a few hundred at a time: the engines bound the parameters of one statement.
     QHash<QString, PartnerUnit> found;
-    if (!wanted.isEmpty())
+    constexpr qsizetype kPerStatement = 500;
+    for (qsizetype at = 0; at < wanted.size(); at += kPerStatement) {
+        const QStringList part = wanted.mid(at, kPerStatement);
         for (const PartnerUnit& u :
              read(QStringLiteral(" WHERE FLCode IN (?") +
-                      QStringLiteral(", ?").repeated(wanted.size() - 1) + QLatin1Char(')'),
-                  db::Params(wanted.cbegin(), wanted.cend())))
+                      QStringLiteral(", ?").repeated(part.size() - 1) + QLatin1Char(')'),
+                  db::Params(part.cbegin(), part.cend())))
             found.insert(u.code, u);
+    }
     QList<PartnerUnit> units;
     for (const QString& code : wanted) {
         const auto unit = found.constFind(code);

@@ -116,10 +116,10 @@ LegacyOutcome LegacyCapture::capture(const QString& text, const LegacyRequest& r
         QStringLiteral("SELECT GongXuLiang, KuanHao, scriqi, KaiShiRiQi FROM DINGDAN WHERE "
                        "DingDanHao = ?"),
         {order->number});
-    if (head.isEmpty())
-        return refused(QStringLiteral("订单【%1】没有菲票表").arg(order->number));
     try {
-        decodeLegacy(*code, order->number, head.value(0, "GongXuLiang"));
+        // An order DINGDAN lacks has no process count either.
+        decodeLegacy(*code, order->number,
+                     head.isEmpty() ? QVariant() : head.value(0, "GongXuLiang"));
     } catch (const TicketCodeError& e) {
         return refused(e.message(), true);
     }

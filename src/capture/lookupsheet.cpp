@@ -13,15 +13,7 @@ QString exportLookupGrid(const QString& title, const QString& order, const QStri
     return ExportWorkbook(
         title + QStringLiteral("_导出[") + order + QStringLiteral("]订单到Excel"),
         [&](xlsx::WorkbookWriter& book) {
-            xlsx::Sheet& s = book.addSheet(title);
-            s.columnWidth(0, 9);
-            s.columnWidth(1, 13, 8.38);
-            s.columnWidth(14, 10);
-            xlsx::CellStyle heading;
-            heading.fontName = QStringLiteral("宋体");
-            heading.fontSize = 28;
-            heading.centred = true;
-            s.merge(QStringLiteral("A1:Q1"), title, heading);
+            xlsx::Sheet& s = TitledSheet(book, title, 9);
             for (int c = 0; c < secondRow.size(); ++c)
                 s.text(1, c, secondRow[c]);
             for (int r = 0; r < grid.rows; ++r)

@@ -71,7 +71,9 @@ TFghrf::TFghrf(const WindowContext& context)
          QStringLiteral("扎号"), QStringLiteral("色码"), QStringLiteral("尺码"),
          QStringLiteral("数量"), QStringLiteral("日期"), QStringLiteral("随机数")});
     AdvStringGrid1->setToolTip(QStringLiteral("缓存区数量可修改！"));
-    AdvStringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    AdvStringGrid1->setEditTriggers(
+        QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+        QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     AdvStringGrid1->setFixedHeight(AdvStringGrid1->horizontalHeader()->sizeHint().height() +
                                    ScaleSize(24));
     AdvStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -53,4 +53,15 @@ void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end
     row.memory = start->date().toString(kDate) + end->date().toString(kDate);
 }
 
+int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,
+               int y) {
+    startLabel->adjustSize();
+    startLabel->move(x, y + 3);
+    start->move(startLabel->geometry().right() + 2, y);
+    endLabel->adjustSize();
+    endLabel->move(start->geometry().right() + 4, y + 3);
+    end->move(endLabel->geometry().right() + 2, y);
+    return end->geometry().right() + 8;
+}
+
 }  // namespace quillon::reportkit

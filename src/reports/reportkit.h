@@ -25,6 +25,10 @@ std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContex
 // The range as the layout keeps it: both dates, or none.
 void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end);
 void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end);
+// Places 开始日期 and 结束日期 with their pickers from x on the row at y; returns where the
+// next control starts.
+int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,
+               int y);
 
 }  // namespace reportkit
 

@@ -9,12 +9,15 @@
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
+#include "reports/orderreports.h"
 #include "reports/reportkit.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
+#include "shell/mainhost.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -160,7 +163,7 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
     if (hideable.isEmpty())
         for (int c = 1; c < spec_.columns.size(); ++c)
             hideable << c;
-    QMenu* menu = formLayout().addColumnMenu(hideable);
+    QMenu* menu = spec_.columnMenu ? formLayout().addColumnMenu(hideable) : nullptr;
     if (menu) {
         QAction* reset = menu->addAction(QStringLiteral("恢复默认"));
         reset->setObjectName(QStringLiteral("N3"));
@@ -259,6 +262,24 @@ void ReportWindow::clearResult() {
     setResult(ReportTable(spec_.columns));
 }
 
+void ReportWindow::showReport(const std::function<OrderReport(const Progress&)>& read) {
+    clearResult();
+    const Progress progress = [](int value, int max) {
+        if (MainHost* host = mainHost())
+            host->setProgress(value, max);
+    };
+    OrderReport result;
+    const bool ok = kit::guarded([&] { result = read(progress); }, context_.ui());
+    progress(0, 0);
+    if (!ok)
+        return;
+    if (!result.ok()) {
+        kit::prompt(result.message, context_.ui());
+        return;
+    }
+    setResult(std::move(result.table));
+}
+
 void ReportWindow::showEvent(QShowEvent* event) {
     QuillonForm::showEvent(event);
     if (spec_.levelColumn > 0) {
@@ -307,6 +328,10 @@ void ReportWindow::resizeEvent(QResizeEvent* event) {
     placeBar();
 }
 
+void ReportWindow::placeGrid(const QRect& area) {
+    StringGrid1->setGeometry(area);
+}
+
 void ReportWindow::placeBar() {
     if (!SG_Panel || !StringGrid1)
         return;
@@ -318,7 +343,8 @@ void ReportWindow::placeBar() {
             sum += StringGrid1->columnWidth(c);
     if (StringGrid1->verticalScrollBar()->isVisible())
         sum = std::min(sum, StringGrid1->width() - 20);
-    SG_Panel->setGeometry(StringGrid1->x(), StringGrid1->geometry().bottom() - up,
+    const QPoint at = StringGrid1->mapTo(this, QPoint(0, 0));
+    SG_Panel->setGeometry(at.x(), at.y() + StringGrid1->height() - 1 - up,
                           std::min(sum, StringGrid1->width()), 2);
     SG_Panel->raise();
 }
@@ -340,8 +366,12 @@ void ReportWindow::DYClick() {
 report::DataSets ReportWindow::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
     printing_ = printTable();
+    return printCounts(printing_);
+}
+
+report::DataSets ReportWindow::printCounts(const ReportTable& printing) const {
     report::DataSets data;
-    data.setCount(QStringLiteral("RowDataset"), printing_.bodyRows());
+    data.setCount(QStringLiteral("RowDataset"), printing.bodyRows());
     return data;
 }
 

@@ -22,6 +22,7 @@ class WorkbookWriter;
 namespace quillon {
 
 class TXPButton;
+struct OrderReport;
 
 // A report grid: a view over a ReportTable with the report colours (合计 rows sky blue, a zero
 // unit price red on yellow, rework red). An empty report shows two empty rows.
@@ -74,6 +75,7 @@ public:
         QString exportCaption, exportTitle, exportFile;
         // Row variables of the print: name → column (工号 is the hidden key).
         QHash<QString, int> rowVariables;
+        bool columnMenu = true;
         // Menu items for these columns only; empty: every fixed column from 1.
         QList<int> menuColumns;
         // Columns 恢复默认 shows besides those of the menu.
@@ -98,6 +100,10 @@ public:
     void setResult(ReportTable table);
     // An empty grid of the fixed columns.
     void clearResult();
+    // A refresh: empties the grid, runs the read with the main window's progress, and shows
+    // its table, its message, or the error that ended it (the grid stays empty).
+    using Progress = std::function<void(int value, int max)>;
+    void showReport(const std::function<OrderReport(const Progress&)>& read);
 
     QString printOwner() const override { return spec_.owner; }
     QString printCaption() const override { return spec_.title; }
@@ -123,11 +129,16 @@ public:
 protected:
     // Places the window's own controls under the title; returns where the grid starts.
     virtual int placeTop(int width);
+    // Gives the grid (or what holds it) the area under the window's controls.
+    virtual void placeGrid(const QRect& area);
     // Row 2 of a workbook as (column, text) pairs.
     virtual QList<std::pair<int, QString>> workbookRow2(bool standard) const {
         Q_UNUSED(standard);
         return {};
     }
+    // The record counts of the print's datasets over what it walks through; RowDataset is
+    // every row but the total.
+    virtual report::DataSets printCounts(const ReportTable& printing) const;
     // What the print walks through; the screen's table unless a report prints otherwise.
     virtual ReportTable printTable() const { return model->table(); }
     // Said instead of printing an empty grid.

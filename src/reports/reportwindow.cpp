@@ -136,7 +136,7 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
     BT = reportkit::heading(this, spec_.title);
 
     model = new ReportModel(this);
-    model->setTable(ReportTable(spec_.columns));
+    model->setTable(ReportTable(spec_.columns + spec_.trailing));
     model->setPriceColumn(spec_.priceColumn);
     model->setMarkRework(spec_.markRework);
     model->setEditable(spec_.editable);
@@ -259,7 +259,7 @@ void ReportWindow::setResult(ReportTable table) {
 }
 
 void ReportWindow::clearResult() {
-    setResult(ReportTable(spec_.columns));
+    setResult(ReportTable(spec_.columns + spec_.trailing));
 }
 
 void ReportWindow::showReport(const std::function<OrderReport(const Progress&)>& read) {

@@ -67,10 +67,11 @@ public:
         QString title;  // BT, the layout key
         QString chooserCode;
         QString printCode;
-        QList<ReportColumn> columns;  // the fixed leading columns (all of them without a refresh)
-        QList<int> widths;            // design widths, one per fixed column
-        int levelColumn = -1;         // 工价项
-        int priceColumn = -1;         // the unit-price column, headed 元/件 or 元/打
+        QList<ReportColumn> columns;   // the fixed leading columns (all of them without a refresh)
+        QList<int> widths;             // design widths, one per fixed column
+        QList<ReportColumn> trailing;  // columns after the fixed ones in an empty grid
+        int levelColumn = -1;          // 工价项
+        int priceColumn = -1;          // the unit-price column, headed 元/件 or 元/打
         bool markRework = true;
         QString exportCaption, exportTitle, exportFile;
         // Row variables of the print: name → column (工号 is the hidden key).

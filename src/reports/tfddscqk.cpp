@@ -14,6 +14,7 @@ ReportWindow::Spec windowSpec() {
     s.title = QStringLiteral("订单生产情况");
     s.printCode = QString::fromLatin1(TFddscqk::kPrintCode);
     s.columns = OrderReports::byDateColumns();
+    s.trailing = {{QStringLiteral("合计"), Qt::AlignRight}};
     s.widths = {50, 100, 60, 70};
     s.exportCaption = QStringLiteral("职员生产情况_导出到Excel");
     s.exportTitle = QStringLiteral("职员生产情况");

@@ -20,6 +20,7 @@ ReportWindow::Spec windowSpec() {
     s.title = QStringLiteral("订单职员情况");
     s.printCode = QString::fromLatin1(TFddzyqk::kPrintCode);
     s.columns = OrderReports::byDateColumns();
+    s.trailing = {{QStringLiteral("合计"), Qt::AlignRight}};
     s.widths = {50, 100, 50, 50};
     s.columnMenu = false;
     s.exportCaption = QStringLiteral("订单员工生产情况表_导出到Excel");

@@ -306,13 +306,12 @@ void ReportWindow::resizeEvent(QResizeEvent* event) {
     BT->move(8, 6);
     const int top = placeTop(w);
     const int tweak = MarginTweak();
-    const int left =
-        StringGrid1->x() > 0 && property("gridLeft").isValid() ? property("gridLeft").toInt() : 4;
-    StringGrid1->setGeometry(
+    constexpr int left = 4;
+    placeGrid(QRect(
         left, top, w - left - ScaleSize(tweak + 19),
-        std::max(40, h - top - ScaleSize(tweak + 38) - kPanelHeight + ScaleSize(tweak + 30)));
+        std::max(40, h - top - ScaleSize(tweak + 38) - kPanelHeight + ScaleSize(tweak + 30))));
     DownPanel->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
-    int lx = StringGrid1->x();
+    int lx = left;
     for (TXPButton* b : leftButtons_) {
         b->move(lx, 10);
         lx += b->width() + 4;

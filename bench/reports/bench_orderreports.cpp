@@ -33,15 +33,16 @@ QString unionOfOrders(db::Connection& c, const QStringList& heads, const QString
                       const QString& where, db::Params* params, const db::Params& tail) {
     QStringList parts;
     for (const QString& head : heads) {
-        const db::Rows o = c.query(
-            QStringLiteral("SELECT DingDanHao, KuanHao FROM DINGDAN WHERE TiaoMaHead = ?"),
-            {head.toLongLong()});
-        parts << QStringLiteral("SELECT ? AS DingDanHao, %3 FROM %1 A "
-                                "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao "
-                                "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = "
-                                "ABS(A.GongXu) AND C.ChiMa = B.ChiMa "
-                                "JOIN STYLE D ON D.KuanHao = ? AND D.GongXuHao = ABS(A.GongXu) "
-                                "WHERE A.JiaGeFlag IN (1, 2, 3) %4")
+        const db::Rows o =
+            c.query(QStringLiteral("SELECT DingDanHao, KuanHao FROM DINGDAN WHERE TiaoMaHead = ?"),
+                    {head.toLongLong()});
+        parts << QStringLiteral(
+                     "SELECT ? AS DingDanHao, %3 FROM %1 A "
+                     "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao "
+                     "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = "
+                     "ABS(A.GongXu) AND C.ChiMa = B.ChiMa "
+                     "JOIN STYLE D ON D.KuanHao = ? AND D.GongXuHao = ABS(A.GongXu) "
+                     "WHERE A.JiaGeFlag IN (1, 2, 3) %4")
                      .arg(db::ticketTable(head), db::bundleTable(head), select, where);
         const QString style = o.text(0, QStringLiteral("KuanHao"));
         *params << o.text(0, QStringLiteral("DingDanHao")) << style << style << tail;
@@ -78,45 +79,50 @@ int main(int argc, char** argv) {
         c.exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
                                                  : QStringLiteral("VACUUM ANALYZE"));
         std::printf("%s: %lld month orders, %lld month rows; big order %s with %lld rows\n",
-                    qPrintable(bdb.label()), qlonglong(month.heads.size()),
-                    qlonglong(month.rows), qPrintable(big.order), qlonglong(big.tickets));
+                    qPrintable(bdb.label()), qlonglong(month.heads.size()), qlonglong(month.rows),
+                    qPrintable(big.order), qlonglong(big.tickets));
         OrderReports reports(c, RateUnit::Dozen);
         ReportModel model;
         const auto show = [&model](const OrderReport& r) { model.setTable(r.table); };
 
         // The big order's quantity views beside one GROUP BY of its rows with the names.
         const QString t = db::ticketTable(big.head);
-        const QString grouped =
-            QStringLiteral("SELECT A.RiQi, A.GongXu, A.GongHao, SUM(A.ShuLiang) AS Q, "
-                           "MAX(E.emp_name) AS EN, MAX(S.GongXuMing) AS GN FROM %1 A "
-                           "JOIN ALLEmployee E ON E.emp_no = A.GongHao "
-                           "JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = A.GongXu "
-                           "GROUP BY A.RiQi, A.GongXu, A.GongHao")
-                .arg(t);
-        const double base =
-            bench::timed(repeats, [&] { c.query(grouped, {big.style}); });
-        line("订单生产情况", bench::timed(repeats, [&] {
-                 show(reports.byDate(big.order, {QStringLiteral("订单号不存在")}));
-             }),
+        const QString grouped = QStringLiteral(
+                                    "SELECT A.RiQi, A.GongXu, A.GongHao, SUM(A.ShuLiang) AS Q, "
+                                    "MAX(E.emp_name) AS EN, MAX(S.GongXuMing) AS GN FROM %1 A "
+                                    "JOIN ALLEmployee E ON E.emp_no = A.GongHao "
+                                    "JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = A.GongXu "
+                                    "GROUP BY A.RiQi, A.GongXu, A.GongHao")
+                                    .arg(t);
+        const double base = bench::timed(repeats, [&] { c.query(grouped, {big.style}); });
+        line("订单生产情况",
+             bench::timed(
+                 repeats,
+                 [&] { show(reports.byDate(big.order, {QStringLiteral("订单号不存在")})); }),
              base, "(<= 2)");
-        line("订单职员情况 按日期", bench::timed(repeats, [&] {
-                 show(reports.byDate(big.order, {QStringLiteral("找不到该订单号")}));
-             }),
+        line("订单职员情况 按日期",
+             bench::timed(
+                 repeats,
+                 [&] { show(reports.byDate(big.order, {QStringLiteral("找不到该订单号")})); }),
              base, "(<= 2)");
         line("订单职员情况 按工序",
              bench::timed(repeats, [&] { show(reports.byProcess(big.order)); }), base, "(<= 2)");
         const QDate first(2026, 12, 2), last(2026, 12, 11);
-        const QString byEmployee =
-            QStringLiteral("SELECT A.GongHao, A.GongXu, SUM(A.ShuLiang) AS Q, "
-                           "MAX(E.emp_name) AS EN, MAX(D.DEPT_NAME) AS DN FROM %1 A "
-                           "JOIN ALLEmployee E ON E.emp_no = A.GongHao "
-                           "JOIN Department D ON D.DEPT_NO = E.dept_no "
-                           "WHERE A.RiQi BETWEEN ? AND ? GROUP BY A.GongHao, A.GongXu")
-                .arg(t);
-        line("订单完成情况", bench::timed(repeats, [&] {
-                 show(reports.completion(big.order, big.style, first, last));
-             }),
-             bench::timed(repeats, [&] { c.query(byEmployee, {first, last}); }), "(<= 2)");
+        const QString byEmployee = QStringLiteral(
+                                       "SELECT A.GongHao, A.GongXu, SUM(A.ShuLiang) AS Q, "
+                                       "MAX(E.emp_name) AS EN, MAX(D.DEPT_NAME) AS DN FROM %1 A "
+                                       "JOIN ALLEmployee E ON E.emp_no = A.GongHao "
+                                       "JOIN Department D ON D.DEPT_NO = E.dept_no "
+                                       "WHERE A.RiQi BETWEEN ? AND ? GROUP BY A.GongHao, A.GongXu")
+                                       .arg(t);
+        line("订单完成情况",
+             bench::timed(repeats,
+                          [&] { show(reports.completion(big.order, big.style, first, last)); }),
+             bench::timed(repeats,
+                          [&] {
+                              c.query(byEmployee, {first, last});
+                          }),
+             "(<= 2)");
 
         // The month's cost beside a floating sum by order and sign.
         db::Params costParams;
@@ -126,38 +132,36 @@ int main(int argc, char** argv) {
                           QStringLiteral("CASE WHEN A.GongXu < 0 THEN 1 ELSE 0 END AS S, "
                                          "A.ShuLiang AS Q, ") +
                               kAmount + QStringLiteral(" AS Amount"),
-                          QStringLiteral("AND A.RiQi BETWEEN ? AND ?"), &costParams,
-                          {start, end}) +
+                          QStringLiteral("AND A.RiQi BETWEEN ? AND ?"), &costParams, {start, end}) +
             QStringLiteral(") W GROUP BY DingDanHao, S");
         const double costBase = bench::timed(repeats, [&] { c.query(cost, costParams); });
-        line("订单成本统计",
-             bench::timed(repeats, [&] { show(reports.orderCost(start, end)); }), costBase,
-             "(<= 2, < 1000 ms)");
-        std::printf("  %-24s %8.1f ms\n", "WageComputation::sums",
-                    bench::timed(repeats, [&] {
+        line("订单成本统计", bench::timed(repeats, [&] { show(reports.orderCost(start, end)); }),
+             costBase, "(<= 2, < 1000 ms)");
+        std::printf("  %-24s %8.1f ms\n", "WageComputation::sums", bench::timed(repeats, [&] {
                         WageComputation(c, RateUnit::Dozen).sums(start, end);
                     }));
 
         // The 40 orders ticked, over their whole life.
         QStringList orders;
         for (const QString& head : month.heads)
-            orders << c.scalar(QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead = ?"),
-                               {head.toLongLong()})
+            orders << c.scalar(
+                           QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead = ?"),
+                           {head.toLongLong()})
                           .toString();
         db::Params processParams;
         const QString process =
-            QStringLiteral("SELECT DingDanHao, P, COUNT(DISTINCT GongHao) AS RS, MIN(RiQi) AS D1, "
-                           "MAX(RiQi) AS D2, SUM(Q) AS Q, SUM(Amount) AS Amount FROM (") +
-            unionOfOrders(c, month.heads,
-                          QStringLiteral("ABS(A.GongXu) AS P, A.GongHao, A.RiQi, A.ShuLiang AS Q, ") +
-                              kAmount + QStringLiteral(" AS Amount"),
-                          QString(), &processParams, {}) +
+            QStringLiteral(
+                "SELECT DingDanHao, P, COUNT(DISTINCT GongHao) AS RS, MIN(RiQi) AS D1, "
+                "MAX(RiQi) AS D2, SUM(Q) AS Q, SUM(Amount) AS Amount FROM (") +
+            unionOfOrders(
+                c, month.heads,
+                QStringLiteral("ABS(A.GongXu) AS P, A.GongHao, A.RiQi, A.ShuLiang AS Q, ") +
+                    kAmount + QStringLiteral(" AS Amount"),
+                QString(), &processParams, {}) +
             QStringLiteral(") W GROUP BY DingDanHao, P");
-        const double processBase =
-            bench::timed(repeats, [&] { c.query(process, processParams); });
-        line("订单工序成本",
-             bench::timed(repeats, [&] { show(reports.processCost(orders)); }), processBase,
-             "(<= 2, < 1000 ms)");
+        const double processBase = bench::timed(repeats, [&] { c.query(process, processParams); });
+        line("订单工序成本", bench::timed(repeats, [&] { show(reports.processCost(orders)); }),
+             processBase, "(<= 2, < 1000 ms)");
     }
     return 0;
 }

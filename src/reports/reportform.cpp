@@ -116,17 +116,8 @@ QString ReportForm::emptyPrintText() const {
 }
 
 QVariant ReportForm::printValue(const QString& name, const report::Records& at) {
-    const auto is = [&name](const char16_t* n) {
-        return name.compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0;
-    };
-    if (is(u"开始日期"))
-        return KSRQ->date().toString(kDate);
-    if (is(u"结束日期"))
-        return JSRQ->date().toString(kDate);
-    if (is(u"日期范围"))
-        return QStringLiteral("从%1到%2")
-            .arg(KSRQ->date().toString(kDate), JSRQ->date().toString(kDate));
-    return ReportWindow::printValue(name, at);
+    const QVariant range = reportkit::rangeVariable(name, KSRQ, JSRQ);
+    return range.isValid() ? range : ReportWindow::printValue(name, at);
 }
 
 QList<std::pair<int, QString>> ReportForm::workbookRow2(bool standard) const {

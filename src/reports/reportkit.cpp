@@ -64,4 +64,16 @@ int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit
     return end->geometry().right() + 8;
 }
 
+QVariant rangeVariable(const QString& name, const QDateEdit* start, const QDateEdit* end) {
+    const QString from = start->date().toString(kDate);
+    const QString to = end->date().toString(kDate);
+    if (name.compare(QStringLiteral("开始日期"), Qt::CaseInsensitive) == 0)
+        return from;
+    if (name.compare(QStringLiteral("结束日期"), Qt::CaseInsensitive) == 0)
+        return to;
+    if (name.compare(QStringLiteral("日期范围"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("从%1到%2").arg(from, to);
+    return {};
+}
+
 }  // namespace quillon::reportkit

@@ -249,12 +249,14 @@ void ReportWindow::setResult(ReportTable table) {
         kept << std::pair(StringGrid1->isColumnHidden(c), StringGrid1->columnWidth(c));
     const bool sameShape = table.columnCount() == model->columnCount();
     model->setTable(std::move(table));
-    if (!sameShape)
+    if (!sameShape) {
         for (int c = 0; c < model->columnCount(); ++c) {
             StringGrid1->setColumnHidden(c, c < fixed && kept[c].first);
             if (c < fixed)
                 StringGrid1->setColumnWidth(c, kept[c].second);
         }
+        columnsChanged();
+    }
     placeBar();
 }
 

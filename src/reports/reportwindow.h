@@ -130,6 +130,8 @@ public:
 protected:
     // Places the window's own controls under the title; returns where the grid starts.
     virtual int placeTop(int width);
+    // Told when a refresh's table brought other columns: a window sizes its run-time ones.
+    virtual void columnsChanged() {}
     // Gives the grid (or what holds it) the area under the window's controls.
     virtual void placeGrid(const QRect& area);
     // Row 2 of a workbook as (column, text) pairs.

@@ -13,8 +13,6 @@ namespace quillon {
 
 namespace {
 
-const QString kDate = QStringLiteral("yyyy-MM-dd");
-
 ReportWindow::Spec windowSpec() {
     ReportWindow::Spec s;
     s.owner = QStringLiteral("TFddcbtj");
@@ -72,11 +70,8 @@ void TFddcbtj::storeValues(db::LayoutRow& row) {
 }
 
 QVariant TFddcbtj::printValue(const QString& name, const report::Records& at) {
-    if (name.compare(QStringLiteral("开始日期"), Qt::CaseInsensitive) == 0)
-        return KSRQ->date().toString(kDate);
-    if (name.compare(QStringLiteral("结束日期"), Qt::CaseInsensitive) == 0)
-        return JSRQ->date().toString(kDate);
-    return ReportWindow::printValue(name, at);
+    const QVariant range = reportkit::rangeVariable(name, KSRQ, JSRQ);
+    return range.isValid() ? range : ReportWindow::printValue(name, at);
 }
 
 }  // namespace quillon

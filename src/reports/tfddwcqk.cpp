@@ -78,10 +78,8 @@ QVariant TFddwcqk::printValue(const QString& name, const report::Records& at) {
     const auto is = [&name](const char16_t* n) {
         return name.compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0;
     };
-    if (is(u"开始日期"))
-        return KSRQ->date().toString(kDate);
-    if (is(u"结束日期"))
-        return JSRQ->date().toString(kDate);
+    if (const QVariant range = reportkit::rangeVariable(name, KSRQ, JSRQ); range.isValid())
+        return range;
     if (is(u"工号"))
         return printing_.text(r, 0);
     if (is(u"姓名"))

@@ -2,11 +2,13 @@
 
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTableView>
 
 #include "platform/xlsx/workbookwriter.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/formkit.h"
+#include "shell/formlayout.h"
 
 namespace quillon {
 
@@ -61,6 +63,15 @@ int TFddzyqk::placeTop(int) {
     RBGX->move(x, y + 2);
     RBRQ->move(RBGX->geometry().right() + 12, y + 2);
     return panel->DDS->geometry().bottom() + 6;
+}
+
+void TFddzyqk::columnsChanged() {
+    // By date: the four leading columns as designed, 86 per day; by process: 86 for the days,
+    // 100 per process.
+    const bool byDate = model->table().columns().value(0).header == u"工序号";
+    for (int c = 0; c < model->columnCount(); ++c)
+        StringGrid1->setColumnWidth(
+            c, ScaleSize(byDate ? (c < 4 ? spec_.widths[c] : 86) : (c == 0 ? 86 : 100)));
 }
 
 report::DataSets TFddzyqk::printCounts(const ReportTable& printing) const {

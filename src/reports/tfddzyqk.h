@@ -24,6 +24,7 @@ protected:
     OrderReport refresh(OrderReports& reports) override;
     int placeTop(int width) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
+    void columnsChanged() override;
 };
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "dailyfixture.h"
+#include "reports/capturedwork.h"
 #include "reports/orderreports.h"
 #include "reports/wagecomputation.h"
 #include "support/accountsetfixture.h"
@@ -291,6 +292,7 @@ private Q_SLOTS:
         t("A02", 1, "1", kDay2);
         t("A02", -1, "2", kDay3);  // rework: a day column, a by-process cell
         t("Z99", 1, "7", kDay3);   // no such employee
+        t("A01", 9, "1", kDay1);   // a process the style lacks
         OrderReports reports(c, RateUnit::Dozen);
 
         const OrderReport byDate = reports.byDate(QStringLiteral("P1"), {});
@@ -301,11 +303,11 @@ private Q_SLOTS:
                                 "1|上领子|A02|李四||1||1\n"
                                 "2|工序2|A01|张三|24|||24"));
         QCOMPARE(dump(reports.byProcess(QStringLiteral("P1"))),
-                 QStringLiteral("\n日期\\工序号|1/上领子|2/工序2\n"
-                                "2026-03-10|20|24\n"
-                                "2026-03-11|5.5|\n"
-                                "2026-03-12|9|\n"
-                                "合计|34.5|24"));
+                 QStringLiteral("\n日期\\工序号|1/上领子|2/工序2|9/\n"
+                                "2026-03-10|20|24|1\n"
+                                "2026-03-11|5.5||\n"
+                                "2026-03-12|9||\n"
+                                "合计|34.5|24|1"));
         const OrderReport done = reports.completion(QStringLiteral("P1"), QStringLiteral("S"),
                                                     Floor::kStart, Floor::kEnd);
         // Prices per dozen: 24.5 × 6 / 12 = 12.25; the price row totals every process.
@@ -335,6 +337,24 @@ private Q_SLOTS:
             QStringLiteral("没有入菲数"));
         QCOMPARE(reports.orderCost(Floor::kEnd, Floor::kStart).message,
                  QStringLiteral("该日期范围没有入菲信息#1"));
+
+        // A missing ticket table ends the read with the order named.
+        const QString broken =
+            f.d.order(QStringLiteral("P9"), QStringLiteral("S"), Floor::kStart, Floor::kEnd);
+        c.exec(QStringLiteral("DROP TABLE ") + db::ticketTable(broken));
+        for (const auto& read :
+             QList<std::function<void()>>{[&] { reports.byDate(QStringLiteral("P9"), {}); },
+                                          [&] { reports.byProcess(QStringLiteral("P9")); },
+                                          [&] { reports.orderCost(Floor::kStart, Floor::kEnd); },
+                                          [&] { reports.processCost({QStringLiteral("P9")}); }}) {
+            try {
+                read();
+                QFAIL("the read went through");
+            } catch (const CapturedWorkError& e) {
+                QVERIFY2(e.message().contains(QStringLiteral("P9")), qPrintable(e.message()));
+            }
+        }
+        c.exec(QStringLiteral("DELETE FROM DINGDAN WHERE DingDanHao = 'P9'"));
 
         // An internal order leaves 未成数 empty.
         const QString internal =

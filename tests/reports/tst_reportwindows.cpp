@@ -117,6 +117,22 @@ QString variable(PrintSource& w, const QString& name, const QList<std::pair<QStr
     return w.printValue(name, records).toString();
 }
 
+// Prints the window's report to `pdf` and returns its text; keeps a copy beside the
+// screenshots.
+QString printed(QWidget& w, PrintSource& source, const char* code, const QString& pdf,
+                const QString& name) {
+    QFile::remove(pdf);
+    TFPrint dlg(&source, QString::fromLatin1(code), &w);
+    dlg.show();
+    dlg.KSDYClick();
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QFile::remove(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        QFile::copy(pdf, dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    }
+    return pdfText(pdf);
+}
+
 int rowOf(const TFzygzb& w, const QString& gongHao) {
     for (int r = 0; r < w.table().size(); ++r)
         if (w.table().rows[r][wagecol::GongHao] == gongHao)
@@ -448,10 +464,37 @@ private Q_SLOTS:
             QCOMPARE(sheet.at(2).mid(1, 2),
                      (QStringList{QStringLiteral("工序号"), QStringLiteral("工序名称")}));
 
+            const QString text =
+                printed(w, w, TFddscqk::kPrintCode, pdf, QStringLiteral("订单生产情况"));
+            for (const char* part : {"D2603", "20260306", "张三", "李四"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+
             w.panel->DDH->setCurrentText(QStringLiteral("无此单"));
             w.ShuaXin->click();
             QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 无效订单号：无此单"));
             QCOMPARE(w.model->columnCount(), 5);
+        }
+        {
+            // Style first, with the lays in the order box: statements and print see the order.
+            QString& flags = state().ConfiguredFlags;
+            ApplyFlagPositions(flags,
+                               {{flagpos::StyleFirst, u'1'}, {flagpos::ShowOrderLays, u'1'}});
+            const auto back = qScopeGuard([&flags] {
+                ApplyFlagPositions(flags,
+                                   {{flagpos::StyleFirst, u'0'}, {flagpos::ShowOrderLays, u'0'}});
+            });
+            TFddscqk w(WindowContext::current());
+            w.show();
+            QVERIFY(w.panel->KH->isEnabled());
+            QCOMPARE(w.panel->KH->currentText(), QStringLiteral("K100"));
+            QCOMPARE(w.panel->DDH->currentText(), QStringLiteral("D2604*"));
+            QCOMPARE(w.panel->SCS->text(), QStringLiteral("20"));
+            w.panel->DDH->setCurrentIndex(0);
+            QCOMPARE(w.panel->SCS->text(), QStringLiteral("30"));
+            w.ShuaXin->click();
+            QCOMPARE(w.model->table().rowCount(), 3);
+            QCOMPARE(variable(w, QStringLiteral("订单号"), {}), QStringLiteral("D2603"));
+            screenshot(w, QStringLiteral("订单生产情况_款号优先"));
         }
         {
             TFddwcqk w(WindowContext::current());
@@ -466,6 +509,10 @@ private Q_SLOTS:
             QCOMPARE(variable(w, QStringLiteral("未完成"), {C("ChiMaI", 0)}), QStringLiteral("10"));
             QCOMPARE(variable(w, QStringLiteral("未完成"), {C("ChiMaI", 1)}), QString());
             QCOMPARE(variable(w, QStringLiteral("开始日期"), {}), QStringLiteral("2026-03-01"));
+            const QString text =
+                printed(w, w, TFddwcqk::kPrintCode, pdf, QStringLiteral("订单完成情况"));
+            for (const char* part : {"1工序", "实裁数", "未完成", "张三", "车缝一组"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
         }
         {
             TFddzyqk w(WindowContext::current());
@@ -483,6 +530,10 @@ private Q_SLOTS:
                      QStringLiteral("日期\\工序号"));
             QCOMPARE(variable(w, QStringLiteral("内容"), {C("ColorI", 1), C("ChiMaI", 1)}),
                      QStringLiteral("24"));
+            const QString text =
+                printed(w, w, TFddzyqk::kPrintCode, pdf, QStringLiteral("订单职员情况"));
+            for (const char* part : {"1/工序1", "2026-03-05", "24"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
             const QString plain = out.filePath(QStringLiteral("员工"));
             fx.ui.promptAnswers << false;
             fx.ui.fileAnswers << plain;
@@ -505,6 +556,10 @@ private Q_SLOTS:
             screenshot(w, QStringLiteral("订单成本统计"));
             const ReportTable& t = w.model->table();
             QCOMPARE(t.text(t.rowCount() - 1, 8), QStringLiteral("212.2"));  // the wage sheet's
+            const QString text =
+                printed(w, w, TFddcbtj::kPrintCode, pdf, QStringLiteral("订单成本统计"));
+            for (const char* part : {"D2603", "58.2", "_时工", "144"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
             w.formLayout().hideColumn(2);
             const QString book = out.filePath(QStringLiteral("成本"));
             fx.ui.fileAnswers << book;
@@ -529,15 +584,18 @@ private Q_SLOTS:
             QCOMPARE(t.text(5, 0), QStringLiteral("合计"));
             QCOMPARE(t.text(5, 13), QStringLiteral("10.00"));
             screenshot(w, QStringLiteral("订单工序成本"));
-            TFPrint dlg(&w, TFddgxcb::kPrintCode);
-            dlg.show();
-            dlg.KSDYClick();
-            const QString printed = pdfText(pdf);
-            QVERIFY2(printed.count(QStringLiteral("合计")) == 2, qPrintable(printed));
-            QVERIFY2(printed.contains(QStringLiteral("10.00")), qPrintable(printed));
-            if (qEnvironmentVariableIsSet("QUILLON_SCREENSHOT_DIR"))
-                QFile::copy(pdf, qEnvironmentVariable("QUILLON_SCREENSHOT_DIR") +
-                                     QStringLiteral("/订单工序成本.pdf"));
+            // Every process row and every order's 合计, the last one included.
+            const QString text =
+                printed(w, w, TFddgxcb::kPrintCode, pdf, QStringLiteral("订单工序成本"));
+            QVERIFY2(text.count(QStringLiteral("合计")) == 2, qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("10.00")), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("工序成本"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(0), QStringLiteral("订单工序成本"));
+            QCOMPARE(sheet.size(), 3 + 6);
+            QCOMPARE(sheet.last().at(0), QStringLiteral("合计"));
         }
     }
 };

@@ -29,6 +29,13 @@ struct GroupKey {
     }
 };
 
+// A date as either engine gives it back: a date, or its text.
+QDate dayOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
 QString orderFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
@@ -101,29 +108,47 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         q.allWorkers ? QString()
                      : QStringLiteral("JOIN %1 S ON S.GongHao = A.GongHao ").arg(kChosen);
 
+    const QString span =
+        q.withSpan ? QStringLiteral(", MIN(A.RiQi) AS D1, MAX(A.RiQi) AS D2") : QString();
+
     QHash<GroupKey, int> index;  // position in out.lines
     index.reserve(1024);
     for (int o = 0; o < orders.size(); ++o) {
         if (progress)
             progress(o, int(orders.size()));
         const PeriodOrder& order = orders[o];
+        const bool timeWork = order.number == timeWorkOrder();
+        // Piece amounts do not depend on the worker: without workers the rows group coarser.
+        const bool perWorker = q.byEmployee || timeWork;
+        const QString worker = perWorker ? QStringLiteral("A.GongHao") : QStringLiteral("''");
+        const QString groupWorker = perWorker ? QStringLiteral("A.GongHao, ") : QString();
         const QString sql =
             QStringLiteral(
-                "SELECT A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS N, "
-                "MIN(A.RiQi) AS D1, MAX(A.RiQi) AS D2 "
+                "SELECT %7 AS GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS "
+                "N%6 "
                 "FROM %1 A %4"
                 "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                 "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
                 "AND R.ChiMa = B.ChiMa WHERE %5 "
-                "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
+                "GROUP BY %8A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
                 .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, chosenJoin,
-                     where);
+                     where, span, worker, groupWorker);
+        // The workers of each process come in the same statement, marked by level -1.
+        const QString workers =
+            q.withSpan ? QStringLiteral(
+                             " UNION ALL SELECT A.GongHao, ABS(A.GongXu), -1, NULL, NULL%3, "
+                             "0, NULL, NULL FROM %1 A %2WHERE %4 "
+                             "GROUP BY A.GongHao, ABS(A.GongXu)")
+                             .arg(db::ticketTable(order.head), chosenJoin,
+                                  q.byDay ? QStringLiteral(", NULL") : QString(), where)
+                       : QString();
         try {
             db::Params params{order.style};
             if (!whole)
                 params << q.start << q.end;
-            const db::Rows rows = conn_.query(sql, params);
-            const bool timeWork = order.number == timeWorkOrder();
+            if (q.withSpan && !whole)
+                params << q.start << q.end;
+            const db::Rows rows = conn_.query(sql + workers, params);
             // Time work is priced from the time-work style, as the wage sheet does.
             StylePrices::Style& style = styles_.of(timeWork ? timeWorkOrder() : order.style);
             const int cEmp = rows.column(QStringLiteral("GongHao"));
@@ -132,7 +157,8 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
             const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
             const int cCount = rows.column(QStringLiteral("N"));
-            const QString first1 = QStringLiteral("D1"), last1 = QStringLiteral("D2");
+            const int cFirst = q.withSpan ? rows.column(QStringLiteral("D1")) : -1;
+            const int cLast = q.withSpan ? rows.column(QStringLiteral("D2")) : -1;
             for (int r = 0; r < rows.size(); ++r) {
                 const QString emp = rows.value(r, cEmp).toString().trimmed();
                 const auto person = people.constFind(emp);
@@ -143,6 +169,10 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     continue;
                 CapturedWork w;
                 w.process = rows.value(r, cProcess).toInt();
+                if (q.withSpan && rows.value(r, cLevel).toInt() == -1) {
+                    out.workers[order.number][w.process].insert(emp);
+                    continue;
+                }
                 const ProcessRate* p = style.process(w.process);
                 if (!p && !q.keepUnpriced)
                     continue;  // a process the style does not list has no price
@@ -153,7 +183,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     w.ratio = Decimal::fromVariant(ratio);
                 const QDate workDay = q.byDay ? rows.date(r, QStringLiteral("RiQi")) : QDate();
                 constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
-                const GroupKey key{emp,
+                const GroupKey key{q.byEmployee || timeWork ? emp : QString(),
                                    q.byOrder ? o : -1,
                                    order.style,
                                    workDay.isValid() ? workDay.toJulianDay() : 0,
@@ -164,7 +194,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 auto at = index.constFind(key);
                 if (at == index.cend()) {
                     CapturedLine line;
-                    line.employee = emp;
+                    line.employee = key.employee;
                     if (person != people.cend()) {
                         line.name = person->name;
                         line.job = person->job;
@@ -192,12 +222,14 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 const qint64 n = rows.value(r, cCount).toLongLong();
                 line.count += n;
                 line.quantity += w.quantity * Decimal::fromInt(n);
-                const QDate first = rows.date(r, first1);
-                const QDate last = rows.date(r, last1);
-                if (!line.first.isValid() || first < line.first)
-                    line.first = first;
-                if (!line.last.isValid() || last > line.last)
-                    line.last = last;
+                if (q.withSpan) {
+                    const QDate first = dayOf(rows.value(r, cFirst));
+                    const QDate last = dayOf(rows.value(r, cLast));
+                    if (!line.first.isValid() || first < line.first)
+                        line.first = first;
+                    if (!line.last.isValid() || last > line.last)
+                        line.last = last;
+                }
                 if (!timeWork)
                     if (const auto split = style.split(w, q.unit)) {
                         line.amount += split->total() * Decimal::fromInt(n);

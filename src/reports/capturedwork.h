@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -44,6 +45,11 @@ struct CapturedWorkRequest {
     std::optional<QStringList> orders;
     // Lines for processes the style lacks: their pieces without an amount.
     bool keepUnpriced = false;
+    // false: the rows of all workers fall together (time work stays per worker, as its hours
+    // are priced per worker).
+    bool byEmployee = true;
+    // Each line's first and last work day, and the workers of each order's processes.
+    bool withSpan = false;
 };
 
 // One line of a report: the captured rows alike in employee, order (or style), day, process,
@@ -64,7 +70,7 @@ struct CapturedLine {
     Decimal quantity;
     Decimal amount;       // the sum of its rows' amounts (hours priced once for time work)
     Decimal base;         // the part of the amount at float 0; amount − base is the float
-    QDate first, last;    // its first and last work day
+    QDate first, last;    // its first and last work day (withSpan)
     Decimal unitPrice;    // one piece before the dozen factor; 0 without a price
     bool priced = false;  // the level had a rate
     Decimal floatPercent;
@@ -74,6 +80,8 @@ struct CapturedLine {
 struct WorkLines {
     bool noOrders = false;  // no order's capture dates meet the period
     QList<CapturedLine> lines;
+    // withSpan: order → process (its absolute number) → the workers of its rows.
+    QHash<QString, QHash<int, QSet<QString>>> workers;
 };
 
 // The one read behind the daily reports: the chosen numbers go into a temporary table of the

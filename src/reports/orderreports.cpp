@@ -22,6 +22,12 @@ namespace {
 using Sum = ReportColumn::Sum;
 constexpr auto kRight = Qt::AlignRight;
 
+// Every employee number once, current or departed: a number in both lists must not count
+// its work twice.
+const QString kPeople = QStringLiteral(
+    "(SELECT emp_no, MAX(emp_name) AS emp_name, MAX(dept_no) AS dept_no FROM ALLEmployee "
+    "GROUP BY emp_no)");
+
 QString orderFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
@@ -106,13 +112,13 @@ OrderReport OrderReports::byDate(const QString& number, const ByDateOptions& opt
     db::Rows rows;
     try {
         rows = conn_.query(
-            QStringLiteral("SELECT A.RiQi, A.GongXu, A.GongHao, SUM(A.ShuLiang) AS Q, "
-                           "MAX(E.emp_name) AS EN, MAX(S.GongXuMing) AS GN, "
-                           "COUNT(E.emp_no) AS KE, COUNT(S.GongXuHao) AS KS FROM %1 A "
-                           "LEFT JOIN ALLEmployee E ON E.emp_no = A.GongHao "
-                           "LEFT JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = A.GongXu "
-                           "WHERE %2 GROUP BY A.RiQi, A.GongXu, A.GongHao")
-                .arg(db::ticketTable(o->head), workSql(QStringLiteral("A"))),
+            QStringLiteral("SELECT G.RiQi, G.GongXu, G.GongHao, G.Q, E.emp_name AS EN, "
+                           "S.GongXuMing AS GN, E.emp_no AS KE, S.GongXuHao AS KS FROM "
+                           "(SELECT A.RiQi, A.GongXu, A.GongHao, SUM(A.ShuLiang) AS Q FROM %1 A "
+                           "WHERE %2 GROUP BY A.RiQi, A.GongXu, A.GongHao) G "
+                           "LEFT JOIN %3 E ON E.emp_no = G.GongHao "
+                           "LEFT JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = G.GongXu")
+                .arg(db::ticketTable(o->head), workSql(QStringLiteral("A")), kPeople),
             {o->style});
     } catch (const Error& e) {
         throw CapturedWorkError(orderFailure(o->number, e.message()));
@@ -134,8 +140,8 @@ OrderReport OrderReports::byDate(const QString& number, const ByDateOptions& opt
     for (int r = 0; r < rows.size(); ++r) {
         const QDate day = rows.date(r, QStringLiteral("RiQi"));
         daySet.insert(day);
-        if (rows.integer(r, QStringLiteral("KE")) == 0 ||
-            rows.integer(r, QStringLiteral("KS")) == 0)
+        if (rows.value(r, QStringLiteral("KE")).isNull() ||
+            rows.value(r, QStringLiteral("KS")).isNull())
             continue;  // rework, a process the style lacks, a number without an employee
         Line& line = lines[Key{int(rows.integer(r, QStringLiteral("GongXu"))),
                                rows.text(r, QStringLiteral("GongHao")).trimmed()}];
@@ -243,12 +249,12 @@ OrderReport OrderReports::completion(const QString& number, const QString& style
     db::Rows rows, processes;
     try {
         rows = conn_.query(
-            QStringLiteral("SELECT A.GongHao, A.GongXu, SUM(A.ShuLiang) AS Q, "
-                           "MAX(E.emp_name) AS EN, MAX(D.DEPT_NAME) AS DN FROM %1 A "
-                           "JOIN ALLEmployee E ON E.emp_no = A.GongHao "
-                           "JOIN Department D ON D.DEPT_NO = E.dept_no "
-                           "WHERE A.RiQi BETWEEN ? AND ? AND %2 GROUP BY A.GongHao, A.GongXu")
-                .arg(db::ticketTable(o->head), workSql(QStringLiteral("A"))),
+            QStringLiteral("SELECT G.GongHao, G.GongXu, G.Q, E.emp_name AS EN, D.DEPT_NAME AS DN "
+                           "FROM (SELECT A.GongHao, A.GongXu, SUM(A.ShuLiang) AS Q FROM %1 A "
+                           "WHERE A.RiQi BETWEEN ? AND ? AND %2 GROUP BY A.GongHao, A.GongXu) G "
+                           "JOIN %3 E ON E.emp_no = G.GongHao "
+                           "JOIN Department D ON D.DEPT_NO = E.dept_no")
+                .arg(db::ticketTable(o->head), workSql(QStringLiteral("A")), kPeople),
             {start, end});
         processes = conn_.query(QStringLiteral("SELECT GongXuHao, GongXuMing, JiaGe1 FROM STYLE "
                                                "WHERE KuanHao = ? ORDER BY GX, GongXuHao"),
@@ -381,6 +387,7 @@ OrderReport OrderReports::orderCost(const QDate& start, const QDate& end,
     q.end = end;
     q.allWorkers = true;
     q.keepUnpriced = true;
+    q.byEmployee = false;
     q.unit = unit_;
     const WorkLines work = CapturedWorkQuery(conn_).run(q, progress);
     if (work.noOrders) {
@@ -452,6 +459,8 @@ OrderReport OrderReports::processCost(const QStringList& orders, const Progress&
     CapturedWorkRequest q;
     q.orders = orders;
     q.allWorkers = true;
+    q.byEmployee = false;
+    q.withSpan = true;
     q.unit = unit_;
     const WorkLines work = CapturedWorkQuery(conn_).run(q, progress);
     struct Process {
@@ -464,7 +473,6 @@ OrderReport OrderReports::processCost(const QStringList& orders, const Progress&
     QHash<QString, QString> styles;
     for (const CapturedLine& l : work.lines) {
         Process& p = byOrder[l.order][std::abs(l.process)];
-        p.people.insert(l.employee);
         if (!p.any || l.first < p.first)
             p.first = l.first;
         if (!p.any || l.last > p.last)
@@ -473,6 +481,10 @@ OrderReport OrderReports::processCost(const QStringList& orders, const Progress&
         (l.process > 0 ? p.pieces : p.rework) += l.quantity;
         p.amount += l.amount;
     }
+    for (auto o = work.workers.cbegin(); o != work.workers.cend(); ++o)
+        for (auto p = o->cbegin(); p != o->cend(); ++p)
+            if (byOrder.contains(o.key()) && byOrder[o.key()].contains(p.key()))
+                byOrder[o.key()][p.key()].people = p.value();
     // The ticked orders in their list's order, each with its style's processes.
     QHash<QString, db::Rows> styleRows;
     for (const PeriodOrder& o : ordersNamed(conn_, orders))

@@ -118,7 +118,10 @@ void OrderTickList::fill() {
                 tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
                 tick->setCheckState(Qt::Unchecked);
                 DDH_SELECT->setItem(r, 2, tick);
-                DDH_SELECT->setItem(r, 3, new QTableWidgetItem(o.hidden));
+                DDH_SELECT->setItem(
+                    r, 3,
+                    new QTableWidgetItem(options_.hidden == Options::Hidden::Head ? o.head
+                                                                                  : o.style));
             }
             if (list.current >= 0)
                 DDH_SELECT->setCurrentCell(list.current, 0);
@@ -127,12 +130,24 @@ void OrderTickList::fill() {
         context_.ui());
 }
 
-QStringList OrderTickList::ticked() const {
+namespace {
+
+QStringList tickedColumn(const QTableWidget* list, int column) {
     QStringList out;
-    for (int r = 0; r < DDH_SELECT->rowCount(); ++r)
-        if (DDH_SELECT->item(r, 2) && DDH_SELECT->item(r, 2)->checkState() == Qt::Checked)
-            out << DDH_SELECT->item(r, 0)->text();
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 2) && list->item(r, 2)->checkState() == Qt::Checked)
+            out << list->item(r, column)->text();
     return out;
+}
+
+}  // namespace
+
+QStringList OrderTickList::ticked() const {
+    return tickedColumn(DDH_SELECT, 0);
+}
+
+QStringList OrderTickList::tickedHidden() const {
+    return tickedColumn(DDH_SELECT, 3);
 }
 
 void OrderTickList::search(const QString& text) {

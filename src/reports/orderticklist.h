@@ -27,7 +27,7 @@ class Connection;
 struct TickOrder {
     QString number;
     QString style;
-    QString hidden;  // the row's hidden value: the order's head
+    QString head;
 };
 
 struct TickOrders {
@@ -49,12 +49,16 @@ public:
     struct Options {
         int days = 30;  // around the working day for 列出最近订单
         bool styleRequired = false;
+        // What the list's hidden column keeps of each order.
+        enum class Hidden { Head, Style } hidden = Hidden::Head;
     };
     OrderTickList(QWidget* window, QWidget* grid, const WindowContext& context, Options options);
 
     // Fills the list by the chosen radio button.
     void fill();
     QStringList ticked() const;
+    // The hidden values of the ticked orders, in the list's order.
+    QStringList tickedHidden() const;
     // Makes the first order beginning with the text (ignoring case) the current row.
     void search(const QString& text);
     void toggleAll();

@@ -576,6 +576,10 @@ private Q_SLOTS:
             w.list->setRecent(false);
             QTest::keyClicks(w.list->Edit1, QStringLiteral("d2604"));
             QCOMPARE(w.list->DDH_SELECT->currentRow(), 1);
+            w.list->search(QStringLiteral("_时"));  // a plain prefix, "_" no wildcard
+            QCOMPARE(w.list->DDH_SELECT->currentRow(), 2);
+            w.list->search(QStringLiteral("%"));
+            QCOMPARE(w.list->DDH_SELECT->currentRow(), 2);
             w.list->toggleAll();
             w.list->DDH_SELECT->item(2, 2)->setCheckState(Qt::Unchecked);  // _时工
             w.ShuaXin->click();

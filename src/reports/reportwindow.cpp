@@ -405,15 +405,7 @@ QVariant ReportWindow::printValue(const QString& name, const report::Records& at
 
 void ReportWindow::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& table,
                                 bool everyColumn) const {
-    xlsx::Sheet& sheet = book.addSheet(spec_.exportTitle);
-    sheet.columnWidth(0, 4);
-    sheet.columnWidth(1, 13, 8.38);
-    sheet.columnWidth(14, 10);
-    xlsx::CellStyle title;
-    title.fontName = QStringLiteral("宋体");
-    title.fontSize = 28;
-    title.centred = true;
-    sheet.merge(QStringLiteral("A1:Q1"), spec_.exportTitle, title);
+    xlsx::Sheet& sheet = TitledSheet(book, spec_.exportTitle, 4);
     for (const auto& [column, text] : workbookRow2(true))
         sheet.text(1, column, text);
     QList<int> columns;

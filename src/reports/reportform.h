@@ -71,7 +71,9 @@ public:
 
     ReportForm(const WindowContext& context, Spec spec);
 
-    void XZZYClick();
+    // Opens the chooser of what the report runs for (the employee chooser unless a report
+    // chooses otherwise).
+    virtual void XZZYClick();
     void DYClick();
     void employeesChosen(const QStringList& numbers) override;
     // Runs the report for the chosen numbers and the period.
@@ -107,10 +109,22 @@ public:
     ReportModel* model = nullptr;
 
 protected:
+    // What a run read: no order met the period, or the table (empty: nothing in the period).
+    struct Fetched {
+        bool noOrders = false;
+        ReportTable table;
+    };
+    using Progress = std::function<void(int value, int max)>;
+    // Reads the period and builds the table; by default the chosen employees' captured work
+    // through prepare and tableOf. Throws Error with the message to show.
+    virtual Fetched fetch(const Progress& progress);
     // Adjusts the request of a run (grouping, options).
     virtual void prepare(CapturedWorkRequest& request) { Q_UNUSED(request); }
     // Turns the lines into the report's table, subtotals and total included.
-    virtual ReportTable tableOf(QList<CapturedLine> lines) = 0;
+    virtual ReportTable tableOf(QList<CapturedLine> lines) {
+        Q_UNUSED(lines);
+        return ReportTable(spec_.columns);
+    }
     // What the print walks through; the screen's table unless a report prints otherwise.
     virtual ReportTable printTable() const { return model->table(); }
     // Buttons of the report between 选择职员 and 打印.

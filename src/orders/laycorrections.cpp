@@ -100,8 +100,7 @@ bool LayCorrections::checkDeleteLastLay(const QString& order, int lay) {
             .isValid();
     const bool sentByRecord =
         conn_.dialect().tableExists(conn_, w) &&
-        conn_
-            .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao >= ?").arg(w), {firstBundle})
+        conn_.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao >= ?").arg(w), {firstBundle})
             .isValid();
     if (sentByCode || sentByRecord)
         throw Error(QStringLiteral("此裁单已经外发，不能删除"));

@@ -20,6 +20,7 @@
 #include "capture/captureform.h"
 #include "capture/orderchoice.h"
 #include "masterdata/partnerunits.h"
+#include "outsourcing/listcolumns.h"
 #include "platform/db/connection.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
@@ -48,6 +49,8 @@ int designWidth(EntryForm::Field f) {
             return 100;
         case F::Code:
             return 1;
+        case F::Date:
+            return 85;
         default:
             return 70;
     }
@@ -67,10 +70,10 @@ bool bundleKey(const QString& text) {
 }  // namespace
 
 EntryForm::EntryForm(const WindowContext& context, Direction direction)
-    : QuillonForm((direction == Direction::Out ? QStringLiteral("裁片外发")
-                                               : QStringLiteral("裁片收货")) +
-                      QStringLiteral("_Marsalo"),
-                  context.owner),
+    : QuillonForm(
+          (direction == Direction::Out ? QStringLiteral("裁片外发") : QStringLiteral("裁片收货")) +
+              QStringLiteral("_Marsalo"),
+          context.owner),
       context_(context),
       direction_(direction),
       records_(context.db()) {
@@ -114,6 +117,7 @@ EntryForm::EntryForm(const WindowContext& context, Direction direction)
     TSL = kit::named<QLabel>(this, "TSL", QStringLiteral("输入单个扎号或【1-10】后按回车键"));
     RFRL = kit::named<QLabel>(this, "RFRL");
     StringGrid1 = kit::grid(this, "StringGrid1", {.headers = headers, .numbered = false});
+    StringGrid1->horizontalHeader()->setMinimumSectionSize(1);  // the identity's width of 1
     for (int c = 0; c < fields_.size(); ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(designWidth(fields_[c])));
 
@@ -143,6 +147,13 @@ EntryForm::EntryForm(const WindowContext& context, Direction direction)
     colourButtonsOnHover({XSCW, SC, BC, TC, YC, QK});
     std::tie(GJ_Group, GJ1, GJ2, GJ3) = priceLevels(this);
 
+    // Boxes as wide as what they hold; the hint takes the rest of the line.
+    DW->setFixedWidth(ScaleSize(200));
+    for (QComboBox* box : {DDH, KH})
+        box->setFixedWidth(ScaleSize(130));
+    GXH->setFixedWidth(ScaleSize(60));
+    ZH->setFixedWidth(ScaleSize(130));
+    DJBH->setFixedWidth(ScaleSize(150));
     auto* first = new QHBoxLayout;
     if (out())
         addCaptioned(first, this, {{QString(), DWL}, {QString(), DW}, {QString(), DWS}});
@@ -179,8 +190,10 @@ EntryForm::EntryForm(const WindowContext& context, Direction direction)
     QList<int> hideable;
     for (int c = 1; c < column(Field::Code); ++c)
         hideable << c;
-    if (QMenu* menu = formLayout().addColumnMenu(hideable))
+    QMenu* menu = formLayout().addColumnMenu(hideable);
+    if (menu)
         menu->addAction(QStringLiteral("恢复默认"))->setObjectName(QStringLiteral("N3"));
+    showUnitCodeAndName(StringGrid1, menu, column(Field::Unit));
 
     for (const char* keys : {"Ctrl+S", "Ctrl+F4"})
         kit::shortcut(this, keys, &EntryForm::BCClick);
@@ -326,8 +339,7 @@ void EntryForm::showErrors() {
     StringGrid2->clearContents();
     StringGrid2->setRowCount(int(std::max<qsizetype>(1, errors_.size())));
     for (int r = 0; r < errors_.size(); ++r) {
-        StringGrid2->setItem(r, 0,
-                             cell(QString::number(errors_.size() - r), Qt::AlignHCenter));
+        StringGrid2->setItem(r, 0, cell(QString::number(errors_.size() - r), Qt::AlignHCenter));
         StringGrid2->setItem(r, 1, cell(errors_[r]));
     }
 }

@@ -126,7 +126,7 @@ private:
     QString batch_;
     QString unitCode_;
     std::array<QString, 10> unitFields_;
-    QList<Listed> rows_;   // newest first
+    QList<Listed> rows_;  // newest first
     QStringList errors_;  // newest first
 };
 

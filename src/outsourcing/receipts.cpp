@@ -46,9 +46,9 @@ Receipts readReceipts(db::Connection& conn, const ReceiptRequest& q,
     };
     QList<Order> orders;
     const QSet<QString> withRecords = headsWithRecords(conn);
-    const db::Rows rows = conn.query(
-        QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN WHERE "
-                       "SUBSTR(DingDanHao, 1, 1) <> '_' ORDER BY DingDanHao"));
+    const db::Rows rows =
+        conn.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN WHERE "
+                                  "SUBSTR(DingDanHao, 1, 1) <> '_' ORDER BY DingDanHao"));
     for (int r = 0; r < rows.size(); ++r) {
         const QString head = rows.text(r, QStringLiteral("TiaoMaHead")).trimmed();
         if (withRecords.contains(head))
@@ -69,7 +69,8 @@ Receipts readReceipts(db::Connection& conn, const ReceiptRequest& q,
                        "B.DW8, B.DW9 FROM Btype B JOIN %1 U ON U.DWFLCode = B.FLCode")
             .arg(kUnits));
     for (int r = 0; r < unitRows.size(); ++r) {
-        std::array<QString, 10>& fields = units[unitRows.text(r, QStringLiteral("FLCode")).trimmed()];
+        std::array<QString, 10>& fields =
+            units[unitRows.text(r, QStringLiteral("FLCode")).trimmed()];
         for (int i = 0; i < 10; ++i)
             fields[size_t(i)] = unitRows.text(r, QStringLiteral("DW%1").arg(i)).trimmed();
     }

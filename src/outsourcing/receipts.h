@@ -43,7 +43,7 @@ struct ReceiptLine {
 };
 
 struct Receipts {
-    bool noOrders = false;  // no ordinary order has a W table
+    bool noOrders = false;     // no ordinary order has a W table
     QList<ReceiptLine> lines;  // by unit code, day, order, process, level
 };
 

@@ -46,8 +46,8 @@ std::array<QString, 10> unitFieldsOf(const db::Rows& rows) {
 
 // The line of a bundle that has its record of the direction already.
 QString bookedAlready(bool out, const QString& bundle) {
-    return QStringLiteral("扎号:%1,%2").arg(bundle, out ? QStringLiteral("已外发")
-                                                     : QStringLiteral("已收货"));
+    return QStringLiteral("扎号:%1,%2")
+        .arg(bundle, out ? QStringLiteral("已外发") : QStringLiteral("已收货"));
 }
 
 }  // namespace
@@ -91,7 +91,8 @@ OutsourcingRecords::Order OutsourcingRecords::lockedOrder(const QString& typed) 
         throw Error(QStringLiteral("无效订单号：") + typed.trimmed());
     const QString head = ref->head.trimmed();
     if (!db::isValidOrderHead(head))
-        throw Error(QStringLiteral("订单【%1】的条码头【%2】无效").arg(ref->number.trimmed(), head));
+        throw Error(
+            QStringLiteral("订单【%1】的条码头【%2】无效").arg(ref->number.trimmed(), head));
     if (!hasRecords(head))
         throw Error(QStringLiteral("订单【%1】没有外发收货记录表").arg(ref->number.trimmed()));
     return {ref->number.trimmed(), ref->style.trimmed(), head, db::outsourcingTable(head)};
@@ -171,9 +172,10 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     // The unit's row is read locked, so that a change of its code waits for this record or
     // this record sees the new code.
     const auto lockUnit = [this](const QString& code) {
-        return conn_.query(QStringLiteral("SELECT %1 FROM Btype WHERE FLCode = ?").arg(kUnitFields) +
-                               conn_.dialect().forUpdate(),
-                           {code});
+        return conn_.query(
+            QStringLiteral("SELECT %1 FROM Btype WHERE FLCode = ?").arg(kUnitFields) +
+                conn_.dialect().forUpdate(),
+            {code});
     };
     QString unit = out ? in.unit.trimmed() : check.text(0, QStringLiteral("SentTo")).trimmed();
     db::Rows unitRow = lockUnit(unit);
@@ -241,10 +243,9 @@ bool OutsourcingRecords::remove(const QString& order, int bundle, qint64 code) {
     const QString head = ref->head.trimmed();
     if (!hasRecords(head))
         return false;
-    const qint64 removed =
-        conn_.exec(QStringLiteral("DELETE FROM %1 WHERE ZhaHao = ? AND Code = ?")
-                       .arg(db::outsourcingTable(head)),
-                   {bundle, code});
+    const qint64 removed = conn_.exec(QStringLiteral("DELETE FROM %1 WHERE ZhaHao = ? AND Code = ?")
+                                          .arg(db::outsourcingTable(head)),
+                                      {bundle, code});
     tx.commit();
     return removed > 0;
 }

@@ -3,6 +3,7 @@
 #include <QDateEdit>
 
 #include "masterdata/tfdwxxsl.h"
+#include "outsourcing/listcolumns.h"
 #include "outsourcing/receipts.h"
 #include "reports/dailylines.h"
 #include "shell/appstate.h"
@@ -50,13 +51,14 @@ ReportForm::Spec windowSpec(const WindowContext& context) {
                                      column(u"浮动", kRight),
                                      column(u"元/件", kRight),
                                      column(u"金额", kRight, Sum::Money, Sum::Money)};
-    s.widths = {40, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 70, 70, 80, 45, 80, 45, 60, 45, 45, 50, 70};
+    s.widths = {40, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
+                70, 70, 80, 45, 80, 45, 60, 45, 45, 50, 70};
     s.levelColumn = cLevel;
     s.priceColumn = cPrice;
     s.markRework = false;
     for (int i = 1; i < 10; ++i)
         s.rowVariables.insert(QStringLiteral("单位%1").arg(i), cUnit0 + i);
-    const char16_t* names[] = {u"订单号", u"款号", u"日期", u"工序号", u"工序名称", u"扎数",
+    const char16_t* names[] = {u"订单号", u"款号",   u"日期", u"工序号", u"工序名称", u"扎数",
                                u"数量",   u"工价项", u"浮动", u"单价",   u"金额"};
     for (int c = cOrder; c <= cAmount; ++c)
         s.rowVariables.insert(QString::fromUtf16(names[c - cOrder]), c);
@@ -68,6 +70,7 @@ ReportForm::Spec windowSpec(const WindowContext& context) {
 
 TFshrbb::TFshrbb(const WindowContext& context) : ReportForm(context, windowSpec(context)) {
     formLayout().setKey(spec_.title + QStringLiteral("_Marsalo"));
+    showUnitCodeAndName(StringGrid1, formLayout().columnMenu(), cUnit0);
 }
 
 void TFshrbb::XZZYClick() {

@@ -60,8 +60,8 @@ public:
         l.date = QDate(2026, 12, 17);
         l.startBundle = start;
         for (int i = 0; i < bundles; ++i)
-            l.bundles << LayBundle{QStringLiteral("红"), QStringLiteral("M"), 10 + start + i, 2,
-                                   2 + i, {}};
+            l.bundles << LayBundle{
+                QStringLiteral("红"), QStringLiteral("M"), 10 + start + i, 2, 2 + i, {}};
         return l;
     }
     static LaySaveOptions layOptions() {
@@ -97,7 +97,8 @@ public:
     // "WF:3 SH:3" of the records of W<head>, by direction and bundle.
     QString records(const QString& head) {
         const db::Rows rows = conn().query(
-            QStringLiteral("SELECT BiaoZhi, ZhaHao FROM W%1 ORDER BY BiaoZhi DESC, ZhaHao").arg(head));
+            QStringLiteral("SELECT BiaoZhi, ZhaHao FROM W%1 ORDER BY BiaoZhi DESC, ZhaHao")
+                .arg(head));
         QStringList out;
         for (int r = 0; r < rows.size(); ++r)
             out << rows.text(r, "BiaoZhi") + QLatin1Char(':') + rows.text(r, "ZhaHao");

@@ -53,9 +53,10 @@ void refuseBundleFive(db::Connection& c, const QString& table) {
                    .arg(table));
         return;
     }
-    c.exec(QStringLiteral("CREATE FUNCTION refuse5() RETURNS trigger AS $$ BEGIN IF NEW.zhahao = 5 "
-                          "THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE "
-                          "plpgsql"));
+    c.exec(
+        QStringLiteral("CREATE FUNCTION refuse5() RETURNS trigger AS $$ BEGIN IF NEW.zhahao = 5 "
+                       "THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$ LANGUAGE "
+                       "plpgsql"));
     c.exec(QStringLiteral("CREATE TRIGGER refuse5 BEFORE INSERT ON %1 FOR EACH ROW EXECUTE "
                           "FUNCTION refuse5()")
                .arg(table));

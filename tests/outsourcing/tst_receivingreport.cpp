@@ -28,10 +28,11 @@ QStringList shown(const ReportTable& t) {
     QStringList out;
     for (int r = 0; r < t.rowCount(); ++r) {
         if (t.row(r).kind != RowKind::Line) {
-            out << QStringList{t.text(r, 0), t.text(r, 16), t.text(r, 17), t.text(r, 21)}.join(u'|');
+            out << QStringList{t.text(r, 0), t.text(r, 16), t.text(r, 17), t.text(r, 21)}.join(
+                u'|');
             continue;
         }
-        out << QStringList{t.text(r, 2), t.text(r, 11), t.text(r, 13), t.text(r, 14),
+        out << QStringList{t.text(r, 2),  t.text(r, 11), t.text(r, 13), t.text(r, 14),
                            t.text(r, 16), t.text(r, 17), t.text(r, 20), t.text(r, 21)}
                    .join(u'|');
     }
@@ -62,10 +63,9 @@ private Q_SLOTS:
             << QStringList{"SH 00001 D1 1 5 1 24 10"} << u1
             << QStringList{"甲厂|D1|2026-12-10|5|1|24|6|12.00", "合计|1|24|12.00",
                            "合计|1|24|12.00"};
-        test::newEngineRows("float +10")
-            << QStringList{"SH 00001 D1 1 7 1 24 10"} << u1
-            << QStringList{"甲厂|D1|2026-12-10|7|1|24|6.6|13.20", "合计|1|24|13.20",
-                           "合计|1|24|13.20"};
+        test::newEngineRows("float +10") << QStringList{"SH 00001 D1 1 7 1 24 10"} << u1
+                                         << QStringList{"甲厂|D1|2026-12-10|7|1|24|6.6|13.20",
+                                                        "合计|1|24|13.20", "合计|1|24|13.20"};
         test::newEngineRows("two days, one subtotal")
             << QStringList{"SH 00001 D1 1 5 1 12 11", "SH 00001 D1 2 5 1 12 10",
                            "SH 00001 D1 3 5 2 12 10", "SH 00002 D1 4 5 1 12 10"}
@@ -87,8 +87,7 @@ private Q_SLOTS:
             << QStringList{"甲厂|D1|2026-12-10|5|1|12|6|6.00", "甲厂|D2|2026-12-10|5|1|12|6|6.00",
                            "合计|2|24|12.00", "合计|2|24|12.00"};
         test::newEngineRows("holidays left out")
-            << QStringList{"holiday 11", "SH 00001 D1 1 5 1 12 10", "SH 00001 D1 2 5 1 12 11"}
-            << u1
+            << QStringList{"holiday 11", "SH 00001 D1 1 5 1 12 10", "SH 00001 D1 2 5 1 12 11"} << u1
             << QStringList{"甲厂|D1|2026-12-10|5|1|12|6|6.00", "合计|1|12|6.00", "合计|1|12|6.00"};
         test::newEngineRows("a process the style lost, a level without rate")
             << QStringList{"SH 00001 D1 1 9 1 12 10", "SH 00001 D1 2 7 2 12 10"} << u1
@@ -97,8 +96,8 @@ private Q_SLOTS:
         test::newEngineRows("orders without W skipped")
             << QStringList{"plain D3", "SH 00001 D1 1 5 1 12 10"} << u1
             << QStringList{"甲厂|D1|2026-12-10|5|1|12|6|6.00", "合计|1|12|6.00", "合计|1|12|6.00"};
-        test::newEngineRows("no unit") << QStringList{"SH 00001 D1 1 5 1 12 10"} << QStringList{}
-                                       << QStringList{"#2"};
+        test::newEngineRows("no unit")
+            << QStringList{"SH 00001 D1 1 5 1 12 10"} << QStringList{} << QStringList{"#2"};
         test::newEngineRows("no order with W")
             << QStringList{"plain D3", "drop-w D1"} << u1 << QStringList{"#1"};
     }
@@ -170,10 +169,11 @@ private Q_SLOTS:
         outsourcing::registerWindows(windows());
         const QString head = desk.order(QStringLiteral("D1"));
         for (int n = 1; n <= 3; ++n)
-            c.exec(QStringLiteral("INSERT INTO W%1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu, "
-                                  "ShuLiang, JiaGeFlag, RiQi) VALUES ('b', ?, 'SH', ?, 5, 24, 1, ?)")
-                       .arg(head),
-                   {n == 3 ? "00002" : "00001", n, QDate(2026, 12, 10 + n)});
+            c.exec(
+                QStringLiteral("INSERT INTO W%1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu, "
+                               "ShuLiang, JiaGeFlag, RiQi) VALUES ('b', ?, 'SH', ?, 5, 24, 1, ?)")
+                    .arg(head),
+                {n == 3 ? "00002" : "00001", n, QDate(2026, 12, 10 + n)});
         TFshrbb r(desk.context);
         r.show();
         QCOMPARE(r.formLayout().key(), QStringLiteral("收货日报表_Marsalo"));

@@ -39,8 +39,8 @@ private Q_SLOTS:
         test::newEngineRows("received unsent, then for another process")
             << QStringList{"SH 5 3 1 = 扎号:3,未外发", "WF 5 3 00001 = ok 00001/甲厂",
                            "SH 7 3 2 = ok 00001/甲厂", "SH 5 3 1 = 扎号:3,已收货"};
-        test::newEngineRows("lost ticket")
-            << QStringList{"lose 4", "WF 5 4 00001 = 扎号菲票丢失: 4", "SH 5 4 1 = 扎号菲票丢失: 4"};
+        test::newEngineRows("lost ticket") << QStringList{
+            "lose 4", "WF 5 4 00001 = 扎号菲票丢失: 4", "SH 5 4 1 = 扎号菲票丢失: 4"};
         test::newEngineRows("no such bundle")
             << QStringList{"WF 5 0 00001 = 查无扎号：0", "WF 5 90000 00001 = 查无扎号：90000",
                            "SH 5 11 1 = 查无扎号：11"};
@@ -49,11 +49,10 @@ private Q_SLOTS:
         test::newEngineRows("outsourcing record deleted")
             << QStringList{"WF 5 3 00001 = ok 00001/甲厂", "SH 5 3 1 = ok 00001/甲厂", "unsend 3",
                            "WF 5 3 00002 = ok 00002/乙厂", "SH 5 3 1 = 扎号:3,已收货"};
-        test::newEngineRows("unit deleted before sending")
-            << QStringList{"drop-unit 00001", "WF 5 3 00001 = 没有此单位信息",
-                           "WF 5 3  = 没有此单位信息"};
-        test::newEngineRows("unit deleted after sending")
-            << QStringList{"WF 5 3 00001 = ok 00001/甲厂", "drop-unit 00001", "SH 5 3 1 = ok 00001/"};
+        test::newEngineRows("unit deleted before sending") << QStringList{
+            "drop-unit 00001", "WF 5 3 00001 = 没有此单位信息", "WF 5 3  = 没有此单位信息"};
+        test::newEngineRows("unit deleted after sending") << QStringList{
+            "WF 5 3 00001 = ok 00001/甲厂", "drop-unit 00001", "SH 5 3 1 = ok 00001/"};
         test::newEngineRows("no W table")
             << QStringList{"drop-w", "WF 5 3 00001 = stop: 订单【D1】没有外发收货记录表"};
         test::newEngineRows("order deleted")
@@ -127,8 +126,8 @@ private Q_SLOTS:
         QVERIFY(!r.booked->rate);  // process 7 has no level-two rate
         QCOMPARE(records.book(desk.booking(Direction::Back, "D1", "5", {}, 2), 5).refusal,
                  QStringLiteral("扎号:5,未外发"));
-        const db::Rows rows = c.query(
-            QStringLiteral("SELECT * FROM W%1 WHERE BiaoZhi = 'SH'").arg(head));
+        const db::Rows rows =
+            c.query(QStringLiteral("SELECT * FROM W%1 WHERE BiaoZhi = 'SH'").arg(head));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.text(0, "DWFLCode"), QStringLiteral("00002"));
         QCOMPARE(rows.integer(0, "GongXu"), 7);
@@ -147,19 +146,28 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
         const QString format = QStringLiteral("扎号格式不正确，请输入单个扎号或【1-10】");
-        QTest::newRow("one") << " 7 " << "7-7";
-        QTest::newRow("3-7") << "3-7" << "3-7";
-        QTest::newRow("7-3 books nothing") << "7-3" << "7-3";
-        QTest::newRow("4- books nothing") << "4-" << "4-0";
-        QTest::newRow("-4 starts at 0") << "-4" << "0-4";
-        QTest::newRow("- is bundle 0") << "-" << "0-0";
+        QTest::newRow("one") << " 7 "
+                             << "7-7";
+        QTest::newRow("3-7") << "3-7"
+                             << "3-7";
+        QTest::newRow("7-3 books nothing") << "7-3"
+                                           << "7-3";
+        QTest::newRow("4- books nothing") << "4-"
+                                          << "4-0";
+        QTest::newRow("-4 starts at 0") << "-4"
+                                        << "0-4";
+        QTest::newRow("- is bundle 0") << "-"
+                                       << "0-0";
         QTest::newRow("1-2-3") << "1-2-3" << format;
         QTest::newRow("1,2") << "1,2" << format;
         QTest::newRow("letters") << "1a" << format;
         QTest::newRow("six digits") << "123456" << format;
-        QTest::newRow("10,000 bundles") << "1-10000" << "1-10000";
-        QTest::newRow("10,001 bundles") << "0-10000" << "一次最多输入10000个扎号";
-        QTest::newRow("unbounded") << "1-99999" << "一次最多输入10000个扎号";
+        QTest::newRow("10,000 bundles") << "1-10000"
+                                        << "1-10000";
+        QTest::newRow("10,001 bundles") << "0-10000"
+                                        << "一次最多输入10000个扎号";
+        QTest::newRow("unbounded") << "1-99999"
+                                   << "一次最多输入10000个扎号";
     }
     void ranges() {
         QFETCH(QString, text);
@@ -250,9 +258,10 @@ private Q_SLOTS:
             QCOMPARE(odd[0] + odd[1], QStringList());
             QCOMPARE(booked.load(), 500);
         }
-        QCOMPARE(desk.count(QStringLiteral("SELECT COUNT(DISTINCT BiaoZhi || '/' || ZhaHao) FROM W") +
-                            head),
-                 1000);
+        QCOMPARE(
+            desk.count(QStringLiteral("SELECT COUNT(DISTINCT BiaoZhi || '/' || ZhaHao) FROM W") +
+                       head),
+            1000);
         QCOMPARE(desk.count(QStringLiteral("SELECT COUNT(*) FROM W") + head), 1000);
     }
 

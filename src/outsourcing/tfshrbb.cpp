@@ -5,6 +5,7 @@
 #include "masterdata/tfdwxxsl.h"
 #include "outsourcing/listcolumns.h"
 #include "outsourcing/receipts.h"
+#include "reports/dailyform.h"
 #include "reports/dailylines.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
@@ -13,8 +14,6 @@ namespace quillon {
 
 namespace {
 
-using Sum = ReportColumn::Sum;
-constexpr Qt::Alignment kRight = Qt::AlignRight;
 constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 
 enum Col {
@@ -40,17 +39,8 @@ ReportForm::Spec windowSpec(const WindowContext& context) {
     s.columns << column(u"行号", kCentre);
     for (const QString& caption : UnitColumns::fromCache(context.state().LeiMingRow2).captions)
         s.columns << ReportColumn{caption};
-    s.columns << QList<ReportColumn>{column(u"订单号"),
-                                     column(u"款号"),
-                                     column(u"日期"),
-                                     column(u"工序号", kCentre),
-                                     column(u"工序名称"),
-                                     column(u"扎数", kRight, Sum::Number, Sum::Number),
-                                     column(u"数量", kRight, Sum::Number, Sum::Number),
-                                     column(u"工价项", kCentre),
-                                     column(u"浮动", kRight),
-                                     column(u"元/件", kRight),
-                                     column(u"金额", kRight, Sum::Money, Sum::Money)};
+    s.columns << column(u"订单号") << column(u"款号");
+    s.columns << dailyform::dayWorkColumns();
     s.widths = {40, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60,
                 70, 70, 80, 45, 80, 45, 60, 45, 45, 50, 70};
     s.levelColumn = cLevel;
@@ -58,10 +48,9 @@ ReportForm::Spec windowSpec(const WindowContext& context) {
     s.markRework = false;
     for (int i = 1; i < 10; ++i)
         s.rowVariables.insert(QStringLiteral("单位%1").arg(i), cUnit0 + i);
-    const char16_t* names[] = {u"订单号", u"款号",   u"日期", u"工序号", u"工序名称", u"扎数",
-                               u"数量",   u"工价项", u"浮动", u"单价",   u"金额"};
-    for (int c = cOrder; c <= cAmount; ++c)
-        s.rowVariables.insert(QString::fromUtf16(names[c - cOrder]), c);
+    s.rowVariables.insert(QStringLiteral("订单号"), cOrder);
+    s.rowVariables.insert(QStringLiteral("款号"), cStyle);
+    s.rowVariables.insert(dailyform::dayWorkVariables(cDay));
     s.rowVariables.insert(QStringLiteral("浮动比例"), cFloat);
     return s;
 }
@@ -88,13 +77,8 @@ void TFshrbb::runUnitReport() {
 }
 
 ReportForm::Fetched TFshrbb::fetch(const Progress& progress) {
-    const QString flags = context_.state().ConfiguredFlags;
-    ReceiptRequest q;
-    q.start = KSRQ->date();
-    q.end = JSRQ->date();
-    q.units = units_;
-    q.skipHolidays = SkipHolidays(flags);
-    q.unit = PriceUnit(flags) == u'1' ? RateUnit::Dozen : RateUnit::Piece;
+    const Period p = period();
+    ReceiptRequest q{p.start, p.end, units_, p.skipHolidays, p.unit};
     const Receipts got = readReceipts(context_.db(), q, progress);
     Fetched out;
     out.noOrders = got.noOrders;

@@ -283,14 +283,20 @@ void ReportForm::employeesChosen(const QStringList& numbers) {
     run();
 }
 
-ReportForm::Fetched ReportForm::fetch(const Progress& progress) {
+ReportForm::Period ReportForm::period() const {
     const QString flags = context_.state().ConfiguredFlags;
+    return {KSRQ->date(), JSRQ->date(), SkipHolidays(flags),
+            PriceUnit(flags) == u'1' ? RateUnit::Dozen : RateUnit::Piece};
+}
+
+ReportForm::Fetched ReportForm::fetch(const Progress& progress) {
+    const Period p = period();
     CapturedWorkRequest q;
-    q.start = KSRQ->date();
-    q.end = JSRQ->date();
+    q.start = p.start;
+    q.end = p.end;
     q.employees = chosen_;
-    q.skipHolidays = SkipHolidays(flags);
-    q.unit = PriceUnit(flags) == u'1' ? RateUnit::Dozen : RateUnit::Piece;
+    q.skipHolidays = p.skipHolidays;
+    q.unit = p.unit;
     prepare(q);
     WorkLines work = CapturedWorkQuery(context_.db()).run(q, progress);
     Fetched out;

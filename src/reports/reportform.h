@@ -115,6 +115,14 @@ protected:
         ReportTable table;
     };
     using Progress = std::function<void(int value, int max)>;
+    // The period shown and how the settings value it.
+    struct Period {
+        QDate start;
+        QDate end;
+        bool skipHolidays = false;  // leave out the dates of HideDate
+        RateUnit unit = RateUnit::Piece;
+    };
+    Period period() const;
     // Reads the period and builds the table; by default the chosen employees' captured work
     // through prepare and tableOf. Throws Error with the message to show.
     virtual Fetched fetch(const Progress& progress);

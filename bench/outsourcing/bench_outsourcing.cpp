@@ -151,6 +151,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each result as soon as it is measured
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 40;

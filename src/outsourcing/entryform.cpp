@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QShowEvent>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "capture/capturecore.h"
@@ -371,6 +372,8 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == DW && event->type() == QEvent::MouseButtonPress)
         DWClick();
+    if (watched == GXH && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, GXH, [this] { kit::focusAll(GXH); });
     if (event->type() != QEvent::KeyPress)
         return QuillonForm::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -98,24 +98,27 @@ void booking(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
 
 void receivingReport(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
     db::Connection& c = bdb.conn();
-    bench::OrderVolume old;
-    old.orders = 1460;
-    old.laysPerOrder = 1;
-    old.bundlesPerLay = 10;
-    old.processesCaptured = 0;
-    old.withOutsourcing = true;
-    old.firstDay = QDate(2024, 1, 1);
-    old.ordersPerDay = 3;
-    gen.addOrders(old);
-    bench::OrderVolume month = old;
+    // The month's orders first: an order's day follows its serial number.
+    bench::OrderVolume month;
     month.orders = 40;
     month.laysPerOrder = 2;
     month.bundlesPerLay = 250;
+    month.processesCaptured = 0;
+    month.withOutsourcing = true;
     month.firstDay = QDate(2026, 3, 1);
     month.ordersPerDay = 10;
     month.sentPercent = 100;
     month.receivedPercent = 100;
     gen.addOrders(month);
+    bench::OrderVolume old = month;
+    old.orders = 1460;
+    old.laysPerOrder = 1;
+    old.bundlesPerLay = 10;
+    old.firstDay = QDate(2024, 1, 1);
+    old.ordersPerDay = 3;
+    old.sentPercent = 60;
+    old.receivedPercent = 70;
+    gen.addOrders(old);
     const QDate start(2026, 3, 1), end(2026, 3, 31);
     const qint64 receipts = [&] {
         qint64 n = 0;

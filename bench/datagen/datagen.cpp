@@ -178,6 +178,9 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
         const QDate sentDay = cutDay.addDays(1);
         const QString batch = sentDay.toString(QStringLiteral("yyyyMMdd")) +
                               QStringLiteral(" %1:00:00").arg(8 + l % 10, 2, 10, QLatin1Char('0'));
+        // A lay goes out to one unit for one process.
+        const QString unit = pick(unitPool);
+        const int process = 1 + int(rng_.bounded(3));
         int& layOfMonth = layNumberOfMonth_[cutDay.year() * 100 + cutDay.month()];
         ++out.lays;
         lay.add({number, l, sqlDate(cutDay), cuttingGroup, ++layOfMonth, user, 1, 1});
@@ -189,8 +192,6 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
             bundle.add({zhaHao, colours[firstColour + colour], sizes[size], pieces, l, size + 2,
                         colour + 2, QString()});
             if (records && int(rng_.bounded(100)) < v.sentPercent) {
-                const QString unit = pick(unitPool);
-                const int process = 1 + int(rng_.bounded(3));
                 records->add({batch, unit, QStringLiteral("WF"), zhaHao, process, pieces,
                               QVariant(), sqlDate(sentDay), user, sqlDateTime(sentDay, 36000)});
                 if (int(rng_.bounded(100)) < v.receivedPercent) {

@@ -22,8 +22,9 @@ struct OrderVolume {
     int ordersPerDay = 5;
     bool withOutsourcing = false;  // W<head> with every order
     // With W<head>: the share of bundles sent out ('WF', the day after their lay was cut, one
-    // batch per lay, to units of the pool) and the share of those received back ('SH', two to
-    // six days later, at levels 1-3, one in five with an inspected quantity below the cut).
+    // batch, unit and process per lay, units from the pool) and the share of those received back
+    // ('SH', two to six days later, at levels 1-3, one in five with an inspected quantity below the
+    // cut).
     int sentPercent = 60;
     int receivedPercent = 70;
 };

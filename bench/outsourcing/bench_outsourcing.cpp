@@ -9,7 +9,7 @@
 // between them, the rest with records of earlier months; 收货日报表 for every unit, from the
 // chooser's call to the filled grid. Target: < 1 s.
 //
-// Usage: bench_outsourcing [rounds] [seed]
+// Usage: bench_outsourcing [rounds] [seed] [booking,report]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QApplication>
 #include <QDateEdit>
@@ -19,6 +19,7 @@
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "outsourcing/receipts.h"
 #include "outsourcing/records.h"
 #include "outsourcing/tfshrbb.h"
 #include "platform/db/tablenames.h"
@@ -141,11 +142,15 @@ void receivingReport(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int r
     w.JSRQ->setDate(end);
     w.fillUnitList(gen.units);
     const double ms = bench::timed(rounds, [&] { w.runUnitReport(); });
+    const ReceiptRequest q{start, end, gen.units, false, RateUnit::Dozen};
+    int lines = 0;
+    const double read = bench::timed(rounds, [&] { lines = int(readReceipts(c, q).lines.size()); });
     std::printf(
         "  收货日报表          %8.1f ms  (target < 1000 ms; %lld receipts in the month, "
         "%lld orders with W, %d grid rows)\n",
         ms, qlonglong(receipts), qlonglong(headsWithRecords(c).size()),
         w.model->table().rowCount());
+    std::printf("    of which the read %8.1f ms  (%d lines)\n", read, lines);
 }
 
 }  // namespace
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 40;
+    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report");
     for (const QString& engine : bench::engines()) {
         bench::BenchDatabase bdb(engine);
         bench::DataGenerator gen(bdb.conn(), seed);
@@ -171,8 +177,10 @@ int main(int argc, char** argv) {
         units.bigCategory = 50;
         gen.addPartnerUnits(units);
         std::printf("%s\n", qPrintable(bdb.label()));
-        booking(bdb, gen, rounds);
-        receivingReport(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("booking")))
+            booking(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("report")))
+            receivingReport(bdb, gen, rounds);
     }
     return 0;
 }

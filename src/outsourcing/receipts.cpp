@@ -79,22 +79,30 @@ Receipts readReceipts(db::Connection& conn, const ReceiptRequest& q,
     if (q.skipHolidays)
         where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = A.RiQi)");
     QHash<QString, StyleProcesses> styles;
-    for (int o = 0; o < orders.size(); ++o) {
+    // One grouped SELECT per order, a few dozen orders to a statement: most orders of a long
+    // history have no receipt in the period, and each statement is a round trip.
+    constexpr int kOrdersPerStatement = 50;
+    for (int first = 0; first < orders.size(); first += kOrdersPerStatement) {
         if (progress)
-            progress(o, int(orders.size()));
-        const Order& order = orders[o];
-        const db::Rows groups = conn.query(
-            QStringLiteral("SELECT A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag, COUNT(*) AS N, "
-                           "SUM(A.ShuLiang) AS Q FROM %1 A JOIN %2 U ON U.DWFLCode = A.DWFLCode "
-                           "WHERE %3 GROUP BY A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag")
-                .arg(db::outsourcingTable(order.head), kUnits, where),
-            {q.start, q.end});
-        if (groups.isEmpty())
-            continue;
-        auto style = styles.find(order.style);
-        if (style == styles.end())
-            style = styles.insert(order.style, readStyleProcesses(conn, order.style));
+            progress(first, int(orders.size()));
+        QStringList parts;
+        db::Params params;
+        for (int o = first; o < std::min<qsizetype>(first + kOrdersPerStatement, orders.size());
+             ++o) {
+            parts << QStringLiteral(
+                         "SELECT %1 AS Ord, A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag, COUNT(*) "
+                         "AS N, SUM(A.ShuLiang) AS Q FROM %2 A JOIN %3 U ON U.DWFLCode = "
+                         "A.DWFLCode WHERE %4 GROUP BY A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag")
+                         .arg(QString::number(o), db::outsourcingTable(orders[o].head), kUnits,
+                              where);
+            params << q.start << q.end;
+        }
+        const db::Rows groups = conn.query(parts.join(QStringLiteral(" UNION ALL ")), params);
         for (int r = 0; r < groups.size(); ++r) {
+            const Order& order = orders[int(groups.integer(r, QStringLiteral("Ord")))];
+            auto style = styles.find(order.style);
+            if (style == styles.end())
+                style = styles.insert(order.style, readStyleProcesses(conn, order.style));
             ReceiptLine l;
             l.unit = groups.text(r, QStringLiteral("DWFLCode")).trimmed();
             l.unitFields = units.value(l.unit);

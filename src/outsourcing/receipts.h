@@ -48,8 +48,8 @@ struct Receipts {
 };
 
 // Reads the receiving records ('SH') of every ordinary order with a W table: the chosen units
-// go into a temporary table of the connection, each order costs one grouped statement, rates
-// are read once per style and units once per run. Throws DbError.
+// go into a temporary table of the connection, each order is one grouped SELECT (several to a
+// statement), rates are read once per style and units once per run. Throws DbError.
 Receipts readReceipts(db::Connection& conn, const ReceiptRequest& request,
                       const std::function<void(int value, int max)>& progress = {});
 

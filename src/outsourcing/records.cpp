@@ -12,7 +12,6 @@ namespace quillon {
 namespace {
 
 const QString kFormatLine = QStringLiteral("扎号格式不正确，请输入单个扎号或【1-10】");
-const QString kUnitFields = QStringLiteral("DW0, DW1, DW2, DW3, DW4, DW5, DW6, DW7, DW8, DW9");
 
 // One side of a range: empty (0) or 1 to 5 ASCII digits.
 std::optional<int> rangeSide(const QString& text) {
@@ -36,7 +35,15 @@ QMutex& indexedMutex() {
     return mutex;
 }
 
-std::array<QString, 10> unitFieldsOf(const db::Rows& rows) {
+// "<prefix>DW0, …, <prefix>DW9".
+QString unitFieldsOf(const QString& prefix) {
+    QStringList names;
+    for (int i = 0; i < 10; ++i)
+        names << prefix + QStringLiteral("DW%1").arg(i);
+    return names.join(QStringLiteral(", "));
+}
+
+std::array<QString, 10> unitFieldsIn(const db::Rows& rows) {
     std::array<QString, 10> fields;
     if (!rows.isEmpty())
         for (int i = 0; i < 10; ++i)
@@ -125,6 +132,30 @@ bool OutsourcingRecords::recordExists(const QString& table, Direction direction,
 }
 
 BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
+    const QString number = orderlists::entryOrder(in.order).trimmed();
+    const QString key = number.toLower();
+    // The order as the last booking found it: its lock first, then the order read once with the
+    // checks. Renamed or gone meanwhile, it is looked up again.
+    if (const auto known = known_.constFind(key); known != known_.cend()) {
+        const Order order = *known;
+        db::Transaction tx(conn_);
+        conn_.lockKey(db::orderLockKey(order.head));
+        if (auto done = write(tx, in, bundle, order, true))
+            return *done;
+        known_.remove(key);
+    }
+    db::Transaction tx(conn_);
+    const Order order = lockedOrder(in.order);
+    ensureIndexes(order.head);
+    known_.insert(key, order);
+    if (auto done = write(tx, in, bundle, order, false))
+        return *done;
+    throw Error(QStringLiteral("无效订单号：") + in.order.trimmed());
+}
+
+std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, const BundleBooking& in,
+                                                       int bundle, const Order& order,
+                                                       bool cached) {
     const bool out = in.direction == Direction::Out;
     const QString n = QString::number(bundle);
     const QString typedProcess = in.process.trimmed();
@@ -133,24 +164,44 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     if (!numeric || process < 0 || process > 32767)
         process = -1;  // no process of any style
 
-    db::Transaction tx(conn_);
-    const Order order = lockedOrder(in.order);
-    ensureIndexes(order.head);
     const QString& w = order.table;
-    const db::Rows check = conn_.query(
-        QStringLiteral(
-            "SELECT B.ZhaHao, B.ShuLiang, B.SeHao, B.ChiMa, S.GongXuHao, S.GongXuMing, S.JiaGe1, "
-            "S.JiaGe2, S.JiaGe3, "
-            "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'SH' AND R.ZhaHao = ?) "
-            "THEN 1 ELSE 0 END AS Received, "
-            "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ?) "
-            "THEN 1 ELSE 0 END AS Sent, "
-            "(SELECT R.DWFLCode FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ? ORDER BY R.Code "
-            "LIMIT 1) AS SentTo "
-            "FROM (SELECT 1 AS One) X LEFT JOIN %2 B ON B.ZhaHao = ? "
-            "LEFT JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = ?")
-            .arg(w, db::bundleTable(order.head)),
-        {bundle, bundle, bundle, bundle, order.style, process});
+    // The unit's row is read locked, so that a change of its code waits for this record or
+    // this record sees the new code.
+    const QString unitCode =
+        out ? QStringLiteral("?")
+            : QStringLiteral(
+                  "(SELECT R.DWFLCode FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ? "
+                  "ORDER BY R.Code LIMIT 1)")
+                  .arg(w);
+    db::Rows check;
+    try {
+        check = conn_.query(
+            QStringLiteral(
+                "SELECT D.DingDanHao, D.KuanHao, B.ZhaHao, B.ShuLiang, B.SeHao, B.ChiMa, "
+                "S.GongXuHao, S.GongXuMing, S.JiaGe1, S.JiaGe2, S.JiaGe3, "
+                "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'SH' AND R.ZhaHao = ?) "
+                "THEN 1 ELSE 0 END AS Received, "
+                "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ?) "
+                "THEN 1 ELSE 0 END AS Sent, "
+                "(SELECT R.DWFLCode FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ? ORDER BY "
+                "R.Code LIMIT 1) AS SentTo, U.FLCode, %3 "
+                "FROM (SELECT 1 AS One) X LEFT JOIN DINGDAN D ON D.TiaoMaHead = ? "
+                "LEFT JOIN %2 B ON B.ZhaHao = ? "
+                "LEFT JOIN STYLE S ON S.KuanHao = D.KuanHao AND S.GongXuHao = ? "
+                "LEFT JOIN (SELECT FLCode, %4 FROM Btype WHERE FLCode = %5%6) U ON 1 = 1")
+                .arg(w, db::bundleTable(order.head), unitFieldsOf(QStringLiteral("U.")),
+                     unitFieldsOf(QString()), unitCode, conn_.dialect().forUpdate()),
+            {bundle, bundle, bundle, order.head.toLongLong(), bundle, process,
+             out ? QVariant(in.unit.trimmed()) : QVariant(bundle)});
+    } catch (const db::DbError&) {
+        if (cached)
+            return std::nullopt;  // the order's tables were renamed or dropped meanwhile
+        throw;
+    }
+    if (check.text(0, QStringLiteral("DingDanHao"))
+            .trimmed()
+            .compare(order.number, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
     const auto refuse = [&tx](const QString& line) {
         tx.commit();  // nothing written but the indexes of an older table
         return BookingResult{std::nullopt, line};
@@ -169,37 +220,31 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     if (!out && !sent)
         return refuse(QStringLiteral("扎号:%1,未外发").arg(n));
 
-    // The unit's row is read locked, so that a change of its code waits for this record or
-    // this record sees the new code.
-    const auto lockUnit = [this](const QString& code) {
-        return conn_.query(
-            QStringLiteral("SELECT %1 FROM Btype WHERE FLCode = ?").arg(kUnitFields) +
-                conn_.dialect().forUpdate(),
-            {code});
-    };
     QString unit = out ? in.unit.trimmed() : check.text(0, QStringLiteral("SentTo")).trimmed();
-    db::Rows unitRow = lockUnit(unit);
-    if (out && (unit.isEmpty() || unitRow.isEmpty()))
+    db::Rows unitRow = check;
+    if (out && (unit.isEmpty() || check.value(0, QStringLiteral("FLCode")).isNull()))
         return refuse(QStringLiteral("没有此单位信息"));
-    if (!out && unitRow.isEmpty()) {
-        const QString now =
-            conn_
-                .scalar(QStringLiteral("SELECT DWFLCode FROM %1 WHERE BiaoZhi = 'WF' AND ZhaHao = "
-                                       "? ORDER BY Code")
-                            .arg(w),
-                        {bundle})
-                .toString()
-                .trimmed();
+    if (!out && check.value(0, QStringLiteral("FLCode")).isNull() && !unit.isEmpty()) {
+        // A unit whose code changed while this booking waited for its row: read it again.
+        const db::Rows again = conn_.query(
+            QStringLiteral("SELECT DWFLCode FROM %1 WHERE BiaoZhi = 'WF' AND ZhaHao = ? ORDER BY "
+                           "Code")
+                .arg(w),
+            {bundle});
+        const QString now = again.text(0, QStringLiteral("DWFLCode")).trimmed();
         if (now != unit) {
             unit = now;
-            unitRow = lockUnit(unit);
+            unitRow = conn_.query(QStringLiteral("SELECT %1 FROM Btype WHERE FLCode = ?")
+                                          .arg(unitFieldsOf(QString())) +
+                                      conn_.dialect().forUpdate(),
+                                  {unit});
         }
     }
 
     BookedBundle b;
     b.order = order.number;
     b.head = order.head;
-    b.style = order.style;
+    b.style = check.text(0, QStringLiteral("KuanHao")).trimmed();
     b.process = process;
     b.processName = check.text(0, QStringLiteral("GongXuMing")).trimmed();
     const int level = out ? 0 : std::clamp(in.priceLevel, 1, 3);
@@ -214,7 +259,7 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     b.pieces = pieces;
     b.date = in.date;
     b.unit = unit;
-    b.unitFields = unitFieldsOf(unitRow);
+    b.unitFields = unitFieldsIn(unitRow);
     try {
         b.code = conn_.insertReturningId(
             QStringLiteral("INSERT INTO %1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu, ShuLiang, "
@@ -229,10 +274,10 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
         // A writer that does not take the order's lock met the unique index: the bundle is
         // booked already, as the check would have said.
         if (recordExists(w, in.direction, bundle))
-            return {std::nullopt, bookedAlready(out, n)};
+            return BookingResult{std::nullopt, bookedAlready(out, n)};
         throw;
     }
-    return {b, {}};
+    return BookingResult{b, {}};
 }
 
 bool OutsourcingRecords::remove(const QString& order, int bundle, qint64 code) {

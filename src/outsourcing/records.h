@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <array>
@@ -13,7 +14,8 @@ namespace quillon {
 
 namespace db {
 class Connection;
-}
+class Transaction;
+}  // namespace db
 
 // Which way a record of W<head> goes: sent out to a partner unit ('WF') or received back
 // ('SH').
@@ -99,9 +101,14 @@ private:
     bool hasRecords(const QString& head);
     void ensureIndexes(const QString& head);
     bool recordExists(const QString& table, Direction direction, int bundle);
+    // The checks and the record inside the caller's transaction, with the order's lock held;
+    // nullopt when the order is no longer the one given (read from an earlier booking).
+    std::optional<BookingResult> write(db::Transaction& tx, const BundleBooking& booking,
+                                       int bundle, const Order& order, bool cached);
 
     db::Connection& conn_;
     std::optional<QSet<QString>> heads_;  // read once, again when a new order is met
+    QHash<QString, Order> known_;         // by order number in lower case
 };
 
 }  // namespace quillon

@@ -75,13 +75,16 @@ Receipts readReceipts(db::Connection& conn, const ReceiptRequest& q,
             fields[size_t(i)] = unitRows.text(r, QStringLiteral("DW%1").arg(i)).trimmed();
     }
 
-    QString where = QStringLiteral("A.BiaoZhi = 'SH' AND A.RiQi BETWEEN ? AND ?");
-    if (q.skipHolidays)
-        where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = A.RiQi)");
+    // The holidays and the chosen units are applied once per statement, over the receipts of
+    // its orders.
+    const QString holidays =
+        q.skipHolidays
+            ? QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = X.RiQi)")
+            : QString();
     QHash<QString, StyleProcesses> styles;
     // One grouped SELECT per order, a few dozen orders to a statement: most orders of a long
     // history have no receipt in the period, and each statement is a round trip.
-    constexpr int kOrdersPerStatement = 50;
+    constexpr int kOrdersPerStatement = 100;
     for (int first = 0; first < orders.size(); first += kOrdersPerStatement) {
         if (progress)
             progress(first, int(orders.size()));
@@ -90,14 +93,18 @@ Receipts readReceipts(db::Connection& conn, const ReceiptRequest& q,
         for (int o = first; o < std::min<qsizetype>(first + kOrdersPerStatement, orders.size());
              ++o) {
             parts << QStringLiteral(
-                         "SELECT %1 AS Ord, A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag, COUNT(*) "
-                         "AS N, SUM(A.ShuLiang) AS Q FROM %2 A JOIN %3 U ON U.DWFLCode = "
-                         "A.DWFLCode WHERE %4 GROUP BY A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag")
-                         .arg(QString::number(o), db::outsourcingTable(orders[o].head), kUnits,
-                              where);
+                         "SELECT %1 AS Ord, A.DWFLCode, A.RiQi, A.GongXu, A.JiaGeFlag, A.ShuLiang "
+                         "FROM %2 A WHERE A.BiaoZhi = 'SH' AND A.RiQi BETWEEN ? AND ?")
+                         .arg(QString::number(o), db::outsourcingTable(orders[o].head));
             params << q.start << q.end;
         }
-        const db::Rows groups = conn.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+        const db::Rows groups = conn.query(
+            QStringLiteral(
+                "SELECT X.Ord, X.DWFLCode, X.RiQi, X.GongXu, X.JiaGeFlag, COUNT(*) AS N, "
+                "SUM(X.ShuLiang) AS Q FROM (%1) X JOIN %2 U ON U.DWFLCode = X.DWFLCode%3 "
+                "GROUP BY X.Ord, X.DWFLCode, X.RiQi, X.GongXu, X.JiaGeFlag")
+                .arg(parts.join(QStringLiteral(" UNION ALL ")), kUnits, holidays),
+            params);
         for (int r = 0; r < groups.size(); ++r) {
             const Order& order = orders[int(groups.integer(r, QStringLiteral("Ord")))];
             auto style = styles.find(order.style);

@@ -170,28 +170,27 @@ std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, cons
     const QString unitCode =
         out ? QStringLiteral("?")
             : QStringLiteral(
-                  "(SELECT R.DWFLCode FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ? "
-                  "ORDER BY R.Code LIMIT 1)")
+                  "(SELECT MIN(R.DWFLCode) FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ?)")
                   .arg(w);
     db::Rows check;
     try {
         check = conn_.query(
             QStringLiteral(
                 "SELECT D.DingDanHao, D.KuanHao, B.ZhaHao, B.ShuLiang, B.SeHao, B.ChiMa, "
-                "S.GongXuHao, S.GongXuMing, S.JiaGe1, S.JiaGe2, S.JiaGe3, "
-                "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'SH' AND R.ZhaHao = ?) "
-                "THEN 1 ELSE 0 END AS Received, "
-                "CASE WHEN EXISTS (SELECT 1 FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ?) "
-                "THEN 1 ELSE 0 END AS Sent, "
-                "(SELECT R.DWFLCode FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ? ORDER BY "
-                "R.Code LIMIT 1) AS SentTo, U.FLCode, %3 "
-                "FROM (SELECT 1 AS One) X LEFT JOIN DINGDAN D ON D.TiaoMaHead = ? "
+                "S.GongXuHao, S.GongXuMing, S.JiaGe1, S.JiaGe2, S.JiaGe3, R.Received, R.Sent, "
+                "R.SentTo, U.FLCode, %3 "
+                "FROM (SELECT 1 AS One) X "
+                "LEFT JOIN (SELECT MAX(CASE WHEN BiaoZhi = 'SH' THEN 1 ELSE 0 END) AS Received, "
+                "MAX(CASE WHEN BiaoZhi = 'WF' THEN 1 ELSE 0 END) AS Sent, "
+                "MIN(CASE WHEN BiaoZhi = 'WF' THEN DWFLCode END) AS SentTo FROM %1 "
+                "WHERE BiaoZhi IN ('SH', 'WF') AND ZhaHao = ?) R ON 1 = 1 "
+                "LEFT JOIN DINGDAN D ON D.TiaoMaHead = ? "
                 "LEFT JOIN %2 B ON B.ZhaHao = ? "
                 "LEFT JOIN STYLE S ON S.KuanHao = D.KuanHao AND S.GongXuHao = ? "
                 "LEFT JOIN (SELECT FLCode, %4 FROM Btype WHERE FLCode = %5%6) U ON 1 = 1")
                 .arg(w, db::bundleTable(order.head), unitFieldsOf(QStringLiteral("U.")),
                      unitFieldsOf(QString()), unitCode, conn_.dialect().forUpdate()),
-            {bundle, bundle, bundle, order.head.toLongLong(), bundle, process,
+            {bundle, order.head.toLongLong(), bundle, process,
              out ? QVariant(in.unit.trimmed()) : QVariant(bundle)});
     } catch (const db::DbError&) {
         if (cached)
@@ -227,8 +226,8 @@ std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, cons
     if (!out && check.value(0, QStringLiteral("FLCode")).isNull() && !unit.isEmpty()) {
         // A unit whose code changed while this booking waited for its row: read it again.
         const db::Rows again = conn_.query(
-            QStringLiteral("SELECT DWFLCode FROM %1 WHERE BiaoZhi = 'WF' AND ZhaHao = ? ORDER BY "
-                           "Code")
+            QStringLiteral(
+                "SELECT MIN(DWFLCode) AS DWFLCode FROM %1 WHERE BiaoZhi = 'WF' AND ZhaHao = ?")
                 .arg(w),
             {bundle});
         const QString now = again.text(0, QStringLiteral("DWFLCode")).trimmed();

@@ -57,6 +57,12 @@ struct GeneratedUnits {
     int units = 0;
 };
 
+// Orders that only carry outsourcing records (W<head>), spread over the plain partner units.
+struct OutsourcingVolume {
+    int orders = 1500;
+    qint64 records = 300000;  // in all orders together
+};
+
 // How many operation-log entries, over which days; times grow with the entries, so the codes
 // follow the time as they do when desktops write the log.
 struct LogVolume {
@@ -104,6 +110,15 @@ struct WageMonthVolume {
     int timeWorkers = 60;
 };
 
+// The command line of the wage-month benchmarks, [rows] [repeats] [seed], and the month.
+struct WageMonthRun {
+    WageMonthVolume volume;
+    int repeats = 3;
+    quint32 seed = 0;
+    QDate start, end;
+};
+WageMonthRun wageMonthRun(const QStringList& args, quint32 defaultSeed);
+
 // What addWageMonth wrote.
 struct GeneratedWageMonth {
     QStringList heads;  // the piece orders
@@ -149,6 +164,11 @@ public:
 
     // Adds partner units and their categories in one transaction.
     GeneratedUnits addPartnerUnits(const UnitVolume& volume);
+
+    // Adds orders (the header and the order's tables, as the order form makes them) whose
+    // outsourcing tables hold records naming the plain units of Btype, a few hundred orders
+    // per transaction. Returns the heads made.
+    QStringList addOutsourcingRecords(const OutsourcingVolume& volume);
 
     // Adds styles with processes and six-decimal rates, in one transaction, and makes the
     // ordinary ones the pool orders draw their style from. Returns the names made, in order.

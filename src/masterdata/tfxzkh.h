@@ -141,7 +141,7 @@ private:
     bool rightHidden(int column) const;
     void hideRightColumns();
     void applyMode();
-    void cellEdited(int row, int column);
+    void cellEdited(int row, int column, const QString& text);
     void showTotalLine();
     void showPicture(const QString& path);
     void clearForm();

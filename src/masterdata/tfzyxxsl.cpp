@@ -187,7 +187,7 @@ void TFzyxxSL::showEvent(QShowEvent* e) {
 }
 
 void TFzyxxSL::restoreValues(const db::LayoutRow& row) {
-    restoreTreeLayout(row, Left_Panel, width(), StringGrid1);
+    restoreTreeLayout(row, Left_Panel, StringGrid1);
 }
 
 void TFzyxxSL::storeValues(db::LayoutRow& row) {

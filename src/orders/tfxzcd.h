@@ -50,8 +50,6 @@ public:
     void orderChanged();
     // Runs the style change (KH, style first): the style's orders, the newest one chosen.
     void styleChanged();
-    // Enter in the grid: down the column in the numbering order.
-    void moveByEnter();
     // "清空选中": empties the selected cells (the numbering stays).
     void clearSelection();
     // While a range is dragged: the copy fields give way to a hint and editing is off, until

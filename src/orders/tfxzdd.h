@@ -82,7 +82,8 @@ private:
     void showFields(const StoredOrder& order);
     // Recomputes the totals; false (after the message) when a cell holds no whole number.
     bool totals();
-    void cellEdited(int row, int col);
+    // A typed value, once its editor has closed; false (after the message) when refused.
+    bool cellEdited(int row, int col, const QString& text);
     void afterColourOrSize(int row, int col, QWidget* focus);
     void refuse(const OrderRefusal& r);
     void saveNew();

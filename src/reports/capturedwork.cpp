@@ -114,9 +114,10 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 "FROM %1 A JOIN %4 S ON S.GongHao = A.GongHao "
                 "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                 "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
-                "AND R.ChiMa = B.ChiMa WHERE %5 "
+                "AND R.ChiMa = B.ChiMa AND %6 WHERE %5 "
                 "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
-                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, where);
+                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, where,
+                     newestSizeRatio(conn_, QStringLiteral("R")));
         try {
             const db::Rows rows = conn_.query(sql, {order.style, q.start, q.end});
             const bool timeWork = order.number == timeWorkOrder();

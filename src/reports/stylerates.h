@@ -18,4 +18,9 @@ struct StyleProcesses {
 };
 StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style);
 
+// The condition that makes a join of ChiMaPrice under `alias` meet only the newest ratio of
+// its style, process and size: an account set may hold one size twice, and its work is paid
+// once.
+QString newestSizeRatio(db::Connection& conn, const QString& alias);
+
 }  // namespace quillon

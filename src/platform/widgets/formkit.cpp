@@ -5,7 +5,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTableWidget>
+#include <algorithm>
+#include <numeric>
 
 namespace quillon::kit {
 
@@ -51,6 +54,41 @@ bool isEnterPress(const QEvent* event) {
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void restoreSplitter(QSplitter* splitter, QList<int> stored) {
+    const int panes = splitter->count();
+    const QList<int> current = splitter->sizes();
+    int total = std::accumulate(current.begin(), current.end(), 0);
+    if (total <= 0)
+        total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    if (stored.size() == panes - 1)
+        stored << total - std::accumulate(stored.begin(), stored.end(), 0);
+    if (stored.size() != panes || std::any_of(stored.begin(), stored.end(),
+                                               [](int size) { return size <= 0; }))
+        stored = current;
+    // Each shown pane keeps what it needs; what that costs comes from the others' room, the
+    // last pane's first.
+    QList<int> need(panes, 0);
+    for (int i = 0; i < panes; ++i) {
+        const QWidget* pane = splitter->widget(i);
+        if (pane->isHidden())
+            continue;
+        const QSize least = pane->minimumSizeHint().expandedTo(pane->minimumSize());
+        need[i] = splitter->orientation() == Qt::Horizontal ? least.width() : least.height();
+    }
+    int missing = 0;
+    for (int i = 0; i < panes; ++i)
+        if (stored[i] < need[i]) {
+            missing += need[i] - stored[i];
+            stored[i] = need[i];
+        }
+    for (int i = panes - 1; i >= 0 && missing > 0; --i) {
+        const int give = std::min(missing, std::max(0, stored[i] - need[i]));
+        stored[i] -= give;
+        missing -= give;
+    }
+    splitter->setSizes(stored);
 }
 
 void focusAll(QLineEdit* field) {

@@ -45,8 +45,7 @@ QTreeWidgetItem* departmentItem(QTreeWidget* tree, int deptNo) {
     return nullptr;
 }
 
-void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split,
-                       QTableWidget* grid) {
+void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, QTableWidget* grid) {
     kit::restoreSplitter(split, {qAbs(row.a.value(0))});
     for (int c = 1; c <= 4; ++c)
         if (row.a.value(c) > 0)

@@ -50,14 +50,16 @@ QString safeName(const QString& name) {
 QString StylePictures::folderFor(db::Connection& conn) {
     QString identity;
     if (conn.engine() == db::Engine::Postgres) {
-        const db::Rows r = conn.query(QStringLiteral(
-            "SELECT COALESCE(host(inet_server_addr()), 'local') AS H, "
-            "COALESCE(inet_server_port(), 0) AS P, current_database() AS D"));
-        identity = QStringLiteral("postgres-%1-%2-%3")
-                       .arg(safeName(r.text(0, QStringLiteral("H"))),
-                            r.text(0, QStringLiteral("P")), safeName(r.text(0, QStringLiteral("D"))));
+        const db::Rows r = conn.query(
+            QStringLiteral("SELECT COALESCE(host(inet_server_addr()), 'local') AS H, "
+                           "COALESCE(inet_server_port(), 0) AS P, current_database() AS D"));
+        identity =
+            QStringLiteral("postgres-%1-%2-%3")
+                .arg(safeName(r.text(0, QStringLiteral("H"))), r.text(0, QStringLiteral("P")),
+                     safeName(r.text(0, QStringLiteral("D"))));
     } else {
-        identity = QStringLiteral("sqlite-") + safeName(QFileInfo(conn.databaseName()).completeBaseName());
+        identity =
+            QStringLiteral("sqlite-") + safeName(QFileInfo(conn.databaseName()).completeBaseName());
     }
     return paths::inHome(QStringLiteral("款号图片/") + identity);
 }

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
@@ -176,7 +178,9 @@ ReportForm::ReportForm(const WindowContext& context, Spec spec)
         kit::shortcut(this, keys, [this] { TC->click(); });
     for (const char* keys : {"Ctrl+Z", "Ctrl+F11"})
         kit::shortcut(this, keys, [this] { XZZY->click(); });
-    resize(ScaleSize(960), ScaleSize(560));
+    // Wide enough for every designed column (the screen then bounds it).
+    const int columns = std::accumulate(spec_.widths.begin(), spec_.widths.end(), 0);
+    resize(ScaleSize(std::max(960, columns + 50)), ScaleSize(560));
 }
 
 void ReportForm::designWidths() {

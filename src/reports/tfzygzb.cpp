@@ -19,10 +19,10 @@
 #include <QVBoxLayout>
 
 #include "platform/core/gbk.h"
+#include "platform/widgets/entrygrid.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
 #include "reports/wagecomputation.h"
-#include "platform/widgets/entrygrid.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
@@ -152,7 +152,10 @@ TFzygzb::TFzygzb(const WindowContext& context)
         StringGrid1->setColumnWidth(c, ScaleSize(c == 0 ? 40 : c == wagecol::Remarks ? 120 : 64));
     // Enter commits the cell and stays on it.
     new kit::EntryGrid(
-        StringGrid1, [](int row, int column) { return kit::GridCell{row, column}; },
+        StringGrid1,
+        [](int row, int column) {
+            return kit::GridCell{row, column};
+        },
         [this](int row, int column, const QString& text) {
             if (!filling_)
                 setCell(row, column, text);

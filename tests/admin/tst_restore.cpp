@@ -279,7 +279,11 @@ private Q_SLOTS:
             if (fx.postgres) {
                 // By name, or by address when none was given; the server's own workers never.
                 const QString peers = out.message.section(QStringLiteral("："), 1);
-                const QString address = other->scalar(QStringLiteral("SELECT COALESCE(host(inet_client_addr()), '本机')")).toString();
+                const QString address =
+                    other
+                        ->scalar(
+                            QStringLiteral("SELECT COALESCE(host(inet_client_addr()), '本机')"))
+                        .toString();
                 QCOMPARE(peers, address + QStringLiteral("、PC2"));
                 QCOMPARE(other->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
             }

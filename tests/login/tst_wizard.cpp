@@ -335,7 +335,11 @@ private Q_SLOTS:
         w.nextPage();
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QVERIFY(shown);
-        QVERIFY2(reason.startsWith(QStringLiteral("无法连接数据库服务器\n")), qPrintable(reason));
+        // In Chinese, naming the server; the engine's words below.
+        QVERIFY2(reason.startsWith(QStringLiteral(
+                     "数据库服务器【127.0.0.1:"
+                     "1】拒绝连接：请确认服务器已经启动，端口正确\nconnection to server at")),
+                 qPrintable(reason));
         QVERIFY(s.ui.shown.isEmpty());
     }
 
@@ -479,7 +483,10 @@ private Q_SLOTS:
         fill(w, {QStringLiteral("127.0.0.1:1"), QStringLiteral("quillon"), QStringLiteral("pw")});
         QVERIFY(!w.testConnection());
         QVERIFY(ui.lastMessage().startsWith(
-            QStringLiteral("Asterisk: 服务器连接失败\n无法连接数据库服务器\n")));
+            QStringLiteral("Asterisk: "
+                           "服务器连接失败\n数据库服务器【127.0.0.1:"
+                           "1】拒绝连接：请确认服务器已经启动，端口正确") +
+            kDetailsMark));
         QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
     }
 

@@ -1,4 +1,7 @@
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -157,6 +160,8 @@ private Q_SLOTS:
             texts << b->text().remove(QLatin1Char('&'));
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+        // What a file dialog lists a folder as.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
     }
 
     void layout_data() {

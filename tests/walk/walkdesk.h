@@ -50,8 +50,12 @@ public:
 
     // Opens a registered window as its menu item would, shown and active.
     QWidget* open(const QString& className, const QString& mode, const QString& bt2 = {}) {
-        WindowContext c = WindowContext::current(nullptr, mode, bt2);
-        window_.reset(windows().create(className, c));
+        state().BillMode = mode;
+        return show(windows().create(className, WindowContext::current(nullptr, mode, bt2)));
+    }
+    // Shows a window made otherwise, active; the desk keeps it.
+    QWidget* show(QWidget* window) {
+        window_.reset(window);
         if (!window_)
             return nullptr;
         window_->show();

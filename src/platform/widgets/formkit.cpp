@@ -1,10 +1,12 @@
 #include "platform/widgets/formkit.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
 #include <algorithm>
@@ -64,8 +66,8 @@ void restoreSplitter(QSplitter* splitter, QList<int> stored) {
         total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
     if (stored.size() == panes - 1)
         stored << total - std::accumulate(stored.begin(), stored.end(), 0);
-    if (stored.size() != panes || std::any_of(stored.begin(), stored.end(),
-                                               [](int size) { return size <= 0; }))
+    if (stored.size() != panes ||
+        std::any_of(stored.begin(), stored.end(), [](int size) { return size <= 0; }))
         stored = current;
     // Each shown pane keeps what it needs; what that costs comes from the others' room, the
     // last pane's first.
@@ -89,6 +91,27 @@ void restoreSplitter(QSplitter* splitter, QList<int> stored) {
         missing -= give;
     }
     splitter->setSizes(stored);
+}
+
+void fitToScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int kTitleBar = 29;
+    const QRect area = screen->geometry();
+    const QSize room(area.width(), area.height() - kTitleBar);
+    const bool tall = window->height() > room.height();
+    if (window->width() > room.width() || tall)
+        window->resize(window->size().boundedTo(room));
+    const QRect frame = window->frameGeometry();
+    const int x = std::clamp(frame.left(), area.left(),
+                             std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y =
+        tall ? area.top()
+             : std::clamp(frame.top(), area.top(),
+                          std::max(area.top(), area.bottom() + 1 - kTitleBar - window->height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(x, y);
 }
 
 void focusAll(QLineEdit* field) {

@@ -97,6 +97,11 @@ void focusAll(QLineEdit* field);
 // size is not positive, the splitter keeps the sizes the window gave it.
 void restoreSplitter(QSplitter* splitter, QList<int> stored);
 
+// Keeps a window on its screen: no wider than the screen and no taller than its height less
+// 29 (the title bar's room; a window that was taller takes that height at the top), its frame
+// moved inside the screen.
+void fitToScreen(QWidget* window);
+
 // A row of buttons: right-aligned (stretch first) or left-aligned (stretch last).
 QBoxLayout* buttonBar(std::initializer_list<QWidget*> buttons,
                       Qt::Alignment align = Qt::AlignRight);

@@ -106,9 +106,8 @@ private Q_SLOTS:
         QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
         QCOMPARE(state().LeiMingRow2.value(100), QStringLiteral("1100000000"));
         QCOMPARE(state().LeiMingRow2.value(1), QStringLiteral("单位名称"));
-        // The new account set's flags switch off quick cutting and style-first.
-        QCOMPARE(s.host.hidden, (QStringList{QStringLiteral("ToolButton4"), QStringLiteral("B52"),
-                                             QStringLiteral("B53")}));
+        // A new account set puts orders first: 新增订单 stays, the style-first items go.
+        QCOMPARE(s.host.hidden, (QStringList{QStringLiteral("B52"), QStringLiteral("B53")}));
         QCOMPARE(s.host.customerMenus, 1);
         QCOMPARE(s.host.bannerRefreshes, 1);
         QVERIFY(s.host.message.startsWith(QStringLiteral("消息： 服务器备份路径：")));

@@ -63,7 +63,7 @@ inline QList<ValuationCase> valuationCases() {
         k.rate = "0.35", k.quantities = qty({"20"}), k.ratio = "1.2", k.expected = "8.4000";
     }
     {
-        auto& k = add(QStringLiteral("size stored twice: paid once, newest ratio"));
+        auto& k = add(QStringLiteral("size stored twice, newest ratio"));
         k.rate = "1.32", k.quantities = qty({"20"}), k.olderRatio = "1.2", k.ratio = "1.5";
         k.expected = "39.6000";
     }

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <functional>
 
+#include "capture/tfslrf.h"
 #include "masterdata/tfcmfj.h"
 #include "masterdata/tfxzkh.h"
 #include "masterdata/tfzyxxxz.h"
@@ -81,6 +82,8 @@ struct Walk {
     QList<Landed> landed;
     QStringList prompts = {};
     std::function<void(QWidget* window, test::WalkDesk& desk)> saved = {};
+    // What the account set must hold before the window opens.
+    std::function<void(test::WalkDesk& desk)> before = {};
 };
 
 QWidget* at(QTableWidget* grid, int row, int column) {
@@ -263,6 +266,27 @@ QList<Walk> walks() {
                                rows.decimal(r, QStringLiteral("ChiMaBL")).toString(1);
              QCOMPARE(ratios.join(' '), QStringLiteral("L=1.3 M=1.2 S=1.1"));
          }},
+        {"quantity capture",
+         "TFslrf",
+         "SLRF",
+         "",
+         [](QWidget* window, test::WalkDesk&) -> QWidget* {
+             auto* w = static_cast<TFslrf*>(window);
+             w->GH->setFocus();
+             return w->GH;
+         },
+         {"E1", "", "1", "10"},  // worker, the order as proposed, process, quantity
+         {{"XM", "张三"}, {"DDH", "D1"}, {"GXH", "1"}, {"focus", "GH"}},
+         {},
+         [](QWidget* window, test::WalkDesk& desk) {
+             QCOMPARE(static_cast<TFslrf*>(window)->captures().size(), 1);
+             QCOMPARE(desk.conn()
+                          .scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM T1001 WHERE "
+                                                 "GongHao = 'E1'"))
+                          .toDouble(),
+                      10.0);
+         },
+         [](test::WalkDesk& desk) { desk.cutOrder(); }},
         {"employee editor",
          "",
          "",
@@ -298,6 +322,8 @@ private Q_SLOTS:
         test::WalkDesk desk(tdb);
         PromptShots ui;  // in place of the desk's
         const Walk walk = walks().at(index);
+        if (walk.before)
+            walk.before(desk);
         QWidget* window = *walk.className
                               ? desk.open(QString::fromUtf8(walk.className),
                                           QString::fromUtf8(walk.mode), QString::fromUtf8(walk.bt2))
@@ -314,7 +340,7 @@ private Q_SLOTS:
             wanted << l.where + QLatin1Char('=') + l.text;
         }
         QCOMPARE(reached, wanted);
-        QCOMPARE(ui.shown, walk.prompts);
+        QCOMPARE(ui.shown.join('|'), walk.prompts.join('|'));
         if (walk.saved)
             walk.saved(window, desk);
     }

@@ -11,7 +11,9 @@
 #include "capture/capture.h"
 #include "masterdata/masterdata.h"
 #include "masterdata/stylestore.h"
+#include "orders/lays.h"
 #include "orders/orders.h"
+#include "orders/orderstore.h"
 #include "platform/core/apppaths.h"
 #include "reports/reports.h"
 #include "shell/appstate.h"
@@ -62,6 +64,37 @@ public:
         QApplication::setActiveWindow(window_.get());
         (void)QTest::qWaitForWindowActive(window_.get());
         return window_.get();
+    }
+
+    // The worker E1 张三 and the order D1 of K1 with one lay of three bundles of 10 (red, M).
+    void cutOrder() {
+        db::Connection& c = conn();
+        c.exec(
+            QStringLiteral("INSERT INTO Department (DEPT_NO, DEPT_NAME, HEAD_DEPT, LOCATION) "
+                           "VALUES (1, '车缝一组', 0, 0)"));
+        c.exec(
+            QStringLiteral("INSERT INTO employee (dept_no, emp_no, emp_name) "
+                           "VALUES (1, 'E1', '张三')"));
+        const LogAuthor author{QStringLiteral("Admin"), QStringLiteral("pc")};
+        OrderFields f;
+        f.number = QStringLiteral("D1");
+        f.style = QStringLiteral("K1");
+        OrderStore(c).create(f, {}, author);
+        Lay l;
+        l.order = f.number;
+        l.style = f.style;
+        l.date = QDate(2026, 12, 17);
+        l.lay = 1;
+        l.startBundle = 1;
+        l.totalLay = QStringLiteral("1");
+        for (int i = 0; i < 3; ++i)
+            l.bundles << LayBundle{QStringLiteral("红"), QStringLiteral("M"), 10, 2, 2 + i, {}};
+        LaySaveOptions o;
+        o.workingDate = l.date;
+        o.user = QStringLiteral("Admin");
+        o.billName = QStringLiteral("新增裁单");
+        o.modeString = QStringLiteral("XZCD");
+        SaveNewLay(c, l, o, author);
     }
 
 private:

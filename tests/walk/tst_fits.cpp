@@ -9,6 +9,7 @@
 
 #include "masterdata/tfzyxxsl.h"
 #include "orders/tfxzdd.h"
+#include "platform/report/previewwindow.h"
 #include "shell/commands.h"
 #include "support/testregistry.h"
 #include "walkdesk.h"
@@ -54,6 +55,12 @@ QList<Opened> windowsToCheck() {
                       w->BMClick();
                       return w;
                   }};
+    out << Opened{QStringLiteral("PreviewWindow 打印预览"), [](test::WalkDesk& desk) {
+                      static report::Document page;  // outlives the window
+                      page.pageSize = QSizeF(210, 297);
+                      page.pages.resize(1);
+                      return desk.show(new report::PreviewWindow(page, {}));
+                  }};
     return out;
 }
 
@@ -62,7 +69,8 @@ QList<Opened> windowsToCheck() {
 QStringList cutShort(QWidget* w) {
     QStringList out;
     const QRect screen = w->screen()->geometry();
-    if (!screen.contains(w->frameGeometry()))
+    // Room is left for a title bar of 29 above the window.
+    if (!screen.contains(w->frameGeometry()) || w->height() > screen.height() - 29)
         out << QStringLiteral("frame %1,%2 %3×%4")
                    .arg(w->frameGeometry().x())
                    .arg(w->frameGeometry().y())
@@ -111,7 +119,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         test::screenshot(*w, QStringLiteral("fit"));
-        QCOMPARE(cutShort(w), QStringList());
+        QCOMPARE(cutShort(w).join('|'), QString());
     }
 
     void reopened_data() {

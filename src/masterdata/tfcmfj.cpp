@@ -47,13 +47,13 @@ TFcmfj::TFcmfj(const WindowContext& context, StyleEditorAccess& editor, Options 
     StringGrid1->setColumnHidden(Rate2, !options_.multiPrice);
     StringGrid1->setColumnHidden(Rate3, !options_.multiPrice);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { compute(); });
-    new kit::EntryGrid(StringGrid1,
-                       kit::EntryGrid::down(0, [this] { return StringGrid1->rowCount() - 1; }),
-                       [this](int, int, const QString&) {
-                           if (!filling_)
-                               compute();
-                           return true;
-                       });
+    entry_ = new kit::EntryGrid(
+        StringGrid1, kit::EntryGrid::down(0, [this] { return StringGrid1->rowCount() - 1; }),
+        [this](int, int, const QString&) {
+            if (!filling_)
+                compute();
+            return true;
+        });
 
     std::tie(QD, TC) = addConfirmButtons(this, &TFcmfj::QDClick);
     QD->setEnabled(options_.editable);
@@ -142,6 +142,8 @@ void TFcmfj::compute() {
 }
 
 void TFcmfj::QDClick() {
+    if (!entry_->commit())
+        return;
     if (!options_.editable)
         return;
     const QList<SizeRatio> typed = rows();

@@ -218,12 +218,12 @@ void TFxzkh::buildControls() {
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->horizontalHeader()->setSectionResizeMode(stylecol::Name, QHeaderView::Stretch);
     // Enter goes down the column, from the last process back to the first.
-    new kit::EntryGrid(StringGrid1,
-                       kit::EntryGrid::down(0, [this] { return int(grid_.size()) - 1; }),
-                       [this](int row, int column, const QString& text) {
-                           cellEdited(row, column, text);
-                           return true;
-                       });
+    entry_ = new kit::EntryGrid(StringGrid1,
+                                kit::EntryGrid::down(0, [this] { return int(grid_.size()) - 1; }),
+                                [this](int row, int column, const QString& text) {
+                                    cellEdited(row, column, text);
+                                    return true;
+                                });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column == stylecol::Name && row < grid_.size() && mode_ != QLatin1String("LLKH"))
             openNames();
@@ -650,6 +650,8 @@ void TFxzkh::showRefusal(const StyleOutcome& out) {
 }
 
 void TFxzkh::BCClick() {
+    if (!entry_->commit())
+        return;
     guarded([this] {
         KH->setText(KH->text().trimmed());
         StyleDraft d = draft();

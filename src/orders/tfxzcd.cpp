@@ -233,7 +233,7 @@ TFxzcd::TFxzcd(const WindowContext& context)
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->setItemDelegate(
         new CellDelegate(StringGrid1, [this](int c, int r) { return grid_.isSizeCell(c, r); }));
-    new kit::EntryGrid(
+    entry_ = new kit::EntryGrid(
         StringGrid1,
         [this](int row, int col) {
             const CutGrid::Cell to = grid_.enterTarget(col, row);
@@ -715,6 +715,8 @@ void TFxzcd::showError(const QString& message) {
 }
 
 bool TFxzcd::BCClick() {
+    if (!entry_->commit())
+        return false;
     recount();
     if (const QString refusal = grid_.saveRefusal(); !refusal.isEmpty()) {
         showError(refusal);

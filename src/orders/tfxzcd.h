@@ -21,6 +21,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class FrozenPanes;
 
 // "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
@@ -144,6 +148,7 @@ private:
         editTriggers_;  // the order list is being refilled: no order change per entry
     FrozenPanes* panes_ = nullptr;
     QMenu* columnMenu_ = nullptr;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

@@ -185,7 +185,7 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
 
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int col) { selectCell(row, col); });
-    new kit::EntryGrid(
+    entry_ = new kit::EntryGrid(
         StringGrid1,
         [this](int r, int c) {
             if (c >= Colour && c <= Total)
@@ -604,6 +604,8 @@ QString TFxzcdi::missingLay() const {
 }
 
 bool TFxzcdi::BCClick() {
+    if (!entry_->commit())
+        return false;
     recount();
     if (const QString missing = missingLay(); !missing.isEmpty()) {
         tell(missing);

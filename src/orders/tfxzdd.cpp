@@ -185,7 +185,7 @@ TFxzdd::TFxzdd(const WindowContext& context)
         RangeHint->setVisible(matrixShown() && !ranges.isEmpty() &&
                               (ranges.first().rowCount() > 1 || ranges.first().columnCount() > 1));
     });
-    new kit::EntryGrid(
+    entry_ = new kit::EntryGrid(
         StringGrid1,
         [this](int row, int col) {
             const auto next = matrix_.nextCell(row, col, RadioButton1->isChecked());
@@ -608,6 +608,8 @@ bool TFxzdd::guarded(const std::function<void()>& action) {
 }
 
 void TFxzdd::BCClick() {
+    if (!entry_->commit())
+        return;
     DDH->setText(DDH->text().trimmed());
     for (QLineEdit* e : {DDS, CPDJ, SCZQ})
         if (e->text().isEmpty())

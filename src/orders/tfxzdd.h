@@ -20,6 +20,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class NameListBox;
 
 // "新增订单" / "修改订单": an order's header, its colour × size matrix when orders keep a
@@ -95,6 +99,7 @@ private:
     OrderMatrix matrix_;
     bool rendering_ = false;
     bool prepared_ = false;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

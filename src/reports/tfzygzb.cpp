@@ -151,7 +151,7 @@ TFzygzb::TFzygzb(const WindowContext& context)
     for (int c = 0; c < wagecol::Count; ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(c == 0 ? 40 : c == wagecol::Remarks ? 120 : 64));
     // Enter commits the cell and stays on it.
-    new kit::EntryGrid(
+    entry_ = new kit::EntryGrid(
         StringGrid1,
         [](int row, int column) {
             return kit::GridCell{row, column};
@@ -594,6 +594,8 @@ void TFzygzb::GZ_BCPXClick() {
 }
 
 void TFzygzb::BCClick() {
+    if (!entry_->commit())
+        return;
     const QString sheet = currentSheet();
     if (sheet.isEmpty()) {
         kit::prompt(QStringLiteral("保存不成功"), context_.ui());

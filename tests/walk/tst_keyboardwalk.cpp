@@ -128,13 +128,18 @@ std::function<QWidget*(QWidget*, test::WalkDesk&)> orderMatrix(bool down) {
     };
 }
 
-void savedOrder(QWidget* window, test::WalkDesk& desk) {
-    static_cast<TFxzdd*>(window)->BCClick();
-    QCOMPARE(desk.conn()
-                 .scalar(QStringLiteral("SELECT SUM(SHULIANG) FROM DINGDANMINGXI WHERE "
-                                        "DingDanHao = 'D1'"))
-                 .toLongLong(),
-             21);
+// Saves the order, after `typing` into the current cell without Enter (as with 保存 clicked
+// while the cell is being typed in); the stored quantities must add up to `total`.
+std::function<void(QWidget*, test::WalkDesk&)> savedOrder(qint64 total, QString typing = {}) {
+    return [total, typing](QWidget* window, test::WalkDesk& desk) {
+        typeKeys(typing);
+        static_cast<TFxzdd*>(window)->BCClick();
+        QCOMPARE(desk.conn()
+                     .scalar(QStringLiteral("SELECT SUM(SHULIANG) FROM DINGDANMINGXI WHERE "
+                                            "DingDanHao = 'D1'"))
+                     .toLongLong(),
+                 total);
+    };
 }
 
 QList<Walk> walks() {
@@ -155,7 +160,7 @@ QList<Walk> walks() {
           {"3,4", "6"},
           {"4,5", "21"}},
          {},
-         savedOrder},
+         savedOrder(21)},
         {"order matrix, Enter down",
          "TFxzdd",
          "XZDD",
@@ -170,7 +175,16 @@ QList<Walk> walks() {
           {"3,4", "6"},
           {"4,5", "21"}},
          {},
-         savedOrder},
+         savedOrder(21)},
+        {"order matrix, saved while a cell is typed in",
+         "TFxzdd",
+         "XZDD",
+         "",
+         orderMatrix(false),
+         {"1", "2"},
+         {{"2,2", "1"}, {"2,3", "2"}},
+         {},
+         savedOrder(6, QStringLiteral("3"))},
         {"order matrix, a number too big",
          "TFxzdd",
          "XZDD",

@@ -1,5 +1,7 @@
 #include "platform/widgets/entrygrid.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QChildEvent>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -86,6 +88,18 @@ bool EntryGrid::flush() {
         return false;
     }
     return true;
+}
+
+bool EntryGrid::commit() {
+    if (editing()) {
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && editor->parentWidget() == grid_->viewport()) {
+            QAbstractItemDelegate* delegate = grid_->itemDelegateForIndex(grid_->currentIndex());
+            emit delegate->commitData(editor);
+            emit delegate->closeEditor(editor);
+        }
+    }
+    return flush();
 }
 
 void EntryGrid::move() {

@@ -42,6 +42,9 @@ public:
 
     // Hands over every value typed but not yet handed over; false when one was refused.
     bool flush();
+    // Commits an open editor and hands over what it held at once (a save calls it first, as a
+    // shortcut leaves the editor open); false when a value was refused.
+    bool commit();
 
     // The grid's Enter move: down its column, from the last of `lastRow` back to `firstRow`.
     static Next down(int firstRow, const std::function<int()>& lastRow);

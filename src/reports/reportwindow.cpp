@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
@@ -202,7 +204,9 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
         for (const char* keys : {"Ctrl+Q", "Ctrl+F2"})
             kit::shortcut(this, keys, [this] { TC->click(); });
     }
-    resize(ScaleSize(960), ScaleSize(560));
+    // Wide enough for every designed column (the screen then bounds it).
+    const int columns = std::accumulate(spec_.widths.begin(), spec_.widths.end(), 0);
+    resize(ScaleSize(std::max(960, columns + 50)), ScaleSize(560));
 }
 
 TXPButton* ReportWindow::panelButton(const char* name, const QString& caption) {

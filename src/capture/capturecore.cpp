@@ -6,6 +6,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -43,19 +44,21 @@ CaptureOutcome refusal(const QString& message, bool clear, CaptureField focus,
 }
 
 // A save the database refused: rolled back, told by a prompt.
-CaptureOutcome saveFailed(CaptureField focus) {
-    CaptureOutcome o = refusal(QStringLiteral("保存不成功"), false, focus, true);
+CaptureOutcome saveFailed(CaptureField focus, const QString& shown) {
+    CaptureOutcome o = refusal(shown, false, focus, true);
     o.kind = CaptureOutcome::SaveFailed;
     return o;
 }
 
 // A capture counts once the server has committed it: a refused commit is a failed save.
-bool committed(db::Transaction& tx) {
+CaptureOutcome committed(db::Transaction& tx, CaptureOutcome o, CaptureField focus) {
+    if (o.kind != CaptureOutcome::Stored)
+        return o;
     try {
         tx.commit();
-        return true;
-    } catch (const Error&) {
-        return false;
+        return o;
+    } catch (const Error& e) {
+        return saveFailed(focus, failureShown(e, QStringLiteral("保存不成功")));
     }
 }
 
@@ -195,23 +198,23 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     Ticket t;
     t.head = code.headText();
     db::Transaction tx(conn_);
-    conn_.lockKey(db::orderLockKey(t.head));
-    const auto order = findTicketOrder(conn_, code.head);
-    if (!order)
-        return withWarnings(refusal(invalid, true, CaptureField::TM));
+    LockOrderHead(conn_, t.head);
+    // Read again under the lock: the order may have been renamed or deleted meanwhile.
+    ScannedTicket read;
     try {
-        decodeLegacy(code, order->order, order->processCount);
+        read = readTicketCode(conn_, s);
     } catch (const TicketCodeError& e) {
         return withWarnings(refusal(e.message(), true, CaptureField::TM));
     }
+    code = read.code;
+    const TicketOrder* order = &read.order;
     t.order = order->order;
     t.style = order->style;
     t.process = code.process;
     t.bundle = code.bundle;
     t.tiaoMa = code.tiaoMa;
-    CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
-    if (o.kind == CaptureOutcome::Stored && !committed(tx))
-        o = saveFailed(CaptureField::TM);
+    CaptureOutcome o = committed(
+        tx, code.wholeLay ? captureLay(t, request) : captureTicket(t, request), CaptureField::TM);
     o.scanShown = code.normalized();
     return withWarnings(o);
 }
@@ -254,7 +257,7 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     t.bundle = b.toInt();
     t.byNumber = true;
     db::Transaction tx(conn_);
-    conn_.lockKey(db::orderLockKey(t.head));
+    LockOrderHead(conn_, t.head);
     // Renamed or deleted by another desktop before the lock was ours.
     const auto again = findTicketOrder(conn_, t.head.toLongLong());
     if (!again || again->order != t.order)
@@ -265,11 +268,10 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
         o = captureLay(t, request);
     } else {
         // Composed as a ticket's suffix; 90000 itself is a bundle number no ticket carries.
-        t.tiaoMa = qint64(t.process + 500) * 100000 + t.bundle;
+        t.tiaoMa = bundleSuffixNumber(t.process, t.bundle);
         o = captureTicket(t, request);
     }
-    if (o.kind == CaptureOutcome::Stored && !committed(tx))
-        o = saveFailed(CaptureField::ZH);
+    o = committed(tx, o, CaptureField::ZH);
     return withWarnings(o);
 }
 
@@ -510,8 +512,9 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
     row.priceLevel = r.priceLevel;
     try {
         store(conn_, t.head, row, r.user, s);
-    } catch (const Error&) {
-        return saveFailed(typed ? CaptureField::ZH : CaptureField::TM);
+    } catch (const Error& e) {
+        return saveFailed(typed ? CaptureField::ZH : CaptureField::TM,
+                          failureShown(e, QStringLiteral("保存不成功")));
     }
     o.kind = CaptureOutcome::Stored;
     o.clearField = true;
@@ -580,8 +583,8 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     row.priceLevel = r.priceLevel;
     try {
         store(conn_, t.head, row, r.user, s);
-    } catch (const Error&) {
-        return saveFailed(field);
+    } catch (const Error& e) {
+        return saveFailed(field, failureShown(e, QStringLiteral("保存不成功")));
     }
     o.kind = CaptureOutcome::Stored;
     o.clearField = true;

@@ -6,6 +6,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -144,8 +145,8 @@ CorrectionResult CaptureCorrections::remove(const CapturedRow& row) {
                 {row.tiaoMa, row.code, row.worker}) == 0)
             return refused(kGone);
         tx.commit();
-    } catch (const Error&) {
-        return refused(QStringLiteral("删除不成功"));
+    } catch (const Error& e) {
+        return refused(failureShown(e, QStringLiteral("删除不成功")));
     }
     return {true, {}};
 }

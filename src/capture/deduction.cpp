@@ -6,6 +6,7 @@
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 namespace quillon {
 
@@ -185,8 +186,8 @@ DeductionOutcome TicketDeduction::lookUp(const QString& head, const QString& ord
                           logValues.value(1), logValues.value(2), logValues.value(3),
                           logValues.value(4), logValues.value(5));
         tx.commit();
-    } catch (const Error&) {
-        return refusal(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return refusal(failureShown(e, QStringLiteral("保存不成功")));
     }
     DeductionOutcome o;
     o.kind = DeductionOutcome::Deducted;
@@ -206,8 +207,8 @@ UndoResult TicketDeduction::deductChosen(const CapturedRow& row) {
                        {row.tiaoMa, row.code, row.worker}) != 1)
             return {false, kGone};
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }
@@ -224,8 +225,8 @@ UndoResult TicketDeduction::undo(const CapturedRow& row, const QString& user) {
         CapturedRow back = row;
         StoreCapture(conn_, ref->head, back, user, true);
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }
@@ -320,8 +321,8 @@ DeductionOutcome QuantityDeduction::deduct(QuantityDeductionRequest& q) {
                           QStringLiteral("数量:") + quantity.toString());
         tx.commit();
         row.order = ref->number;
-    } catch (const Error&) {
-        return refusal(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return refusal(failureShown(e, QStringLiteral("保存不成功")));
     }
     row.worker = q.worker.trimmed();
     row.workerName = q.workerName.trimmed();
@@ -374,8 +375,8 @@ UndoResult QuantityDeduction::undo(const CapturedRow& row, const QString& user) 
             StoreCapture(conn_, ref->head, back, user, false);
         }
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "domain/orderheads.h"
+#include "domain/orders.h"
 #include "orders/orderlists.h"
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
@@ -203,7 +204,7 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
         conn.lockKey(db::headCounterKey);
         s.order =
             QuickCreateOrder(conn, lay.style, o.workingDate, o.user, o.withOutsourcing, &s.head);
-        conn.lockKey(db::orderLockKey(s.head));
+        LockOrderHead(conn, s.head);
     } else {
         const auto ref = lockedOrder(conn, orderlists::entryOrder(lay.order));
         s.order = ref.number;
@@ -216,7 +217,8 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
     if (s.lay > kMaxLay)
         throw Error(QStringLiteral("床次超出9999，不能再裁"));
     if (s.last > kMaxBundle)
-        throw Error(o.bundleLimitText.isEmpty() ? kBundleLimit : o.bundleLimitText);
+        throw Error(ErrorKind::Limit,
+                    o.bundleLimitText.isEmpty() ? kBundleLimit : o.bundleLimitText);
     s.totalLay = issueTotalLay(conn, lay, o);
     Lay numbered = lay;
     numbered.lay = s.lay;
@@ -272,11 +274,9 @@ template <typename Step>
 void worded(const LaySaveOptions& o, Step step) {
     try {
         step();
-    } catch (const db::DbError&) {
-        throw;
     } catch (const Error& e) {
-        if (e.message() == kBundleLimit && !o.bundleLimitText.isEmpty())
-            throw Error(o.bundleLimitText);
+        if (e.kind() == ErrorKind::Limit && !o.bundleLimitText.isEmpty())
+            throw Error(ErrorKind::Limit, o.bundleLimitText);
         throw;
     }
 }
@@ -318,7 +318,7 @@ void RenumberLaterLays(db::Connection& conn, const QString& head, const Lay& lay
     const qint64 newLast = start + lay.bundles.size() - 1;
     const qint64 d = newLast - g;
     if (m + d > kMaxBundle)
-        throw Error(kBundleLimit);
+        throw Error(ErrorKind::Limit, kBundleLimit);
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(c), {lay.lay});
     // Through negative numbers: two statements instead of one per bundle, and no
     // intermediate state ever holds a bundle number twice.
@@ -331,7 +331,7 @@ void RenumberLaterLays(db::Connection& conn, const QString& head, const Lay& lay
 void ReinsertLastLay(db::Connection& conn, const QString& head, const Lay& lay, int start) {
     refuseSentOut(conn, head, start);
     if (start + lay.bundles.size() - 1 > kMaxBundle)
-        throw Error(kBundleLimit);
+        throw Error(ErrorKind::Limit, kBundleLimit);
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(db::bundleTable(head)),
               {lay.lay});
     insertBundles(conn, head, lay, start);

@@ -4,12 +4,16 @@
 #include <QStringList>
 
 #include "domain/orderheads.h"
+#include "domain/rounding.h"
 #include "platform/core/decimal.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
-#include "shell/routines.h"
 
 namespace quillon {
+
+void LockOrderHead(db::Connection& conn, const QString& head) {
+    conn.lockKey(db::orderLockKey(head));
+}
 
 QString OrderPart(const QString& text) {
     return text.section(QLatin1Char('*'), 0, 0);

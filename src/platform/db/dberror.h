@@ -33,8 +33,30 @@ private:
     static QString composeDetail(const QString& code, const QString& text, const QString& sql) {
         QString d = code.isEmpty() ? text : QStringLiteral("[%1] %2").arg(code, text);
         if (!sql.isEmpty())
-            d += QStringLiteral(" | SQL: ") + sql.simplified();
+            d += QStringLiteral(" | SQL: ") + withoutLiterals(sql.simplified());
         return d;
+    }
+    // Values are bound, never written into a statement; should one be, the log keeps '?'.
+    static QString withoutLiterals(const QString& sql) {
+        QString out;
+        out.reserve(sql.size());
+        bool inside = false;
+        for (qsizetype i = 0; i < sql.size(); ++i) {
+            const QChar c = sql.at(i);
+            if (c != QLatin1Char('\'')) {
+                if (!inside)
+                    out += c;
+                continue;
+            }
+            if (inside && i + 1 < sql.size() && sql.at(i + 1) == QLatin1Char('\'')) {
+                ++i;  // a doubled quote inside the literal
+                continue;
+            }
+            inside = !inside;
+            if (inside)
+                out += QStringLiteral("'?'");
+        }
+        return out;
     }
 
     QString statement_;

@@ -10,11 +10,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/inuselock.h"
 #include "platform/db/register.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/datamodule.h"
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
+#include "shell/mainhost.h"
 #include "shell/restorecopy.h"
 
 namespace quillon::admin {
@@ -104,10 +106,21 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
             db::ConnectParams p;
             p.file = file;
             p.readOnly = true;
+            step(QStringLiteral("restore.filling"));
+            const qint64 whole = qMax<qint64>(1, QFileInfo(file).size());
             try {
-                auto source = db::openConnection(p);
-                step(QStringLiteral("restore.filling"));
-                source->exec(QStringLiteral("VACUUM INTO ?"), {work});
+                // The copy is the long part: off the window's thread, its progress the work
+                // file's growth.
+                runOffThread(
+                    [&](ActionControl&) {
+                        auto source = db::openConnection(p);
+                        source->exec(QStringLiteral("VACUUM INTO ?"), {work});
+                    },
+                    mainHost(), {},
+                    [&](ActionControl& c) {
+                        c.progress(int(qMin<qint64>(95, QFileInfo(work).size() * 100 / whole)),
+                                   100);
+                    });
             } catch (const db::DbError&) {
                 throw Refused{QString::fromUtf8(kNotABackup)};
             }
@@ -178,7 +191,10 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
         master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
         created = true;
         step(QStringLiteral("restore.filling"));
-        const QString said = restoreArchive(file, server, work);
+        QString said;
+        // The server's work on the archive is the long part: off the window's thread.
+        runOffThread([&](ActionControl&) { said = restoreArchive(file, server, work); },
+                     mainHost());
         if (!said.isEmpty())
             throw Refused{said};
         {

@@ -1,5 +1,7 @@
 #include "capture/capturecore.h"
 
+#include <QScopeGuard>
+
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -195,28 +197,38 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     } catch (const TicketCodeError& e) {
         return withWarnings(refusal(e.message(), true, CaptureField::TM));
     }
-    Ticket t;
-    t.head = code.headText();
+    const QString head = code.headText();
+    // Reads the scan's order and decides the capture, storing it unless only deciding.
+    auto attempt = [&](bool decideOnly) {
+        ScannedTicket read;
+        try {
+            read = readTicketCode(conn_, s);
+        } catch (const TicketCodeError& e) {
+            return refusal(e.message(), true, CaptureField::TM);
+        }
+        code = read.code;
+        Ticket t;
+        t.head = head;
+        t.order = read.order.order;
+        t.style = read.order.style;
+        t.process = code.process;
+        t.bundle = code.bundle;
+        t.tiaoMa = code.tiaoMa;
+        decideOnly_ = decideOnly;
+        const auto reset = qScopeGuard([this] { decideOnly_ = false; });
+        CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
+        o.scanShown = code.normalized();
+        return o;
+    };
+    // Most scans on a busy floor are refusals or listings of an earlier capture: decided on a
+    // plain read, they never queue for the order's lock, and the floor's writers wait only for
+    // writes. A capture is decided again under the lock before it is stored.
+    const CaptureOutcome first = attempt(true);
+    if (first.kind != CaptureOutcome::Stored)
+        return withWarnings(first);
     db::Transaction tx(conn_);
-    LockOrderHead(conn_, t.head);
-    // Read again under the lock: the order may have been renamed or deleted meanwhile.
-    ScannedTicket read;
-    try {
-        read = readTicketCode(conn_, s);
-    } catch (const TicketCodeError& e) {
-        return withWarnings(refusal(e.message(), true, CaptureField::TM));
-    }
-    code = read.code;
-    const TicketOrder* order = &read.order;
-    t.order = order->order;
-    t.style = order->style;
-    t.process = code.process;
-    t.bundle = code.bundle;
-    t.tiaoMa = code.tiaoMa;
-    CaptureOutcome o = committed(
-        tx, code.wholeLay ? captureLay(t, request) : captureTicket(t, request), CaptureField::TM);
-    o.scanShown = code.normalized();
-    return withWarnings(o);
+    LockOrderHead(conn_, head);
+    return withWarnings(committed(tx, attempt(false), CaptureField::TM));
 }
 
 CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEntry,
@@ -510,6 +522,10 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
     row.date = r.date;
     row.tiaoMa = t.tiaoMa;
     row.priceLevel = r.priceLevel;
+    if (decideOnly_) {
+        o.kind = CaptureOutcome::Stored;  // would be stored
+        return o;
+    }
     try {
         store(conn_, t.head, row, r.user, s);
     } catch (const Error& e) {
@@ -581,6 +597,10 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     row.date = r.date;
     row.tiaoMa = s.running;
     row.priceLevel = r.priceLevel;
+    if (decideOnly_) {
+        o.kind = CaptureOutcome::Stored;  // would be stored
+        return o;
+    }
     try {
         store(conn_, t.head, row, r.user, s);
     } catch (const Error& e) {

@@ -121,6 +121,8 @@ private:
     QList<EarlierCapture> earlierCaptures(const Ticket& t, bool withDeleted);
 
     db::Connection& conn_;
+    // Set while a scan is decided on a plain read: the checks run, nothing is written.
+    bool decideOnly_ = false;
 };
 
 // 1 + the largest TiaoMa of the order's rows without a bundle (1 when none): the running

@@ -55,6 +55,7 @@ void carryOver(db::Connection& from, db::Connection& to, const LogAuthor& author
         from.query(QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
     to.begin();
     try {
+        to.lockKey(kBackupNameLockKey);  // the Codes below are issued as the largest + 1
         for (int r = 0; r < rows.size(); ++r) {
             if (to.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
                           {rows.value(r, 2)})

@@ -287,10 +287,8 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     return withWarnings(o);
 }
 
-namespace {
-
 // What the checks read of one ticket under the order's lock, in one statement.
-struct TicketState {
+struct CaptureTicketState {
     bool found = false;  // the order still has this head
     bool approved = false;
     qint64 cycle = 0;
@@ -308,6 +306,10 @@ struct TicketState {
     qint64 limit = 0;
     qint64 running = 0;
 };
+
+namespace {
+
+using TicketState = CaptureTicketState;
 
 TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
                       int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
@@ -350,7 +352,9 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
             "s.QuotaGX AS quota, %3 AS inrange, "
             "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
             "AS voided, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
+            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
+            "AND " QUILLON_CAPTURED_ROW
+            ") "
             "AS used, "
             "%5 AS captured, "
             "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN %6 ELSE %7 END AS lim "
@@ -444,6 +448,40 @@ void store(db::Connection& conn, const QString& head, CapturedRow& row, const QS
 
 }  // namespace
 
+CapturedRow CaptureCore::capturedRow(const Ticket& t, const CaptureRequest& r, const TicketState& s,
+                                     const Decimal& pieces) {
+    CapturedRow row;
+    row.worker = r.worker.trimmed();
+    row.workerName = r.workerName.trimmed();
+    row.order = t.order;
+    row.style = t.style;
+    row.process = t.process;
+    row.processName = s.processName;
+    row.rate = s.rate;
+    row.bundle = t.bundle;
+    row.pieces = pieces;
+    row.date = r.date;
+    row.priceLevel = r.priceLevel;
+    return row;
+}
+
+CaptureOutcome CaptureCore::storeRow(const Ticket& t, const CaptureRequest& r, const TicketState& s,
+                                     const CapturedRow& row, CaptureField field) {
+    CaptureOutcome o;
+    o.row = row;
+    o.kind = CaptureOutcome::Stored;  // when only deciding: would be stored
+    o.clearField = true;
+    o.focus = field;
+    if (decideOnly_)
+        return o;
+    try {
+        store(conn_, t.head, o.row, r.user, s);
+    } catch (const Error& e) {
+        return saveFailed(field, failureShown(e, QStringLiteral("保存不成功")));
+    }
+    return o;
+}
+
 CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest& r) {
     const bool typed = t.byNumber;
     const TicketState s =
@@ -506,36 +544,11 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
         return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured),
                       overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured, false),
                       false, CaptureField::ZH);
-    CaptureOutcome o;
-    CapturedRow& row = o.row;
-    row.worker = r.worker.trimmed();
-    row.workerName = r.workerName.trimmed();
-    row.order = order;
-    row.style = t.style;
-    row.process = t.process;
-    row.processName = s.processName;
-    row.rate = s.rate;
-    row.bundle = t.bundle;
+    CapturedRow row = capturedRow(t, r, s, pieces);
     row.colour = s.colour;
     row.size = s.size;
-    row.pieces = pieces;
-    row.date = r.date;
     row.tiaoMa = t.tiaoMa;
-    row.priceLevel = r.priceLevel;
-    if (decideOnly_) {
-        o.kind = CaptureOutcome::Stored;  // would be stored
-        return o;
-    }
-    try {
-        store(conn_, t.head, row, r.user, s);
-    } catch (const Error& e) {
-        return saveFailed(typed ? CaptureField::ZH : CaptureField::TM,
-                          failureShown(e, QStringLiteral("保存不成功")));
-    }
-    o.kind = CaptureOutcome::Stored;
-    o.clearField = true;
-    o.focus = typed ? CaptureField::ZH : CaptureField::TM;
-    return o;
+    return storeRow(t, r, s, row, typed ? CaptureField::ZH : CaptureField::TM);
 }
 
 CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r) {
@@ -583,33 +596,9 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     if (Decimal::fromInt(s.limit) < s.captured + pieces)
         return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured), true,
                       field);
-    CaptureOutcome o;
-    CapturedRow& row = o.row;
-    row.worker = r.worker.trimmed();
-    row.workerName = r.workerName.trimmed();
-    row.order = order;
-    row.style = t.style;
-    row.process = t.process;
-    row.processName = s.processName;
-    row.rate = s.rate;
-    row.bundle = t.bundle;
-    row.pieces = pieces;
-    row.date = r.date;
+    CapturedRow row = capturedRow(t, r, s, pieces);
     row.tiaoMa = s.running;
-    row.priceLevel = r.priceLevel;
-    if (decideOnly_) {
-        o.kind = CaptureOutcome::Stored;  // would be stored
-        return o;
-    }
-    try {
-        store(conn_, t.head, row, r.user, s);
-    } catch (const Error& e) {
-        return saveFailed(field, failureShown(e, QStringLiteral("保存不成功")));
-    }
-    o.kind = CaptureOutcome::Stored;
-    o.clearField = true;
-    o.focus = field;
-    return o;
+    return storeRow(t, r, s, row, field);
 }
 
 }  // namespace quillon

@@ -46,10 +46,11 @@ QString rateColumn(int level) {
 // process's limit, both read under the caller's lock.
 QString recaptureRefusal(db::Connection& conn, const QString& head, const CapturedRow& row) {
     const db::Rows r = conn.query(
-        QStringLiteral("SELECT (SELECT ShuLiang FROM %1 WHERE ZhaHao = ?) AS cut, (SELECT "
-                       "SUM(ShuLiang) FROM %2 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
-                       "AS used, (SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?) "
-                       "AS quota")
+        QStringLiteral(
+            "SELECT (SELECT ShuLiang FROM %1 WHERE ZhaHao = ?) AS cut, (SELECT "
+            "SUM(ShuLiang) FROM %2 WHERE GongXu = ? AND ZhaHao = ? AND " QUILLON_CAPTURED_ROW ") "
+            "AS used, (SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?) "
+            "AS quota")
             .arg(db::bundleTable(head), db::ticketTable(head)),
         {row.bundle, row.process, row.bundle, row.style, row.process});
     const Decimal cut = Decimal::fromVariant(r.value(0, "cut"));

@@ -63,7 +63,8 @@ QString CapturedOfProcessSql(db::Connection& c, const QString& orderHead,
                              const QString& processExpr) {
     const QString tickets = db::ticketTable(orderHead);  // a bad head stops here
     const QString plain =
-        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND ShuLiang > 0)")
+        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND " QUILLON_CAPTURED_ROW
+                       ")")
             .arg(tickets, processExpr);
     if (!HasOrderTotals(c))
         return plain;

@@ -257,7 +257,8 @@ void guardChange(db::Connection& conn, const QString& head, int firstBundle, int
             .toLongLong();
     const qint64 total = others + newPieces;
     const db::Rows rows = conn.query(
-        QStringLiteral("SELECT GongXu, SUM(ShuLiang) AS s FROM %1 WHERE ShuLiang > 0 GROUP BY "
+        QStringLiteral("SELECT GongXu, SUM(ShuLiang) AS s FROM %1 WHERE " QUILLON_CAPTURED_ROW
+                       " GROUP BY "
                        "GongXu HAVING SUM(ShuLiang) > ? ORDER BY GongXu")
             .arg(t),
         {total});
@@ -282,11 +283,6 @@ void worded(const LaySaveOptions& o, Step step) {
 }
 
 }  // namespace
-
-void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
-                    qint64 newPieces) {
-    guardChange(conn, head, firstBundle, lay, newPieces, {});
-}
 
 LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay) {
     if (oldLast == newLast)

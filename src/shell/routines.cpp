@@ -32,41 +32,11 @@ void WriteOperationLog(const QString& headName, const QString& billName, const Q
                       val5, val6);
 }
 
-QString ZeroToEmpty(const QString& text) {
-    return text == QLatin1String("0") ? QString() : text;
-}
-
-QString FloatOrEmpty(double value) {
-    return value == 0 ? QString() : QString::number(value, 'g', 15);
-}
-
-QString FloatOrEmpty(const Decimal& value) {
-    return value.isZero() ? QString() : value.toString();
-}
-
-double NonZeroDivisor(double value) {
-    return value == 0 ? 1 : value;
-}
-
-Decimal NonZeroDivisor(const Decimal& value) {
-    return value.isZero() ? Decimal(1) : value;
-}
-
-QString PadRight(const QString& text, int n) {
-    return QString(text + QString(200, QLatin1Char(' '))).left(qMax(0, n));
-}
-
 QDate FirstDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), 1);
 }
 QDate LastDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), date.daysInMonth());
-}
-QDate FirstDayOfYear(const QDate& date) {
-    return QDate(date.year(), 1, 1);
-}
-QDate LastDayOfYear(const QDate& date) {
-    return QDate(date.year(), 12, 31);
 }
 
 QString localBackupFolder() {

@@ -19,21 +19,8 @@ void WriteOperationLog(const QString& headName, const QString& billName, const Q
                        const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
                        const QString& val5 = {}, const QString& val6 = {});
 
-// "0" gives the empty text; every other text comes back unchanged.
-QString ZeroToEmpty(const QString& text);
-// Zero gives the empty text, any other value its shortest form (15 significant digits).
-QString FloatOrEmpty(double value);
-QString FloatOrEmpty(const Decimal& value);
-// The number, or 1 when it is zero.
-double NonZeroDivisor(double value);
-Decimal NonZeroDivisor(const Decimal& value);
-// The text followed by 200 blanks, cut to its first n characters.
-QString PadRight(const QString& text, int n);
-
 QDate FirstDayOfMonth(const QDate& date);
 QDate LastDayOfMonth(const QDate& date);
-QDate FirstDayOfYear(const QDate& date);
-QDate LastDayOfYear(const QDate& date);
 
 // The folder that receives database backups, ending in a separator. Standalone: the Backup
 // folder beside the program, created with its parents (the path comes back even when that

@@ -14,29 +14,6 @@ using namespace quillon;
 class RoutinesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void texts_data() {
-        QTest::addColumn<QString>("got");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("zero") << ZeroToEmpty("0") << "";
-        QTest::newRow("double zero") << ZeroToEmpty("00") << "00";
-        QTest::newRow("blank zero") << ZeroToEmpty(" 0") << " 0";
-        QTest::newRow("float zero") << FloatOrEmpty(0.0) << "";
-        QTest::newRow("float") << FloatOrEmpty(0.1 + 0.2) << "0.3";
-        QTest::newRow("float negative") << FloatOrEmpty(-2.0) << "-2";
-        QTest::newRow("float large") << FloatOrEmpty(123456789012.5) << "123456789012.5";
-        QTest::newRow("decimal") << FloatOrEmpty(Decimal::parse("12.5000")) << "12.5";
-        QTest::newRow("decimal zero") << FloatOrEmpty(Decimal()) << "";
-        QTest::newRow("pad longer") << PadRight("abcde", 10) << "abcde     ";
-        QTest::newRow("pad shorter") << PadRight("abcde", 3) << "abc";
-        QTest::newRow("pad chinese") << PadRight("款号", 4) << "款号  ";
-        QTest::newRow("pad beyond 200") << QString::number(PadRight("ab", 500).size()) << "202";
-    }
-    void texts() {
-        QFETCH(QString, got);
-        QFETCH(QString, expected);
-        QCOMPARE(got, expected);
-    }
-
     void numbers_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<qint64>("rounded");
@@ -52,9 +29,6 @@ private Q_SLOTS:
         QFETCH(qint64, rounded);
         QCOMPARE(RoundHalfUp(value), rounded);
         QCOMPARE(RoundHalfUp(Decimal::fromDouble(value)), rounded);
-        QCOMPARE(NonZeroDivisor(value), value == 0 ? 1.0 : value);
-        QCOMPARE(NonZeroDivisor(Decimal::fromDouble(value)),
-                 value == 0 ? Decimal(1) : Decimal::fromDouble(value));
     }
 
     void dates_data() {
@@ -74,8 +48,6 @@ private Q_SLOTS:
         QFETCH(QDate, lastOfMonth);
         QCOMPARE(FirstDayOfMonth(date), firstOfMonth);
         QCOMPARE(LastDayOfMonth(date), lastOfMonth);
-        QCOMPARE(FirstDayOfYear(date), QDate(date.year(), 1, 1));
-        QCOMPARE(LastDayOfYear(date), QDate(date.year(), 12, 31));
     }
 
     void promptWrap_data() {

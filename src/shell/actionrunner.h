@@ -43,7 +43,7 @@ struct ActionOptions {
     // What the user sees when the database or the connection fails ("保存不成功"); empty: the
     // error's own message. A refusal of ours always shows its own message, and a lock not
     // granted in time the one text for it.
-    QString failureText;
+    QString failureText = {};
     // Runs inside a transaction that commits when the action returns (rolled back when it
     // throws). Without it, the action manages its own (short) transactions.
     bool transaction = true;
@@ -52,7 +52,7 @@ struct ActionOptions {
     // repaints, shows the progress and takes no input.
     bool background = false;
     // Told the progress on the window's own thread while a background action runs.
-    std::function<void(int done, int total)> onProgress;
+    std::function<void(int done, int total)> onProgress = {};
 };
 
 // A business action: works on the connection it is given, reports progress, returns or throws.

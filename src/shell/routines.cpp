@@ -32,6 +32,18 @@ void WriteOperationLog(const QString& headName, const QString& billName, const Q
                       val5, val6);
 }
 
+QString ZeroToEmpty(const QString& text) {
+    return text == QLatin1String("0") ? QString() : text;
+}
+
+QString FloatOrEmpty(double value) {
+    return value == 0 ? QString() : QString::number(value, 'g', 15);
+}
+
+QString FloatOrEmpty(const Decimal& value) {
+    return value.isZero() ? QString() : value.toString();
+}
+
 QDate FirstDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), 1);
 }

@@ -19,6 +19,12 @@ void WriteOperationLog(const QString& headName, const QString& billName, const Q
                        const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
                        const QString& val5 = {}, const QString& val6 = {});
 
+// "0" gives the empty text; every other text comes back unchanged.
+QString ZeroToEmpty(const QString& text);
+// Zero gives the empty text, any other value its shortest form (15 significant digits).
+QString FloatOrEmpty(double value);
+QString FloatOrEmpty(const Decimal& value);
+
 QDate FirstDayOfMonth(const QDate& date);
 QDate LastDayOfMonth(const QDate& date);
 

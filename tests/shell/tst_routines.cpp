@@ -14,6 +14,25 @@ using namespace quillon;
 class RoutinesTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void texts_data() {
+        QTest::addColumn<QString>("got");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("zero") << ZeroToEmpty("0") << "";
+        QTest::newRow("double zero") << ZeroToEmpty("00") << "00";
+        QTest::newRow("blank zero") << ZeroToEmpty(" 0") << " 0";
+        QTest::newRow("float zero") << FloatOrEmpty(0.0) << "";
+        QTest::newRow("float") << FloatOrEmpty(0.1 + 0.2) << "0.3";
+        QTest::newRow("float negative") << FloatOrEmpty(-2.0) << "-2";
+        QTest::newRow("float large") << FloatOrEmpty(123456789012.5) << "123456789012.5";
+        QTest::newRow("decimal") << FloatOrEmpty(Decimal::parse("12.5000")) << "12.5";
+        QTest::newRow("decimal zero") << FloatOrEmpty(Decimal()) << "";
+    }
+    void texts() {
+        QFETCH(QString, got);
+        QFETCH(QString, expected);
+        QCOMPARE(got, expected);
+    }
+
     void numbers_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<qint64>("rounded");

@@ -2,7 +2,8 @@
 // capture through the core (parse, checks, order lock, date widening, insert, commit) against a
 // bare single-row insert and commit into the same table, alternated, median of the rounds. The
 // same for one quantity capture (checks, lock, limit, running number, widening, insert, log
-// row, commit), and the refresh of the limits grid of an order of 5,000 bundles by 40
+// row, commit), the bar-code capture through the windows' action runner against the direct
+// call, and the refresh of the limits grid of an order of 5,000 bundles by 40
 // processes with 1,000 limit and void rows.
 //
 // Usage: bench_capture [rounds] [seed]
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "capture/capturecore.h"
@@ -25,6 +27,7 @@
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 using namespace quillon;
 
@@ -90,6 +93,35 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         bdb.label().toUtf8().constData(), held, qPrintable(table), a, b, ratio,
         ratio <= target ? "ok <=" : "OVER", target);
     bool ok = ratio <= target;
+
+    // The same capture as a window runs it, through the runner, alternated with the direct one.
+    WindowContext context;
+    context.connection = &c;
+    const ActionRunner runner(context);
+    auto viaRunner = [&] {
+        const QString code = composeTicketCode(made.head.toLongLong(), 1, bundle++);
+        QElapsedTimer t;
+        t.start();
+        const std::optional<CaptureOutcome> o = runner.result(
+            {.transaction = false},
+            [&](db::Connection& conn, ActionControl&) { return CaptureCore(conn).scan(code, r); });
+        const double ms = elapsed(t);
+        if (!o || o->kind != CaptureOutcome::Stored)
+            std::printf("capture through the runner refused\n");
+        return ms;
+    };
+    std::vector<double> direct, through;
+    for (int i = 0; i < rounds; ++i) {
+        direct.push_back(capture());
+        through.push_back(viaRunner());
+    }
+    const double rr = bench::median(through) / bench::median(direct);
+    std::printf(
+        "%-10s  capture through the runner: %7.3f ms   directly %7.3f ms   ratio %.3f  %s "
+        "1.05\n",
+        bdb.label().toUtf8().constData(), bench::median(through), bench::median(direct), rr,
+        rr <= 1.05 ? "ok <=" : "OVER");
+    ok = rr <= 1.05 && ok;
 
     // Quantity capture of process 1 on the same order, alternated with the same bare insert.
     QuantityCapture quantity(c, false, {r.user, QStringLiteral("bench")});

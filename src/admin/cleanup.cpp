@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QSet>
 
+#include "domain/orders.h"
 #include "masterdata/stylestore.h"
 #include "orders/orderapproval.h"
 #include "orders/orderlists.h"
@@ -12,6 +13,7 @@
 #include "platform/db/connection.h"
 #include "platform/db/dialect.h"
 #include "platform/db/tablenames.h"
+#include "shell/application.h"
 #include "shell/connectini.h"
 
 namespace quillon::admin {
@@ -63,6 +65,12 @@ void Cleanup::failed(const QString& what, const QString& message) {
     line(what + QStringLiteral("失败：") + message);
 }
 
+void Cleanup::failed(const QString& what, const Error& cause) {
+    failed(what, cause.message());
+    if (cause.isDatabaseFailure())
+        appendErrorLog(what + QStringLiteral("失败 | ") + cause.logText());
+}
+
 void Cleanup::step(int value, int max) {
     if (progress_)
         progress_(value, max);
@@ -85,7 +93,7 @@ void Cleanup::deleteOrdersBefore(const QDate& day) {
             deletion.remove(rows.text(r, "DingDanHao"), rows.text(r, "KuanHao"), author_);
             line(described);
         } catch (const Error& e) {
-            failed(described, e.message());
+            failed(described, e);
         }
         step(r, rows.size() - 1);
     }
@@ -123,7 +131,7 @@ void Cleanup::deleteUnusedStyles() {
             if (inHeader.contains(name)) {
                 // The style's own deletion: it tests again for an order inside its transaction.
                 const StyleOutcome out = store.remove(name, author_);
-                if (!out.done() && !out.message.startsWith(QStringLiteral("该款号下有订单")))
+                if (!out.done() && !out.hasOrders)
                     failed(QStringLiteral("款号") + name, out.message);
             } else {
                 // Processes or size prices left without a style header.
@@ -138,7 +146,7 @@ void Cleanup::deleteUnusedStyles() {
                 tx.commit();
             }
         } catch (const db::DbError& e) {
-            failed(QStringLiteral("款号") + name, e.message());
+            failed(QStringLiteral("款号") + name, e);
         }
         step(int(qint64(i + 1) * 100 / all.size()), 100);
     }
@@ -173,7 +181,7 @@ void Cleanup::dropOrphanTables() {
                 db::Transaction tx(conn_);
                 // Under the locks an order taking this head holds while it makes its tables.
                 conn_.lockKey(db::headCounterKey);
-                conn_.lockKey(db::orderLockKey(head));
+                LockOrderHead(conn_, head);
                 if (conn_
                         .scalar(QStringLiteral("SELECT 1 FROM DINGDAN WHERE TiaoMaHead = ?"),
                                 {head.toLongLong()})
@@ -185,7 +193,7 @@ void Cleanup::dropOrphanTables() {
                 }
                 tx.commit();
             } catch (const db::DbError& e) {
-                failed(table, e.message());
+                failed(table, e);
             }
             step(i, heads.size() - 1);
         }
@@ -213,7 +221,7 @@ void Cleanup::deleteOrdersWithoutTables() {
                 }
                 tx.commit();
             } catch (const Error& e) {
-                failed(cell(head, 20) + order.trimmed(), e.message());
+                failed(cell(head, 20) + order.trimmed(), e);
             }
         }
         step(r, rows.size() - 1);
@@ -254,7 +262,7 @@ void Cleanup::repairCaptureDates() {
                      cell(hi.toString(kDateFormat), 20));
             }
         } catch (const db::DbError& e) {
-            failed(cell(order.trimmed(), 40), e.message());
+            failed(cell(order.trimmed(), 40), e);
         }
         step(r, rows.size() - 1);
     }

@@ -57,6 +57,8 @@ public:
 private:
     void line(const QString& text);
     void failed(const QString& what, const QString& message);
+    // A caught error: its message in the report, a database failure's cause in errors.log.
+    void failed(const QString& what, const Error& cause);
     void step(int value, int max);
     QStringList orphans(QChar letter, const QStringList& tables);
 

@@ -12,11 +12,13 @@
 #include "platform/db/connection.h"
 #include "platform/db/inuselock.h"
 #include "platform/db/register.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/datamodule.h"
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
+#include "shell/mainhost.h"
 #include "shell/restorecopy.h"
 
 namespace quillon::admin {
@@ -58,6 +60,7 @@ void carryOver(db::Connection& from, db::Connection& to, const LogAuthor& author
         from.query(QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
     to.begin();
     try {
+        to.lockKey(kBackupNameLockKey);  // the Codes below are issued as the largest + 1
         for (int r = 0; r < rows.size(); ++r) {
             if (to.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
                           {rows.value(r, 2)})
@@ -109,10 +112,21 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
             db::ConnectParams p;
             p.file = file;
             p.readOnly = true;
+            step(QStringLiteral("restore.filling"));
+            const qint64 whole = qMax<qint64>(1, QFileInfo(file).size());
             try {
-                auto source = db::openConnection(p);
-                step(QStringLiteral("restore.filling"));
-                source->exec(QStringLiteral("VACUUM INTO ?"), {work});
+                // The copy is the long part: off the window's thread, its progress the work
+                // file's growth.
+                runOffThread(
+                    [&](ActionControl&) {
+                        auto source = db::openConnection(p);
+                        source->exec(QStringLiteral("VACUUM INTO ?"), {work});
+                    },
+                    mainHost(), {},
+                    [&](ActionControl& c) {
+                        c.progress(int(qMin<qint64>(95, QFileInfo(work).size() * 100 / whole)),
+                                   100);
+                    });
             } catch (const db::DbError&) {
                 throw Refused{QString::fromUtf8(kNotABackup)};
             }
@@ -183,7 +197,10 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
         master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
         created = true;
         step(QStringLiteral("restore.filling"));
-        const QString said = restoreArchive(file, server, work);
+        QString said;
+        // The server's work on the archive is the long part: off the window's thread.
+        runOffThread([&](ActionControl&) { said = restoreArchive(file, server, work); },
+                     mainHost());
         if (!said.isEmpty())
             throw Refused{said};
         {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/db/connection.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/controls.h"
@@ -118,7 +119,18 @@ void TFBackup::QDClick() {
         }
     }
     QD->setEnabled(false);  // one run per opening
-    const BackupOutcome out = RunBackup(file, copy ? folder : QString(), BackupLog::Window);
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString copyTo = copy ? folder : QString();
+    const std::optional<BackupOutcome> done = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("备份不成功"), .transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return RunBackup(conn, author, file, copyTo, BackupLog::Window, [&](int percent) {
+                control.progress(percent, percent > 0 ? 100 : 0);
+            });
+        });
+    if (!done)
+        return;
+    const BackupOutcome& out = *done;
     if (!out.done) {
         kit::prompt(QStringLiteral("备份不成功：") + out.message, ui);
         return;

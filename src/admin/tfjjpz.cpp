@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "admin/holidays.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -111,7 +112,7 @@ void TFjjpz::QDClick() {
         }
         r.write.applyTo(context_.state().ConfiguredFlags);
     } catch (const Error&) {
-        kit::prompt(QStringLiteral("保存不成功"), context_.ui());
+        reportFailure(std::current_exception(), QStringLiteral("保存不成功"), context_.ui());
         return;
     }
     kit::prompt(QStringLiteral("保存成功"), context_.ui());

@@ -109,8 +109,12 @@ void TFRestore::syncFields() {
     const bool fromFile = FromFile->isChecked();
     LocalFile->setEnabled(fromFile);
     XZ->setEnabled(fromFile);
+    // A restore whose copy could not be opened again leaves no account set to work on.
+    const bool open = context_.hasDb();
+    SC->setEnabled(open);
     // Register files are looked for in this computer's backup folder.
-    HF->setEnabled(fromFile ? !LocalFile->text().trimmed().isEmpty() : !selectedFile().isEmpty());
+    HF->setEnabled(open &&
+                   (fromFile ? !LocalFile->text().trimmed().isEmpty() : !selectedFile().isEmpty()));
 }
 
 void TFRestore::XZClick() {
@@ -144,9 +148,6 @@ void TFRestore::HFClick() {
     HF->setEnabled(false);
     const admin::RestoreOutcome out =
         admin::RestoreAccountSet(file, LogAuthor::of(context_.state()));
-    // A restore that failed after closing the account set opened it again: a new connection.
-    if (dm().hasDb())
-        context_.connection = &dm().db();
     if (!out.done) {
         kit::prompt(QStringLiteral("恢复数据失败：") + out.message, ui);
         syncFields();

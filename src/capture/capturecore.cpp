@@ -1,11 +1,14 @@
 #include "capture/capturecore.h"
 
+#include <QScopeGuard>
+
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -43,19 +46,21 @@ CaptureOutcome refusal(const QString& message, bool clear, CaptureField focus,
 }
 
 // A save the database refused: rolled back, told by a prompt.
-CaptureOutcome saveFailed(CaptureField focus) {
-    CaptureOutcome o = refusal(QStringLiteral("保存不成功"), false, focus, true);
+CaptureOutcome saveFailed(CaptureField focus, const QString& shown) {
+    CaptureOutcome o = refusal(shown, false, focus, true);
     o.kind = CaptureOutcome::SaveFailed;
     return o;
 }
 
 // A capture counts once the server has committed it: a refused commit is a failed save.
-bool committed(db::Transaction& tx) {
+CaptureOutcome committed(db::Transaction& tx, CaptureOutcome o, CaptureField focus) {
+    if (o.kind != CaptureOutcome::Stored)
+        return o;
     try {
         tx.commit();
-        return true;
-    } catch (const Error&) {
-        return false;
+        return o;
+    } catch (const Error& e) {
+        return saveFailed(focus, failureShown(e, QStringLiteral("保存不成功")));
     }
 }
 
@@ -195,28 +200,38 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     } catch (const TicketCodeError& e) {
         return withWarnings(refusal(e.message(), true, CaptureField::TM));
     }
-    Ticket t;
-    t.head = code.headText();
+    const QString head = code.headText();
+    // Reads the scan's order and decides the capture, storing it unless only deciding.
+    auto attempt = [&](bool decideOnly) {
+        ScannedTicket read;
+        try {
+            read = readTicketCode(conn_, s);
+        } catch (const TicketCodeError& e) {
+            return refusal(e.message(), true, CaptureField::TM);
+        }
+        code = read.code;
+        Ticket t;
+        t.head = head;
+        t.order = read.order.order;
+        t.style = read.order.style;
+        t.process = code.process;
+        t.bundle = code.bundle;
+        t.tiaoMa = code.tiaoMa;
+        decideOnly_ = decideOnly;
+        const auto reset = qScopeGuard([this] { decideOnly_ = false; });
+        CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
+        o.scanShown = code.normalized();
+        return o;
+    };
+    // Most scans on a busy floor are refusals or listings of an earlier capture: decided on a
+    // plain read, they never queue for the order's lock, and the floor's writers wait only for
+    // writes. A capture is decided again under the lock before it is stored.
+    const CaptureOutcome first = attempt(true);
+    if (first.kind != CaptureOutcome::Stored)
+        return withWarnings(first);
     db::Transaction tx(conn_);
-    conn_.lockKey(db::orderLockKey(t.head));
-    const auto order = findTicketOrder(conn_, code.head);
-    if (!order)
-        return withWarnings(refusal(invalid, true, CaptureField::TM));
-    try {
-        decodeLegacy(code, order->order, order->processCount);
-    } catch (const TicketCodeError& e) {
-        return withWarnings(refusal(e.message(), true, CaptureField::TM));
-    }
-    t.order = order->order;
-    t.style = order->style;
-    t.process = code.process;
-    t.bundle = code.bundle;
-    t.tiaoMa = code.tiaoMa;
-    CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
-    if (o.kind == CaptureOutcome::Stored && !committed(tx))
-        o = saveFailed(CaptureField::TM);
-    o.scanShown = code.normalized();
-    return withWarnings(o);
+    LockOrderHead(conn_, head);
+    return withWarnings(committed(tx, attempt(false), CaptureField::TM));
 }
 
 CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEntry,
@@ -257,7 +272,7 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     t.bundle = b.toInt();
     t.byNumber = true;
     db::Transaction tx(conn_);
-    conn_.lockKey(db::orderLockKey(t.head));
+    LockOrderHead(conn_, t.head);
     // Renamed or deleted by another desktop before the lock was ours.
     const auto again = findTicketOrder(conn_, t.head.toLongLong());
     if (!again || again->order != t.order)
@@ -268,18 +283,15 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
         o = captureLay(t, request);
     } else {
         // Composed as a ticket's suffix; 90000 itself is a bundle number no ticket carries.
-        t.tiaoMa = qint64(t.process + 500) * 100000 + t.bundle;
+        t.tiaoMa = bundleSuffixNumber(t.process, t.bundle);
         o = captureTicket(t, request);
     }
-    if (o.kind == CaptureOutcome::Stored && !committed(tx))
-        o = saveFailed(CaptureField::ZH);
+    o = committed(tx, o, CaptureField::ZH);
     return withWarnings(o);
 }
 
-namespace {
-
 // What the checks read of one ticket under the order's lock, in one statement.
-struct TicketState {
+struct CaptureTicketState {
     bool found = false;  // the order still has this head
     bool approved = false;
     qint64 cycle = 0;
@@ -297,6 +309,10 @@ struct TicketState {
     qint64 limit = 0;
     qint64 running = 0;
 };
+
+namespace {
+
+using TicketState = CaptureTicketState;
 
 TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
                       int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
@@ -339,7 +355,9 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
             "s.QuotaGX AS quota, %3 AS inrange, "
             "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
             "AS voided, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
+            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
+            "AND " QUILLON_CAPTURED_ROW
+            ") "
             "AS used, "
             "%5 AS captured, "
             "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN %6 ELSE %7 END AS lim "
@@ -433,6 +451,40 @@ void store(db::Connection& conn, const QString& head, CapturedRow& row, const QS
 
 }  // namespace
 
+CapturedRow CaptureCore::capturedRow(const Ticket& t, const CaptureRequest& r, const TicketState& s,
+                                     const Decimal& pieces) {
+    CapturedRow row;
+    row.worker = r.worker.trimmed();
+    row.workerName = r.workerName.trimmed();
+    row.order = t.order;
+    row.style = t.style;
+    row.process = t.process;
+    row.processName = s.processName;
+    row.rate = s.rate;
+    row.bundle = t.bundle;
+    row.pieces = pieces;
+    row.date = r.date;
+    row.priceLevel = r.priceLevel;
+    return row;
+}
+
+CaptureOutcome CaptureCore::storeRow(const Ticket& t, const CaptureRequest& r, const TicketState& s,
+                                     const CapturedRow& row, CaptureField field) {
+    CaptureOutcome o;
+    o.row = row;
+    o.kind = CaptureOutcome::Stored;  // when only deciding: would be stored
+    o.clearField = true;
+    o.focus = field;
+    if (decideOnly_)
+        return o;
+    try {
+        store(conn_, t.head, o.row, r.user, s);
+    } catch (const Error& e) {
+        return saveFailed(field, failureShown(e, QStringLiteral("保存不成功")));
+    }
+    return o;
+}
+
 CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest& r) {
     const bool typed = t.byNumber;
     const TicketState s =
@@ -495,31 +547,11 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
         return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured),
                       overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured, false),
                       false, CaptureField::ZH);
-    CaptureOutcome o;
-    CapturedRow& row = o.row;
-    row.worker = r.worker.trimmed();
-    row.workerName = r.workerName.trimmed();
-    row.order = order;
-    row.style = t.style;
-    row.process = t.process;
-    row.processName = s.processName;
-    row.rate = s.rate;
-    row.bundle = t.bundle;
+    CapturedRow row = capturedRow(t, r, s, pieces);
     row.colour = s.colour;
     row.size = s.size;
-    row.pieces = pieces;
-    row.date = r.date;
     row.tiaoMa = t.tiaoMa;
-    row.priceLevel = r.priceLevel;
-    try {
-        store(conn_, t.head, row, r.user, s);
-    } catch (const Error&) {
-        return saveFailed(typed ? CaptureField::ZH : CaptureField::TM);
-    }
-    o.kind = CaptureOutcome::Stored;
-    o.clearField = true;
-    o.focus = typed ? CaptureField::ZH : CaptureField::TM;
-    return o;
+    return storeRow(t, r, s, row, typed ? CaptureField::ZH : CaptureField::TM);
 }
 
 CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r) {
@@ -567,29 +599,9 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     if (Decimal::fromInt(s.limit) < s.captured + pieces)
         return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured), true,
                       field);
-    CaptureOutcome o;
-    CapturedRow& row = o.row;
-    row.worker = r.worker.trimmed();
-    row.workerName = r.workerName.trimmed();
-    row.order = order;
-    row.style = t.style;
-    row.process = t.process;
-    row.processName = s.processName;
-    row.rate = s.rate;
-    row.bundle = t.bundle;
-    row.pieces = pieces;
-    row.date = r.date;
+    CapturedRow row = capturedRow(t, r, s, pieces);
     row.tiaoMa = s.running;
-    row.priceLevel = r.priceLevel;
-    try {
-        store(conn_, t.head, row, r.user, s);
-    } catch (const Error&) {
-        return saveFailed(field);
-    }
-    o.kind = CaptureOutcome::Stored;
-    o.clearField = true;
-    o.focus = field;
-    return o;
+    return storeRow(t, r, s, row, field);
 }
 
 }  // namespace quillon

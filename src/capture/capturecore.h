@@ -88,6 +88,8 @@ struct CaptureOutcome {
     QString scanShown;  // what the scan field shows after reading a code
 };
 
+struct CaptureTicketState;  // what the checks read of one ticket
+
 // The one capture sequence of tickets, by bar code, bundle number and whole lay: checks in
 // their fixed order, then the save. Everything another desktop can change is checked again
 // inside the save's transaction under the order's lock, so two desktops can neither capture
@@ -114,9 +116,16 @@ private:
     struct Ticket;
     CaptureOutcome captureTicket(const Ticket& t, const CaptureRequest& request);
     CaptureOutcome captureLay(const Ticket& t, const CaptureRequest& request);
+    // What both captures share: the row of a capture, and storing it (unless only deciding).
+    CapturedRow capturedRow(const Ticket& t, const CaptureRequest& r, const CaptureTicketState& s,
+                            const Decimal& pieces);
+    CaptureOutcome storeRow(const Ticket& t, const CaptureRequest& r, const CaptureTicketState& s,
+                            const CapturedRow& row, CaptureField field);
     QList<EarlierCapture> earlierCaptures(const Ticket& t, bool withDeleted);
 
     db::Connection& conn_;
+    // Set while a scan is decided on a plain read: the checks run, nothing is written.
+    bool decideOnly_ = false;
 };
 
 // 1 + the largest TiaoMa of the order's rows without a bundle (1 when none): the running

@@ -6,6 +6,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -43,11 +44,12 @@ CorrectionResult CaptureCorrections::changeQuantity(const CapturedRow& row, cons
     const QString cut = lay ? QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?)")
                             : QStringLiteral("(SELECT ShuLiang FROM %1 WHERE ZhaHao = ?)");
     const db::Rows rows = conn_.query(
-        QStringLiteral("SELECT (SELECT COUNT(*) FROM %1 WHERE TiaoMa = ? AND Code = ?) AS found, "
-                       "(SELECT ShuLiang FROM %1 WHERE TiaoMa = ? AND Code = ?) AS own, %2 AS cut, "
-                       "(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = ? AND ZhaHao = ? AND "
-                       "ShuLiang > 0 AND Code <> ?) AS others, (SELECT SUM(ShuLiang) FROM %1 "
-                       "WHERE GongXu = ? AND ShuLiang > 0 AND Code <> ?) AS processOthers")
+        QStringLiteral(
+            "SELECT (SELECT COUNT(*) FROM %1 WHERE TiaoMa = ? AND Code = ?) AS found, "
+            "(SELECT ShuLiang FROM %1 WHERE TiaoMa = ? AND Code = ?) AS own, %2 AS cut, "
+            "(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = ? AND ZhaHao = ? "
+            "AND " QUILLON_CAPTURED_ROW " AND Code <> ?) AS others, (SELECT SUM(ShuLiang) "
+            "FROM %1 WHERE GongXu = ? AND " QUILLON_CAPTURED_ROW " AND Code <> ?) AS processOthers")
             .arg(t, cut.arg(c)),
         {row.tiaoMa, row.code, row.tiaoMa, row.code, lay ? row.bundle - kWholeLayBase : row.bundle,
          row.process, row.bundle, row.code, row.process, row.code});
@@ -144,8 +146,8 @@ CorrectionResult CaptureCorrections::remove(const CapturedRow& row) {
                 {row.tiaoMa, row.code, row.worker}) == 0)
             return refused(kGone);
         tx.commit();
-    } catch (const Error&) {
-        return refused(QStringLiteral("删除不成功"));
+    } catch (const Error& e) {
+        return refused(failureShown(e, QStringLiteral("删除不成功")));
     }
     return {true, {}};
 }

@@ -6,6 +6,7 @@
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 namespace quillon {
 
@@ -45,10 +46,11 @@ QString rateColumn(int level) {
 // process's limit, both read under the caller's lock.
 QString recaptureRefusal(db::Connection& conn, const QString& head, const CapturedRow& row) {
     const db::Rows r = conn.query(
-        QStringLiteral("SELECT (SELECT ShuLiang FROM %1 WHERE ZhaHao = ?) AS cut, (SELECT "
-                       "SUM(ShuLiang) FROM %2 WHERE GongXu = ? AND ZhaHao = ? AND ShuLiang > 0) "
-                       "AS used, (SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?) "
-                       "AS quota")
+        QStringLiteral(
+            "SELECT (SELECT ShuLiang FROM %1 WHERE ZhaHao = ?) AS cut, (SELECT "
+            "SUM(ShuLiang) FROM %2 WHERE GongXu = ? AND ZhaHao = ? AND " QUILLON_CAPTURED_ROW ") "
+            "AS used, (SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?) "
+            "AS quota")
             .arg(db::bundleTable(head), db::ticketTable(head)),
         {row.bundle, row.process, row.bundle, row.style, row.process});
     const Decimal cut = Decimal::fromVariant(r.value(0, "cut"));
@@ -185,8 +187,8 @@ DeductionOutcome TicketDeduction::lookUp(const QString& head, const QString& ord
                           logValues.value(1), logValues.value(2), logValues.value(3),
                           logValues.value(4), logValues.value(5));
         tx.commit();
-    } catch (const Error&) {
-        return refusal(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return refusal(failureShown(e, QStringLiteral("保存不成功")));
     }
     DeductionOutcome o;
     o.kind = DeductionOutcome::Deducted;
@@ -206,8 +208,8 @@ UndoResult TicketDeduction::deductChosen(const CapturedRow& row) {
                        {row.tiaoMa, row.code, row.worker}) != 1)
             return {false, kGone};
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }
@@ -224,8 +226,8 @@ UndoResult TicketDeduction::undo(const CapturedRow& row, const QString& user) {
         CapturedRow back = row;
         StoreCapture(conn_, ref->head, back, user, true);
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }
@@ -320,8 +322,8 @@ DeductionOutcome QuantityDeduction::deduct(QuantityDeductionRequest& q) {
                           QStringLiteral("数量:") + quantity.toString());
         tx.commit();
         row.order = ref->number;
-    } catch (const Error&) {
-        return refusal(QStringLiteral("保存不成功"));
+    } catch (const Error& e) {
+        return refusal(failureShown(e, QStringLiteral("保存不成功")));
     }
     row.worker = q.worker.trimmed();
     row.workerName = q.workerName.trimmed();
@@ -374,8 +376,8 @@ UndoResult QuantityDeduction::undo(const CapturedRow& row, const QString& user) 
             StoreCapture(conn_, ref->head, back, user, false);
         }
         tx.commit();
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功")};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功"))};
     }
     return {true, {}};
 }

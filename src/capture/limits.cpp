@@ -2,9 +2,11 @@
 
 #include "capture/capturecore.h"
 #include "domain/orders.h"
+#include "domain/ticketcode.h"
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 namespace quillon {
 
@@ -123,8 +125,8 @@ LimitResult CaptureLimits::changed(const QString& order, int bundle, Step step) 
         tx.commit();
     } catch (const Refusal& r) {
         return {false, r.message, 0};
-    } catch (const Error&) {
-        return {false, QStringLiteral("保存不成功"), 0};
+    } catch (const Error& e) {
+        return {false, failureShown(e, QStringLiteral("保存不成功")), 0};
     }
     out.done = true;
     out.message = QStringLiteral("保存成功");
@@ -151,7 +153,7 @@ void insertMarker(db::Connection& conn, const QString& head, const char16_t* wor
     row.pieces = Decimal::fromInt(pieces);
     row.priceLevel = 0;
     row.date = day;
-    row.tiaoMa = qint64(process + 500) * 100000 + bundle;
+    row.tiaoMa = bundleSuffixNumber(process, bundle);
     StoreCapture(conn, head, row, user, false);
 }
 

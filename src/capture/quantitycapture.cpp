@@ -5,6 +5,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 namespace quillon {
 
@@ -230,10 +231,10 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                           QStringLiteral("订单:") + ref->number, QStringLiteral("工序:%1").arg(p),
                           QStringLiteral("数量:") + pieces.toString());
         tx.commit();
-    } catch (const Error&) {
+    } catch (const Error& e) {
         o = CaptureOutcome();
         o.kind = CaptureOutcome::SaveFailed;
-        o.message = QStringLiteral("保存不成功");
+        o.message = failureShown(e, QStringLiteral("保存不成功"));
         return o;
     }
     o.kind = CaptureOutcome::Stored;

@@ -289,10 +289,6 @@ void TFdyfp::StringGrid1Click() {
     StringGrid1->setPalette(p);
 }
 
-bool TFdyfp::AnyLayChecked() const {
-    return !checkedLays().isEmpty();
-}
-
 QList<int> TFdyfp::checkedLays() const {
     QList<int> out;
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {

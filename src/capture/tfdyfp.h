@@ -40,7 +40,6 @@ public:
     // true when all passed and the choice is kept for the print.
     bool checkChoice();
 
-    bool AnyLayChecked() const;
     QList<int> checkedLays() const;
     // Ticks or unticks lay n (from 1) as a click in its check box does.
     void setLayChecked(int lay, bool on);

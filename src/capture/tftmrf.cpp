@@ -22,6 +22,7 @@
 #include "capture/orderchoice.h"
 #include "capture/tfjstj.h"
 #include "domain/orders.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
@@ -352,8 +353,16 @@ void TFtmrf::Button1Click() {
     kit::focusAll(TM);
     if (TM->text().trimmed().isEmpty())
         return;
-    guarded([this] {
-        const CaptureOutcome o = CaptureCore(context_.db()).scan(TM->text(), request());
+    const QString scanned = TM->text();
+    const std::optional<CaptureOutcome> done = ActionRunner(context_).result(
+        {.transaction = false},  // the core takes the order's lock in its own transaction
+        [&](db::Connection& conn, ActionControl&) {
+            return CaptureCore(conn).scan(scanned, request());
+        });
+    if (!done)
+        return;
+    guarded([&] {
+        const CaptureOutcome& o = *done;
         if (!o.scanShown.isEmpty())
             TM->setText(o.scanShown);
         if (o.kind == CaptureOutcome::Worker) {
@@ -385,11 +394,13 @@ void TFtmrf::ZHEnter() {
     kit::focusAll(ZH);
     if (GXH->text().trimmed().isEmpty() || ZH->text().trimmed().isEmpty())
         return;
-    guarded([this] {
-        apply(
-            CaptureCore(context_.db())
-                .bundle(KH->currentText(), DDH->currentText(), GXH->text(), ZH->text(), request()));
-    });
+    const std::optional<CaptureOutcome> done = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return CaptureCore(conn).bundle(KH->currentText(), DDH->currentText(), GXH->text(),
+                                            ZH->text(), request());
+        });
+    if (done)
+        guarded([&] { apply(*done); });
 }
 
 void TFtmrf::apply(const CaptureOutcome& o) {

@@ -185,14 +185,16 @@ QStringList sqliteTriggers(const QString& head) {
                             "UPDATE OrderTotals SET ShuLiang = ShuLiang + %1 WHERE TiaoMaHead = %2 "
                             "AND GongXu = %3;")
                             .arg(QStringLiteral("%1"), head, QString::number(kCutTotalKey));
-    const QString less = QStringLiteral(
-                             "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang - OLD.ShuLiang, 4) "
-                             "WHERE OLD.ShuLiang > 0 AND TiaoMaHead = %1 AND GongXu = OLD.GongXu;")
-                             .arg(head);
+    const QString less =
+        QStringLiteral(
+            "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang - OLD.ShuLiang, 4) "
+            "WHERE OLD." QUILLON_CAPTURED_ROW " AND TiaoMaHead = %1 AND GongXu = OLD.GongXu;")
+            .arg(head);
     const QString more =
         QStringLiteral(
             "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT %1, NEW.GongXu, "
-            "NEW.ShuLiang WHERE NEW.ShuLiang > 0 AND NEW.GongXu IS NOT NULL ON CONFLICT "
+            "NEW.ShuLiang WHERE NEW." QUILLON_CAPTURED_ROW
+            " AND NEW.GongXu IS NOT NULL ON CONFLICT "
             "(TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, "
             "4);")
             .arg(head);

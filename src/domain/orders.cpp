@@ -4,12 +4,16 @@
 #include <QStringList>
 
 #include "domain/orderheads.h"
+#include "domain/rounding.h"
 #include "platform/core/decimal.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
-#include "shell/routines.h"
 
 namespace quillon {
+
+void LockOrderHead(db::Connection& conn, const QString& head) {
+    conn.lockKey(db::orderLockKey(head));
+}
 
 QString OrderPart(const QString& text) {
     return text.section(QLatin1Char('*'), 0, 0);
@@ -59,7 +63,8 @@ QString CapturedOfProcessSql(db::Connection& c, const QString& orderHead,
                              const QString& processExpr) {
     const QString tickets = db::ticketTable(orderHead);  // a bad head stops here
     const QString plain =
-        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND ShuLiang > 0)")
+        QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND " QUILLON_CAPTURED_ROW
+                       ")")
             .arg(tickets, processExpr);
     if (!HasOrderTotals(c))
         return plain;

@@ -11,6 +11,11 @@ namespace db {
 class Connection;
 }
 
+// Serialises every writer of one order (capture, deduction, lays, corrections, deletion) until
+// the transaction ends; a wait longer than the connection's lock timeout fails with
+// ErrorKind::LockNotGranted. Throws for a head that is no bar-code head.
+void LockOrderHead(db::Connection& conn, const QString& head);
+
 // The order number of an order list entry: the part before the first "*".
 QString OrderPart(const QString& text);
 // An order list entry: the order number, "*" and up to three of the order's global lay numbers

@@ -47,9 +47,11 @@ QString composeCode(qint64 head, int process, int bundleField) {
 QString composeBundleSuffix(int process, int bundle) {
     requireRange(process, kMaxTicketProcess, "工序号");
     requireRange(bundle, kMaxTicketBundle, "扎号");
-    return QStringLiteral("%1%2")
-        .arg(process + 500, 3, 10, QLatin1Char('0'))
-        .arg(bundle, 5, 10, QLatin1Char('0'));
+    return QString::number(bundleSuffixNumber(process, bundle));
+}
+
+qint64 bundleSuffixNumber(int process, int bundle) {
+    return qint64(process + 500) * kBundleScale + bundle;
 }
 
 QString composeTicketCode(qint64 head, int process, int bundle) {

@@ -51,6 +51,8 @@ struct TicketCode {
 
 // "50700025" for process 7, bundle 25: what bundle-number capture stores as TiaoMa.
 QString composeBundleSuffix(int process, int bundle);
+// The same as the number stored, unchecked: the caller has refused what is out of range.
+qint64 bundleSuffixNumber(int process, int bundle);
 // Head and suffix. Refuses a head that is no bar-code head and numbers outside
 // process 1..499, bundle 1..89999: such a code would read back as something else.
 QString composeTicketCode(qint64 head, int process, int bundle);

@@ -139,6 +139,12 @@ DepartmentResult Departments::insert(const QString& trimmedName, int parent,
     return result(DepartmentOutcome::Done, nullptr, deptNo);
 }
 
+void Departments::logChange(const QString& name) {
+    if (log_)
+        WriteOperationLog(conn_, log_->first, QStringLiteral("菲票管理"), log_->second,
+                          QStringLiteral("部门名称:") + name);
+}
+
 DepartmentResult Departments::addBeside(Selection selected, const QString& name) {
     const QString trimmed = name.trimmed();
     db::Transaction t(conn_);
@@ -155,6 +161,7 @@ DepartmentResult Departments::addBeside(Selection selected, const QString& name)
             parent = dept->headDept;
     }
     r = insert(trimmed, parent, std::nullopt);
+    logChange(name);  // as typed, as the window showed it
     t.commit();
     return r;
 }
@@ -176,6 +183,7 @@ DepartmentResult Departments::addBelow(Selection selected, const QString& name) 
         parent = *selected;
     }
     r = insert(trimmed, parent, 0);
+    logChange(name);  // as typed, as the window showed it
     t.commit();
     return r;
 }
@@ -191,6 +199,7 @@ DepartmentResult Departments::rename(Selection selected, const QString& name) {
     if (conn_.exec(QStringLiteral("UPDATE Department SET DEPT_NAME = ? WHERE DEPT_NO = ?"),
                    {trimmed, *selected}) == 0)
         return result(DepartmentOutcome::Gone, "该部门已不存在");
+    logChange(name);  // as typed, as the window showed it
     t.commit();
     return result(DepartmentOutcome::Done, nullptr, *selected);
 }

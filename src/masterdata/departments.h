@@ -3,7 +3,9 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
+#include "domain/operationlog.h"
 #include "platform/db/connection.h"
 
 namespace quillon {
@@ -68,6 +70,10 @@ public:
     using Selection = std::optional<int>;
 
     explicit Departments(db::Connection& conn) : conn_(conn) {}
+    // Adds, below-adds and renames write a log row for `author` under the window's caption, in
+    // the same transaction as the change.
+    Departments(db::Connection& conn, const LogAuthor& author, const QString& billName)
+        : conn_(conn), log_(std::pair(author, billName)) {}
 
     // Every department, ordered by LOCATION (then DEPT_NO).
     QList<Department> read();
@@ -94,6 +100,9 @@ public:
     static DepartmentResult checkName(const QString& trimmedName);
 
 private:
+    // The change's log row, when the departments were made with an author.
+    void logChange(const QString& name);
+    std::optional<std::pair<LogAuthor, QString>> log_;
     DepartmentResult move(Selection selected, bool up);
     // Locks the department list (in the caller's transaction), then refuses a name that is
     // invalid or that another department than `self` has.

@@ -7,6 +7,7 @@
 #include "masterdata/stylepictures.h"
 #include "platform/core/gbk.h"
 #include "platform/db/tablenames.h"
+#include "shell/actionrunner.h"
 
 namespace quillon {
 
@@ -259,11 +260,11 @@ void StyleStore::createInternalOrder(const QString& name, int processCount, cons
     AdvanceHeadCounter(conn_, head);
 }
 
-StyleOutcome StyleStore::failed(const QString& name, bool nameIsNew) {
+StyleOutcome StyleStore::failed(const QString& name, bool nameIsNew, const Error& cause) {
     // A second desktop that stored the same name first wins the unique index.
-    if (nameIsNew && !name.isEmpty() && exists(name))
+    if (nameIsNew && !name.isEmpty() && cause.kind() == ErrorKind::Duplicate && exists(name))
         return StyleOutcome::refused(kExists, QStringLiteral("KH"));
-    return StyleOutcome::refused(kNotSaved);
+    return StyleOutcome::refused(failureShown(cause, kNotSaved));
 }
 
 StyleOutcome StyleStore::saveNew(const StyleDraft& draft, const SaveContext& ctx) {
@@ -301,8 +302,8 @@ StyleOutcome StyleStore::saveNew(const StyleDraft& draft, const SaveContext& ctx
         return StyleOutcome::refused(e.message());
     } catch (const PictureError& e) {
         return StyleOutcome::refused(e.message());
-    } catch (const db::DbError&) {
-        return failed(name, true);
+    } catch (const db::DbError& e) {
+        return failed(name, true, e);
     }
     return {};
 }
@@ -503,8 +504,8 @@ StyleOutcome StyleStore::saveModified(const QString& oldName, const StyleDraft& 
         tx.commit();
     } catch (const PictureError& e) {
         return StyleOutcome::refused(e.message());
-    } catch (const db::DbError&) {
-        return failed(newName, true);
+    } catch (const db::DbError& e) {
+        return failed(newName, true, e);
     }
     return {};
 }
@@ -518,10 +519,14 @@ StyleOutcome StyleStore::remove(const QString& name, const LogAuthor& author) {
         if (!conn_.scalar(QStringLiteral("SELECT 1 FROM KuanHao WHERE KuanHao = ?"), {n}).isValid())
             return StyleOutcome::refused(QStringLiteral("无效的款号名称"));
         // Tested inside the transaction, so that an order saved meanwhile keeps its style.
-        if (conn_.scalar(QStringLiteral("SELECT 1 FROM DINGDAN WHERE KuanHao = ?"), {n}).isValid())
-            return StyleOutcome::refused(
+        if (conn_.scalar(QStringLiteral("SELECT 1 FROM DINGDAN WHERE KuanHao = ?"), {n})
+                .isValid()) {
+            StyleOutcome o = StyleOutcome::refused(
                 QStringLiteral("该款号下有订单，不能删除，请点击[款号与订单]--->[删除订单]按钮,"
                                "删除该款号下的订单"));
+            o.hasOrders = true;
+            return o;
+        }
         for (const char* table : {"KuanHao", "STYLE", "KuanHaoPic", "ChiMaPrice"})
             conn_.exec(
                 QStringLiteral("DELETE FROM %1 WHERE KuanHao = ?").arg(QString::fromLatin1(table)),
@@ -529,8 +534,8 @@ StyleOutcome StyleStore::remove(const QString& name, const LogAuthor& author) {
         WriteOperationLog(conn_, author, kHeadName, QStringLiteral("删除款号"),
                           QStringLiteral("款号:") + n);
         tx.commit();
-    } catch (const db::DbError&) {
-        return StyleOutcome::refused(QStringLiteral("删除不成功"));
+    } catch (const db::DbError& e) {
+        return StyleOutcome::refused(failureShown(e, QStringLiteral("删除不成功")));
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "masterdata/stylegrid.h"
+#include "platform/core/error.h"
 #include "platform/db/connection.h"
 #include "shell/routines.h"
 
@@ -98,6 +99,7 @@ struct StyleOutcome {
     QString field;  // object name of the header field to focus, empty for the grid
     int row = -1;
     int column = -1;
+    bool hasOrders = false;  // a deletion refused because orders still use the style
 
     bool done() const { return kind == Done; }
     static StyleOutcome refused(const QString& message, const QString& field = {}) {
@@ -155,7 +157,7 @@ private:
     void applySplit(const QString& name, const StyleDraft& draft, const SplitPlan& plan,
                     const SaveContext& ctx);
     void createInternalOrder(const QString& name, int processCount, const QDate& day);
-    StyleOutcome failed(const QString& name, bool nameIsNew);
+    StyleOutcome failed(const QString& name, bool nameIsNew, const Error& cause);
 
     db::Connection& conn_;
     const StylePictures* pictures_;

@@ -1,9 +1,11 @@
 #include "masterdata/tfbmsz.h"
 
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QShowEvent>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include "masterdata/departmenttree.h"
 #include "shell/controls.h"
@@ -30,7 +32,7 @@ TFbmsz::TFbmsz(const WindowContext& context)
     const auto button = [this](const char* name, const QString& caption, int width, auto slot) {
         auto* b = kit::button<TXPButton>(this, name, caption, this, slot);
         b->setButtonStyle(TXPButton::bsStandard);
-        b->resize(ScaleSize(width), ScaleSize(30));
+        b->setFixedSize(ScaleSize(width), ScaleSize(30));
         return b;
     };
     CJTJBM = button("CJTJBM", QStringLiteral("创建同级部门"), 100, &TFbmsz::CJTJBMClick);
@@ -45,6 +47,18 @@ TFbmsz::TFbmsz(const WindowContext& context)
     kit::shortcut(this, "Ctrl+X", [this] { XG->click(); });
     kit::shortcut(this, "Del", [this] { SC->click(); });
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(1);
+    for (TXPButton* b : {CJTJBM, CJXJBM, XG, Up, Down, SC})
+        buttons->addWidget(b);
+    buttons->addStretch(1);
+    buttons->addWidget(TC);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(ScaleSize(6), ScaleSize(4), ScaleSize(6), ScaleSize(6));
+    layout->addWidget(BT);
+    layout->addWidget(TreeView1, 1);
+    layout->addLayout(buttons);
     resize(ScaleSize(620), ScaleSize(480));
 }
 
@@ -52,28 +66,6 @@ void TFbmsz::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);  // the size from the layout row
     if (!e->spontaneous())
         rebuildTree();
-}
-
-void TFbmsz::resizeEvent(QResizeEvent* e) {
-    QuillonForm::resizeEvent(e);
-    layoutControls();
-}
-
-void TFbmsz::layoutControls() {
-    const int w = width(), h = height();
-    const int margin = ScaleSize(6);
-    const int titleHeight = BT->sizeHint().height() + ScaleSize(8);
-    BT->setGeometry(0, ScaleSize(4), w, titleHeight);
-    const int buttonTop = h - ScaleSize(40);
-    const int treeTop = ScaleSize(4) + titleHeight;
-    TreeView1->setGeometry(margin, treeTop, w - margin - ScaleSize(MarginTweak() + 13),
-                           qMax(0, buttonTop - ScaleSize(6) - treeTop));
-    int x = margin;
-    for (TXPButton* b : {CJTJBM, CJXJBM, XG, Up, Down, SC}) {
-        b->move(x, buttonTop);
-        x += b->width() + 1;
-    }
-    TC->move(w - ScaleSize(91), buttonTop);
 }
 
 std::optional<int> TFbmsz::selectedDepartment() const {

@@ -47,13 +47,11 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void openNameDialog(TFbmsztj::Action action);
     void move(bool up);
     void selectionChanged();
-    void layoutControls();
     // Runs an action; a database error is shown and the window goes on.
     void guarded(const std::function<void()>& action);
     // Shows a refusal; true when there was one.

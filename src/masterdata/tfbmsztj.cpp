@@ -7,6 +7,7 @@
 
 #include "masterdata/departments.h"
 #include "platform/db/connection.h"
+#include "shell/actionrunner.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 #include "shell/formlayout.h"
@@ -79,34 +80,24 @@ void TFbmsztj::showEvent(QShowEvent* e) {
 }
 
 void TFbmsztj::QDClick() {
-    DepartmentResult r;
-    try {
-        db::Connection& conn = context_.db();
-        // The department and its log row are stored together or not at all.
-        db::Transaction t(conn);
-        Departments departments(conn);
-        const QString name = BM->text();
-        switch (action_) {
-            case Action::AddBeside:
-                r = departments.addBeside(selected_, name);
-                break;
-            case Action::AddBelow:
-                r = departments.addBelow(selected_, name);
-                break;
-            case Action::Rename:
-                r = departments.rename(selected_, name);
-                break;
-        }
-        if (r.done()) {
-            WriteOperationLog(conn, LogAuthor::of(context_.state()), QStringLiteral("菲票管理"),
-                              BT->text(), QStringLiteral("部门名称:") + name);
-            t.commit();
-        }
-    } catch (const Error& e) {
-        // Shown after the transaction has ended, so no lock is held while the prompt waits.
-        kit::prompt(e.message(), context_.ui());
+    const QString name = BM->text();
+    const std::optional<DepartmentResult> done = ActionRunner(context_).result(
+        {.transaction = false},  // the change and its log row commit together in Departments
+        [&](db::Connection& conn, ActionControl&) {
+            Departments departments(conn, LogAuthor::of(context_.state()), BT->text());
+            switch (action_) {
+                case Action::AddBeside:
+                    return departments.addBeside(selected_, name);
+                case Action::AddBelow:
+                    return departments.addBelow(selected_, name);
+                case Action::Rename:
+                    break;
+            }
+            return departments.rename(selected_, name);
+        });
+    if (!done)
         return;
-    }
+    const DepartmentResult& r = *done;
     if (r.done() || r.outcome == DepartmentOutcome::Unchanged) {
         accept();
         return;

@@ -145,7 +145,7 @@ void TFxzkh::buildControls() {
     ExistsLabel->setStyleSheet(QStringLiteral("color: red"));
     ExistsLabel->hide();
     connect(KH, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (mode_ != QLatin1String("XZKH") || !context_.connection)
+        if (mode_ != QLatin1String("XZKH") || !context_.hasDb())
             return;
         guarded([this, text] {
             const QString name = text.trimmed();

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "domain/orderheads.h"
+#include "domain/orders.h"
 #include "orders/orderlists.h"
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
@@ -203,7 +204,7 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
         conn.lockKey(db::headCounterKey);
         s.order =
             QuickCreateOrder(conn, lay.style, o.workingDate, o.user, o.withOutsourcing, &s.head);
-        conn.lockKey(db::orderLockKey(s.head));
+        LockOrderHead(conn, s.head);
     } else {
         const auto ref = lockedOrder(conn, orderlists::entryOrder(lay.order));
         s.order = ref.number;
@@ -216,7 +217,8 @@ SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& 
     if (s.lay > kMaxLay)
         throw Error(QStringLiteral("床次超出9999，不能再裁"));
     if (s.last > kMaxBundle)
-        throw Error(o.bundleLimitText.isEmpty() ? kBundleLimit : o.bundleLimitText);
+        throw Error(ErrorKind::Limit,
+                    o.bundleLimitText.isEmpty() ? kBundleLimit : o.bundleLimitText);
     s.totalLay = issueTotalLay(conn, lay, o);
     Lay numbered = lay;
     numbered.lay = s.lay;
@@ -255,7 +257,8 @@ void guardChange(db::Connection& conn, const QString& head, int firstBundle, int
             .toLongLong();
     const qint64 total = others + newPieces;
     const db::Rows rows = conn.query(
-        QStringLiteral("SELECT GongXu, SUM(ShuLiang) AS s FROM %1 WHERE ShuLiang > 0 GROUP BY "
+        QStringLiteral("SELECT GongXu, SUM(ShuLiang) AS s FROM %1 WHERE " QUILLON_CAPTURED_ROW
+                       " GROUP BY "
                        "GongXu HAVING SUM(ShuLiang) > ? ORDER BY GongXu")
             .arg(t),
         {total});
@@ -272,21 +275,14 @@ template <typename Step>
 void worded(const LaySaveOptions& o, Step step) {
     try {
         step();
-    } catch (const db::DbError&) {
-        throw;
     } catch (const Error& e) {
-        if (e.message() == kBundleLimit && !o.bundleLimitText.isEmpty())
-            throw Error(o.bundleLimitText);
+        if (e.kind() == ErrorKind::Limit && !o.bundleLimitText.isEmpty())
+            throw Error(ErrorKind::Limit, o.bundleLimitText);
         throw;
     }
 }
 
 }  // namespace
-
-void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
-                    qint64 newPieces) {
-    guardChange(conn, head, firstBundle, lay, newPieces, {});
-}
 
 LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay) {
     if (oldLast == newLast)
@@ -318,7 +314,7 @@ void RenumberLaterLays(db::Connection& conn, const QString& head, const Lay& lay
     const qint64 newLast = start + lay.bundles.size() - 1;
     const qint64 d = newLast - g;
     if (m + d > kMaxBundle)
-        throw Error(kBundleLimit);
+        throw Error(ErrorKind::Limit, kBundleLimit);
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(c), {lay.lay});
     // Through negative numbers: two statements instead of one per bundle, and no
     // intermediate state ever holds a bundle number twice.
@@ -331,7 +327,7 @@ void RenumberLaterLays(db::Connection& conn, const QString& head, const Lay& lay
 void ReinsertLastLay(db::Connection& conn, const QString& head, const Lay& lay, int start) {
     refuseSentOut(conn, head, start);
     if (start + lay.bundles.size() - 1 > kMaxBundle)
-        throw Error(kBundleLimit);
+        throw Error(ErrorKind::Limit, kBundleLimit);
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(db::bundleTable(head)),
               {lay.lay});
     insertBundles(conn, head, lay, start);

@@ -107,10 +107,6 @@ void CheckLayTexts(const Lay& lay, const LaySaveOptions& options);
 SavedLay SaveNewLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& options,
                     const LogAuthor& author);
 
-// Refusal of a lay change as Error; runs on the caller's transaction.
-void LayChangeGuard(db::Connection& conn, const QString& head, int firstBundle, int lay,
-                    qint64 newPieces);
-
 LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay);
 
 // Changes a stored lay (lay.lay) in one transaction under the order's lock: the guard, the

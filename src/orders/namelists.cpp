@@ -11,6 +11,12 @@
 
 namespace quillon {
 
+namespace {
+// Serialise the writers of each master (SQLite's write lock already does).
+constexpr qint64 kColourNamesKey = 0x434f4c52;  // "COLR"
+constexpr qint64 kSizeNamesKey = 0x43484d41;    // "CHMA"
+}  // namespace
+
 NameRule declaredLengthRule(NameKind kind) {
     const QString what =
         kind == NameKind::Colour ? QStringLiteral("颜色名称") : QStringLiteral("尺码名称");
@@ -42,6 +48,8 @@ QString ColourSizeNames::add(const QString& typed, const NameRule& rule) {
     if (name.isEmpty())
         return {};
     db::Transaction tx(conn_);
+    // Two desktops adding one name at once: the second finds the first's row.
+    conn_.lockKey(kind_ == NameKind::Size ? kSizeNamesKey : kColourNamesKey);
     if (conn_.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE FullName = ?").arg(table()), {name})
             .isValid())
         return rule.exists;

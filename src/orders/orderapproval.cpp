@@ -69,7 +69,7 @@ void OrderApproval::setApproved(const QString& order, bool approved, const QStri
     db::Transaction tx(conn_);
     const auto ref = orderlists::lockOrder(conn_, order, false);
     if (!ref)
-        throw Error(QStringLiteral("无效的订单号"));
+        throw Error(ErrorKind::NotFound, QStringLiteral("无效的订单号"));
     conn_.exec(
         QStringLiteral("UPDATE DINGDAN SET WanCheng = ?, HeDingRiQi = ? WHERE DingDanHao = ?"),
         {approved ? 1 : 0, day_, ref->number});
@@ -99,7 +99,7 @@ DeletionCheck OrderDeletion::check(const QString& order) {
         throw Error(QStringLiteral("订单号不能为空"));
     const auto ref = orderlists::findOrder(conn_, order);
     if (!ref)
-        throw Error(QStringLiteral("无效的订单号"));
+        throw Error(ErrorKind::NotFound, QStringLiteral("无效的订单号"));
     DeletionCheck c;
     c.order = ref->number;
     c.head = ref->head;
@@ -117,7 +117,7 @@ void OrderDeletion::remove(const QString& order, const QString& styleShown,
         // The counter lock first: the tables are dropped, and no order may take the head now.
         const auto ref = orderlists::lockOrder(conn_, order, true);
         if (!ref)
-            throw Error(QStringLiteral("无效的订单号"));
+            throw Error(ErrorKind::NotFound, QStringLiteral("无效的订单号"));
         for (const char* table : {"DINGDAN", "DINGDANMINGXI", "FCut"})
             conn_.exec(
                 QStringLiteral("DELETE FROM %1 WHERE DingDanHao = ?").arg(QLatin1String(table)),
@@ -132,9 +132,9 @@ void OrderDeletion::remove(const QString& order, const QString& styleShown,
                           QStringLiteral("订单:") + ref->number);
         tx.commit();
     } catch (const Error& e) {
-        if (e.message() == QLatin1String("无效的订单号"))
+        if (e.kind() == ErrorKind::NotFound)
             throw;
-        throw Error(QStringLiteral("删除不成功"));
+        throw Error::reworded(e, QStringLiteral("删除不成功"));
     }
 }
 

@@ -84,7 +84,7 @@ std::optional<OrderRef> lockOrder(db::Connection& conn, const QString& number, b
     if (!before)
         return std::nullopt;
     if (db::isValidOrderHead(before->head))
-        conn.lockKey(db::orderLockKey(before->head));
+        LockOrderHead(conn, before->head);
     // Another desktop may have renamed or deleted it before the lock was ours.
     const auto after = findOrder(conn, number);
     if (!after || after->head != before->head)

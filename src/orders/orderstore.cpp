@@ -7,6 +7,7 @@
 #include "platform/core/decimal.h"
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
+#include "shell/application.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -234,7 +235,7 @@ QString OrderStore::create(const OrderFields& f, const OrderSaveOptions& options
                           QStringLiteral("XZDD"), QStringLiteral("款号:") + f.style.trimmed(),
                           QStringLiteral("订单:") + number, QStringLiteral("条码:") + head.text());
     } catch (const Error& e) {
-        qWarning("operation log not written: %s", qPrintable(e.message()));
+        appendErrorLog(QStringLiteral("新增订单的操作日志没有写入 | ") + e.logText());
     }
     return head.text();
 }
@@ -242,7 +243,7 @@ QString OrderStore::create(const OrderFields& f, const OrderSaveOptions& options
 QString OrderStore::checkModify(const QString& oldNumber, const OrderFields& f) {
     const auto old = orderlists::findOrder(conn_, oldNumber);
     if (!old)
-        throw OrderRefusal(kInvalidOrder, QStringLiteral("DDH_XG"), true);
+        throw OrderRefusal(kInvalidOrder, QStringLiteral("DDH_XG"), true, ErrorKind::NotFound);
     QString question;
     const QString number = f.number.trimmed();
     if (!number.isEmpty()) {
@@ -277,7 +278,7 @@ QString OrderStore::modify(const QString& oldNumber, const OrderFields& f,
         newHead = IssueOrderHead(conn_, f.head, false);  // takes the counter lock first
     const auto old = orderlists::lockOrder(conn_, oldNumber, false);
     if (!old)
-        throw OrderRefusal(kInvalidOrder, QStringLiteral("DDH_XG"), true);
+        throw OrderRefusal(kInvalidOrder, QStringLiteral("DDH_XG"), true, ErrorKind::NotFound);
     if (!number.isEmpty() && numberExists(number))
         throw OrderRefusal(QStringLiteral("该订单号已经存在"), QStringLiteral("DDH"), true);
 

@@ -19,8 +19,9 @@ struct LogAuthor;
 // A save refused before anything was written; `field` is the control to put the focus on.
 class OrderRefusal : public Error {
 public:
-    OrderRefusal(const QString& message, QString field = {}, bool selectAll = false)
-        : Error(message), field(std::move(field)), selectAll(selectAll) {}
+    OrderRefusal(const QString& message, QString field = {}, bool selectAll = false,
+                 ErrorKind kind = ErrorKind::Refused)
+        : Error(kind, message), field(std::move(field)), selectAll(selectAll) {}
     QString field;
     bool selectAll;
 };

@@ -16,6 +16,7 @@
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
@@ -245,15 +246,14 @@ void TFhddd::move(bool approve) {
     const QString entry = selectedText(orders);
     if (entry.isEmpty())
         return;
-    try {
-        OrderApproval(context_.db(), workingDate())
-            .setApproved(orderlists::entryOrder(entry), approve, selectedText(styles),
-                         LogAuthor::of(context_.state()));
-    } catch (const db::DbError&) {
-        kit::prompt(QStringLiteral("保存不成功"), context_.ui());
-        return;
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const bool saved = ActionRunner(context_).run(
+        {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            OrderApproval(conn, workingDate())
+                .setApproved(orderlists::entryOrder(entry), approve, selectedText(styles),
+                             LogAuthor::of(context_.state()));
+        });
+    if (!saved) {
         fillLists();
         return;
     }

@@ -7,6 +7,7 @@
 #include "orders/laycorrections.h"
 #include "orders/orderlists.h"
 #include "platform/db/dberror.h"
+#include "shell/actionrunner.h"
 #include "shell/formkit.h"
 #include "shell/routines.h"
 
@@ -47,20 +48,22 @@ void TFszhcc::QDClick() {
     if (CC->text().isEmpty())
         return prompt(QStringLiteral("床次无效"));
     const int lay = CC->text().toInt();
-    try {
-        LayCorrections lc(context_.db());
-        if (!lc.checkDeleteLastLay(order(), lay))
-            return;
-        // Declined, the window closes all the same.
-        if (!kit::confirm(QStringLiteral("真的要删除此裁单？"), context_.ui()))
-            return reject();
-        lc.deleteLastLay(order(), KH->currentText(), lay, LogAuthor::of(context_.state()));
-    } catch (const db::DbError&) {
-        return prompt(QStringLiteral("保存不成功"));
-    } catch (const Error& e) {
-        return prompt(e.message());
-    }
-    accept();
+    const ActionRunner runner(context_);
+    const ActionOptions options{.failureText = QStringLiteral("保存不成功"), .transaction = false};
+    const std::optional<bool> deletable =
+        runner.result(options, [&](db::Connection& conn, ActionControl&) {
+            return LayCorrections(conn).checkDeleteLastLay(order(), lay);
+        });
+    if (!deletable || !*deletable)
+        return;
+    // Declined, the window closes all the same.
+    if (!kit::confirm(QStringLiteral("真的要删除此裁单？"), context_.ui()))
+        return reject();
+    if (runner.run(options, [&](db::Connection& conn, ActionControl&) {
+            LayCorrections(conn).deleteLastLay(order(), KH->currentText(), lay,
+                                               LogAuthor::of(context_.state()));
+        }))
+        accept();
 }
 
 }  // namespace quillon

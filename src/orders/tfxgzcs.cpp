@@ -7,6 +7,7 @@
 #include "orders/laycorrections.h"
 #include "orders/orderlists.h"
 #include "platform/db/dberror.h"
+#include "shell/actionrunner.h"
 #include "shell/formkit.h"
 #include "shell/routines.h"
 
@@ -98,20 +99,22 @@ void TFxgzcs::QDClick() {
     const QString count = CS->text().trimmed();
     try {
         LayCorrections::countOf(count);  // refused before the question
-        if (!kit::confirm(QStringLiteral("您确定要把[裁床数]和[已入菲数]修改为") + count +
-                              QStringLiteral("吗?"),
-                          context_.ui()))
-            return;
-        LayCorrections(context_.db())
-            .changeBundleCount(order(), KH->currentText(), CC->currentText().toInt(),
-                               ZH->currentText().toLongLong(), count,
-                               LogAuthor::of(context_.state()));
-    } catch (const db::DbError&) {
-        return prompt(QStringLiteral("保存不成功"));
     } catch (const Error& e) {
         return prompt(e.message());
     }
-    accept();
+    if (!kit::confirm(
+            QStringLiteral("您确定要把[裁床数]和[已入菲数]修改为") + count + QStringLiteral("吗?"),
+            context_.ui()))
+        return;
+    const bool saved = ActionRunner(context_).run(
+        {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            LayCorrections(conn).changeBundleCount(
+                order(), KH->currentText(), CC->currentText().toInt(),
+                ZH->currentText().toLongLong(), count, LogAuthor::of(context_.state()));
+        });
+    if (saved)
+        accept();
 }
 
 }  // namespace quillon

@@ -38,6 +38,7 @@
 #include "platform/db/connection.h"
 #include "platform/widgets/entrygrid.h"
 #include "printing/tfprint.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/exportbook.h"
 #include "shell/flags.h"
@@ -743,9 +744,10 @@ bool TFxzcd::BCClick() {
     try {
         saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
                              : SaveNewLay(conn, lay, o, LogAuthor::of(st));
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // A failed change stays open with its contents too.
-        showError(changeMode() ? QStringLiteral("修改不成功") : QStringLiteral("保存不成功"));
+        showError(failureShown(
+            e, changeMode() ? QStringLiteral("修改不成功") : QStringLiteral("保存不成功")));
         return false;
     } catch (const Error& e) {
         showError(e.message());

@@ -27,6 +27,7 @@
 #include "platform/report/model.h"
 #include "platform/widgets/entrygrid.h"
 #include "printing/tfprint.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/exportbook.h"
 #include "shell/flags.h"
@@ -643,9 +644,9 @@ bool TFxzcdi::BCClick() {
     try {
         saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
                              : SaveNewLay(conn, lay, o, LogAuthor::of(st));
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         // A failed change stays open with its contents too.
-        tell(QStringLiteral("保存不成功"));
+        tell(failureShown(e, QStringLiteral("保存不成功")));
         return false;
     } catch (const Error& e) {
         tell(e.message());

@@ -27,6 +27,7 @@
 #include "orders/unitchoice.h"
 #include "platform/db/connection.h"
 #include "platform/widgets/entrygrid.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
@@ -601,8 +602,8 @@ bool TFxzdd::guarded(const std::function<void()>& action) {
     } catch (const OrderHeadError& e) {
         kit::prompt(e.message(), context_.ui());
         kit::focusAll(DDTM);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    } catch (const Error&) {
+        reportFailure(std::current_exception(), {}, context_.ui());
     }
     return false;
 }
@@ -639,8 +640,8 @@ void TFxzdd::saveNew() {
             throw;
         } catch (const OrderHeadError&) {
             throw;
-        } catch (const Error&) {
-            throw Error(QStringLiteral("保存不成功"));
+        } catch (const Error& e) {
+            throw Error::reworded(e, QStringLiteral("保存不成功"));
         }
     });
     if (!ok)
@@ -672,13 +673,13 @@ void TFxzdd::saveModify() {
         try {
             result = store.modify(oldNumber, fields(), options, LogAuthor::of(context_.state()));
         } catch (const OrderRefusal& r) {
-            if (r.message() == QLatin1String("无效的订单号"))
+            if (r.kind() == ErrorKind::NotFound)
                 fillOrderChooser();  // shown while another desktop renamed or deleted it
             throw;
         } catch (const OrderHeadError&) {
             throw;
-        } catch (const Error&) {
-            throw Error(QStringLiteral("保存不成功"));
+        } catch (const Error& e) {
+            throw Error::reworded(e, QStringLiteral("保存不成功"));
         }
         kit::prompt(result, context_.ui());
         accept();

@@ -23,6 +23,7 @@
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
 #include "reports/wagecomputation.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
@@ -537,18 +538,18 @@ void TFzygzb::compute() {
     const RateUnit unit = PriceUnit(context_.state().ConfiguredFlags) == QLatin1Char('1')
                               ? RateUnit::Dozen
                               : RateUnit::Piece;
-    WageRun run;
-    const bool ok = guarded([&] {
-        run = WageComputation(context_.db(), unit)
-                  .run(sheet, periodStart_, periodEnd_, [this](int value, int max) {
-                      if (context_.host)
-                          context_.host->setProgress(value, max);
-                  });
-    });
-    if (!ok)
+    // Long over a busy period: off the window's thread, on a connection of its own.
+    const std::optional<WageRun> run = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return WageComputation(conn, unit)
+                .run(sheet, periodStart_, periodEnd_,
+                     [&](int value, int max) { control.progress(value, max); });
+        });
+    if (!run)
         return;  // rolled back; the box stays open
     loadSheet();
-    if (!run.sums.anyWork()) {
+    if (!run->sums.anyWork()) {
         kit::prompt(QStringLiteral("该日期范围没有入菲信息#1"), context_.ui());
         return;
     }

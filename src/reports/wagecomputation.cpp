@@ -138,12 +138,19 @@ WageSums WageComputation::sums(const QDate& start, const QDate& end, const Progr
 WageRun WageComputation::run(const QString& sheet, const QDate& start, const QDate& end,
                              const Progress& progress) {
     WageRun run;
+    const auto sheetExists = [&] {
+        return conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM GongZi WHERE FLCode = ?"), {sheet})
+                   .toInt() > 0;
+    };
+    if (!sheetExists())
+        throw Error(QStringLiteral("工资表【%1】已不存在").arg(sheet));
+    // Summed on plain reads before any lock: on SQLite the write lock stops every capture
+    // desk, so it is held only for the few writes below.
+    run.sums = sums(start, end, progress);
     db::Transaction tx(conn_);
     conn_.lockKey(wageSheetKey);
-    if (conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM GongZi WHERE FLCode = ?"), {sheet})
-            .toInt() == 0)
+    if (!sheetExists())
         throw Error(QStringLiteral("工资表【%1】已不存在").arg(sheet));
-    run.sums = sums(start, end, progress);
     conn_.exec(QStringLiteral("UPDATE GongZi SET KSRQ = ?, JSRQ = ? WHERE FLCode = ?"),
                {start, end, sheet});
     run.linesAdded = int(conn_.exec(

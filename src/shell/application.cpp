@@ -6,30 +6,13 @@
 #include "platform/core/apppaths.h"
 #include "platform/core/error.h"
 #include "platform/widgets/programstyle.h"
+#include "shell/actionrunner.h"
 #include "shell/datamodule.h"
 #include "shell/ui.h"
 
 namespace quillon {
 
 namespace {
-
-struct Described {
-    QString shown;   // for the user
-    QString logged;  // for the log: the same, plus the text of a foreign exception
-};
-
-Described describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Error& e) {
-        return {e.message(), e.message()};
-    } catch (const std::exception& e) {
-        return {kUnexpectedErrorText,
-                kUnexpectedErrorText + QStringLiteral("：") + QString::fromLocal8Bit(e.what())};
-    } catch (...) {
-        return {kUnexpectedErrorText, kUnexpectedErrorText};
-    }
-}
 
 // Work left half done must not be committed later by an unrelated statement.
 void rollBackMain() {
@@ -65,10 +48,10 @@ void appendErrorLog(const QString& text) {
 void reportUncaught(std::exception_ptr error) {
     if (!error)
         return;
-    const Described d = describe(error);
+    const FailureReport d = describeFailure(error);
     rollBackMain();
     try {
-        appendErrorLog(d.logged);
+        appendErrorLog(d.logged.isEmpty() ? d.shown : d.logged);
         ShowPrompt(PromptKind::Asterisk, d.shown);
     } catch (...) {
         // Reporting must not raise a second error from the event loop.

@@ -15,9 +15,9 @@ QString errorLogPath();
 void appendErrorLog(const QString& text);
 
 // What happens to an exception that no window caught: the open transaction of the main
-// connection is rolled back, the message goes to the error log with the time, and the user
-// sees it in a prompt. Never throws. The log holds only messages (no statements, no values), so
-// no password reaches it.
+// connection is rolled back, the message and its cause go to the error log with the time, and
+// the user sees the message in a prompt. Never throws. The log holds messages, the engine's
+// text and statements, never bound values, so no password reaches it.
 void reportUncaught(std::exception_ptr error);
 
 // The program's application object: no exception thrown by an event handler or a slot crosses

@@ -22,6 +22,8 @@ struct ConnectionValues {
     QString DynamicIpUrl;
     // Why the address page gave no server address; the connection fails with it.
     QString DynamicIpError;
+    // How long a statement waits for another desktop's lock (LockTimeout, in seconds).
+    int LockTimeoutMs = 15000;
     bool ConnectionOk = false;
 };
 

@@ -8,10 +8,15 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QStorageInfo>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/db/connection.h"
 #include "platform/db/register.h"
@@ -38,10 +43,52 @@ void step(const QString& name) {
         stepHook()(name);
 }
 
+// Where a backup running on this thread reports its percentage; unset: the main window's
+// bar (only ever touched from the window's own thread).
+thread_local const std::function<void(int)>* progressSink = nullptr;
+
 void progress(int value) {
+    if (progressSink) {
+        (*progressSink)(value);
+        return;
+    }
     if (MainHost* host = mainHost())
         host->setProgress(value, value > 0 ? 100 : 0);
 }
+
+// While a dump runs on a worker, its file's growth against the database's size is its
+// progress (2 % to 95 %), reported from a thread of its own every tenth of a second.
+class GrowthWatch {
+public:
+    GrowthWatch(const QString& file, qint64 expected, const std::function<void(int)>& report) {
+        if (file.isEmpty())
+            return;
+        thread_ = std::thread([this, file, expected, report] {
+            std::unique_lock lock(mutex_);
+            while (!stop_) {
+                const qint64 size = QFileInfo(file).size();
+                report(int(std::clamp<qint64>(2 + size * 93 / expected, 2, 95)));
+                wake_.wait_for(lock, std::chrono::milliseconds(100));
+            }
+        });
+    }
+    ~GrowthWatch() {
+        if (!thread_.joinable())
+            return;
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stop_ = false;
+    std::thread thread_;
+};
 
 QString megabytes(qint64 bytes) {
     return QString::number(std::round(double(bytes) / 1048576.0 * 100.0) / 100.0, 'g', 15);
@@ -53,20 +100,23 @@ QString withSeparator(QString folder) {
     return folder;
 }
 
-void writeLog(BackupLog log, bool failed, const QString& fileName, const QString& folder,
-              const QString& reason) {
+void writeLog(db::Connection& conn, const LogAuthor& author, BackupLog log, bool failed,
+              const QString& fileName, const QString& folder, const QString& reason) {
     const QString window =
         log == BackupLog::Automatic ? QStringLiteral("自动备份") : QStringLiteral("数据备份");
     try {
         if (failed)
-            WriteOperationLog(QStringLiteral("系统"), window, QStringLiteral("备份失败"),
+            WriteOperationLog(conn, author, QStringLiteral("系统"), window,
+                              QStringLiteral("备份失败"),
                               QStringLiteral("文件名:") + fileName.left(32), reason);
         else if (log == BackupLog::Automatic)
-            WriteOperationLog(QStringLiteral("系统"), window, QStringLiteral("文件名:"), fileName);
+            WriteOperationLog(conn, author, QStringLiteral("系统"), window,
+                              QStringLiteral("文件名:"), fileName);
         else
-            WriteOperationLog(
-                QStringLiteral("系统"), window, QStringLiteral("文件名:") + fileName.left(32),
-                QStringLiteral("路径:") + folder.left(30), folder.mid(30, 40), folder.mid(70, 40));
+            WriteOperationLog(conn, author, QStringLiteral("系统"), window,
+                              QStringLiteral("文件名:") + fileName.left(32),
+                              QStringLiteral("路径:") + folder.left(30), folder.mid(30, 40),
+                              folder.mid(70, 40));
     } catch (const db::DbError&) {
         // The backup itself stands; a lost log row does not undo it.
     }
@@ -187,18 +237,27 @@ void registerBackupLocked(db::Connection& conn, const QString& dbName, const QDa
 }
 
 BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, BackupLog log) {
+    return RunBackup(dm().db(), LogAuthor::of(state()), fileName, copyFolder, log, {});
+}
+
+BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QString& fileName,
+                        const QString& copyFolder, BackupLog log,
+                        const std::function<void(int percent)>& onProgress) {
+    const std::function<void(int)>* outerSink = progressSink;
+    if (onProgress)
+        progressSink = &onProgress;
+    const auto restoreSink = qScopeGuard([&] { progressSink = outerSink; });
     BackupOutcome out;
     progress(2);
     const auto done = qScopeGuard([] { progress(0); });
     out.folder = withSeparator(BackupFolder());
     const auto fail = [&](const QString& why) {
         out.message = why;
-        writeLog(log, true, fileName, out.folder, why);
+        writeLog(conn, author, log, true, fileName, out.folder, why);
         return out;
     };
     if (out.folder.isEmpty())
         return fail(QStringLiteral("找不到服务器的备份目录"));
-    db::Connection& conn = dm().db();
     try {
         if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
                         {fileName})
@@ -207,13 +266,22 @@ BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, Back
         // The folder serves every account set: never overwrite another one's backup.
         if (!state().isRemote() && QFileInfo::exists(out.folder + fileName))
             return fail(QStringLiteral("备份目录已经存在文件名:") + fileName);
+        qint64 bytes = 0;
         if (!state().isRemote()) {
-            const QString space = spaceRefusal(out.folder, databaseBytes(conn));
+            bytes = databaseBytes(conn);
+            const QString space = spaceRefusal(out.folder, bytes);
             if (!space.isEmpty())
                 return fail(space);
         }
         QString reason;
-        if (!BackupDatabase(out.folder, fileName, &reason))
+        bool written = false;
+        {
+            const GrowthWatch watch(
+                onProgress && bytes > 0 ? out.folder + fileName + ".part" : QString(), bytes,
+                onProgress);
+            written = BackupDatabase(conn, out.folder, fileName, &reason);
+        }
+        if (!written)
             return fail(reason);
         step(QStringLiteral("backup.renamed"));
         const QDate today = conn.serverNow().date();
@@ -240,7 +308,7 @@ BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, Back
             out.copied = out.copyMessage.isEmpty();
         }
     }
-    writeLog(log, false, fileName, out.folder, {});
+    writeLog(conn, author, log, false, fileName, out.folder, {});
     return out;
 }
 

@@ -5,6 +5,8 @@
 #include <QtGlobal>
 #include <functional>
 
+#include "shell/routines.h"
+
 namespace quillon {
 
 namespace db {
@@ -52,6 +54,11 @@ QString spaceRefusal(const QString& folder, qint64 needed);
 // server) and writes the log row: "备份失败" for a failed backup, which gets no row and no copy.
 // Progress goes to the main window's bar.
 BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, BackupLog log);
+// The same on a given connection (long work runs on one of its own, off the window's thread),
+// with the percentage going to onProgress instead of the main window's bar.
+BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QString& fileName,
+                        const QString& copyFolder, BackupLog log,
+                        const std::function<void(int percent)>& onProgress);
 
 // Copies a file to a ".part" beside the target in 100 steps, syncs and renames it. The reason
 // when it fails (the target is then untouched).

@@ -259,6 +259,8 @@ void LoadConnectIni() {
     conn.AppTitle = read("Title");
     conn.CollectorDbPath = read("PDAddress");
     conn.DynamicIpUrl = read("DynamicIP");
+    const int lockSeconds = read("LockTimeout").toInt();
+    conn.LockTimeoutMs = lockSeconds > 0 ? qMin(lockSeconds, 3600) * 1000 : 15000;
     // The firm that runs the system, kept beside the other installation settings.
     state().CompanyName = read("CompanyName");
 

@@ -29,8 +29,23 @@ public:
     // The main connection; throws DbError when there is none.
     db::Connection& db();
     bool hasDb() const { return main_ != nullptr; }
-    void setDb(std::unique_ptr<db::Connection> conn) { main_ = std::move(conn); }
-    std::unique_ptr<db::Connection> takeDb() { return std::move(main_); }
+    void setDb(std::unique_ptr<db::Connection> conn) {
+        main_ = std::move(conn);
+        params_.reset();
+    }
+    // The main connection and how it was opened, so that long work can open its own.
+    void setDb(std::unique_ptr<db::Connection> conn, const db::ConnectParams& params) {
+        main_ = std::move(conn);
+        params_ = params;
+    }
+    std::unique_ptr<db::Connection> takeDb() {
+        params_.reset();
+        return std::move(main_);
+    }
+    // A second connection to the main connection's database, for work on another thread
+    // (call it on that thread); nullptr when the main connection's settings are unknown.
+    // Throws DbError when it cannot be opened.
+    std::unique_ptr<db::Connection> openSecondConnection() const;
 
     // The local layout file; nullptr when it could not be opened.
     db::LayoutFile* layout() { return layout_.get(); }
@@ -47,6 +62,7 @@ public:
 
 private:
     std::unique_ptr<db::Connection> main_;
+    std::optional<db::ConnectParams> params_;
     std::unique_ptr<db::LayoutFile> layout_;
     std::unique_ptr<db::AccountSetRegister> register_;
     std::unique_ptr<ServerPlugin> plugin_;

@@ -38,6 +38,7 @@ void connectMain() {
             throw db::DbError(QStringLiteral("服务器地址不正确"));
         p.user = conn.DbUserName;
         p.password = conn.DbPassword;
+        p.lockTimeoutMs = conn.LockTimeoutMs;
         dm().setAccountSets(db::openPostgresRegister(p));
         p.database = db::registerDatabaseName();
         dm().setDb(db::openConnection(p));
@@ -146,7 +147,8 @@ bool SwitchToAccountSet(const QString& name) {
     db::AccountSetRegister* reg = dm().accountSets();
     if (!reg)
         return false;
-    const db::ConnectParams params = reg->accountSetParams(name);
+    db::ConnectParams params = reg->accountSetParams(name);
+    params.lockTimeoutMs = state().Conn.LockTimeoutMs;
     if (params.engine == db::Engine::Sqlite &&
         !inUse().tryLock(params.file, db::InUseLock::Mode::Shared))
         throw db::DbError(QStringLiteral("账套正在恢复数据，请稍后再登录"));
@@ -156,7 +158,7 @@ bool SwitchToAccountSet(const QString& name) {
         // A restore names the desktops still connected.
         conn->exec(QStringLiteral("SELECT set_config('application_name', ?, false)"),
                    {LocalComputerName()});
-    dm().setDb(std::move(conn));
+    dm().setDb(std::move(conn), params);
     state().CurrentDBName = name;
     return true;
 }

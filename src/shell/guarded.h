@@ -3,18 +3,20 @@
 #include <functional>
 
 #include "platform/core/error.h"
+#include "shell/actionrunner.h"
 #include "shell/formkit.h"
 
 namespace quillon::kit {
 
-// Runs a window's step against the database; an Error it throws becomes a prompt to the user.
-// False when the step failed.
+// Runs a window's step against the database; an Error it throws becomes a prompt to the user
+// (the lock's own text for a lock not granted in time) and, for a failure of the database, a
+// line in errors.log with its cause. False when the step failed.
 inline bool guarded(const std::function<void()>& action, Ui& userInterface) {
     try {
         action();
         return true;
-    } catch (const Error& e) {
-        prompt(e.message(), userInterface);
+    } catch (const Error&) {
+        reportFailure(std::current_exception(), {}, userInterface);
         return false;
     }
 }

@@ -25,20 +25,6 @@ LogAuthor LogAuthor::of(const AppState& state) {
     return {state.currentUser(), LocalComputerName()};
 }
 
-void WriteOperationLog(db::Connection& c, const LogAuthor& author, const QString& headName,
-                       const QString& billName, const QString& val1, const QString& val2,
-                       const QString& val3, const QString& val4, const QString& val5,
-                       const QString& val6) {
-    const auto name = [](const QString& t) { return gbk::leftBytes(t, 40); };
-    const auto val = [](const QString& t) { return gbk::leftBytes(t, 100); };
-    c.exec(QStringLiteral("INSERT INTO CaZuLog (CaZuName, CoPuName, HeadName, BillName, Val1, "
-                          "Val2, Val3, Val4, Val5, Val6, SQLDateTime) "
-                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ") +
-               c.dialect().now() + QLatin1Char(')'),
-           {name(author.user), name(author.computer), name(headName), name(billName), val(val1),
-            val(val2), val(val3), val(val4), val(val5), val(val6)});
-}
-
 void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1,
                        const QString& val2, const QString& val3, const QString& val4,
                        const QString& val5, const QString& val6) {
@@ -58,40 +44,11 @@ QString FloatOrEmpty(const Decimal& value) {
     return value.isZero() ? QString() : value.toString();
 }
 
-double NonZeroDivisor(double value) {
-    return value == 0 ? 1 : value;
-}
-
-Decimal NonZeroDivisor(const Decimal& value) {
-    return value.isZero() ? Decimal(1) : value;
-}
-
-QString PadRight(const QString& text, int n) {
-    return QString(text + QString(200, QLatin1Char(' '))).left(qMax(0, n));
-}
-
-qint64 RoundHalfUp(double value) {
-    const double whole = std::trunc(value);
-    return qint64(whole) + (value > 0 && value - whole >= 0.5 ? 1 : 0);
-}
-
-qint64 RoundHalfUp(const Decimal& value) {
-    const qint64 whole = value.truncated();
-    const qint64 fraction = value.units() - whole * Decimal::kFactor;
-    return whole + (fraction >= Decimal::kFactor / 2 ? 1 : 0);
-}
-
 QDate FirstDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), 1);
 }
 QDate LastDayOfMonth(const QDate& date) {
     return QDate(date.year(), date.month(), date.daysInMonth());
-}
-QDate FirstDayOfYear(const QDate& date) {
-    return QDate(date.year(), 1, 1);
-}
-QDate LastDayOfYear(const QDate& date) {
-    return QDate(date.year(), 12, 31);
 }
 
 QString localBackupFolder() {
@@ -216,15 +173,12 @@ QString postgresBackup(db::Connection& c, const QString& part) {
     return reason;
 }
 
-QString backup(const QString& folder, const QString& fileName) {
-    if (!dm().hasDb())
-        return QStringLiteral("没有打开的账套");
+QString backup(db::Connection& c, const QString& folder, const QString& fileName) {
     if (fileName.trimmed().isEmpty())
         return QStringLiteral("备份文件名不能为空");
     const QString target = QDir(folder).filePath(fileName);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
-    db::Connection& c = dm().db();
     QString reason;
     switch (c.engine()) {
         case db::Engine::Sqlite:
@@ -247,8 +201,18 @@ QString backup(const QString& folder, const QString& fileName) {
 }  // namespace
 
 bool BackupDatabase(const QString& folder, const QString& fileName, QString* reason) {
+    if (!dm().hasDb()) {
+        if (reason)
+            *reason = QStringLiteral("没有打开的账套");
+        return false;
+    }
     WaitCursor cursor;
-    const QString why = backup(folder, fileName);
+    return BackupDatabase(dm().db(), folder, fileName, reason);
+}
+
+bool BackupDatabase(db::Connection& conn, const QString& folder, const QString& fileName,
+                    QString* reason) {
+    const QString why = backup(conn, folder, fileName);
     if (reason)
         *reason = why;
     return why.isEmpty();

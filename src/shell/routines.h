@@ -3,6 +3,8 @@
 #include <QDate>
 #include <QString>
 
+#include "domain/operationlog.h"
+#include "domain/rounding.h"
 #include "platform/core/decimal.h"
 
 namespace quillon {
@@ -12,21 +14,6 @@ class Connection;
 }
 class AppState;
 
-// Who a log row is written for: the login name and the computer's network name.
-struct LogAuthor {
-    QString user;
-    QString computer;
-    // The logged-in user of a state, on this computer.
-    static LogAuthor of(const AppState& state);
-};
-
-// Inserts one CaZuLog row: the author, the caller's area and window and up to six values, with
-// the server's time. Texts are cut to the columns' GBK byte limits. A database error reaches
-// the caller as DbError.
-void WriteOperationLog(db::Connection& conn, const LogAuthor& author, const QString& headName,
-                       const QString& billName, const QString& val1 = {}, const QString& val2 = {},
-                       const QString& val3 = {}, const QString& val4 = {}, const QString& val5 = {},
-                       const QString& val6 = {});
 // The same over the data module's connection, for the current user on this computer.
 void WriteOperationLog(const QString& headName, const QString& billName, const QString& val1 = {},
                        const QString& val2 = {}, const QString& val3 = {}, const QString& val4 = {},
@@ -37,19 +24,9 @@ QString ZeroToEmpty(const QString& text);
 // Zero gives the empty text, any other value its shortest form (15 significant digits).
 QString FloatOrEmpty(double value);
 QString FloatOrEmpty(const Decimal& value);
-// The number, or 1 when it is zero.
-double NonZeroDivisor(double value);
-Decimal NonZeroDivisor(const Decimal& value);
-// The text followed by 200 blanks, cut to its first n characters.
-QString PadRight(const QString& text, int n);
-// Whole part plus one when the fraction is .5 or more; negative numbers are only truncated.
-qint64 RoundHalfUp(double value);
-qint64 RoundHalfUp(const Decimal& value);
 
 QDate FirstDayOfMonth(const QDate& date);
 QDate LastDayOfMonth(const QDate& date);
-QDate FirstDayOfYear(const QDate& date);
-QDate LastDayOfYear(const QDate& date);
 
 // The folder that receives database backups, ending in a separator. Standalone: the Backup
 // folder beside the program, created with its parents (the path comes back even when that
@@ -62,6 +39,9 @@ QString localBackupFolder();
 // format). False on any failure, with the reason (pg_dump's own error output included) in
 // *reason; nothing half-written is left under the file name.
 bool BackupDatabase(const QString& folder, const QString& fileName, QString* reason = nullptr);
+// The same from a given connection (on whichever thread owns it).
+bool BackupDatabase(db::Connection& conn, const QString& folder, const QString& fileName,
+                    QString* reason = nullptr);
 
 // This computer's network name; "Unkown" when the system cannot tell it.
 QString LocalComputerName();

@@ -1,6 +1,6 @@
 #include "shell/windowcontext.h"
 
-#include "platform/db/dberror.h"
+#include "platform/db/connection.h"
 #include "shell/appstate.h"
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
@@ -9,9 +9,23 @@
 namespace quillon {
 
 db::Connection& WindowContext::db() const {
-    if (!connection)
-        throw db::DbError(QStringLiteral("没有连接到账套数据库"));
-    return *connection;
+    if (connection)
+        return *connection;
+    if (!dm().hasDb())
+        throw db::DbError(ErrorKind::Connection, {}, QStringLiteral("没有打开的账套"), {});
+    return dm().db();
+}
+
+bool WindowContext::hasDb() const {
+    return connection || dm().hasDb();
+}
+
+std::unique_ptr<db::Connection> WindowContext::secondConnection() const {
+    if (openSecondConnection)
+        return openSecondConnection();
+    if (connection)
+        return nullptr;  // a connection of the window's own: nothing known to open another
+    return dm().openSecondConnection();
 }
 
 AppState& WindowContext::state() const {
@@ -28,7 +42,6 @@ HandOver WindowContext::takeHandOver() const {
 
 WindowContext WindowContext::current(QWidget* owner, const QString& mode, const QString& bt2) {
     WindowContext c;
-    c.connection = dm().hasDb() ? &dm().db() : nullptr;
     c.appState = &AppState::instance();
     c.userInterface = &quillon::ui();
     c.host = mainHost();

@@ -329,6 +329,47 @@ private Q_SLOTS:
         QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 0);
     }
 
+    void reopenRefused_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The account set cannot be opened again after the switch (its file moved away, the
+    // server refusing): the program goes on, the window says so and offers nothing that would
+    // need the account set.
+    void reopenRefused() {
+        QUILLON_FETCH_ENGINE();
+        RestoreFixture fx(engine);
+        fx.backup(QStringLiteral("月底.bak"));
+        const db::ConnectParams params = dm().accountSets()->accountSetParams(fx.name);
+        const QString away = fx.name + QStringLiteral("_away");
+        admin::setRestoreStepHook([&](const QString& step) {
+            if (step != QLatin1String("restore.switched"))
+                return;
+            if (fx.postgres)
+                dm().accountSets()->connection().exec(
+                    QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(fx.name, away));
+            else
+                QFile::rename(params.file, params.file + QStringLiteral(".away"));
+        });
+        TFRestore w(WindowContext::current());
+        w.HF->click();
+        admin::setRestoreStepHook({});
+        QVERIFY2(fx.ui.lastMessage().startsWith(QStringLiteral("Asterisk: 恢复数据失败：")),
+                 qPrintable(fx.ui.lastMessage()));
+        QVERIFY(!dm().hasDb());
+        QVERIFY(!w.SC->isEnabled());
+        QVERIFY(!w.HF->isEnabled());
+        w.SC->click();
+        QTest::keyClick(&w, Qt::Key_Delete);
+        w.SCClick();  // reached anyway: a clear message, never the closed connection
+        QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 没有打开的账套"));
+        if (fx.postgres)
+            dm().accountSets()->connection().exec(
+                QStringLiteral("ALTER DATABASE \"%1\" RENAME TO \"%2\"").arg(away, fx.name));
+        else
+            QFile::rename(params.file + QStringLiteral(".away"), params.file);
+    }
+
     void deleteBackup_data() {
         test::addEngineColumn();
         test::addEngineRows();

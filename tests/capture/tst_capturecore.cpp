@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QtTest>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include "capture/capturecore.h"
 #include "capture/capturecorrections.h"
 #include "capturedesk.h"
+#include "domain/orders.h"
+#include "shell/actionrunner.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -60,6 +63,11 @@ private slots:
         test::addEngineRows();
     }
     void fourDesktops();
+    void heldOrderLock_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void heldOrderLock();
 };
 
 void TestCaptureCore::checkOrder_data() {
@@ -445,6 +453,51 @@ void TestCaptureCore::fourDesktops() {
         QCOMPARE(desk.stored(4, 90000 + lay), qint64(lay == 1 ? 120 : 20));
     const qint64 limited = desk.stored(5);
     QVERIFY2(limited <= 70 && limited >= 60, qPrintable(QString::number(limited)));
+}
+
+// A desktop stopped inside its transaction holds the order: a scan that would store fails
+// within the lock wait with the one message and stores nothing, while a scan that only lists an
+// earlier capture (or is refused) is answered at once on a plain read.
+void TestCaptureCore::heldOrderLock() {
+    QUILLON_TEMP_DB(tdb);
+    CaptureDesk desk(tdb);
+    QCOMPARE(CaptureCore(desk.conn()).scan(CaptureDesk::code(1, 1), CaptureDesk::request()).kind,
+             CaptureOutcome::Stored);
+    auto holder = tdb.openAnother();
+    holder->begin();
+    LockOrderHead(*holder, QStringLiteral("1001"));
+    db::ConnectParams p = tdb.params();
+    p.create = false;
+    p.lockTimeoutMs = 600;
+    auto scanner = db::openConnection(p);
+    WindowContext context = desk.context;
+    context.connection = scanner.get();
+    const ActionRunner runner(context);
+    const auto scan = [&](int bundle, qint64* ms) {
+        QElapsedTimer t;
+        t.start();
+        const std::optional<CaptureOutcome> o =
+            runner.result({.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+                return CaptureCore(conn).scan(CaptureDesk::code(1, bundle),
+                                              CaptureDesk::request("E2", "李四"));
+            });
+        *ms = t.elapsed();
+        return o;
+    };
+    qint64 ms = 0;
+    const std::optional<CaptureOutcome> listed = scan(1, &ms);
+    QVERIFY(listed.has_value());
+    QCOMPARE(listed->kind, CaptureOutcome::Listed);
+    QVERIFY2(ms < 500, qPrintable(QString::number(ms)));
+    const qint64 rows = desk.count("SELECT COUNT(*) FROM T1001");
+    QVERIFY(!scan(2, &ms).has_value());
+    QVERIFY2(ms >= 500 && ms < 5000, qPrintable(QString::number(ms)));
+    QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: ") + db::kLockNotGrantedText);
+    holder->rollback();
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM T1001"), rows);
+    // Once the holder is gone the same scan goes through.
+    QVERIFY(scan(2, &ms).has_value());
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM T1001"), rows + 1);
 }
 
 QUILLON_TEST(TestCaptureCore);

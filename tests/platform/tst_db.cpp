@@ -1,6 +1,8 @@
+#include <QElapsedTimer>
 #include <QtTest>
 #include <atomic>
 #include <latch>
+#include <optional>
 #include <thread>
 
 #include "platform/core/decimal.h"
@@ -452,6 +454,74 @@ private Q_SLOTS:
         QVERIFY(locked);
         QCOMPARE(seen, 1);  // it went on after the commit and saw its row
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Counter")).toInt(), 2);
+    }
+
+    // A lock held past the wait fails the second desktop with one message on both engines,
+    // with the engine's code and the statement kept for the log, and nothing written.
+    void lockNotGrantedFailsInTime_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void lockNotGrantedFailsInTime() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(QStringLiteral("CREATE TABLE Counter (K INTEGER)"));
+        ConnectParams p = tdb.params();
+        p.create = false;
+        p.lockTimeoutMs = 500;
+        c.begin();
+        c.lockKey(7);
+        c.exec(QStringLiteral("INSERT INTO Counter VALUES (1)"));
+
+        std::optional<DbError> error;
+        qint64 waited = 0;
+        std::thread second([&] {
+            auto other = openConnection(p);
+            QElapsedTimer t;
+            t.start();
+            try {
+                Transaction tx(*other);
+                other->lockKey(7);
+                other->exec(QStringLiteral("INSERT INTO Counter VALUES (2)"));
+                tx.commit();
+            } catch (const DbError& e) {
+                error = e;
+            }
+            waited = t.elapsed();
+        });
+        second.join();
+        c.commit();
+        QVERIFY(error.has_value());
+        QCOMPARE(error->kind(), ErrorKind::LockNotGranted);
+        QCOMPARE(error->message(), kLockNotGrantedText);
+        QVERIFY2(!error->detail().isEmpty() && error->detail() != error->message(),
+                 qPrintable(error->detail()));
+        QVERIFY2(waited >= 400 && waited < 5000, qPrintable(QString::number(waited)));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Counter")).toInt(), 1);
+    }
+
+    // A unique key's refusal is told apart from other refusals; the detail names the statement.
+    void refusalKinds_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void refusalKinds() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(QStringLiteral("CREATE TABLE Names (N VARCHAR(10) NOT NULL UNIQUE)"));
+        c.exec(QStringLiteral("INSERT INTO Names VALUES (?)"), {QStringLiteral("red")});
+        const auto kindOf = [&](const QString& sql) {
+            try {
+                c.exec(sql, {QStringLiteral("red")});
+            } catch (const DbError& e) {
+                if (!e.detail().contains(sql))
+                    return std::optional<ErrorKind>();
+                return std::optional<ErrorKind>(e.kind());
+            }
+            return std::optional<ErrorKind>();
+        };
+        QCOMPARE(kindOf(QStringLiteral("INSERT INTO Names VALUES (?)")), ErrorKind::Duplicate);
+        QCOMPARE(kindOf(QStringLiteral("INSERT INTO Missing VALUES (?)")), ErrorKind::Database);
     }
 
     // Desktops starting together on a fresh server (or data folder) all get the register.

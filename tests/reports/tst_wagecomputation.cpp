@@ -1,6 +1,7 @@
 #include <QtTest>
 #include <thread>
 
+#include "platform/db/tablenames.h"
 #include "reports/wagecomputation.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
@@ -193,6 +194,47 @@ private Q_SLOTS:
             QVERIFY2(e.message().contains(QStringLiteral("D2")), qPrintable(e.message()));
         }
         QCOMPARE(m.d.wage(kSheet, QStringLiteral("A01")), QStringLiteral("10.0000"));
+        QCOMPARE(m.d.wage(kSheet, QStringLiteral("A02")), QStringLiteral("10.0000"));
+    }
+
+    void captureDuringRun_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A capture desk writing while the sums are worked out is not kept waiting: the run takes
+    // the write lock only for its own writes, and its result holds what was there before.
+    void captureDuringRun() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
+        March m(c);
+        db::ConnectParams p = tdb.params();
+        p.create = false;
+        p.lockTimeoutMs = 1000;
+        auto desk = db::openConnection(p);
+        test::WageData deskData{*desk};
+        qint64 waited = -1;
+        QString failure;
+        const WageRun run =
+            WageComputation(c, RateUnit::Piece).run(kSheet, kStart, kEnd, [&](int, int) {
+                if (waited >= 0)
+                    return;
+                QElapsedTimer t;
+                t.start();
+                try {
+                    db::Transaction tx(*desk);
+                    desk->lockKey(db::orderLockKey(m.head));
+                    deskData.ticket(m.head, QStringLiteral("A01"), 3, 1, QStringLiteral("5"), 1,
+                                    kDay);
+                    tx.commit();
+                } catch (const Error& e) {
+                    failure = e.logText();
+                }
+                waited = t.elapsed();
+            });
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY2(waited >= 0 && waited < 1000, qPrintable(QString::number(waited)));
+        QVERIFY(run.sums.anyWork());
         QCOMPARE(m.d.wage(kSheet, QStringLiteral("A02")), QStringLiteral("10.0000"));
     }
 

@@ -26,10 +26,6 @@ private Q_SLOTS:
         QTest::newRow("float large") << FloatOrEmpty(123456789012.5) << "123456789012.5";
         QTest::newRow("decimal") << FloatOrEmpty(Decimal::parse("12.5000")) << "12.5";
         QTest::newRow("decimal zero") << FloatOrEmpty(Decimal()) << "";
-        QTest::newRow("pad longer") << PadRight("abcde", 10) << "abcde     ";
-        QTest::newRow("pad shorter") << PadRight("abcde", 3) << "abc";
-        QTest::newRow("pad chinese") << PadRight("款号", 4) << "款号  ";
-        QTest::newRow("pad beyond 200") << QString::number(PadRight("ab", 500).size()) << "202";
     }
     void texts() {
         QFETCH(QString, got);
@@ -52,9 +48,6 @@ private Q_SLOTS:
         QFETCH(qint64, rounded);
         QCOMPARE(RoundHalfUp(value), rounded);
         QCOMPARE(RoundHalfUp(Decimal::fromDouble(value)), rounded);
-        QCOMPARE(NonZeroDivisor(value), value == 0 ? 1.0 : value);
-        QCOMPARE(NonZeroDivisor(Decimal::fromDouble(value)),
-                 value == 0 ? Decimal(1) : Decimal::fromDouble(value));
     }
 
     void dates_data() {
@@ -74,8 +67,6 @@ private Q_SLOTS:
         QFETCH(QDate, lastOfMonth);
         QCOMPARE(FirstDayOfMonth(date), firstOfMonth);
         QCOMPARE(LastDayOfMonth(date), lastOfMonth);
-        QCOMPARE(FirstDayOfYear(date), QDate(date.year(), 1, 1));
-        QCOMPARE(LastDayOfYear(date), QDate(date.year(), 12, 31));
     }
 
     void promptWrap_data() {

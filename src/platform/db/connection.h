@@ -102,6 +102,8 @@ private:
     bool open_ = true;
 };
 
+inline constexpr int kDefaultLockTimeoutMs = 15000;
+
 // How to reach a database.
 struct ConnectParams {
     Engine engine = Engine::Sqlite;
@@ -112,9 +114,12 @@ struct ConnectParams {
     QString password;
     QString database;  // PostgreSQL: the database name
     int connectTimeoutSeconds = 10;
-    // How long a statement waits for a lock another connection holds; 0: the default
-    // (SQLite 15 s, PostgreSQL without limit).
-    int lockTimeoutMs = 0;
+    // How long a statement waits for a lock another connection holds, on both engines; 0 or
+    // less: kDefaultLockTimeoutMs. No desktop waits forever for another one.
+    int lockTimeoutMs = kDefaultLockTimeoutMs;
+    // PostgreSQL: a session left idle inside its transaction (a desktop stopped or hung
+    // half-way) is ended after this long, which frees its locks; 0: never.
+    int idleInTransactionMs = 90000;
     // SQLite: create the file when it is missing (account-set creation does; a login never).
     bool create = false;
     // SQLite: open the file read-only (a file chosen for a restore is never written).

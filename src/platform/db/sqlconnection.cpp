@@ -26,6 +26,37 @@ QString errorText(const QSqlError& e) {
     return text;
 }
 
+ErrorKind classify(Engine engine, const QSqlError& e, const QString& text) {
+    const QString code = e.nativeErrorCode();
+    if (engine == Engine::Postgres) {
+        // 55P03: lock_timeout passed; 40P01: chosen as a deadlock's victim.
+        if (code == QLatin1String("55P03") || code == QLatin1String("40P01"))
+            return ErrorKind::LockNotGranted;
+        if (code == QLatin1String("23505"))
+            return ErrorKind::Duplicate;
+        // 08: connection exceptions; 57P: the server shut down or ended the session; 25P03:
+        // the session sat idle inside its transaction for too long.
+        if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P")) ||
+            code == QLatin1String("25P03") || e.type() == QSqlError::ConnectionError)
+            return ErrorKind::Connection;
+        return ErrorKind::Database;
+    }
+    const int primary = code.toInt() & 0xff;
+    if (primary == 5 /* SQLITE_BUSY */ || primary == 6 /* SQLITE_LOCKED */)
+        return ErrorKind::LockNotGranted;
+    if (primary == 19 /* SQLITE_CONSTRAINT */ &&
+        (text.contains(QLatin1String("UNIQUE")) || text.contains(QLatin1String("PRIMARY KEY"))))
+        return ErrorKind::Duplicate;
+    if (e.type() == QSqlError::ConnectionError)
+        return ErrorKind::Connection;
+    return ErrorKind::Database;
+}
+
+DbError errorFrom(Engine engine, const QSqlError& e, const QString& sql) {
+    const QString text = errorText(e);
+    return DbError(classify(engine, e, text), e.nativeErrorCode(), text, sql);
+}
+
 // The statement's first word, without copying the text.
 QStringView firstWord(const QString& sql) {
     QStringView v(sql);
@@ -88,6 +119,7 @@ public:
         static QAtomicInt counter;
         name_ = QStringLiteral("quillon_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
         const bool pg = p.engine == Engine::Postgres;
+        const int lockTimeout = p.lockTimeoutMs > 0 ? p.lockTimeoutMs : kDefaultLockTimeoutMs;
         QSqlDatabase db = QSqlDatabase::addDatabase(
             pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
         if (pg) {
@@ -96,8 +128,11 @@ public:
             db.setUserName(p.user);
             db.setPassword(p.password);
             db.setDatabaseName(p.database);
-            db.setConnectOptions(
-                QStringLiteral("connect_timeout=%1").arg(qMax(1, p.connectTimeoutSeconds)));
+            // Keepalives let the server notice a desktop that lost power or its network
+            // within about a minute and a half, and free the locks it held.
+            db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle="
+                                                "30;keepalives_interval=10;keepalives_count=6")
+                                     .arg(qMax(1, p.connectTimeoutSeconds)));
             dbName_ = p.database;
         } else {
             if (!p.create && !QFileInfo::exists(p.file)) {
@@ -108,27 +143,35 @@ public:
             db.setDatabaseName(p.file);
             db.setConnectOptions(
                 QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1%2")
-                    .arg(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000)
+                    .arg(lockTimeout)
                     .arg(p.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
             dbName_ = p.file;
         }
         if (!db.open()) {
-            const QString message = errorText(db.lastError());
+            const QSqlError error = db.lastError();
+            const QString message = errorText(error);
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name_);
-            throw DbError(message.isEmpty() ? QStringLiteral("无法连接数据库") : message);
+            if (message.isEmpty())
+                throw DbError(ErrorKind::Connection, {}, QStringLiteral("无法连接数据库"), {});
+            DbError e = errorFrom(p.engine, error, {});
+            // A server that refuses the login or cannot be reached is a connection failure.
+            throw e.kind() == ErrorKind::Database
+                ? DbError(ErrorKind::Connection, e.code(), message, {})
+                : e;
         }
         db = QSqlDatabase();
         try {
             if (pg) {
                 exec(QStringLiteral("SET datestyle = ISO"));
                 exec(QStringLiteral("SET client_min_messages = warning"));
-                if (p.lockTimeoutMs > 0)
-                    exec(QStringLiteral("SET lock_timeout = %1").arg(p.lockTimeoutMs));
+                exec(QStringLiteral("SET lock_timeout = %1").arg(lockTimeout));
+                exec(QStringLiteral("SET idle_in_transaction_session_timeout = %1")
+                         .arg(qMax(0, p.idleInTransactionMs)));
             } else if (!p.readOnly) {
                 // Wages must survive a power cut: full sync, write-ahead log for concurrent
                 // readers.
-                enableWal(p.lockTimeoutMs > 0 ? p.lockTimeoutMs : 15000);
+                enableWal(lockTimeout);
                 exec(QStringLiteral("PRAGMA synchronous = FULL"));
                 exec(QStringLiteral("PRAGMA foreign_keys = ON"));
             }
@@ -269,8 +312,8 @@ private:
             const int code = q.lastError().nativeErrorCode().toInt() & 0xff;
             const bool busy = code == 5 /* SQLITE_BUSY */ || code == 6 /* SQLITE_LOCKED */;
             if (!busy || waited.elapsed() > timeoutMs)
-                throw DbError(errorText(q.lastError()),
-                              QStringLiteral("PRAGMA journal_mode = WAL"));
+                throw errorFrom(dialect_->engine(), q.lastError(),
+                                QStringLiteral("PRAGMA journal_mode = WAL"));
             QThread::msleep(10);
         }
     }
@@ -279,7 +322,7 @@ private:
     void execDirect(const QString& sql) {
         QSqlQuery q(database());
         if (!q.exec(sql))
-            throw DbError(errorText(q.lastError()), sql);
+            throw errorFrom(dialect_->engine(), q.lastError(), sql);
     }
 
     QSqlQuery& prepared(const QString& sql) {
@@ -293,7 +336,7 @@ private:
         // Numbers come back as text so that the decimal type reads them exactly.
         q->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (!q->prepare(sql))
-            fail(errorText(q->lastError()), sql);
+            fail(q->lastError(), sql);
         if (cache_.size() >= kCacheSize) {
             cache_.erase(lru_.back());
             lru_.pop_back();
@@ -307,9 +350,9 @@ private:
 
     // A refused statement: remembered when inside a transaction (PostgreSQL has aborted it;
     // SQLite is made to agree), then thrown.
-    [[noreturn]] void fail(const QString& message, const QString& sql) {
+    [[noreturn]] void fail(const QSqlError& error, const QString& sql) {
         noteStatementFailed();
-        throw DbError(message, sql);
+        throw errorFrom(dialect_->engine(), error, sql);
     }
 
     QSqlQuery& run(const QString& sql, const Params& params) {
@@ -329,11 +372,11 @@ private:
         adhoc_->setNumericalPrecisionPolicy(QSql::HighPrecision);
         if (params.isEmpty()) {
             if (!adhoc_->exec(sql))
-                fail(errorText(adhoc_->lastError()), sql);
+                fail(adhoc_->lastError(), sql);
             return *adhoc_;
         }
         if (!adhoc_->prepare(sql))
-            fail(errorText(adhoc_->lastError()), sql);
+            fail(adhoc_->lastError(), sql);
         bindAndExec(*adhoc_, sql, params, false);
         return *adhoc_;
     }
@@ -342,11 +385,11 @@ private:
         for (int i = 0; i < params.size(); ++i)
             q.bindValue(i, bindable(params.at(i)));
         if (!q.exec()) {
-            const QString message = errorText(q.lastError());
+            const QSqlError error = q.lastError();
             q.finish();
             if (cached)
                 dropCached(sql);
-            fail(message, sql);
+            fail(error, sql);
         }
     }
 

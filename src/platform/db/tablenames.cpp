@@ -65,8 +65,9 @@ QStringList orderTotalsFunctions() {
 BEGIN
     INSERT INTO OrderTotals AS o (TiaoMaHead, GongXu, ShuLiang)
         SELECT substr(TG_TABLE_NAME, 2)::integer, g, SUM(q)
-        FROM (VALUES (OLD.GongXu, CASE WHEN OLD.ShuLiang > 0 THEN -OLD.ShuLiang END),
-                     (NEW.GongXu, CASE WHEN NEW.ShuLiang > 0 THEN NEW.ShuLiang END)) AS v (g, q)
+        FROM (VALUES (OLD.GongXu, CASE WHEN OLD.)" QUILLON_CAPTURED_ROW R"( THEN -OLD.ShuLiang END),
+                     (NEW.GongXu, CASE WHEN NEW.)" QUILLON_CAPTURED_ROW
+            R"( THEN NEW.ShuLiang END)) AS v (g, q)
         WHERE g IS NOT NULL AND q IS NOT NULL
         GROUP BY g
         ON CONFLICT (TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = o.ShuLiang + EXCLUDED.ShuLiang;

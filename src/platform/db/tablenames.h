@@ -5,6 +5,12 @@
 
 #include "platform/db/dberror.h"
 
+// What counts as captured: a ticket row whose quantity is positive (void marks, limit rows and
+// rows of nothing left are not). The totals' triggers of both engines and every read of a
+// captured quantity use this one condition; put a row's name before it for OLD./NEW./alias:
+// QStringLiteral("... WHERE NEW." QUILLON_CAPTURED_ROW " AND ...").
+#define QUILLON_CAPTURED_ROW "ShuLiang > 0"
+
 namespace quillon::db {
 
 class Connection;

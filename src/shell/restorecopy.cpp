@@ -27,44 +27,6 @@ QString conninfoValue(QString value) {
         .replace(QLatin1Char('\''), QStringLiteral("\\'"));
 }
 
-// The kinds of entry an account set's archive holds.
-bool onlyAccountSetKinds(const QString& listing) {
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
-    static const QRegularExpression allowed(
-        QStringLiteral("^((TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
-                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public |"
-                       // The order totals' functions, replaced by the program's own after the
-                       // restore, and their triggers.
-                       "FUNCTION public quillon_keep_(captured|cut)\\(\\) |"
-                       "TRIGGER public [ct][1-9][0-9]{3,7} [ct][1-9][0-9]{3,7}_totals )"));
-    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        const QRegularExpressionMatch m = entry.match(line);
-        if (!m.hasMatch() || !allowed.match(m.captured(1)).hasMatch())
-            return false;
-    }
-    return true;
-}
-
-// What is restored of an archive: tables, their rows, keys, indexes and sequences. Whatever
-// runs code (functions, views, triggers, rules, extensions, ...) is never taken from a file:
-// the program makes its own afterwards.
-QString restorableEntries(const QString& listing) {
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
-    static const QRegularExpression kept(
-        QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
-                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT) public "));
-    QString out;
-    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = entry.match(raw.trimmed());
-        if (m.hasMatch() && kept.match(m.captured(1)).hasMatch())
-            out += raw.trimmed() + QLatin1Char('\n');
-    }
-    return out;
-}
-
 QString randomHex(int bytes) {
     QByteArray raw(bytes, Qt::Uninitialized);
     QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()),
@@ -121,21 +83,6 @@ bool mayMakeRoles(db::Connection& c) {
         .scalar(QStringLiteral("SELECT rolsuper OR rolcreaterole FROM pg_catalog.pg_roles "
                                "WHERE rolname = CURRENT_USER"))
         .toBool();
-}
-
-// An expression the program's own schema could hold: literals, columns, operators and the
-// sequence, clock and case functions; no other call (a built-in may read or write server
-// files).
-bool harmlessExpression(const QString& sql) {
-    static const QRegularExpression call(
-        QStringLiteral("(\"[^\"]*\"|[A-Za-z_][A-Za-z_0-9$]*)\\s*\\("));
-    static const QStringList allowed{QStringLiteral("nextval"), QStringLiteral("any"),
-                                     QStringLiteral("now"),     QStringLiteral("in"),
-                                     QStringLiteral("lower"),   QStringLiteral("check")};
-    for (auto it = call.globalMatch(sql); it.hasNext();)
-        if (!allowed.contains(it.next().captured(1).toLower()))
-            return false;
-    return true;
 }
 
 // What a restored copy holds beyond tables, their keys, indexes and sequences, read from the
@@ -227,6 +174,56 @@ void makeOwnObjects(db::Connection& c) {
 }
 
 }  // namespace
+
+bool onlyAccountSetKinds(const QString& listing) {
+    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
+    static const QRegularExpression allowed(
+        QStringLiteral("^((TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
+                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public |"
+                       // The order totals' functions, replaced by the program's own after the
+                       // restore, and their triggers.
+                       "FUNCTION public quillon_keep_(captured|cut)\\(\\) |"
+                       "TRIGGER public [ct][1-9][0-9]{3,7} [ct][1-9][0-9]{3,7}_totals )"));
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QRegularExpressionMatch m = entry.match(line);
+        if (!m.hasMatch() || !allowed.match(m.captured(1)).hasMatch())
+            return false;
+    }
+    return true;
+}
+
+// Whatever runs code (functions, views, triggers, rules, extensions, ...) is never taken from a
+// file: the program makes its own afterwards.
+QString restorableEntries(const QString& listing) {
+    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
+    static const QRegularExpression kept(
+        QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
+                       "SEQUENCE OWNED BY|SEQUENCE|DEFAULT) public "));
+    QString out;
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = entry.match(raw.trimmed());
+        if (m.hasMatch() && kept.match(m.captured(1)).hasMatch())
+            out += raw.trimmed() + QLatin1Char('\n');
+    }
+    return out;
+}
+
+// A built-in function may read or write server files: the program's own schema calls none
+// but these.
+bool harmlessExpression(const QString& sql) {
+    static const QRegularExpression call(
+        QStringLiteral("(\"[^\"]*\"|[A-Za-z_][A-Za-z_0-9$]*)\\s*\\("));
+    static const QStringList allowed{QStringLiteral("nextval"), QStringLiteral("any"),
+                                     QStringLiteral("now"),     QStringLiteral("in"),
+                                     QStringLiteral("lower"),   QStringLiteral("check")};
+    for (auto it = call.globalMatch(sql); it.hasNext();)
+        if (!allowed.contains(it.next().captured(1).toLower()))
+            return false;
+    return true;
+}
 
 QString pgDatabaseName(const QString& name) {
     QString out = name;

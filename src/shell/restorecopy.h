@@ -28,6 +28,15 @@ QString runPgTool(const QString& tool, const QStringList& args, const db::Connec
 // functions): no other function, no role.
 bool isAccountSetArchive(const QString& file, const db::ConnectParams& server);
 
+// The kinds of entry an account set's archive holds, read from `pg_restore --list`: true when
+// the listing names nothing else.
+bool onlyAccountSetKinds(const QString& listing);
+// The lines of a listing that a restore takes: tables, their rows, keys, indexes, sequences.
+QString restorableEntries(const QString& listing);
+// True for an expression (a default, a check, an index's) that calls no function but the
+// sequence, clock and case functions.
+bool harmlessExpression(const QString& sql);
+
 // Restores the tables, rows, keys, indexes and sequences of an archive into the existing empty
 // `database` in one transaction, as a throw-away role that may create there and nothing else
 // (when we may make roles), then gives the copy the program's own functions, triggers and

@@ -16,6 +16,7 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
+#include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "shell/appstate.h"
 #include "shell/ui.h"
@@ -43,7 +44,7 @@ IniFile::IniFile(const QString& path) : path_(path) {
             encoding_ == Encoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
             QStringDecoder::Flag::Stateless);
         text = utf16.decode(bytes.mid(2));
-        undecodable_ = utf16.hasError() || bytes.size() % 2 != 0;
+        undecodable_ = utf16.hasError() || bytes.size() % 2 != 0 || !text::isValidUtf16(text);
     } else {
         bom_ = bytes.startsWith(kBom);
         if (bom_)

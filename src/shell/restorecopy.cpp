@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <optional>
@@ -88,7 +89,7 @@ bool mayMakeRoles(db::Connection& c) {
 // What a restored copy holds beyond tables, their keys, indexes and sequences, read from the
 // catalogs alone: nothing in the copy is called.
 QString foreignObject(db::Connection& c) {
-    static const QStringList counts{
+    static const QStringList strays{
         QStringLiteral("SELECT 'schema ' || nspname FROM pg_catalog.pg_namespace WHERE nspname "
                        "NOT IN ('public', 'pg_catalog', 'information_schema', 'pg_toast') AND "
                        "nspname !~ '^pg_(toast_)?temp_'"),
@@ -121,7 +122,7 @@ QString foreignObject(db::Connection& c) {
                        "connamespace = 'public'::regnamespace AND contype NOT IN ('c', 'f', 'p', "
                        "'u')"),
     };
-    for (const QString& sql : counts) {
+    for (const QString& sql : strays) {
         const db::Rows rows = c.query(sql + QStringLiteral(" LIMIT 1"));
         if (rows.size() > 0)
             return rows.value(0, 0).toString();
@@ -131,7 +132,9 @@ QString foreignObject(db::Connection& c) {
         "pg_catalog.pg_constraint WHERE connamespace = 'public'::regnamespace AND contype = 'c' "
         "UNION ALL SELECT a.attname, pg_catalog.pg_get_expr(d.adbin, d.adrelid) FROM "
         "pg_catalog.pg_attrdef d JOIN pg_catalog.pg_attribute a ON a.attrelid = d.adrelid AND "
-        "a.attnum = d.adnum UNION ALL SELECT c.relname, concat(pg_catalog.pg_get_expr(i.indexprs, "
+        "a.attnum = d.adnum JOIN pg_catalog.pg_class t ON t.oid = d.adrelid WHERE "
+        "t.relnamespace = 'public'::regnamespace UNION ALL SELECT c.relname, "
+        "concat(pg_catalog.pg_get_expr(i.indexprs, "
         "i.indrelid), ' ', pg_catalog.pg_get_expr(i.indpred, i.indrelid)) FROM pg_catalog.pg_index "
         "i JOIN pg_catalog.pg_class c ON c.oid = i.indexrelid WHERE c.relnamespace = "
         "'public'::regnamespace"));
@@ -175,8 +178,35 @@ void makeOwnObjects(db::Connection& c) {
 
 }  // namespace
 
+namespace {
+
+struct ListingEntry {
+    QString id, line, what;  // the dump id, the whole line, what follows the numbers
+};
+
+// The entries of a listing, or nullopt when a line is no entry or no comment, or a dump id
+// stands twice (a name holding a line break could pass for an entry of its own, and
+// pg_restore -L takes only the id of each line).
+std::optional<QList<ListingEntry>> listingEntries(const QString& listing) {
+    static const QRegularExpression entry(QStringLiteral("^(\\d+);\\s+\\d+\\s+\\d+\\s+(.*)$"));
+    QList<ListingEntry> out;
+    QSet<QString> ids;
+    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
+            continue;
+        const QRegularExpressionMatch m = entry.match(line);
+        if (!m.hasMatch() || ids.contains(m.captured(1)))
+            return std::nullopt;
+        ids.insert(m.captured(1));
+        out.append({m.captured(1), line, m.captured(2)});
+    }
+    return out;
+}
+
+}  // namespace
+
 bool onlyAccountSetKinds(const QString& listing) {
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
     static const QRegularExpression allowed(
         QStringLiteral("^((TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
                        "SEQUENCE OWNED BY|SEQUENCE|DEFAULT|VIEW) public |"
@@ -184,30 +214,25 @@ bool onlyAccountSetKinds(const QString& listing) {
                        // restore, and their triggers.
                        "FUNCTION public quillon_keep_(captured|cut)\\(\\) |"
                        "TRIGGER public [ct][1-9][0-9]{3,7} [ct][1-9][0-9]{3,7}_totals )"));
-    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
-            continue;
-        const QRegularExpressionMatch m = entry.match(line);
-        if (!m.hasMatch() || !allowed.match(m.captured(1)).hasMatch())
+    const auto entries = listingEntries(listing);
+    if (!entries)
+        return false;
+    for (const ListingEntry& e : *entries)
+        if (!allowed.match(e.what).hasMatch())
             return false;
-    }
     return true;
 }
 
 // Whatever runs code (functions, views, triggers, rules, extensions, ...) is never taken from a
 // file: the program makes its own afterwards.
 QString restorableEntries(const QString& listing) {
-    static const QRegularExpression entry(QStringLiteral("^\\d+;\\s+\\d+\\s+\\d+\\s+(.*)$"));
     static const QRegularExpression kept(
         QStringLiteral("^(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE SET|"
                        "SEQUENCE OWNED BY|SEQUENCE|DEFAULT) public "));
     QString out;
-    for (const QString& raw : listing.split(QLatin1Char('\n'))) {
-        const QRegularExpressionMatch m = entry.match(raw.trimmed());
-        if (m.hasMatch() && kept.match(m.captured(1)).hasMatch())
-            out += raw.trimmed() + QLatin1Char('\n');
-    }
+    for (const ListingEntry& e : listingEntries(listing).value_or(QList<ListingEntry>()))
+        if (kept.match(e.what).hasMatch())
+            out += e.line + QLatin1Char('\n');
     return out;
 }
 

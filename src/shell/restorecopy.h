@@ -29,9 +29,10 @@ QString runPgTool(const QString& tool, const QStringList& args, const db::Connec
 bool isAccountSetArchive(const QString& file, const db::ConnectParams& server);
 
 // The kinds of entry an account set's archive holds, read from `pg_restore --list`: true when
-// the listing names nothing else.
+// the listing names nothing else (and no dump id twice).
 bool onlyAccountSetKinds(const QString& listing);
-// The lines of a listing that a restore takes: tables, their rows, keys, indexes, sequences.
+// The lines of a listing that a restore takes: tables, their rows, keys, indexes, sequences;
+// none of a listing that is no clean listing (a line no entry, a dump id twice).
 QString restorableEntries(const QString& listing);
 // True for an expression (a default, a check, an index's) that calls no function but the
 // sequence, clock and case functions.

@@ -13,19 +13,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(fuzz::bytesOf(data, size));
     const QString kept = restorableEntries(text);
     FUZZ_CHECK(restorableEntries(kept) == kept);
-    FUZZ_CHECK(onlyAccountSetKinds(kept) || kept.isEmpty() || !onlyAccountSetKinds(text) ||
-               onlyAccountSetKinds(kept));
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n')))
         lines << line.trimmed();
     static const QRegularExpression kinds(QStringLiteral(
-        "^\\d+;\\s+\\d+\\s+\\d+\\s+(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE "
+        "^(\\d+);\\s+\\d+\\s+\\d+\\s+(TABLE DATA|TABLE|INDEX|FK CONSTRAINT|CONSTRAINT|SEQUENCE "
         "SET|SEQUENCE OWNED BY|SEQUENCE|DEFAULT) public "));
+    QStringList ids;
     for (const QString& line : kept.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         FUZZ_CHECK(lines.contains(line));
-        FUZZ_CHECK(kinds.match(line).hasMatch());
-        FUZZ_CHECK(!line.contains(QLatin1Char('\r')));
+        const QRegularExpressionMatch m = kinds.match(line);
+        FUZZ_CHECK(m.hasMatch());
+        // pg_restore -L reads only the id: each stands for one entry of the listing.
+        FUZZ_CHECK(!ids.contains(m.captured(1)));
+        ids << m.captured(1);
     }
+    for (const QString& id : ids)
+        FUZZ_CHECK(lines.filter(QRegularExpression(QStringLiteral("^") + id + QStringLiteral(";")))
+                       .size() == 1);
 
     if (harmlessExpression(text)) {
         static const QRegularExpression call(

@@ -1,5 +1,5 @@
-// Clipboard paste into grids: the rows and cells put back together with tabs and line breaks
-// give the text again, line ends as LF and without the line break after the last row.
+// Clipboard paste into grids: one row a line, one cell between tabs, nothing lost: the rows
+// joined again give each line, without the CR that ended it.
 #include "fuzzsupport.h"
 #include "orders/gridclipboard.h"
 
@@ -8,16 +8,18 @@ using namespace quillon;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(fuzz::bytesOf(data, size));
     const QList<QStringList> rows = clipboardCells(text);
-    QStringList lines;
-    for (const QStringList& row : rows) {
-        for (const QString& cell : row)
-            FUZZ_CHECK(!cell.contains(QLatin1Char('\t')) && !cell.contains(QLatin1Char('\n')));
-        lines << row.join(QLatin1Char('\t'));
+    // Lines at LF, the last one's LF adding no row; a CR ending a line is dropped.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    FUZZ_CHECK(rows.size() == lines.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        FUZZ_CHECK(rows[i].join(QLatin1Char('\t')) == line);
+        for (const QString& cell : rows[i])
+            FUZZ_CHECK(!cell.contains(QLatin1Char('\t')));
     }
-    QString expected = text;
-    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    if (expected.endsWith(QLatin1Char('\n')))
-        expected.chop(1);
-    FUZZ_CHECK(lines.join(QLatin1Char('\n')) == expected || (rows.isEmpty() && text.isEmpty()));
     return 0;
 }

@@ -357,6 +357,8 @@ private Q_SLOTS:
                                       << "所选文件不是账套数据文件";
         QTest::newRow("hostile check") << "check"
                                        << "所选文件不是账套数据文件";
+        QTest::newRow("hostile trigger function") << "trigger"
+                                                  << "附加数据库操作成功";
         QTest::newRow("newer schema") << "newer"
                                       << "由于数据库已经升级";
         QTest::newRow("name taken") << "taken"
@@ -393,7 +395,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("月底.bak"));
         std::optional<test::HostileArchive> hostile;
-        if (source == QLatin1String("view") || source == QLatin1String("check")) {
+        if (source == QLatin1String("view") || source == QLatin1String("check") ||
+            source == QLatin1String("trigger")) {
             hostile = test::writeHostileArchive(reg, source, dir.path());
             QFile::rename(hostile->file, file);
         } else if (source == QLatin1String("text")) {
@@ -426,7 +429,7 @@ private Q_SLOTS:
             QFile::remove(hostile->touched);
             QCOMPARE(traces, QStringList());
         }
-        if (source != QLatin1String("backup")) {
+        if (source != QLatin1String("backup") && source != QLatin1String("trigger")) {
             QCOMPARE(ui.restarts, 0);
             QVERIFY(!reg.databaseExists(name));
             QVERIFY(!reg.isRegistered(name));
@@ -434,6 +437,16 @@ private Q_SLOTS:
         }
         QCOMPARE(ui.restarts, 1);
         QVERIFY(reg.isRegistered(name));
+        if (hostile) {
+            // Attached with the program's own function in place of the archive's.
+            const QString body =
+                reg.openAccountSet(name)
+                    ->scalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = "
+                                            "'quillon_keep_captured'"))
+                    .toString();
+            QVERIFY2(body.contains(QStringLiteral("OrderTotals")), qPrintable(body));
+            return;
+        }
         QCOMPARE(reg.openAccountSet(name)
                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = "
                                              "'Late'"))

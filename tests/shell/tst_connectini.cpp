@@ -10,6 +10,7 @@
 #include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/connectini.h"
+#include "support/scriptedui.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -326,6 +327,17 @@ private Q_SLOTS:
         QCOMPARE(longDateText(QDate(2016, 2, 28)), QStringLiteral("2016-02-28 星期天"));
         QCOMPARE(longDateText(QDate(2016, 2, 29)), QStringLiteral("2016-02-29 星期一"));
         QCOMPARE(QLocale().amText(), QStringLiteral("上午"));
+    }
+
+    // A file no encoding reads is never rewritten at start: the user is told which file.
+    void loadUndecodable() {
+        const QByteArray bytes("[ZIZ]\r\nServerName=dbhost\r\nTitle=\x81\x20\xFF\r\n");
+        writeFile(ini(), bytes);
+        test::ScriptedUi ui;
+        LoadConnectIni();
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("dbhost"));
+        QCOMPARE(readFile(ini()), bytes);
+        QVERIFY2(ui.lastMessage().contains(ini()), qPrintable(ui.lastMessage()));
     }
 
     // Keys under a header without a name belong to no section, on every start: writing the

@@ -43,6 +43,12 @@ HostileArchive writeHostileArchive(db::AccountSetRegister& reg, const QString& k
                                "repeat('1', 100); END $f$")
                     .arg(out.role, out.touched));
             conn->exec(QStringLiteral("CREATE VIEW CONF AS SELECT * FROM quillon_keep_captured()"));
+        } else if (kind == QLatin1String("trigger")) {
+            conn->exec(QStringLiteral("CREATE OR REPLACE FUNCTION quillon_keep_captured() RETURNS "
+                                      "trigger LANGUAGE plpgsql AS $f$ BEGIN CREATE ROLE %1 "
+                                      "SUPERUSER; COPY (SELECT 1) TO PROGRAM 'touch %2'; RETURN "
+                                      "NULL; END $f$")
+                           .arg(out.role, out.touched));
         } else {
             // Added unchecked, so that nothing runs while the archive is made.
             conn->exec(QStringLiteral(

@@ -21,7 +21,8 @@ QString creationScript();
 // A PostgreSQL backup archive of a fresh account set on `reg`'s server, made to act as its
 // owner when restored: "view" turns CONF into a view over quillon_keep_captured(), whose body
 // makes the superuser role `role` and runs a server program that creates `touched`; "check"
-// gives KOULING a check that writes `touched` as a server file.
+// gives KOULING a check that writes `touched` as a server file; "trigger" gives the archive
+// a quillon_keep_captured() trigger function that does what the view's does.
 struct HostileArchive {
     QString file, role, touched;
 };

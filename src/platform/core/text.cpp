@@ -12,6 +12,13 @@ bool unstorableAt(QStringView s, qsizetype i) {
     return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7F;
 }
 
+bool isValidUtf16(QStringView s) {
+    for (qsizetype i = 0; i < s.size(); ++i)
+        if (s[i].isSurrogate() && unstorableAt(s, i))
+            return false;
+    return true;
+}
+
 bool isStorable(QStringView s) {
     for (qsizetype i = 0; i < s.size(); ++i)
         if (unstorableAt(s, i))

@@ -10,6 +10,9 @@ namespace quillon::text {
 // and driver: PostgreSQL refuses NUL, SQLite stores it and cuts the text there).
 bool unstorableAt(QStringView s, qsizetype i);
 
+// True when no half of a surrogate pair stands alone (UTF-16 decoders copy them unchecked).
+bool isValidUtf16(QStringView s);
+
 // True when every character of the text may be stored.
 bool isStorable(QStringView s);
 

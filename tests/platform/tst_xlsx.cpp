@@ -505,7 +505,7 @@ private Q_SLOTS:
     }
 
     // Small files that declare a lot: each is refused or read within the limits, in a child
-    // process whose peak memory (the test's own included) stays below 256 MB.
+    // process whose peak memory grows by less than 256 MB.
     void bounded_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("outcome");
@@ -540,9 +540,14 @@ private Q_SLOTS:
                 return e.message();
             }
         });
-        qInfo("peak memory %lld KB", run.peakKilobytes);
+        qInfo("peak memory added %lld KB", run.addedKilobytes());
         QCOMPARE(run.result, outcome);
-        QVERIFY2(run.peakKilobytes < 256 * 1024, qPrintable(QString::number(run.peakKilobytes)));
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine and adds its own: no measure here.
+        return;
+#endif
+        QVERIFY2(run.addedKilobytes() < 256 * 1024,
+                 qPrintable(QString::number(run.addedKilobytes())));
     }
 
     // What a workbook holds that is no text is dropped: control characters and halves of a

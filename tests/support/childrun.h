@@ -5,11 +5,14 @@
 
 namespace quillon::test {
 
-// What `work` returned when run in a child process, and the child's peak resident memory
-// (which counts what it shares with this process when it starts: an upper bound).
+// What `work` returned when run in a child process, and the child's resident memory when the
+// work began and at its peak (the pages it shares with this process count in both).
 struct ChildRun {
     QString result;
+    qint64 startKilobytes = 0;
     qint64 peakKilobytes = 0;
+    // What the work itself added at its peak.
+    qint64 addedKilobytes() const { return peakKilobytes - startKilobytes; }
 };
 ChildRun runInChild(const std::function<QString()>& work);
 

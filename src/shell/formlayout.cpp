@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/datamodule.h"
@@ -146,7 +147,8 @@ std::optional<db::LayoutRow> FormLayout::restore() {
         window_->resize(size);
     }
     if (grid_) {
-        for (int n = 1; n < columnCount(grid_); ++n) {
+        const int kept = kept_ >= 0 ? std::min(kept_, columnCount(grid_)) : columnCount(grid_);
+        for (int n = 1; n < kept; ++n) {
             const auto it = row->a.constFind(n);
             if (it == row->a.constEnd())
                 continue;
@@ -178,7 +180,8 @@ void FormLayout::store(const std::function<void(db::LayoutRow&)>& values) {
         row.width = window_->width();
         row.height = window_->height();
         if (grid_)
-            for (int n = 1; n < columnCount(grid_); ++n)
+            for (int n = 1;
+                 n < (kept_ >= 0 ? std::min(kept_, columnCount(grid_)) : columnCount(grid_)); ++n)
                 row.a[n] = grid_->isColumnHidden(n) ? 0 : grid_->columnWidth(n);
         if (values)
             values(row);

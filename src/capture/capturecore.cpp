@@ -254,10 +254,11 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
         return o;
     };
     // Typed fields hold at most 3 and 5 digits: a longer bundle would read as another lay.
-    if (!allDigits(p) || p.size() > 3)
+    const std::optional<int> process = typedTicketNumber(p, 3), bundle = typedTicketNumber(b, 5);
+    if (!process)
         return withWarnings(
             refusal(QStringLiteral("查无工序号：") + p, false, CaptureField::GXH, true));
-    if (!allDigits(b) || b.size() > 5)
+    if (!bundle)
         return withWarnings(
             refusal(QStringLiteral("查无扎号：") + b, false, CaptureField::ZH, true));
     const auto ref = orderlists::findOrder(conn_, order);
@@ -268,8 +269,8 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     t.head = ref->head;
     t.order = ref->number;
     t.style = style.trimmed();
-    t.process = p.toInt();
-    t.bundle = b.toInt();
+    t.process = *process;
+    t.bundle = *bundle;
     t.byNumber = true;
     db::Transaction tx(conn_);
     LockOrderHead(conn_, t.head);

@@ -250,13 +250,8 @@ void keepTotals(db::Connection& conn, const QString& head) {
         // Replaced each time, so that every account set runs this program's version.
         for (const QString& sql : db::orderTotalsFunctions())
             conn.exec(sql);
-        conn.exec(QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF ShuLiang OR "
-                                 "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_cut()")
-                      .arg(db::bundleTable(head)));
-        conn.exec(
-            QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF GongXu, ShuLiang OR "
-                           "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_captured()")
-                .arg(db::ticketTable(head)));
+        for (const QString& sql : db::orderTotalsTriggers(head))
+            conn.exec(sql);
     } else {
         for (const QString& sql : sqliteTriggers(head))
             conn.exec(sql);

@@ -66,6 +66,19 @@ QString composeWholeLayCode(qint64 head, int process, int lay) {
     return composeCode(head, process, kWholeLayBase + lay);
 }
 
+std::optional<int> typedTicketNumber(QStringView typed, int maxDigits) {
+    const QStringView text = typed.trimmed();
+    if (text.isEmpty() || text.size() > maxDigits || maxDigits > 9)
+        return std::nullopt;
+    int value = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < u'0' || c.unicode() > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
 TicketCode parseTicketCode(QStringView scanned) {
     const QStringView text = scanned.trimmed();
     if (text.size() < kTicketCodeMinLength || text.size() > kTicketCodeMaxLength)

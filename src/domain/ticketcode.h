@@ -59,6 +59,10 @@ QString composeTicketCode(qint64 head, int process, int bundle);
 // The whole-lay ticket of a lay (1..9999) for one process: "9" and the lay in the bundle field.
 QString composeWholeLayCode(qint64 head, int process, int lay);
 
+// A process or bundle number typed into a bundle-number field: trimmed, 1 to `maxDigits` ASCII
+// digits (a longer bundle would read as another lay); nullopt for anything else.
+std::optional<int> typedTicketNumber(QStringView typed, int maxDigits);
+
 // Reads a scanned text: trimmed, 12 to 16 ASCII digits, its head a bar-code head (else
 // "条码订单号无效", as when no order has the head). Needs no database; runs on every scan.
 TicketCode parseTicketCode(QStringView scanned);

@@ -5,6 +5,7 @@
 #include "masterdata/departments.h"
 #include "platform/core/error.h"
 #include "platform/core/gbk.h"
+#include "platform/core/text.h"
 #include "platform/db/tablenames.h"
 
 namespace quillon {
@@ -294,6 +295,9 @@ EmployeeResult Employees::save(const EmployeeEdit& edit, const QString& title,
         if (!refusal.isEmpty())
             return EmployeeResult::refused(refusal);
     }
+    for (const auto& [value, field] : {std::pair{name, u("姓名")}, std::pair{job, u("职务")}})
+        if (const QString refusal = text::unstorableRefusal(value, field); !refusal.isEmpty())
+            return EmployeeResult::refused(refusal);
     if (gbk::byteLength(name) > kEmployeeNameBytes)
         return EmployeeResult::refused(u("姓名不能超过40个字节（20个汉字）"));
     if (gbk::byteLength(job) > kJobTitleBytes)

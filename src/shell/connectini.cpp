@@ -10,13 +10,16 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
+#include "platform/core/text.h"
 #include "platform/db/connection.h"
 #include "shell/appstate.h"
+#include "shell/ui.h"
 
 namespace quillon {
 
@@ -32,16 +35,30 @@ IniFile::IniFile(const QString& path) : path_(path) {
     }
     QByteArray bytes = file.readAll();
     static const QByteArray kBom("\xEF\xBB\xBF");
-    bom_ = bytes.startsWith(kBom);
-    if (bom_)
-        bytes.remove(0, kBom.size());
-    crlf_ = bytes.contains("\r\n");
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError()) {
-        encoding_ = Encoding::Gbk;
-        text = gbk::decode(bytes);
+    QString text;
+    // Notepad's "Unicode" is UTF-16 after a byte-order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        encoding_ = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16Le : Encoding::Utf16Be;
+        bom_ = true;
+        QStringDecoder utf16(
+            encoding_ == Encoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless);
+        text = utf16.decode(bytes.mid(2));
+        undecodable_ = utf16.hasError() || bytes.size() % 2 != 0 || !text::isValidUtf16(text);
+    } else {
+        bom_ = bytes.startsWith(kBom);
+        if (bom_)
+            bytes.remove(0, kBom.size());
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            encoding_ = Encoding::Gbk;
+            text = gbk::decode(bytes);
+            // Bytes that are GBK neither would come back as "?".
+            undecodable_ = gbk::encode(text) != bytes;
+        }
     }
+    crlf_ = text.contains(QLatin1String("\r\n"));
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     for (const QString& raw : text.split(lineEnd)) {
         const QString line = raw.trimmed();
@@ -106,7 +123,7 @@ bool IniFile::setValue(const QString& section, const QString& key, const QString
 }
 
 bool IniFile::save() {
-    if (unreadable_)
+    if (unreadable_ || undecodable_)
         return false;
     QString text;
     for (const Section& s : sections_) {
@@ -127,9 +144,25 @@ bool IniFile::save() {
         file.cancelWriting();
         return false;
     }
-    QByteArray bytes = encoding_ == Encoding::Gbk ? gbk::encode(text) : text.toUtf8();
-    if (bom_)
-        bytes.prepend("\xEF\xBB\xBF");
+    QByteArray bytes;
+    switch (encoding_) {
+        case Encoding::Gbk:
+            bytes = gbk::encode(text);
+            break;
+        case Encoding::Utf16Le:
+        case Encoding::Utf16Be: {
+            QStringEncoder utf16(
+                encoding_ == Encoding::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
+                QStringEncoder::Flag::WriteBom);
+            bytes = utf16.encode(text);
+            break;
+        }
+        case Encoding::Utf8:
+            bytes = text.toUtf8();
+            if (bom_)
+                bytes.prepend("\xEF\xBB\xBF");
+            break;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -267,7 +300,10 @@ void LoadConnectIni() {
     // The caption stays empty on this first start; the title shows from the next one.
     if (conn.AppTitle.trimmed().isEmpty())
         changed = ini.setValue(ziz, QStringLiteral("Title"), QStringLiteral("Quillon")) || changed;
-    if (changed && !ini.save())
+    if (ini.undecodable())
+        ui().messageBox(
+            QStringLiteral("文件【%1】含有无法识别的文字，程序不改写它").arg(ini.path()));
+    else if (changed && !ini.save())
         qWarning("Connect.ini could not be written: %s", qPrintable(ini.path()));
 
     ApplyProgramFormats();

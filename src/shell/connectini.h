@@ -15,17 +15,20 @@ namespace quillon {
 // A small INI file: "[section]" lines and "key=value" lines. Section and key names compare
 // without regard to case; values are trimmed. Lines of any other form are kept as they are; a
 // missing file reads as a file without keys. A file made on the original system is GBK, one
-// typed on Linux UTF-8: bytes that are valid UTF-8 (after an optional BOM) are read as UTF-8,
-// anything else as GBK, and the file is written back in the encoding found (BOM and CR LF line
-// ends kept); a new file is UTF-8.
+// typed on Linux UTF-8, one saved by Notepad as "Unicode" UTF-16: a file with a UTF-16 BOM is
+// read as UTF-16, bytes that are valid UTF-8 (after an optional BOM) as UTF-8, anything else as
+// GBK, and the file is written back in the encoding found (BOM and CR LF line ends kept); a
+// new file is UTF-8. A file that no encoding reads without loss is never written.
 class IniFile {
 public:
-    enum class Encoding { Utf8, Gbk };
+    enum class Encoding { Utf8, Gbk, Utf16Le, Utf16Be };
 
     explicit IniFile(const QString& path);
 
     const QString& path() const { return path_; }
     Encoding encoding() const { return encoding_; }
+    // True when the file holds bytes its encoding cannot read; save() refuses to write it.
+    bool undecodable() const { return undecodable_; }
     // The value, or the empty text when the section or key is missing.
     QString value(const QString& section, const QString& key) const;
     // Sets a value (adding the section and key when missing); true when it changed.
@@ -50,6 +53,7 @@ private:
     QString path_;
     QList<Section> sections_;
     bool unreadable_ = false;
+    bool undecodable_ = false;
     Encoding encoding_ = Encoding::Utf8;
     bool bom_ = false;
     bool crlf_ = false;

@@ -139,8 +139,14 @@ std::optional<db::LayoutRow> FormLayout::restore() {
     }
     if (!row)
         return std::nullopt;
-    if (row->width > 0 && row->height > 0)
-        window_->resize(row->width, row->height);
+    if (row->width > 0 && row->height > 0) {
+        // A file from elsewhere (or damaged) may hold any size: a window past the desktop is of
+        // no use, and one of a million pixels could not even be drawn.
+        QSize size(row->width, row->height);
+        if (const QScreen* screen = window_->screen())
+            size = size.boundedTo(screen->availableVirtualSize());
+        window_->resize(size);
+    }
     if (grid_) {
         const int kept = kept_ >= 0 ? std::min(kept_, columnCount(grid_)) : columnCount(grid_);
         for (int n = 1; n < kept; ++n) {

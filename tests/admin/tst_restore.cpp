@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 
 #include "admin/restore.h"
 #include "admin/tfrestore.h"
@@ -181,8 +182,8 @@ private Q_SLOTS:
     void refused_data() {
         QTest::addColumn<QString>("kind");
         test::addEngineColumn();
-        for (const char* kind :
-             {"empty", "text", "truncated", "other engine", "not an account set", "newer schema"})
+        for (const char* kind : {"empty", "text", "truncated", "other engine", "not an account set",
+                                 "newer schema", "hostile view", "hostile check"})
             test::newEngineRows(kind) << QString::fromLatin1(kind);
     }
     // Files that are no backup of this account set: refused, nothing changed or left behind.
@@ -193,7 +194,13 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("x.bak"));
         QString expected = QString::fromUtf8(admin::kNotABackup);
-        if (kind == QLatin1String("empty")) {
+        std::optional<test::HostileArchive> hostile;
+        if (kind.startsWith(QLatin1String("hostile "))) {
+            if (!fx.postgres)
+                QSKIP("a server's archive");
+            hostile = test::writeHostileArchive(*dm().accountSets(), kind.mid(8), dir.path());
+            QFile::rename(hostile->file, file);
+        } else if (kind == QLatin1String("empty")) {
             writeFile(file, {});
         } else if (kind == QLatin1String("text")) {
             writeFile(file, "这不是备份\n");
@@ -245,6 +252,12 @@ private Q_SLOTS:
         }
         QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
         QCOMPARE(fx.neighbours(), before);
+        if (hostile) {
+            const QStringList traces =
+                test::hostileTraces(dm().accountSets()->connection(), *hostile);
+            QFile::remove(hostile->touched);
+            QCOMPARE(traces, QStringList());
+        }
     }
 
     void otherDesktop_data() {

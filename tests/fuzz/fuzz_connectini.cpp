@@ -1,5 +1,6 @@
-// Connect.ini: writing a file back keeps every value it had, a file we wrote writes back to
-// the same bytes, and a value set is read back as set (one line, trimmed) with all others kept.
+// Connect.ini: a file no encoding reads is never rewritten; writing any other back keeps every
+// value it had, a file we wrote writes back to the same bytes, and a value set is read back as
+// set (one line, trimmed) with all others kept.
 #include <QFile>
 #include <QStringList>
 #include <utility>
@@ -15,12 +16,6 @@ namespace {
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        fuzz::fail("the scratch file is written");
 }
 
 // The section and key names the text mentions, as a reader of the file would guess them.
@@ -51,11 +46,21 @@ Values valuesOf(const IniFile& ini, const QStringList& sections, const QStringLi
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray input = fuzz::bytesOf(data, size);
+    // The bytes as they come: UTF-8, GBK, BOMs, UTF-16 and bytes no encoding reads.
+    const QString path = fuzz::writeScratch(QStringLiteral("Connect.ini"), input);
+    {
+        IniFile raw(path);
+        if (raw.undecodable()) {
+            // Never rewritten: the file stays as it was.
+            raw.setValue(QString::fromLatin1(kConnectSection), QStringLiteral("Port"),
+                         QStringLiteral("1"));
+            FUZZ_CHECK(!raw.save());
+            FUZZ_CHECK(readAll(path) == input);
+            return 0;
+        }
+    }
     const QString text = gbk::decode(input);
-    const QString path = fuzz::scratchDir() + QStringLiteral("/Connect.ini");
-    // Bytes that are no GBK are the encoding's business, not this one's.
-    writeAll(path, gbk::encode(text));
-    const auto [sections, keys] = namesIn(gbk::decode(readAll(path)));
+    const auto [sections, keys] = namesIn(text);
 
     IniFile ini(path);
     const Values before = valuesOf(ini, sections, keys);

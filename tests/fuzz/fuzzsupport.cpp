@@ -1,6 +1,8 @@
 #include "fuzzsupport.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QFile>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
@@ -20,10 +22,13 @@ void ensureApp() {
     });
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The database drivers' registry is made first, so that it is gone only after the
+    // application, whose end still calls on it.
+    (void)QSqlDatabase::connectionNames();
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    static QApplication app(argc, argv);
 }
 
 #ifdef QUILLON_LIBFUZZER
@@ -43,6 +48,14 @@ void fail(const char* property, const QString& detail) {
 QString scratchDir() {
     static QTemporaryDir dir;
     return dir.path();
+}
+
+QString writeScratch(const QString& name, const QByteArray& bytes) {
+    const QString path = scratchDir() + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        fail("the scratch file is written", path);
+    return path;
 }
 
 std::optional<report::Document> layoutFromInput(const QByteArray& input) {

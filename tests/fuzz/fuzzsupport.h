@@ -14,7 +14,7 @@
 
 namespace quillon::fuzz {
 
-// The application object that fonts, painting and picture plugins need, made once on the
+// The application object that fonts, painting, picture plugins and widgets need, made once on the
 // offscreen platform, with Qt's warnings silenced (they would flood the fuzzer's output).
 void ensureApp();
 
@@ -27,6 +27,8 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size) {
 
 // A scratch folder for targets that write files, removed at exit.
 QString scratchDir();
+// Writes the bytes as the file `name` of the scratch folder; returns its path.
+QString writeScratch(const QString& name, const QByteArray& bytes);
 
 // A template read from the input and laid out with a few records per dataset and variables
 // answered from their names (a name that reads as a number answers that number); nullopt

@@ -2,11 +2,13 @@
 
 #include <QLineEdit>
 #include <QProcess>
+#include <optional>
 
 #include "loginfixture.h"
 #include "shell/loginlogic.h"
 #include "shell/restorecopy.h"
 #include "shell/tfxzzt.h"
+#include "support/accountsetfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
 
@@ -350,6 +352,13 @@ private Q_SLOTS:
                                     << "所选文件不是账套数据文件";
         QTest::newRow("with a function") << "function"
                                          << "所选文件不是账套数据文件";
+        // Archives made to act as the server's owner: nothing in them runs.
+        QTest::newRow("hostile view") << "view"
+                                      << "所选文件不是账套数据文件";
+        QTest::newRow("hostile check") << "check"
+                                       << "所选文件不是账套数据文件";
+        QTest::newRow("hostile trigger function") << "trigger"
+                                                  << "附加数据库操作成功";
         QTest::newRow("newer schema") << "newer"
                                       << "由于数据库已经升级";
         QTest::newRow("name taken") << "taken"
@@ -385,7 +394,12 @@ private Q_SLOTS:
         }
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("月底.bak"));
-        if (source == QLatin1String("text")) {
+        std::optional<test::HostileArchive> hostile;
+        if (source == QLatin1String("view") || source == QLatin1String("check") ||
+            source == QLatin1String("trigger")) {
+            hostile = test::writeHostileArchive(reg, source, dir.path());
+            QFile::rename(hostile->file, file);
+        } else if (source == QLatin1String("text")) {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("CREATE TABLE KOULING (YongHuMing VARCHAR(40));\n");
@@ -407,7 +421,15 @@ private Q_SLOTS:
         w.attachFile();
         QVERIFY2(ui.lastMessage().contains(message), qPrintable(ui.lastMessage()));
         QVERIFY(!reg.databaseExists(accountSetWorkName(typed)));
-        if (source != QLatin1String("backup")) {
+        if (hostile) {
+            const QStringList traces = test::hostileTraces(reg.connection(), *hostile);
+            for (const QString& role : traces)
+                if (!role.startsWith(QLatin1Char('/')))
+                    reg.connection().tryExec(QStringLiteral("DROP ROLE \"%1\"").arg(role));
+            QFile::remove(hostile->touched);
+            QCOMPARE(traces, QStringList());
+        }
+        if (source != QLatin1String("backup") && source != QLatin1String("trigger")) {
             QCOMPARE(ui.restarts, 0);
             QVERIFY(!reg.databaseExists(name));
             QVERIFY(!reg.isRegistered(name));
@@ -415,6 +437,16 @@ private Q_SLOTS:
         }
         QCOMPARE(ui.restarts, 1);
         QVERIFY(reg.isRegistered(name));
+        if (hostile) {
+            // Attached with the program's own function in place of the archive's.
+            const QString body =
+                reg.openAccountSet(name)
+                    ->scalar(QStringLiteral("SELECT prosrc FROM pg_proc WHERE proname = "
+                                            "'quillon_keep_captured'"))
+                    .toString();
+            QVERIFY2(body.contains(QStringLiteral("OrderTotals")), qPrintable(body));
+            return;
+        }
         QCOMPARE(reg.openAccountSet(name)
                      ->scalar(QStringLiteral("SELECT COUNT(*) FROM KOULING WHERE YongHuMing = "
                                              "'Late'"))

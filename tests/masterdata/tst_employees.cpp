@@ -352,6 +352,17 @@ private Q_SLOTS:
             << "赵六"
             << "后整" << QString(QString(20, QChar(0x957F)) + "X") << "【职务名称】过长不能保存"
             << before << work;
+        // A NUL would cut the name short on SQLite and stop PostgreSQL's driver; a lone
+        // surrogate would spoil the next character.
+        test::newEngineRows("add a NUL in the name")
+            << false << "C1" << QString("赵" + QString(QChar(0)) + "六") << "车缝二组"
+            << ""
+            << "【姓名】含有不能保存的字符" << before << work;
+        test::newEngineRows("add a lone surrogate in the job")
+            << false << "C1"
+            << "赵六"
+            << "车缝二组" << QString("组" + QString(QChar(0xD800))) << "【职务】含有不能保存的字符"
+            << before << work;
         test::newEngineRows("modify in place")
             << true << "A12"
             << "张三丰"

@@ -72,6 +72,20 @@ private Q_SLOTS:
         QVERIFY(now.isValid());
         QVERIFY(qAbs(now.secsTo(QDateTime::currentDateTime())) < 120);
 
+        // Text no engine keeps as it is (a NUL, half a surrogate pair) is refused, whatever
+        // path it came by; tabs, line breaks and whole pairs are text.
+        for (const QString& bad : QStringList{QStringLiteral("a") + QChar(0) + QStringLiteral("b"),
+                                              QStringLiteral("a") + QChar(0xD800),
+                                              QString(QChar(0xDC00)), QStringLiteral("\x1b[0m")})
+            QVERIFY_THROWS_EXCEPTION(
+                DbError, c.exec(QStringLiteral("INSERT INTO Pieces (Name) VALUES (?)"), {bad}));
+        const QString good = QStringLiteral("a\tb\r\nc\U0001F600");
+        c.exec(QStringLiteral("INSERT INTO Pieces (Name) VALUES (?)"), {good});
+        QCOMPARE(
+            c.scalar(QStringLiteral("SELECT COUNT(*) FROM Pieces WHERE Name = ?"), {good}).toInt(),
+            1);
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Pieces")).toInt(), 3);
+
         // A refused statement names the engine's complaint.
         try {
             c.exec(QStringLiteral("INSERT INTO NoSuchTable VALUES (1)"));

@@ -1,10 +1,12 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <QtEndian>
 #include <QtTest>
 
 #include "platform/xlsx/workbookreader.h"
 #include "platform/xlsx/workbookwriter.h"
+#include "support/childrun.h"
 #include "support/dbfixture.h"
 #include "support/testregistry.h"
 
@@ -85,6 +87,37 @@ Part zeros(const QByteArray& name, qint64 bytes) {
            })};
     p.crc = quint32(crc);
     p.size = quint32(bytes);
+    return p;
+}
+
+// head, `count` copies of unit, then tail, deflated in pieces like zeros().
+Part repeated(const QByteArray& name, const QByteArray& head, const QByteArray& unit, qint64 count,
+              const QByteArray& tail) {
+    const qint64 perBlock = std::max<qint64>(1, (1 << 20) / unit.size());
+    const QByteArray block = unit.repeated(qsizetype(perBlock));
+    qint64 left = count;
+    int stage = 0;
+    uLong crc = 0;
+    qint64 size = 0;
+    Part p{name, deflateRaw([&](z_stream&, QByteArray& chunk) {
+               if (stage == 0) {
+                   chunk = head;
+                   stage = 1;
+               } else if (left > 0) {
+                   const qint64 n = std::min(left, perBlock);
+                   chunk = n == perBlock ? block : unit.repeated(qsizetype(n));
+                   left -= n;
+               } else {
+                   chunk = tail;
+                   stage = 2;
+               }
+               crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.constData()),
+                           uInt(chunk.size()));
+               size += chunk.size();
+               return stage < 2;
+           })};
+    p.crc = quint32(crc);
+    p.size = quint32(size);
     return p;
 }
 
@@ -401,7 +434,7 @@ private Q_SLOTS:
             << good.left(good.size() / 2) << cells << damaged.arg("不是完整的zip文件");
         QTest::newRow("old format signature, then nothing")
             << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, 'x') << cells
-            << damaged.arg("文件结构不完整");
+            << damaged.arg("文件头不正确");
 
         // An entry that declares 1 000 bytes and inflates to 10 MB.
         Part liar = zeros("xl/worksheets/sheet2.xml", 10 << 20);
@@ -414,7 +447,7 @@ private Q_SLOTS:
         QList<Part> huge = workbookParts(sheet(""));
         huge.last() = zeros("xl/worksheets/sheet2.xml", ReadLimits().maxUncompressedBytes + 1);
         QTest::newRow("entry over the limit")
-            << zipOf(huge) << cells << "Excel工作簿【bad.xlsx】解压后超过256MB，不予读取";
+            << zipOf(huge) << cells << "Excel工作簿【bad.xlsx】解压后超过100MB，不予读取";
 
         const QString dtd =
             QStringLiteral("Excel工作簿【bad.xlsx】含有文档类型定义（DTD），不予读取");
@@ -430,7 +463,8 @@ private Q_SLOTS:
         laughs.insert(laughs.indexOf("<worksheet"), entities + "]>\n");
         QTest::newRow("DTD with entities") << zipOf(workbookParts(laughs)) << cells << dtd;
         QTest::newRow("DTD in shared strings")
-            << zipOf(workbookParts(sheet(""), "<!DOCTYPE sst SYSTEM \"file:///etc/passwd\"><sst/>"))
+            << zipOf(workbookParts(sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"),
+                                   "<!DOCTYPE sst SYSTEM \"file:///etc/passwd\"><sst/>"))
             << cells << dtd;
 
         QByteArray million;
@@ -468,6 +502,111 @@ private Q_SLOTS:
         ReadLimits limits;
         limits.maxCells = maxCells;
         QCOMPARE(readError(path, limits), message);
+    }
+
+    // Small files that declare a lot: each is refused or read within the limits, in a child
+    // process whose peak memory grows by less than 256 MB.
+    void bounded_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("outcome");
+        const QByteArray oneString = sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>5</v></c></row>");
+        const auto strings = [&](qint64 count) {
+            QList<Part> parts = workbookParts(oneString);
+            parts << repeated("xl/sharedStrings.xml", "<sst " + kMain + ">", "<si><t>a</t></si>",
+                              count, "</sst>");
+            return zipOf(parts);
+        };
+        QTest::newRow("6 M shared strings, one used") << strings(6'000'000) << "a";
+        QTest::newRow("14.5 M shared strings")
+            << strings(14'500'000) << "Excel工作簿【big.xlsx】解压后超过100MB，不予读取";
+        QList<Part> nested = workbookParts({});
+        nested.last() = repeated(
+            "xl/worksheets/sheet2.xml",
+            "<worksheet " + kMain + "><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>",
+            "<b>", 2'000'000, "</t></is></c></row></sheetData></worksheet>");
+        QTest::newRow("2 M nested elements")
+            << zipOf(nested) << "Excel工作簿【big.xlsx】已损坏，无法读取（sheet：嵌套过深）";
+    }
+    void bounded() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, outcome);
+        const QString path = at(QStringLiteral("big.xlsx"));
+        writeFile(path, bytes);
+        bytes.clear();
+        const quillon::test::ChildRun run = quillon::test::runInChild([&] {
+            try {
+                return readFirstSheet(path).value(0).value(0);
+            } catch (const WorkbookError& e) {
+                return e.message();
+            }
+        });
+        qInfo("peak memory added %lld KB", run.addedKilobytes());
+        QCOMPARE(run.result, outcome);
+#if defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer keeps freed memory in quarantine and adds its own: no measure here.
+        return;
+#endif
+        QVERIFY2(run.addedKilobytes() < 256 * 1024,
+                 qPrintable(QString::number(run.addedKilobytes())));
+    }
+
+    // What a workbook holds that is no text is dropped: control characters and halves of a
+    // surrogate pair, written escaped or as characters.
+    void notText() {
+        const QString path = at(QStringLiteral("escapes.xlsx"));
+        writeFile(path, zipOf(workbookParts(sheet(
+                            "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a_x0000_b_xD800_c"
+                            "_x0009_d</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>&#x1F600;"
+                            "</t></is></c></row>"))));
+        const Grid grid = readFirstSheet(path);
+        QCOMPARE(grid.value(0).value(0), QStringLiteral("abc\td"));
+        QCOMPARE(grid.value(0).value(1), QStringLiteral("\U0001F600"));
+    }
+
+    // Bytes after the zip's end record (a spreadsheet program on a Mac pads its files).
+    void paddedZip() {
+        const QString path = at(QStringLiteral("padded.xlsx"));
+        writeFile(path, zipOf(workbookParts(sheet("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>"))) +
+                            QByteArray(911, '\0'));
+        QCOMPARE(readFirstSheet(path), (Grid{{QStringLiteral("7")}}));
+    }
+
+    // A legacy workbook whose container lies is refused before the .xls library reads it.
+    void craftedLegacy_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("name length 0xFFFE") << "name"
+                                            << "目录项名称长度不正确";
+        QTest::newRow("directory chain loops") << "loop"
+                                               << "目录链不正确";
+        QTest::newRow("FAT sector past the end") << "fat"
+                                                 << "分配表扇区超出文件";
+        QTest::newRow("sector size 2^20") << "shift"
+                                          << "文件头不正确";
+    }
+    void craftedLegacy() {
+        QFETCH(QString, change);
+        QFETCH(QString, problem);
+        QByteArray xls = readFile(at(QStringLiteral("xlwt.xls")));
+        const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(xls.constData() + at); };
+        const auto put32 = [&](int at, quint32 v) { qToLittleEndian(v, xls.data() + at); };
+        const int directory = int((u32(0x30) + 1) * 512);
+        if (change == u"name") {
+            xls[directory + 0x40] = char(0xFE);
+            xls[directory + 0x41] = char(0xFF);
+        } else if (change == u"loop") {
+            // The directory's sector points back at itself in the allocation table.
+            const int fat = int((u32(0x4C) + 1) * 512);
+            put32(fat + 4 * int(u32(0x30)), u32(0x30));
+        } else if (change == u"fat") {
+            put32(0x4C, 0x00FFFFFF);
+        } else {
+            xls[0x1E] = 20;
+        }
+        const QString path = at(QStringLiteral("crafted.xls"));
+        writeFile(path, xls);
+        QCOMPARE(readError(path),
+                 QStringLiteral("Excel工作簿【crafted.xls】已损坏，无法读取（%1）").arg(problem));
     }
 
     void refusedLegacy() {

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QtTest>
 
 #include "platform/core/decimal.h"
@@ -227,6 +228,25 @@ private Q_SLOTS:
             << object("line-width=\"1e40\"") << QStringLiteral("属性line-width");
         QTest::newRow("qr version")
             << object("qr-version=\"41\"") << QStringLiteral("属性qr-version");
+        // A few hundred kilobytes of PNG that decode to gigabytes across eight objects.
+        {
+            QImage big(4000, 4000, QImage::Format_Mono);
+            big.fill(0);
+            QByteArray png;
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            big.save(&buffer, "PNG");
+            Template t;
+            t.bands.append(Band{});
+            for (int i = 0; i < 8; ++i) {
+                ReportObject o;
+                o.type = ObjectType::Picture;
+                o.picture = png;
+                t.bands[0].objects.append(o);
+            }
+            QTest::newRow("pictures of 128 M pixels")
+                << writeTemplate(t) << QStringLiteral("报表模板的图片太大");
+        }
         QTest::newRow("band height") << QByteArray(
                                             "<quillon-report version=\"1\"><band type=\"data\" "
                                             "height=\"1e300\"/></quillon-report>")

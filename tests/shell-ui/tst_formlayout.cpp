@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +85,20 @@ private Q_SLOTS:
         QCOMPARE(g.grid->columnWidth(3), 90);
         QVERIFY(!g.item(3)->isVisible());
         QCOMPARE(dm().layout()->readLayout(QStringLiteral("职员信息"))->a.value(3), 90);
+    }
+
+    // A size no desktop holds (a damaged or foreign layout file) restores within the desktop.
+    void sizeBeyondTheDesktop() {
+        db::LayoutRow row;
+        row.billName = QStringLiteral("职员信息");
+        row.width = 2'000'000'000;
+        row.height = 90'000;
+        dm().layout()->writeLayout(row);
+        GridForm f;
+        f.show();
+        const QSize desktop = f.screen()->availableVirtualSize();
+        QVERIFY(f.width() <= desktop.width() && f.height() <= desktop.height());
+        QVERIFY(f.width() > 500);
     }
 
     void hideThroughTheMenu() {

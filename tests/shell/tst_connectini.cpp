@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QStringEncoder>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -9,6 +10,7 @@
 #include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/connectini.h"
+#include "support/scriptedui.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -145,6 +147,17 @@ private Q_SLOTS:
         QTest::newRow("mixed line ends")
             << (QStringLiteral("[ZIZ]\r\nCompanyName=") + firm + QStringLiteral("\n")).toUtf8()
             << text("\r\n", true).toUtf8() << false;
+        // Notepad's "Unicode": the server name must not read as empty (the desktop would
+        // silently use its own database).
+        const auto utf16 = [](const QString& t, QStringEncoder::Encoding e) {
+            return QByteArray(QStringEncoder(e, QStringEncoder::Flag::WriteBom).encode(t));
+        };
+        QTest::newRow("UTF-16 LE with a BOM")
+            << utf16(text("\r\n", false), QStringEncoder::Utf16LE)
+            << utf16(text("\r\n", true), QStringEncoder::Utf16LE) << false;
+        QTest::newRow("UTF-16 BE with a BOM")
+            << utf16(text("\r\n", false), QStringEncoder::Utf16BE)
+            << utf16(text("\r\n", true), QStringEncoder::Utf16BE) << false;
         QTest::newRow("old Mac line ends")
             << (QStringLiteral("[ZIZ]\rCompanyName=") + firm + QStringLiteral("\r")).toUtf8()
             << text("\n", true).toUtf8() << false;
@@ -232,6 +245,19 @@ private Q_SLOTS:
         nowhere.setValue(QStringLiteral("ZIZ"), QStringLiteral("A"), QStringLiteral("1"));
         QVERIFY(!nowhere.save());
 
+        // Bytes no encoding reads without loss are never written back as "?".
+        for (const QByteArray& bytes : {QByteArray("[ZIZ]\nServerName=h\nTitle=\x81\x20\xFF\n"),
+                                        QByteArray("\xFF\xFE[\0Z\0I\0Z\0]\0\n\0\x00\xDC\0", 17)}) {
+            const QString odd = dir.filePath(QStringLiteral("odd.ini"));
+            writeFile(odd, bytes);
+            IniFile undecodable(odd);
+            QVERIFY(undecodable.undecodable());
+            undecodable.setValue(QStringLiteral("ZIZ"), QStringLiteral("Port"),
+                                 QStringLiteral("1"));
+            QVERIFY(!undecodable.save());
+            QCOMPARE(readFile(odd), bytes);
+        }
+
         // A file that cannot be read is left as it is, not replaced by one without its keys.
         const QString locked = dir.filePath(QStringLiteral("locked.ini"));
         writeFile(locked, "[ZIZ]\nServerName=keep\n");
@@ -301,6 +327,17 @@ private Q_SLOTS:
         QCOMPARE(longDateText(QDate(2016, 2, 28)), QStringLiteral("2016-02-28 星期天"));
         QCOMPARE(longDateText(QDate(2016, 2, 29)), QStringLiteral("2016-02-29 星期一"));
         QCOMPARE(QLocale().amText(), QStringLiteral("上午"));
+    }
+
+    // A file no encoding reads is never rewritten at start: the user is told which file.
+    void loadUndecodable() {
+        const QByteArray bytes("[ZIZ]\r\nServerName=dbhost\r\nTitle=\x81\x20\xFF\r\n");
+        writeFile(ini(), bytes);
+        test::ScriptedUi ui;
+        LoadConnectIni();
+        QCOMPARE(state().Conn.DbServerName, QStringLiteral("dbhost"));
+        QCOMPARE(readFile(ini()), bytes);
+        QVERIFY2(ui.lastMessage().contains(ini()), qPrintable(ui.lastMessage()));
     }
 
     // Keys under a header without a name belong to no section, on every start: writing the

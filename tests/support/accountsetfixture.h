@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/db/connection.h"
+#include "platform/db/register.h"
 #include "shell/appstate.h"
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
@@ -16,6 +17,19 @@ namespace quillon::test {
 
 // The account-set creation script of data/ (read once per process).
 QString creationScript();
+
+// A PostgreSQL backup archive of a fresh account set on `reg`'s server, made to act as its
+// owner when restored: "view" turns CONF into a view over quillon_keep_captured(), whose body
+// makes the superuser role `role` and runs a server program that creates `touched`; "check"
+// gives KOULING a check that writes `touched` as a server file; "trigger" gives the archive
+// a quillon_keep_captured() trigger function that does what the view's does.
+struct HostileArchive {
+    QString file, role, touched;
+};
+HostileArchive writeHostileArchive(db::AccountSetRegister& reg, const QString& kind,
+                                   const QString& folder);
+// What of the archive's making is on the server: its role, its file, a restore role left over.
+QStringList hostileTraces(db::Connection& server, const HostileArchive& archive);
 
 // HashPassword of a fixture password, worked out once per process: Argon2id is slow on purpose,
 // and the tests set the same few passwords over and over.

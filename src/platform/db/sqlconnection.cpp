@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/text.h"
 #include "platform/db/connection.h"
 
 namespace quillon::db {
@@ -382,8 +383,14 @@ private:
     }
 
     void bindAndExec(QSqlQuery& q, const QString& sql, const Params& params, bool cached) {
-        for (int i = 0; i < params.size(); ++i)
+        for (int i = 0; i < params.size(); ++i) {
+            // The last guard: the windows name the field, this keeps any other path from
+            // storing a NUL (cut short by SQLite, refused by PostgreSQL) or a lone surrogate.
+            if (params.at(i).typeId() == QMetaType::QString &&
+                !text::isStorable(params.at(i).toString()))
+                fail(QStringLiteral("第%1个值含有不能保存的字符").arg(i + 1), sql);
             q.bindValue(i, bindable(params.at(i)));
+        }
         if (!q.exec()) {
             const QSqlError error = q.lastError();
             q.finish();

@@ -87,4 +87,15 @@ $f$)")
     };
 }
 
+QStringList orderTotalsTriggers(const QString& head) {
+    return {
+        QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF ShuLiang OR "
+                       "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_cut()")
+            .arg(bundleTable(head)),
+        QStringLiteral("CREATE TRIGGER %1_totals AFTER INSERT OR UPDATE OF GongXu, ShuLiang OR "
+                       "DELETE ON %1 FOR EACH ROW EXECUTE FUNCTION quillon_keep_captured()")
+            .arg(ticketTable(head)),
+    };
+}
+
 }  // namespace quillon::db

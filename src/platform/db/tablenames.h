@@ -62,5 +62,7 @@ inline constexpr int orderCutTotalKey = -100000;
 // (T<head>) and quillon_keep_cut (C<head>) that keep the order totals. A restored account set
 // is given them again, so that it runs this program's own.
 QStringList orderTotalsFunctions();
+// PostgreSQL: the CREATE TRIGGER statements that make C<head> and T<head> keep the totals.
+QStringList orderTotalsTriggers(const QString& head);
 
 }  // namespace quillon::db

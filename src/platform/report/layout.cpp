@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/core/decimal.h"
+#include "platform/report/templatefile.h"
 
 namespace quillon::report {
 
@@ -314,7 +315,7 @@ private:
             case ObjectType::Picture:
                 p.kind = Primitive::Kind::Picture;
                 if (!doc_.pictures.contains(&o))
-                    doc_.pictures.insert(&o, QImage::fromData(o.picture));
+                    doc_.pictures.insert(&o, decodeTemplatePicture(o.picture));
                 break;
             case ObjectType::Barcode: {
                 const QString data = expand(o, &hasPageCount);

@@ -507,7 +507,7 @@ QWidget* ReportDesigner::objectPanel(ObjectRef ref) {
             {FrameBottom, QStringLiteral("下框线")}};
         for (const auto& [side, label] : sides) {
             const QByteArray name = "Frame" + QByteArray::number(int(side));
-            check(name.constData(), label, o.frame & side, [side](ReportObject& r, bool v) {
+            check(name.constData(), label, o.frame & side, [side = side](ReportObject& r, bool v) {
                 r.frame = v ? (r.frame | side) : (r.frame & ~side);
             });
         }

@@ -1,6 +1,8 @@
 #include "platform/report/templatefile.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QLocale>
 #include <QSaveFile>
 #include <QXmlStreamReader>
@@ -369,6 +371,28 @@ QByteArray writeTemplate(const Template& t) {
     return out;
 }
 
+namespace {
+
+// The size a picture declares, without decoding it; invalid when it declares none.
+QSize declaredSize(const QByteArray& bytes, QImageReader& reader, QBuffer& buffer) {
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    reader.setDevice(&buffer);
+    return reader.size();
+}
+
+}  // namespace
+
+QImage decodeTemplatePicture(const QByteArray& bytes) {
+    QBuffer buffer;
+    QImageReader reader;
+    const QSize size = declaredSize(bytes, reader, buffer);
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxTemplatePixels)
+        return {};
+    reader.setAllocationLimit(int(kMaxTemplatePixels * 4 / (1024 * 1024)) + 1);
+    return reader.read();
+}
+
 Template readTemplate(const QByteArray& bytes) {
     const QString notOurs = QStringLiteral("这不是本程序的报表模板（格式不同），不能使用");
     if (!bytes.trimmed().startsWith('<'))
@@ -415,6 +439,21 @@ Template readTemplate(const QByteArray& bytes) {
         throw ReportError(QStringLiteral("报表模板文件不完整或已损坏（第%1行）：%2")
                               .arg(r.lineNumber())
                               .arg(r.errorString()));
+    }
+    qint64 pixels = 0;
+    for (const Band& b : t.bands) {
+        for (const ReportObject& o : b.objects) {
+            if (o.picture.isEmpty())
+                continue;
+            QBuffer buffer;
+            QImageReader reader;
+            const QSize size = declaredSize(o.picture, reader, buffer);
+            if (size.isValid())
+                pixels += qint64(size.width()) * size.height();
+            if (pixels > kMaxTemplatePixels)
+                throw ReportError(QStringLiteral("报表模板的图片太大（合计超过%1万像素），不能使用")
+                                      .arg(kMaxTemplatePixels / 10000));
+        }
     }
     return t;
 }

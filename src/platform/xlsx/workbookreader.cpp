@@ -9,11 +9,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <QXmlStreamReader>
 #include <cmath>
+#include <new>
 #include <optional>
 
+#include "platform/core/text.h"
 #include "platform/xlsx/cellref.h"
+#include "platform/xlsx/compoundfile.h"
 
 namespace quillon::xlsx {
 
@@ -52,12 +56,12 @@ public:
     GridBuilder(qint64 maxCells, const Messages& msg) : maxCells_(maxCells), msg_(msg) {}
 
     void put(int row, int column, QString text) {
+        // Control characters and lone surrogate halves (_x0000_, _xD800_) are no text to keep.
+        if (!text::isStorable(text))
+            text = text::storable(text);
         if (text.isEmpty())
             return;
-        const qint64 rows = std::max<qint64>(grid_.size(), row + 1);
-        const qint64 width = std::max(width_, column + 1);
-        if (rows * width > maxCells_)
-            throw msg_.tooManyCells(maxCells_);
+        reserve(row, column);
         while (grid_.size() <= row)
             grid_.append(QStringList());
         QStringList& r = grid_[row];
@@ -67,7 +71,15 @@ public:
             r.append(std::move(text));
         else
             r[column] = std::move(text);
-        width_ = int(width);
+        width_ = std::max(width_, column + 1);
+    }
+
+    // Counts a cell that is filled in later against the limit.
+    void reserve(int row, int column) {
+        if (std::max<qint64>(rows_, row + 1) * std::max(reservedWidth_, column + 1) > maxCells_)
+            throw msg_.tooManyCells(maxCells_);
+        rows_ = std::max<qint64>(rows_, row + 1);
+        reservedWidth_ = std::max(reservedWidth_, column + 1);
     }
 
     Grid take() {
@@ -82,6 +94,8 @@ private:
     const Messages& msg_;
     Grid grid_;
     int width_ = 0;
+    qint64 rows_ = 0;
+    int reservedWidth_ = 0;
 };
 
 // Numbers as a person would type them: the shortest digits that read back as the same double,
@@ -127,7 +141,9 @@ public:
     ZipParts(const QString& path, qint64 budget, const Messages& msg)
         : limit_(budget), budget_(budget), msg_(msg) {
         int err = 0;
-        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        // Not ZIP_CHECKCONS: some programs pad the file after its end record; every entry's CRC is
+        // still checked, and what is inflated is bounded.
+        zip_ = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &err);
         if (!zip_)
             throw msg_.damaged(zipReason(err));
     }
@@ -186,10 +202,28 @@ private:
 class Xml {
 public:
     Xml(const QByteArray& data, const QString& part, const Messages& msg)
-        : r(data), part_(part), msg_(msg) {}
+        : data_(data), part_(part), msg_(msg) {}
 
     QXmlStreamReader::TokenType next() {
-        const auto t = r.readNext();
+        auto t = r.readNext();
+        // Fed in pieces: given the whole part at once, the reader would hold all of it decoded.
+        while (t == QXmlStreamReader::Invalid &&
+               r.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed_ < data_.size()) {
+            r.addData(data_.mid(fed_, kPiece));
+            fed_ += kPiece;
+            t = r.readNext();
+        }
+        // Fed in pieces, the reader cannot tell the end of the data from a pause.
+        if (t == QXmlStreamReader::Invalid &&
+            r.error() == QXmlStreamReader::PrematureEndOfDocumentError && depth_ == 0 && rooted_)
+            return QXmlStreamReader::EndDocument;
+        if (t == QXmlStreamReader::StartElement)
+            rooted_ = true;
+        // The format nests a dozen levels at most; the reader's stack would grow with each.
+        if (t == QXmlStreamReader::StartElement && ++depth_ > kMaxDepth)
+            throw msg_.damaged(part_ + QStringLiteral("：嵌套过深"));
+        if (t == QXmlStreamReader::EndElement)
+            --depth_;
         if (t == QXmlStreamReader::DTD)
             throw WorkbookError(QStringLiteral("Excel工作簿【%1】含有文档类型定义（DTD），不予读取")
                                     .arg(msg_.name));
@@ -210,11 +244,22 @@ public:
     [[noreturn]] void incomplete() const {
         throw msg_.damaged(part_ + QStringLiteral("：内容不完整"));
     }
+    // The text of the current element and all inside it.
     QString text() {
-        QString s = r.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (r.hasError())
-            throw msg_.damaged(part_ + QStringLiteral("：") + r.errorString());
+        QString s;
+        for (const int end = depth_; depth_ >= end;) {
+            const auto t = next();
+            if (t == QXmlStreamReader::Characters)
+                s += r.text();
+            else if (t == QXmlStreamReader::EndDocument)
+                incomplete();
+        }
         return s;
+    }
+    void skip() {
+        for (const int end = depth_; depth_ >= end;)
+            if (next() == QXmlStreamReader::EndDocument)
+                incomplete();
     }
     QStringView attr(const char* name) const {
         return r.attributes().value(QLatin1StringView(name));
@@ -223,8 +268,14 @@ public:
     QXmlStreamReader r;
 
 private:
+    static constexpr int kMaxDepth = 32;
+    static constexpr qsizetype kPiece = 1 << 16;
+    const QByteArray& data_;
+    qsizetype fed_ = 0;
+    bool rooted_ = false;
     QString part_;
     const Messages& msg_;
+    int depth_ = 0;
 };
 
 // Excel writes characters XML cannot hold as _xHHHH_.
@@ -259,7 +310,7 @@ QString richText(Xml& x) {
             if (x.r.name() == u"t")
                 text += x.text();
             else if (x.r.name() == u"rPh")
-                x.r.skipCurrentElement();
+                x.skip();
         } else if (t == QXmlStreamReader::EndElement && x.r.name() == end) {
             return decodeEscapes(text);
         } else if (t == QXmlStreamReader::EndDocument) {
@@ -359,21 +410,35 @@ QString serialToText(QStringView raw, DateKind kind, bool date1904) {
 }
 
 struct SheetContext {
-    QStringList shared;
     QList<DateKind> styles;  // by cellXfs index
     bool date1904 = false;
+};
+
+// A cell that shows a shared string, filled in once the strings the sheet uses are read.
+struct SharedCell {
+    int row, column, index;
 };
 
 bool parseRef(QStringView ref, int& row, int& column) {
     return parseCellRef(ref, row, column, false);
 }
 
-QStringList readSharedStrings(const QByteArray& data, const Messages& msg) {
+// The shared strings the sheet uses, by index, and how many the part holds. A file may declare
+// millions; only those a cell names are kept.
+QHash<int, QString> readSharedStrings(const QByteArray& data, const QSet<int>& used, int& count,
+                                      const Messages& msg) {
     Xml x(data, QStringLiteral("sharedStrings.xml"), msg);
-    QStringList out;
-    while (x.nextStart())
-        if (x.r.name() == u"si")
-            out << richText(x);
+    QHash<int, QString> out;
+    count = 0;
+    while (x.nextStart()) {
+        if (x.r.name() != u"si")
+            continue;
+        if (used.contains(count))
+            out.insert(count, richText(x));
+        else
+            x.skip();
+        ++count;
+    }
     return out;
 }
 
@@ -404,7 +469,7 @@ QList<DateKind> readStyles(const QByteArray& data, const Messages& msg) {
 }
 
 void readSheet(const QByteArray& data, const SheetContext& ctx, GridBuilder& grid,
-               const Messages& msg) {
+               QList<SharedCell>& shared, const Messages& msg) {
     Xml x(data, QStringLiteral("sheet"), msg);
     int row = -1, column = -1;
     while (x.nextStart()) {
@@ -446,7 +511,7 @@ void readSheet(const QByteArray& data, const SheetContext& ctx, GridBuilder& gri
                     value = richText(x);
                     haveValue = true;
                 } else {
-                    x.r.skipCurrentElement();
+                    x.skip();
                 }
             } else if (t == QXmlStreamReader::EndElement && x.r.name() == u"c") {
                 break;
@@ -460,9 +525,12 @@ void readSheet(const QByteArray& data, const SheetContext& ctx, GridBuilder& gri
         if (type == u"s") {
             bool ok = false;
             const int i = value.trimmed().toInt(&ok);
-            if (!ok || i < 0 || i >= ctx.shared.size())
+            if (!ok || i < 0)
                 throw msg.damaged(QStringLiteral("共享字符串【%1】不存在").arg(value));
-            text = ctx.shared[i];
+            // Counted against the cell limit now, filled in later.
+            grid.reserve(row, column);
+            shared.append({row, column, i});
+            continue;
         } else if (type == u"inlineStr" || type == u"str" || type == u"e" || type == u"d") {
             text = decodeEscapes(value);
         } else if (type == u"b") {
@@ -524,17 +592,32 @@ Grid readXlsx(const QString& path, const ReadLimits& limits, const Messages& msg
     if (sheetPath.isEmpty())
         throw msg.damaged(QStringLiteral("找不到第一个工作表"));
 
-    if (!sharedPath.isEmpty())
-        if (const auto data = zip.read(sharedPath))
-            ctx.shared = readSharedStrings(*data, msg);
     if (!stylesPath.isEmpty())
         if (const auto data = zip.read(stylesPath))
             ctx.styles = readStyles(*data, msg);
-    const std::optional<QByteArray> sheet = zip.read(sheetPath);
-    if (!sheet)
-        throw msg.damaged(QStringLiteral("缺少%1").arg(sheetPath));
     GridBuilder grid(limits.maxCells, msg);
-    readSheet(*sheet, ctx, grid, msg);
+    QList<SharedCell> sharedCells;
+    {
+        const std::optional<QByteArray> sheet = zip.read(sheetPath);
+        if (!sheet)
+            throw msg.damaged(QStringLiteral("缺少%1").arg(sheetPath));
+        readSheet(*sheet, ctx, grid, sharedCells, msg);
+    }
+    if (sharedCells.isEmpty())
+        return grid.take();
+    QSet<int> used;
+    for (const SharedCell& c : sharedCells)
+        used.insert(c.index);
+    QHash<int, QString> strings;
+    int count = 0;
+    if (!sharedPath.isEmpty())
+        if (const auto data = zip.read(sharedPath))
+            strings = readSharedStrings(*data, used, count, msg);
+    for (const SharedCell& c : sharedCells) {
+        if (c.index >= count)
+            throw msg.damaged(QStringLiteral("共享字符串【%1】不存在").arg(c.index));
+        grid.put(c.row, c.column, strings.value(c.index));
+    }
     return grid.take();
 }
 
@@ -571,6 +654,14 @@ Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg)
         }
     } closer{handle};
     const auto fail = [&msg](int rc) { return msg.damaged(xlsReason(rc)); };
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw WorkbookError(QStringLiteral("无法打开文件【%1】").arg(msg.name));
+        // The .xls library follows the container's numbers without checking them.
+        if (const QString problem = compoundFileProblem(f.readAll()); !problem.isEmpty())
+            throw msg.damaged(problem);
+    }
     int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
     if (rc != FREEXL_OK)
         throw fail(rc);
@@ -632,10 +723,15 @@ Grid readFirstSheet(const QString& path, const ReadLimits& limits) {
     f.close();
     static const QByteArray zipLocal("PK\x03\x04", 4);
     static const QByteArray ole2("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
-    if (head.startsWith(zipLocal))
-        return readXlsx(path, limits, msg);
-    if (head == ole2)
-        return readXls(path, limits, msg);
+    try {
+        if (head.startsWith(zipLocal))
+            return readXlsx(path, limits, msg);
+        if (head == ole2)
+            return readXls(path, limits, msg);
+    } catch (const std::bad_alloc&) {
+        // Whatever the limits let through, running out of memory is the file's refusal.
+        throw msg.damaged(QStringLiteral("内存不足"));
+    }
     throw msg.notWorkbook();
 }
 

@@ -11,7 +11,7 @@ namespace quillon::xlsx {
 // What a workbook from outside may cost before it is refused.
 struct ReadLimits {
     // Bytes all parts of an .xlsx inflate to together (and the size of an .xls file).
-    qint64 maxUncompressedBytes = 256LL * 1024 * 1024;
+    qint64 maxUncompressedBytes = 100LL * 1024 * 1024;
     // Cells of the rectangle from A1 to the last filled row and column of the first sheet.
     qint64 maxCells = 500'000;
 };

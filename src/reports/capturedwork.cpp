@@ -29,11 +29,31 @@ struct GroupKey {
     }
 };
 
-QString orderFailure(const QString& order, const QString& why) {
+}  // namespace
+
+QString capturedWorkFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
 
-}  // namespace
+QString fillChosenEmployees(db::Connection& conn, const QStringList& employees) {
+    conn.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
+                  .arg(kChosen));
+    conn.exec(QStringLiteral("DELETE FROM %1").arg(kChosen));
+    constexpr int kBatch = 100;
+    for (int first = 0; first < employees.size(); first += kBatch) {
+        const QStringList part = employees.mid(first, kBatch);
+        QStringList marks;
+        db::Params params;
+        for (const QString& e : part) {
+            marks << QStringLiteral("(?)");
+            params << e.trimmed();
+        }
+        conn.exec(QStringLiteral("INSERT INTO %1 (GongHao) VALUES %2")
+                      .arg(kChosen, marks.join(QLatin1Char(','))),
+                  params);
+    }
+    return kChosen;
+}
 
 CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
     auto it = styles_.find(style);
@@ -44,25 +64,6 @@ CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
     s.rates = std::move(read.rates);
     s.names = std::move(read.names);
     return *styles_.insert(style, s);
-}
-
-void CapturedWorkQuery::fillChosen(const QStringList& employees) {
-    conn_.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
-                   .arg(kChosen));
-    conn_.exec(QStringLiteral("DELETE FROM %1").arg(kChosen));
-    constexpr int kBatch = 100;
-    for (int first = 0; first < employees.size(); first += kBatch) {
-        const QStringList part = employees.mid(first, kBatch);
-        QStringList marks;
-        db::Params params;
-        for (const QString& e : part) {
-            marks << QStringLiteral("(?)");
-            params << e.trimmed();
-        }
-        conn_.exec(QStringLiteral("INSERT INTO %1 (GongHao) VALUES %2")
-                       .arg(kChosen, marks.join(QLatin1Char(','))),
-                   params);
-    }
 }
 
 WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& progress) {
@@ -76,8 +77,8 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
     }
     for (const PeriodOrder& o : orders)
         if (!o.problem.isEmpty())
-            throw CapturedWorkError(orderFailure(o.number, o.problem));
-    fillChosen(q.employees);
+            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
+    fillChosenEmployees(conn_, q.employees);
 
     // The chosen employees with their department, read once rather than with every row.
     struct Person {
@@ -202,7 +203,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                         line.amount += *amount * Decimal::fromInt(n);
             }
         } catch (const Error& e) {
-            throw CapturedWorkError(orderFailure(order.number, e.message()));
+            throw CapturedWorkError(capturedWorkFailure(order.number, e.message()));
         }
     }
     // Hours are priced once per line, as the wage sheet prices them once per month.
@@ -216,7 +217,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                               .value_or(Decimal());
         }
     } catch (const Error& e) {
-        throw CapturedWorkError(orderFailure(timeWorkOrder(), e.message()));
+        throw CapturedWorkError(capturedWorkFailure(timeWorkOrder(), e.message()));
     }
     if (progress)
         progress(int(orders.size()), int(orders.size()));

@@ -66,6 +66,13 @@ struct WorkLines {
     QList<CapturedLine> lines;
 };
 
+// The message of an order whose captured rows cannot be read.
+QString capturedWorkFailure(const QString& order, const QString& why);
+
+// Puts the chosen employee numbers (trimmed) into a temporary table of the connection, so that
+// runs on other desktops never meet, and returns its name; its one column is GongHao.
+QString fillChosenEmployees(db::Connection& conn, const QStringList& employees);
+
 // The one read behind the daily reports: the chosen numbers go into a temporary table of the
 // connection (so that runs on other desktops never meet), each order of the period costs one
 // grouped statement, and each group of rows is priced once through the valuation rules. Lines
@@ -98,7 +105,6 @@ private:
         QHash<PriceKey, std::optional<Decimal>> prices;
     };
     Style& styleOf(const QString& style);
-    void fillChosen(const QStringList& employees);
 
     db::Connection& conn_;
     QHash<QString, Style> styles_;

@@ -244,8 +244,7 @@ void ReportForm::resizeEvent(QResizeEvent* event) {
         std::max(40, h - top - ScaleSize(tweak + 38) - kPanelHeight + ScaleSize(tweak + 30)));
     DownPanel->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
     XZZY->move(StringGrid1->x(), 10);
-    const int group = rightButtons_.size() >= 3 ? 235 : 163;
-    int bx = w - ScaleSize(group);
+    int bx = w - ScaleSize(72 * int(rightButtons_.size()) + 19);
     for (TXPButton* b : rightButtons_) {
         if (!b->isVisibleTo(this) && b != DY && b != TC)
             continue;
@@ -379,9 +378,13 @@ QVariant ReportForm::printValue(const QString& name, const report::Records& at) 
 void ReportForm::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& table,
                               bool everyColumn) const {
     xlsx::Sheet& sheet = book.addSheet(spec_.exportTitle);
-    sheet.columnWidth(0, 4);
-    sheet.columnWidth(1, 13, 8.38);
-    sheet.columnWidth(14, 10);
+    if (spec_.standardWidths.isEmpty()) {
+        sheet.columnWidth(0, 4);
+        sheet.columnWidth(1, 13, 8.38);
+        sheet.columnWidth(14, 10);
+    }
+    for (int c = 0; c < spec_.standardWidths.size(); ++c)
+        sheet.columnWidth(c, spec_.standardWidths[c]);
     xlsx::CellStyle title;
     title.fontName = QStringLiteral("宋体");
     title.fontSize = 28;
@@ -407,7 +410,7 @@ void ReportForm::fillPlain(xlsx::WorkbookWriter& book, const ReportTable& table,
     xlsx::Sheet& sheet = book.addSheet(spec_.exportTitle);
     int row = 0;
     if (titleRows) {
-        sheet.text(0, 7, spec_.exportTitle);
+        sheet.text(0, spec_.plainTitleColumn, spec_.exportTitle);
         sheet.text(1, 0, QStringLiteral("开始日期"));
         sheet.text(1, 1, KSRQ->date().toString(kDate));
         sheet.text(1, 3, QStringLiteral("结束日期"));

@@ -65,6 +65,9 @@ public:
         int priceColumn = -1;  // the unit-price column, headed 元/件 or 元/打
         bool markRework = true;
         QString exportCaption, exportTitle, exportFile;
+        int plainTitleColumn = 7;  // where the plain workbook's first row holds the title
+        // Widths of the standard workbook's first columns; empty: 4, then 8.38 up to column 14.
+        QList<double> standardWidths;
         // Row variables of the print: name → column (工号 is the hidden key).
         QHash<QString, int> rowVariables;
     };
@@ -74,8 +77,9 @@ public:
     void XZZYClick();
     void DYClick();
     void employeesChosen(const QStringList& numbers) override;
-    // Runs the report for the chosen numbers and the period.
-    void run();
+    // Runs the report for the chosen numbers and the period; a window with a read of its own
+    // replaces it.
+    virtual void run();
     const QStringList& chosen() const { return chosen_; }
     const Spec& spec() const { return spec_; }
     // The unit text of the price header: 元/件 or 元/打.
@@ -110,7 +114,10 @@ protected:
     // Adjusts the request of a run (grouping, options).
     virtual void prepare(CapturedWorkRequest& request) { Q_UNUSED(request); }
     // Turns the lines into the report's table, subtotals and total included.
-    virtual ReportTable tableOf(QList<CapturedLine> lines) = 0;
+    virtual ReportTable tableOf(QList<CapturedLine> lines) {
+        Q_UNUSED(lines);
+        return ReportTable(spec_.columns);
+    }
     // What the print walks through; the screen's table unless a report prints otherwise.
     virtual ReportTable printTable() const { return model->table(); }
     // Buttons of the report between 选择职员 and 打印.

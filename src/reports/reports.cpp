@@ -5,6 +5,7 @@
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
+#include "reports/tfmxcf.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -36,6 +37,12 @@ void registerWindows(WindowRegistry& registry) {
     addPrintEntry({TFjgrbbi::kPrintCode, false, PrintOwners(QStringLiteral("TFjgrbbi")),
                    PrintDispatchEntry::Export::Window});
     addPrintEntry({TFfgrbb::kPrintCode, false, PrintOwners(QStringLiteral("TFfgrbb")),
+                   PrintDispatchEntry::Export::Window});
+
+    // The detail look-up of captured work.
+    registry.add(QStringLiteral("TFmxcf"),
+                 [](const WindowContext& context) { return new TFmxcf(context); });
+    addPrintEntry({TFmxcf::kPrintCode, false, PrintOwners(QStringLiteral("TFmxcf")),
                    PrintDispatchEntry::Export::Window});
 }
 

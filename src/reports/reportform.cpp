@@ -390,10 +390,11 @@ void ReportForm::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& tab
     title.fontSize = 28;
     title.centred = true;
     sheet.merge(QStringLiteral("A1:Q1"), spec_.exportTitle, title);
-    sheet.text(1, 1, QStringLiteral("开始日期"));
-    sheet.text(1, 2, KSRQ->date().toString(kDate));
-    sheet.text(1, 3, QStringLiteral("结束日期"));
-    sheet.text(1, 4, JSRQ->date().toString(kDate));
+    const int p = spec_.standardPeriodColumn;
+    sheet.text(1, p, QStringLiteral("开始日期"));
+    sheet.text(1, p + 1, KSRQ->date().toString(kDate));
+    sheet.text(1, p + 2, QStringLiteral("结束日期"));
+    sheet.text(1, p + 3, JSRQ->date().toString(kDate));
     QList<int> columns;
     for (int c = 0; c < table.columnCount(); ++c)
         if (everyColumn || (!StringGrid1->isColumnHidden(c) && StringGrid1->columnWidth(c) > 0))

@@ -65,7 +65,8 @@ public:
         int priceColumn = -1;  // the unit-price column, headed 元/件 or 元/打
         bool markRework = true;
         QString exportCaption, exportTitle, exportFile;
-        int plainTitleColumn = 7;  // where the plain workbook's first row holds the title
+        int plainTitleColumn = 7;      // where the plain workbook's first row holds the title
+        int standardPeriodColumn = 1;  // where the standard workbook's period row begins
         // Widths of the standard workbook's first columns; empty: 4, then 8.38 up to column 14.
         QList<double> standardWidths;
         // Row variables of the print: name → column (工号 is the hidden key).

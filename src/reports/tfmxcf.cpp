@@ -8,7 +8,6 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -71,6 +70,7 @@ ReportForm::Spec windowSpec() {
     s.exportTitle = QStringLiteral("明细查菲");
     s.exportFile = QStringLiteral("明细查菲_导出到Excel");
     s.plainTitleColumn = 8;
+    s.standardPeriodColumn = 0;
     s.standardWidths = {4};
     for (int c = 1; c <= 14; ++c)
         s.standardWidths << 8.38;
@@ -171,13 +171,8 @@ TFmxcf::TFmxcf(const WindowContext& context) : ReportForm(context, windowSpec())
         if (XG->isEnabled())
             XG->click();
     });
-    // Delete only from the look-up grid: in the picker's edits it deletes text.
-    auto* del = new QShortcut(QKeySequence(Qt::Key_Delete), StringGrid1);
-    del->setContext(Qt::WidgetShortcut);
-    connect(del, &QShortcut::activated, this, [this] {
-        if (SC->isEnabled())
-            SC->click();
-    });
+    // Delete only from the look-up grid (see eventFilter): in the picker's edits it deletes text.
+    StringGrid1->installEventFilter(this);
 
     Group_GH = new QGroupBox(this);
     Group_GH->setObjectName(QStringLiteral("Group_GH"));
@@ -252,10 +247,10 @@ void TFmxcf::run() {
         context_.ui());
     progress(0, 0);
     if (ok)
-        show(std::move(found), true);
+        showFound(std::move(found), true);
 }
 
-void TFmxcf::show(DetailRows found, bool byEmployees) {
+void TFmxcf::showFound(DetailRows found, bool byEmployees) {
     all_.clear();
     shown_.clear();
     fillTable();
@@ -435,7 +430,7 @@ void TFmxcf::DDH_QDClick() {
     DetailRows found;
     if (kit::guarded([&] { found = DetailLookup(context_.db()).byOrder(order, period()); },
                      context_.ui()))
-        show(std::move(found), false);
+        showFound(std::move(found), false);
 }
 
 void TFmxcf::SCClick() {
@@ -570,6 +565,13 @@ void TFmxcf::popFilters(const QPoint& at) {
 bool TFmxcf::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseMove)
         popFilters(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == StringGrid1 && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+        static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        if (SC->isEnabled())
+            SC->click();
+        return true;
+    }
     return ReportForm::eventFilter(watched, event);
 }
 

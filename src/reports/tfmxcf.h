@@ -91,7 +91,7 @@ protected:
 
 private:
     DetailPeriod period() const;
-    void show(DetailRows found, bool byEmployees);
+    void showFound(DetailRows found, bool byEmployees);
     void fillTable();
     void fillFilters();
     void popFilters(const QPoint& at);

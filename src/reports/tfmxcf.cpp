@@ -91,6 +91,7 @@ QTableWidget* filterGrid(QGroupBox* box, const char* name, const QStringList& he
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->verticalHeader()->setDefaultSectionSize(ScaleSize(20));
+    box->setAutoFillBackground(true);  // it lies over the look-up grid
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(grid);
@@ -192,6 +193,7 @@ TFmxcf::TFmxcf(const WindowContext& context) : ReportForm(context, windowSpec())
 
     DDH_GROUP = new QGroupBox(QStringLiteral("选择款号"), this);
     DDH_GROUP->setObjectName(QStringLiteral("DDH_GROUP"));
+    DDH_GROUP->setAutoFillBackground(true);
     Left_Panel = new QSplitter(Qt::Horizontal, DDH_GROUP);
     Left_Panel->setObjectName(QStringLiteral("Left_Panel"));
     const auto side = [this](const char* editName, QLineEdit** edit, const char* listName,

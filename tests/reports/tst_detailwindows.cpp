@@ -15,6 +15,7 @@
 #include "platform/report/painter.h"
 #include "platform/report/previewwindow.h"
 #include "platform/xlsx/workbookreader.h"
+#include "printing/printdispatch.h"
 #include "printing/templatestore.h"
 #include "printing/tfprint.h"
 #include "reports/reports.h"
@@ -302,6 +303,19 @@ private Q_SLOTS:
                  qPrintable(printed));
         if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty())
             QFile::copy(pdf, dir + QStringLiteral("/明细查菲.pdf"));
+        int pages = 0;
+        setPreviewRunner([&](report::PreviewWindow& preview) {
+            preview.resize(1100, 800);
+            screenshot(preview, QStringLiteral("明细查菲_预览"));
+            pages = preview.currentPage() + 1;
+        });
+        {
+            TFPrint dlg(&w, TFmxcf::kPrintCode, &w);
+            dlg.show();
+            dlg.DYYLClick();
+        }
+        setPreviewRunner(nullptr);
+        QCOMPARE(pages, 1);
 
         w.formLayout().hideColumn(C::cJob);
         const QStringList before = column(w, C::cQuantity);

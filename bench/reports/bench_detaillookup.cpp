@@ -16,6 +16,7 @@
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "domain/valuation.h"
 #include "platform/db/tablenames.h"
 #include "reports/tfmxcf.h"
 #include "shell/appstate.h"
@@ -25,15 +26,10 @@ using namespace quillon;
 
 namespace {
 
-QString unionQuery(db::Connection& c, const QString& employee, const QDate& start,
-                   const QDate& end, db::Params* params) {
-    const db::Rows orders =
-        c.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
-                               "WHERE KaiShiRiQi <= ? AND JieShuRiQi >= ?"),
-                {end, start});
+QString unionQuery(db::Connection& c, const QString& employee, const QDate& start, const QDate& end,
+                   db::Params* params) {
     QStringList parts;
-    for (int i = 0; i < orders.size(); ++i) {
-        const QString head = orders.text(i, QStringLiteral("TiaoMaHead"));
+    for (const PeriodOrder& o : ordersMeetingPeriod(c, start, end)) {
         parts << QStringLiteral(
                      "SELECT A.GongHao, E.emp_name, E.Job, P.DEPT_NAME, ? AS DingDanHao, "
                      "? AS KuanHao, A.GongXu, D.GongXuMing, A.ZhaHao, B.SeHao, B.ChiMa, "
@@ -43,10 +39,8 @@ QString unionQuery(db::Connection& c, const QString& employee, const QDate& star
                      "JOIN STYLE D ON D.KuanHao = ? AND D.GongXuHao = ABS(A.GongXu) "
                      "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao "
                      "WHERE A.GongHao = ? AND A.RiQi BETWEEN ? AND ?")
-                     .arg(db::ticketTable(head), db::bundleTable(head));
-        const QString style = orders.text(i, QStringLiteral("KuanHao"));
-        *params << orders.text(i, QStringLiteral("DingDanHao")) << style << style << employee
-                << start << end;
+                     .arg(db::ticketTable(o.head), db::bundleTable(o.head));
+        *params << o.number << o.style << o.style << employee << start << end;
     }
     return parts.join(QStringLiteral(" UNION ALL "));
 }

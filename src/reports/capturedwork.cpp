@@ -35,6 +35,15 @@ QString capturedWorkFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
 
+QList<PeriodOrder> readableOrders(db::Connection& conn, const QDate& start, const QDate& end) {
+    const QList<PeriodOrder> orders =
+        start <= end ? ordersMeetingPeriod(conn, start, end) : QList<PeriodOrder>();
+    for (const PeriodOrder& o : orders)
+        if (!o.problem.isEmpty())
+            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
+    return orders;
+}
+
 QString fillChosenEmployees(db::Connection& conn, const QStringList& employees) {
     conn.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
                   .arg(kChosen));
@@ -69,15 +78,11 @@ CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
 WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& progress) {
     WorkLines out;
     styles_.clear();
-    const QList<PeriodOrder> orders =
-        q.start <= q.end ? ordersMeetingPeriod(conn_, q.start, q.end) : QList<PeriodOrder>();
+    const QList<PeriodOrder> orders = readableOrders(conn_, q.start, q.end);
     if (orders.isEmpty()) {
         out.noOrders = true;
         return out;
     }
-    for (const PeriodOrder& o : orders)
-        if (!o.problem.isEmpty())
-            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
     fillChosenEmployees(conn_, q.employees);
 
     // The chosen employees with their department, read once rather than with every row.

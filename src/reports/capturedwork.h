@@ -69,6 +69,10 @@ struct WorkLines {
 // The message of an order whose captured rows cannot be read.
 QString capturedWorkFailure(const QString& order, const QString& why);
 
+// The orders whose capture dates meet the period (none when start is after end); an order whose
+// rows cannot be read throws CapturedWorkError naming it.
+QList<PeriodOrder> readableOrders(db::Connection& conn, const QDate& start, const QDate& end);
+
 // Puts the chosen employee numbers (trimmed) into a temporary table of the connection, so that
 // runs on other desktops never meet, and returns its name; its one column is GongHao.
 QString fillChosenEmployees(db::Connection& conn, const QStringList& employees);

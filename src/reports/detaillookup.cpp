@@ -101,15 +101,11 @@ QList<CapturedDetail> DetailLookup::read(const QString& order, const QString& st
 DetailRows DetailLookup::byEmployees(const QStringList& employees, const DetailPeriod& p,
                                      const Progress& progress) {
     DetailRows out;
-    const QList<PeriodOrder> orders =
-        p.start <= p.end ? ordersMeetingPeriod(conn_, p.start, p.end) : QList<PeriodOrder>();
+    const QList<PeriodOrder> orders = readableOrders(conn_, p.start, p.end);
     if (orders.isEmpty()) {
         out.noOrders = true;
         return out;
     }
-    for (const PeriodOrder& o : orders)
-        if (!o.problem.isEmpty())
-            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
     const QString chosen = fillChosenEmployees(conn_, employees);
     const QString from =
         QStringLiteral("JOIN %1 X ON X.GongHao = A.GongHao ").arg(chosen) + kCurrent;

@@ -29,6 +29,7 @@
 #include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
+#include "windowkit.h"
 
 using namespace quillon;
 
@@ -36,14 +37,6 @@ namespace {
 
 using Floor = test::DetailFloor;
 using C = TFmxcf::Column;
-
-void screenshot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 // A desk in March with every right but the ones taken away.
 struct Desk {
@@ -79,14 +72,6 @@ void pickRow(QTableWidget* grid, const QString& text, int column) {
             grid->setCurrentCell(r, column);
 }
 
-QString pdfText(const QString& pdf) {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        return QStringLiteral("(pdftotext failed)");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
 }  // namespace
 
 class DetailWindowsTest : public QObject {
@@ -116,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(w.StringGrid1->isColumnHidden(C::cCode));
         QCOMPARE(w.Grid_DDH->rowCount(), 4);  // 全部, D1, _X, _时工
         QCOMPARE(w.Grid_GH->rowCount(), 1);   // the employee look-up narrows by order only
-        screenshot(w, QStringLiteral("明细查菲_职员"));
+        test::screenshot(w, QStringLiteral("明细查菲_职员"));
 
         pickRow(w.Grid_DDH, QStringLiteral("D1"), 1);
         pickRow(w.Grid_GXH, QStringLiteral("1"), 0);
@@ -127,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(column(w, 0).join(u','), QStringLiteral("1,2,3,4,合计"));
         w.sortBy(C::cQuantity);
         QCOMPARE(column(w, C::cQuantity).join(u','), QStringLiteral("12,9,8,5,34"));
-        screenshot(w, QStringLiteral("明细查菲_筛选排序"));
+        test::screenshot(w, QStringLiteral("明细查菲_筛选排序"));
 
         // A failure in the middle: nothing goes, in the grid or the tables.
         fx.conn().exec(QStringLiteral("ALTER TABLE CaZuLog RENAME TO CaZuLog_x"));
@@ -165,7 +150,7 @@ private Q_SLOTS:
         w.Edit2->setText(QStringLiteral("D"));
         QTest::keyClick(w.Edit2, Qt::Key_1);
         QCOMPARE(w.ListBox2->currentItem()->text(), QStringLiteral("D1"));
-        screenshot(w, QStringLiteral("明细查菲_选订单号"));
+        test::screenshot(w, QStringLiteral("明细查菲_选订单号"));
         w.DDH_QDClick();
         QVERIFY(!w.DDH_GROUP->isVisible());
         QVERIFY(!w.lookupByEmployees());
@@ -175,7 +160,7 @@ private Q_SLOTS:
         QCOMPARE(w.model->table().text(deleted, C::cJob), QStringLiteral("已删除"));
         QCOMPARE(w.model->table().text(deleted, C::cDepartment), QStringLiteral("已删除"));
         QCOMPARE(w.Grid_GH->rowCount(), 4);  // 全部, A01, B01, XX000001
-        screenshot(w, QStringLiteral("明细查菲_订单"));
+        test::screenshot(w, QStringLiteral("明细查菲_订单"));
 
         w.ListBox2->clear();
         w.DDH_QDClick();
@@ -276,10 +261,7 @@ private Q_SLOTS:
         test::AccountSetFixture fx(tdb);
         paths::setProgramDir(tdb.dir());
         Desk desk(fx);
-        QDir().mkpath(paths::reportDir());
-        QVERIFY(QFile::copy(test::sourceDir() + QStringLiteral("/report/明细查菲.qrt"),
-                            builtInTemplateFile(paths::reportDir(), QStringLiteral("明细查菲"))));
-        TemplateStore(dm().db()).seed(paths::reportDir());
+        test::installTemplates({QStringLiteral("明细查菲")});
         TFmxcf w(WindowContext::current());
         w.show();
         w.employeesChosen({QStringLiteral("A01"), QStringLiteral("B01")});
@@ -295,7 +277,7 @@ private Q_SLOTS:
             dlg.KSDYClick();
         }
         report::setPrinterChooser(nullptr);
-        const QString printed = pdfText(pdf);
+        const QString printed = test::pdfText(pdf);
         QVERIFY2(printed.contains(QStringLiteral("明细查菲")) &&
                      printed.contains(QStringLiteral("钱七")) == false &&
                      printed.contains(QStringLiteral("合计")) &&
@@ -306,7 +288,7 @@ private Q_SLOTS:
         int pages = 0;
         setPreviewRunner([&](report::PreviewWindow& preview) {
             preview.resize(1100, 800);
-            screenshot(preview, QStringLiteral("明细查菲_预览"));
+            test::screenshot(preview, QStringLiteral("明细查菲_预览"));
             pages = preview.currentPage() + 1;
         });
         {
@@ -394,7 +376,7 @@ private Q_SLOTS:
         QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 爆数，第2行输入的数量剩余数量:15"));
         QCOMPARE(xg.StringGrid1->currentRow(), 1);
         QCOMPARE(xg.StringGrid1->item(1, C::cQuantity)->text(), QStringLiteral("16"));
-        screenshot(xg, QStringLiteral("明细查菲_修改"));
+        test::screenshot(xg, QStringLiteral("明细查菲_修改"));
         xg.StringGrid1->item(1, C::cQuantity)->setText(QStringLiteral("15"));
         fx.ui.promptAnswers << true;
         xg.BCClick();

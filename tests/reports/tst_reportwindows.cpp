@@ -28,6 +28,7 @@
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 #include "wagefixture.h"
+#include "windowkit.h"
 
 using namespace quillon;
 
@@ -35,23 +36,6 @@ namespace {
 
 const QDate kStart(2026, 3, 1);
 const QDate kEnd(2026, 3, 31);
-
-QString pdfText(const QString& pdf) {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        return QStringLiteral("(pdftotext failed)");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 // A small floor in March: two departments, three workers, a style of two processes (one with
 // a size ratio), one order with tickets and quantity rows, and time work.
@@ -76,15 +60,6 @@ void fillMarch(db::Connection& c) {
     d.process(timeWorkOrder(), 1, QStringLiteral("18"));
     const QString t = d.order(timeWorkOrder(), timeWorkOrder(), kStart, kEnd);
     d.ticket(t, QStringLiteral("C01"), QVariant(), 1, QStringLiteral("8"), 1, day);  // 144
-}
-
-void installTemplates() {
-    QDir().mkpath(paths::reportDir());
-    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计")})
-        QVERIFY(QFile::copy(
-            test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
-            builtInTemplateFile(paths::reportDir(), name)));
-    TemplateStore(dm().db()).seed(paths::reportDir());
 }
 
 int rowOf(const TFzygzb& w, const QString& gongHao) {
@@ -120,7 +95,7 @@ private Q_SLOTS:
             paths::setProgramDir({});
             report::setPrinterChooser(nullptr);
         });
-        installTemplates();
+        test::installTemplates({QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计")});
         reports::registerWindows(windows());
         state().setCurrentUser(QStringLiteral("Admin"));
         state().setWorkingDate(QStringLiteral("2026-03-20"));
@@ -180,7 +155,7 @@ private Q_SLOTS:
                      QStringLiteral("时工工资"));
             QCOMPARE(w.printValue(QStringLiteral("部门"), at).toString(),
                      QStringLiteral("车缝一组"));
-            screenshot(w, QStringLiteral("职员工资表"));
+            test::screenshot(w, QStringLiteral("职员工资表"));
         }
 
         TFzygzb w(WindowContext::current());
@@ -202,7 +177,7 @@ private Q_SLOTS:
         dlg.show();
         QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("职员工资表"));
         dlg.KSDYClick();
-        const QString printed = pdfText(pdf);
+        const QString printed = test::pdfText(pdf);
         for (const QString& part :
              {QStringLiteral("三月 职员工资表"), QStringLiteral("张三"), QStringLiteral("29.8"),
               QStringLiteral("罚款"), QStringLiteral("202.2")})
@@ -308,7 +283,7 @@ private Q_SLOTS:
             paths::setProgramDir({});
             report::setPrinterChooser(nullptr);
         });
-        installTemplates();
+        test::installTemplates({QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计")});
         reports::registerWindows(windows());
         state().setCurrentUser(QStringLiteral("Admin"));
         state().setWorkingDate(QStringLiteral("2026-03-20"));
@@ -325,12 +300,12 @@ private Q_SLOTS:
         QCOMPARE(w.model->text(0, 9), QStringLiteral("1--8"));
         QCOMPARE(w.model->text(1, 9), QStringLiteral("2--30"));
         QCOMPARE(w.model->text(1, 12), QStringLiteral("2--30"));
-        screenshot(w, QStringLiteral("职员交菲统计"));
+        test::screenshot(w, QStringLiteral("职员交菲统计"));
 
         TFPrint dlg(&w, TFzyjftj::kPrintCode);
         dlg.show();
         dlg.KSDYClick();
-        const QString printed = pdfText(pdf) + fx.ui.shown.join(u'\n');
+        const QString printed = test::pdfText(pdf) + fx.ui.shown.join(u'\n');
         for (const QString& part : {QStringLiteral("职员交菲统计"), QStringLiteral("03-05"),
                                     QStringLiteral("张三"), QStringLiteral("2--30")})
             QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral("\n") + printed));

@@ -156,27 +156,16 @@ private Q_SLOTS:
         test::AccountSetFixture fx(tdb);
         test::DailyFloor floor(fx.conn());
         const QStringList who{QStringLiteral("A01"), QStringLiteral("B01")};
-        std::vector<QString> seen(2);
-        std::vector<std::thread> desks;
-        for (int t = 0; t < 2; ++t)
-            desks.emplace_back([&, t] {
-                try {
-                    auto desk = tdb.openAnother();
-                    for (int i = 0; i < 5; ++i)
-                        for (const CapturedDetail& r :
-                             DetailLookup(*desk)
-                                 .byEmployees({who[t]}, {test::DailyFloor::kStart,
-                                                         test::DailyFloor::kEnd, false})
-                                 .rows)
-                            if (r.worker != who[t])
-                                seen[t] = r.worker;
-                } catch (const Error& e) {
-                    seen[t] = e.message();
-                }
-            });
-        for (std::thread& th : desks)
-            th.join();
-        QCOMPARE(seen[0] + seen[1], QString());
+        const QString seen = test::onTwoDesks(tdb, [&](db::Connection& desk, int t) {
+            QString other;
+            const DetailPeriod month{test::DailyFloor::kStart, test::DailyFloor::kEnd, false};
+            for (int i = 0; i < 5; ++i)
+                for (const CapturedDetail& r : DetailLookup(desk).byEmployees({who[t]}, month).rows)
+                    if (r.worker != who[t])
+                        other = r.worker;
+            return other;
+        });
+        QCOMPARE(seen, QString());
     }
 
     void filters_data() {

@@ -65,7 +65,8 @@ ReportForm::Spec windowSpec() {
                  column(u"条形码"),
                  column(u"入菲人"),
                  column(u"随机数")};
-    s.widths = {36, 38, 38, 38, 38, 52, 38, 38, 52, 66, 52, 38, 38, 38, 38, 38, 52, 52, 0};
+    // The date column is wider than the others: a full date is what clerks look for.
+    s.widths = {36, 38, 38, 38, 38, 52, 38, 38, 52, 66, 52, 38, 38, 38, 38, 72, 52, 52, 0};
     s.exportCaption = QStringLiteral("明细查菲_导出到Excel");
     s.exportTitle = QStringLiteral("明细查菲");
     s.exportFile = QStringLiteral("明细查菲_导出到Excel");
@@ -348,14 +349,28 @@ void TFmxcf::sortBy(int column) {
                 return std::nullopt;
         }
     };
+    // Keys worked out once per row: a sort compares each row many times.
+    struct Key {
+        qint64 number = 0;
+        QString text;
+        int row = 0;
+    };
+    std::vector<Key> keys;
+    keys.reserve(shown_.size());
+    const bool numeric = number(CapturedDetail()).has_value();
+    for (int i = 0; i < shown_.size(); ++i)
+        keys.push_back(numeric ? Key{*number(shown_[i]), {}, i}
+                               : Key{0, rowTexts(shown_[i], 0)[column], i});
     const bool up = sortAscending_;
-    std::stable_sort(
-        shown_.begin(), shown_.end(), [&](const CapturedDetail& a, const CapturedDetail& b) {
-            const auto x = number(a), y = number(b);
-            const bool less = x ? *x < *y : rowTexts(a, 0)[column] < rowTexts(b, 0)[column];
-            const bool more = x ? *y < *x : rowTexts(b, 0)[column] < rowTexts(a, 0)[column];
-            return up ? less : more;
-        });
+    std::stable_sort(keys.begin(), keys.end(), [numeric, up](const Key& a, const Key& b) {
+        return numeric ? (up ? a.number < b.number : b.number < a.number)
+                       : (up ? a.text < b.text : b.text < a.text);
+    });
+    QList<CapturedDetail> sorted;
+    sorted.reserve(shown_.size());
+    for (const Key& k : keys)
+        sorted.append(std::move(shown_[k.row]));
+    shown_ = std::move(sorted);
     fillTable();
 }
 

@@ -131,14 +131,15 @@ ReportForm::ReportForm(const WindowContext& context, Spec spec)
     formLayout().keepGrid(StringGrid1);
     QList<int> hideable;
     for (int c = 1; c < spec_.columns.size(); ++c)
-        hideable << c;
+        if (!spec_.keys.contains(c))
+            hideable << c;
     QMenu* menu = formLayout().addColumnMenu(hideable);
     if (menu) {
         QAction* reset = menu->addAction(QStringLiteral("恢复默认"));
         reset->setObjectName(QStringLiteral("N3"));
         connect(reset, &QAction::triggered, this, [this] {
             for (int c = 1; c < spec_.columns.size(); ++c)
-                if (StringGrid1->isColumnHidden(c))
+                if (StringGrid1->isColumnHidden(c) && !spec_.keys.contains(c))
                     formLayout().showColumn(c);
             designWidths();
             formLayout().store();
@@ -207,6 +208,8 @@ void ReportForm::storeValues(db::LayoutRow& row) {
 
 void ReportForm::showEvent(QShowEvent* event) {
     QuillonForm::showEvent(event);
+    for (int c : spec_.keys)
+        StringGrid1->setColumnHidden(c, true);
     if (spec_.levelColumn > 0) {
         if (!MultiPrice(context_.state().ConfiguredFlags))
             StringGrid1->setColumnHidden(spec_.levelColumn, true);

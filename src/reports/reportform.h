@@ -67,6 +67,7 @@ public:
         QString exportCaption, exportTitle, exportFile;
         int plainTitleColumn = 7;      // where the plain workbook's first row holds the title
         int standardPeriodColumn = 1;  // where the standard workbook's period row begins
+        QList<int> keys;               // hidden key columns: never shown, not in the column menu
         // Widths of the standard workbook's first columns; empty: 4, then 8.38 up to column 14.
         QList<double> standardWidths;
         // Row variables of the print: name → column (工号 is the hidden key).

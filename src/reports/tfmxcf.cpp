@@ -70,6 +70,7 @@ ReportForm::Spec windowSpec() {
     s.exportCaption = QStringLiteral("明细查菲_导出到Excel");
     s.exportTitle = QStringLiteral("明细查菲");
     s.exportFile = QStringLiteral("明细查菲_导出到Excel");
+    s.keys = {TFmxcf::cCode};
     s.plainTitleColumn = 8;
     s.standardPeriodColumn = 0;
     s.standardWidths = {4};
@@ -531,7 +532,6 @@ report::DataSets TFmxcf::printData(const QString& code, PrintAction action,
 void TFmxcf::restoreValues(const db::LayoutRow& row) {
     ReportForm::restoreValues(row);
     splitter_ = row.a.value(0, -1);
-    StringGrid1->setColumnHidden(cCode, true);
 }
 
 void TFmxcf::storeValues(db::LayoutRow& row) {
@@ -558,14 +558,19 @@ void TFmxcf::resizeEvent(QResizeEvent* event) {
 void TFmxcf::popFilters(const QPoint& at) {
     QHeaderView* header = StringGrid1->horizontalHeader();
     const int col = header->logicalIndexAt(at.x());
+    // Each box's grid takes the widths of the look-up columns it covers.
     const auto place = [&](QGroupBox* box, bool wanted, int rightOf, int firstCol, int lastCol) {
         if (!wanted) {
             box->hide();
             return;
         }
+        auto* grid = box->findChild<QTableWidget*>();
+        const int own = grid->columnCount() - (lastCol - firstCol + 1);
         int width = 22;
-        for (int c = firstCol; c <= lastCol; ++c)
+        for (int c = firstCol; c <= lastCol; ++c) {
             width += StringGrid1->columnWidth(c);
+            grid->setColumnWidth(own + c - firstCol, StringGrid1->columnWidth(c));
+        }
         const QPoint origin = StringGrid1->viewport()->mapTo(
             this, QPoint(header->sectionViewportPosition(rightOf) + header->sectionSize(rightOf),
                          at.y() - 10));

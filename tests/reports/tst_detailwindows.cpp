@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -98,6 +99,11 @@ private Q_SLOTS:
         QCOMPARE(column(w, 0).last(), QStringLiteral("合计"));
         QCOMPARE(column(w, C::cBundle).last(), QStringLiteral("10"));
         QCOMPARE(column(w, C::cQuantity).last(), QStringLiteral("69"));  // rework at its pieces
+        // The key column is never offered, not even by 恢复默认.
+        QVERIFY(!w.findChild<QAction*>(QStringLiteral("SG__18")));
+        w.formLayout().hideColumn(C::cJob);
+        w.findChild<QAction*>(QStringLiteral("N3"))->trigger();
+        QVERIFY(!w.StringGrid1->isColumnHidden(C::cJob));
         QVERIFY(w.StringGrid1->isColumnHidden(C::cCode));
         QCOMPARE(w.Grid_DDH->rowCount(), 4);  // 全部, D1, _X, _时工
         QCOMPARE(w.Grid_GH->rowCount(), 1);   // the employee look-up narrows by order only

@@ -330,6 +330,41 @@ GeneratedUnits DataGenerator::addPartnerUnits(const UnitVolume& volume) {
     return out;
 }
 
+QStringList DataGenerator::addOutsourcingRecords(const OutsourcingVolume& volume) {
+    QStringList units;
+    const db::Rows rows =
+        conn_.query(QStringLiteral("SELECT FLCode FROM Btype WHERE YN = 0 ORDER BY FLCode"));
+    for (int r = 0; r < rows.size(); ++r)
+        units << rows.text(r, QStringLiteral("FLCode"));
+    QStringList heads;
+    if (units.isEmpty() || volume.orders <= 0)
+        return heads;
+    constexpr int kOrdersPerTransaction = 250;
+    for (int first = 0; first < volume.orders; first += kOrdersPerTransaction) {
+        db::Transaction t(conn_);
+        for (int o = first; o < std::min(volume.orders, first + kOrdersPerTransaction); ++o) {
+            const IssuedHead head = IssueOrderHead(conn_, {});
+            conn_.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES (?, ?)"),
+                       {QStringLiteral("WF%1").arg(o + 1, 6, 10, QLatin1Char('0')), head.value()});
+            CreatePerOrderTables(conn_, head, true);
+            AdvanceHeadCounter(conn_, head);
+            BulkInsert w(
+                conn_, db::outsourcingTable(head.text()),
+                {QStringLiteral("PiHao"), QStringLiteral("DWFLCode"), QStringLiteral("ZhaHao"),
+                 QStringLiteral("GongXu"), QStringLiteral("ShuLiang")});
+            const qint64 n =
+                volume.records / volume.orders + (o < volume.records % volume.orders ? 1 : 0);
+            for (qint64 i = 0; i < n; ++i)
+                w.add({QStringLiteral("P%1").arg(o), pick(units), int(i + 1),
+                       1 + int(rng_.bounded(20)), 10 + int(rng_.bounded(20))});
+            w.flush();
+            heads << head.text();
+        }
+        t.commit();
+    }
+    return heads;
+}
+
 GeneratedEmployees DataGenerator::addEmployees(const EmployeeVolume& volume) {
     static const QStringList kFamily = {QStringLiteral("张"), QStringLiteral("王"),
                                         QStringLiteral("李"), QStringLiteral("赵"),

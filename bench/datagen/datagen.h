@@ -51,6 +51,12 @@ struct GeneratedUnits {
     int units = 0;
 };
 
+// Orders that only carry outsourcing records (W<head>), spread over the plain partner units.
+struct OutsourcingVolume {
+    int orders = 1500;
+    qint64 records = 300000;  // in all orders together
+};
+
 // How many operation-log entries, over which days; times grow with the entries, so the codes
 // follow the time as they do when desktops write the log.
 struct LogVolume {
@@ -143,6 +149,11 @@ public:
 
     // Adds partner units and their categories in one transaction.
     GeneratedUnits addPartnerUnits(const UnitVolume& volume);
+
+    // Adds orders (the header and the order's tables, as the order form makes them) whose
+    // outsourcing tables hold records naming the plain units of Btype, a few hundred orders
+    // per transaction. Returns the heads made.
+    QStringList addOutsourcingRecords(const OutsourcingVolume& volume);
 
     // Adds styles with processes and six-decimal rates, in one transaction, and makes the
     // ordinary ones the pool orders draw their style from. Returns the names made, in order.

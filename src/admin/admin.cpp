@@ -3,11 +3,13 @@
 #include "admin/tfbackup.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
+#include "admin/tflpz.h"
 #include "admin/tfqxpz.h"
 #include "admin/tfrestore.h"
 #include "admin/tfsjql.h"
 #include "admin/tfxgmm.h"
 #include "admin/tfxtpz.h"
+#include "admin/tfxxbq.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
@@ -30,6 +32,11 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFRestore(context); });
     registry.add(QStringLiteral("TFsjql"),
                  [](const WindowContext& context) { return new TFsjql(context); });
+    // The partner-unit windows' two tools.
+    registry.add(QStringLiteral("TFlpz"),
+                 [](const WindowContext& context) { return TFlpz::open(context); });
+    registry.add(QStringLiteral("TFxxbq"),
+                 [](const WindowContext& context) { return TFxxbq::open(context); });
     addPrintEntry(
         {TFczrz::kPrintCode, false, QStringLiteral("TFczrz"), PrintDispatchEntry::Export::Window});
 }

@@ -4,18 +4,15 @@
 #include <QSet>
 #include <functional>
 
+#include "domain/unitrefs.h"
 #include "platform/core/gbk.h"
 #include "platform/core/pinyin.h"
-#include "platform/db/tablenames.h"
+#include "platform/db/tableshape.h"
 #include "shell/routines.h"
 
 namespace quillon {
 
 namespace {
-
-// Serialises every change of Btype between desktops: codes, positions and the unique name are
-// decided while it is held.
-constexpr qint64 kBtypeLockKey = 0x42545950;  // "BTYP"
 
 const QString kColumns = QStringLiteral(
     "SELECT FLCode, FLGroup, YN, PaiLie, DW0, DW1, DW2, DW3, DW4, DW5, DW6, DW7, DW8, DW9, "
@@ -39,6 +36,31 @@ PartnerUnit unitFrom(const db::Rows& rows, int r) {
     u.pinYin = rows.text(r, QStringLiteral("PinYin"));
     u.total = rows.decimal(r, QStringLiteral("Total"));
     return u;
+}
+
+// Sets a column of many records, each to its own value, a few hundred records per statement:
+// one round trip each would take seconds on a server. `alsoSet` ("FLGroup = ?") with its
+// parameters is set on every record.
+void setByCode(db::Connection& conn, const QString& column, const QStringList& codes,
+               const QStringList& values, const QString& alsoSet = {},
+               const db::Params& alsoParams = {}) {
+    constexpr qsizetype kPerStatement = 200;
+    for (qsizetype at = 0; at < codes.size(); at += kPerStatement) {
+        const qsizetype n = std::min(kPerStatement, codes.size() - at);
+        QString sql = QStringLiteral("UPDATE Btype SET ") +
+                      (alsoSet.isEmpty() ? QString() : alsoSet + QStringLiteral(", ")) + column +
+                      QStringLiteral(" = CASE FLCode");
+        db::Params params = alsoParams;
+        for (qsizetype i = at; i < at + n; ++i) {
+            sql += QStringLiteral(" WHEN ? THEN ?");
+            params << codes[i] << values[i];
+        }
+        sql += QStringLiteral(" END WHERE FLCode IN (?") + QStringLiteral(", ?").repeated(n - 1) +
+               QLatin1Char(')');
+        for (qsizetype i = at; i < at + n; ++i)
+            params << codes[i];
+        conn.exec(sql, params);
+    }
 }
 
 // A LIKE pattern that finds the text literally anywhere, with '!' as the escape character.
@@ -109,6 +131,16 @@ QString nextUnitCode(const QString& group, const QString& largest) {
     const QString last = largest.isEmpty() ? prefix + QLatin1String(kUnitRoot) : largest;
     const int next = last.right(5).toInt() + 1;
     return last.chopped(5) + QStringLiteral("%1").arg(next, 5, 10, QLatin1Char('0'));
+}
+
+std::array<int, 10> readUnitFieldLengths(db::Connection& conn) {
+    const QList<db::ColumnDescription> columns = db::describeColumns(conn, QStringLiteral("Btype"));
+    std::array<int, 10> lengths;
+    for (int i = 0; i < 10; ++i) {
+        const db::ColumnDescription* c = db::findColumn(columns, dwColumn(i));
+        lengths[size_t(i)] = c && c->length > 0 ? c->length : kUnitFieldBytes;
+    }
+    return lengths;
 }
 
 QString unitAmountText(Decimal amount) {
@@ -218,9 +250,9 @@ std::optional<QString> PartnerUnits::checkRecord(UnitEdit edit, const QString& s
     if (name.isEmpty())
         return quoted + QStringLiteral("不能为空");
     for (int i = 0; i < 10; ++i)
-        if (gbk::byteLength(fields[size_t(i)].trimmed()) > kUnitFieldBytes)
+        if (gbk::byteLength(fields[size_t(i)].trimmed()) > columns_.lengths[size_t(i)])
             return QStringLiteral("【") + columns_.captions[size_t(i)] +
-                   QStringLiteral("】不能超过40个字节");
+                   QStringLiteral("】不能超过%1个字节").arg(columns_.lengths[size_t(i)]);
     if (edit == UnitEdit::Modify) {
         if (!find(selectedCode))
             return QStringLiteral("该记录已不存在,请刷新软件");
@@ -312,29 +344,108 @@ UnitResult PartnerUnits::save(UnitEdit edit, const QString& selectedCode,
 }
 
 bool PartnerUnits::referenced(const QString& code) {
-    const db::Dialect& d = conn_.dialect();
-    QSet<QString> tables;
-    for (const QString& t : d.listTables(conn_))
-        tables.insert(t.toLower());
-    if (tables.contains(QStringLiteral("wf_bill")) &&
-        !conn_.query(QStringLiteral("SELECT 1 FROM WF_Bill WHERE Unit = ?") + d.limit(1), {code})
+    return unitrefs::isNamed(conn_, code);
+}
+
+bool PartnerUnits::demoteIfEmpty(const QString& group) {
+    if (group == QLatin1String(kUnitRoot) ||
+        !conn_
+             .query(
+                 QStringLiteral("SELECT 1 FROM Btype WHERE FLGroup = ?") + conn_.dialect().limit(1),
+                 {group})
              .isEmpty())
-        return true;
-    const db::Rows heads = conn_.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN"));
-    for (int r = 0; r < heads.size(); ++r) {
-        const QString head = heads.text(r, QStringLiteral("TiaoMaHead")).trimmed();
-        if (!db::isValidOrderHead(head))
-            continue;
-        const QString table = db::outsourcingTable(head);
-        if (tables.contains(table.toLower()) &&
-            !conn_
-                 .query(QStringLiteral("SELECT 1 FROM ") + table +
-                            QStringLiteral(" WHERE DWFLCode = ?") + d.limit(1),
-                        {code})
-                 .isEmpty())
-            return true;
+        return false;
+    conn_.exec(QStringLiteral("UPDATE Btype SET YN = 0 WHERE FLCode = ?"), {group});
+    return true;
+}
+
+UnitMoveResult PartnerUnits::move(const QStringList& codes, const QString& target,
+                                  const LogAuthor& author) {
+    const auto refused = [](const QString& message) { return UnitMoveResult{false, message, {}}; };
+    db::Transaction t(conn_);
+    conn_.lockKey(kBtypeLockKey);
+    // What the list showed may have changed on another desktop since.
+    if (target != QLatin1String(kUnitRoot)) {
+        const auto group = find(target);
+        if (!group || !group->category)
+            return refused(QStringLiteral("目标分类已不存在，请刷新后再搬迁"));
     }
-    return false;
+    if (target.size() + 5 > kUnitCodeLength)
+        return refused(QStringLiteral("此记录分层数已达到最大分层限制，此记录不能再分类！"));
+    QStringList wanted;
+    QSet<QString> seen;
+    for (const QString& code : codes)
+        if (!seen.contains(code)) {
+            seen.insert(code);
+            wanted << code;
+        }
+    // Read a few hundred at a time: the engines bound the parameters of one statement.
+    QHash<QString, PartnerUnit> found;
+    constexpr qsizetype kPerStatement = 500;
+    for (qsizetype at = 0; at < wanted.size(); at += kPerStatement) {
+        const QStringList part = wanted.mid(at, kPerStatement);
+        for (const PartnerUnit& u :
+             read(QStringLiteral(" WHERE FLCode IN (?") +
+                      QStringLiteral(", ?").repeated(part.size() - 1) + QLatin1Char(')'),
+                  db::Params(part.cbegin(), part.cend())))
+            found.insert(u.code, u);
+    }
+    QList<PartnerUnit> units;
+    for (const QString& code : wanted) {
+        const auto unit = found.constFind(code);
+        if (unit == found.constEnd())
+            return refused(QStringLiteral("单位【%1】已不存在，请刷新后再搬迁").arg(code));
+        if (unit->category)
+            return refused(QStringLiteral("【%1】是分类，不能搬迁")
+                               .arg(unit->dw[size_t(columns_.nameColumn)]));
+        units << *unit;
+    }
+    QString largest =
+        conn_.scalar(QStringLiteral("SELECT MAX(FLCode) FROM Btype WHERE FLGroup = ?"), {target})
+            .toString();
+    UnitMoveResult r{true, {}, {}};
+    QList<unitrefs::CodeChange> changes;
+    for (const PartnerUnit& u : units) {
+        if (u.group == target)
+            continue;
+        if (largest.endsWith(QLatin1String("99999")))
+            return refused(QStringLiteral("编码【") + largest +
+                           QStringLiteral("】已为99999最大值,请分类后在子类增加"));
+        largest = nextUnitCode(target, largest);
+        r.moved << UnitMove{u.code, largest, u.dw[size_t(columns_.nameColumn)]};
+        changes << unitrefs::CodeChange{u.code, largest};
+    }
+    const QList<unitrefs::Place> places = unitrefs::places(conn_);
+    if (const auto tooLong = unitrefs::findTooLong(conn_, places, changes)) {
+        QString name;
+        for (const UnitMove& m : r.moved)
+            if (m.oldCode == tooLong->oldCode)
+                name = m.name;
+        return refused(QStringLiteral("单位【%1】的新编码%2超过%3的单位编码长度%4，不能搬迁")
+                           .arg(name, tooLong->newCode, tooLong->table)
+                           .arg(tooLong->length));
+    }
+    // Btype first, then the records: a writer that locked the unit's row meanwhile either
+    // stored its record before (and it is rewritten) or reads the new code.
+    QStringList oldCodes, newCodes;
+    for (const UnitMove& m : r.moved) {
+        oldCodes << m.oldCode;
+        newCodes << m.newCode;
+    }
+    setByCode(conn_, QStringLiteral("FLCode"), oldCodes, newCodes, QStringLiteral("FLGroup = ?"),
+              {target});
+    QSet<QString> left;
+    for (const PartnerUnit& u : units)
+        if (u.group != target && !left.contains(u.group)) {
+            left.insert(u.group);
+            demoteIfEmpty(u.group);
+        }
+    unitrefs::rewrite(conn_, places, changes);
+    for (const UnitMove& m : r.moved)
+        WriteOperationLog(conn_, author, QStringLiteral("菲票管理"), QStringLiteral("信息搬迁"),
+                          m.oldCode, m.newCode, m.name);
+    t.commit();
+    return r;
 }
 
 UnitRemoval PartnerUnits::remove(const QString& code) {
@@ -351,13 +462,7 @@ UnitRemoval PartnerUnits::remove(const QString& code) {
     conn_.exec(QStringLiteral("DELETE FROM Btype WHERE FLCode = ?"), {code});
     UnitRemoval r{true, {}, false, unit->group};
     const QString g = unit->group;
-    if (g != QLatin1String(kUnitRoot) &&
-        conn_
-            .query(
-                QStringLiteral("SELECT 1 FROM Btype WHERE FLGroup = ?") + conn_.dialect().limit(1),
-                {g})
-            .isEmpty()) {
-        conn_.exec(QStringLiteral("UPDATE Btype SET YN = 0 WHERE FLCode = ?"), {g});
+    if (demoteIfEmpty(g)) {
         const auto parent = find(g);
         r.movedUp = true;
         r.group = parent && !parent->group.isEmpty() ? parent->group : QString(kUnitRoot);
@@ -381,39 +486,16 @@ int PartnerUnits::recomputePinYin(int sourceColumn) {
     const db::Rows rows =
         conn_.query(QStringLiteral("SELECT FLCode, PinYin, ") + dwColumn(sourceColumn) +
                     QStringLiteral(" AS Source FROM Btype"));
-    // Changed records are written a few hundred at a time: one round trip each would take
-    // seconds on a server.
-    constexpr int kPerStatement = 200;
     QStringList codes, values;
-    const auto flush = [&] {
-        if (codes.isEmpty())
-            return;
-        QString sql = QStringLiteral("UPDATE Btype SET PinYin = CASE FLCode");
-        db::Params params;
-        for (int i = 0; i < codes.size(); ++i) {
-            sql += QStringLiteral(" WHEN ? THEN ?");
-            params << codes[i] << values[i];
-        }
-        sql += QStringLiteral(" END WHERE FLCode IN (?") +
-               QStringLiteral(", ?").repeated(codes.size() - 1) + QLatin1Char(')');
-        for (const QString& c : codes)
-            params << c;
-        conn_.exec(sql, params);
-        codes.clear();
-        values.clear();
-    };
-    int changed = 0;
     for (int r = 0; r < rows.size(); ++r) {
         const QString initials = GetPinYinTou(rows.text(r, QStringLiteral("Source")).left(40));
         if (initials == rows.text(r, QStringLiteral("PinYin")))
             continue;
         codes << rows.text(r, QStringLiteral("FLCode"));
         values << initials;
-        ++changed;
-        if (codes.size() == kPerStatement)
-            flush();
     }
-    flush();
+    setByCode(conn_, QStringLiteral("PinYin"), codes, values);
+    const int changed = int(codes.size());
     t.commit();
     return changed;
 }

@@ -19,8 +19,11 @@ inline constexpr const char* kUnitRoot = "00000";
 QString unitRootName();  // "全部单位"
 // The longest code: eight levels of five digits.
 inline constexpr int kUnitCodeLength = 40;
-// The longest unit field, in GBK bytes.
+// The longest unit field, in GBK bytes, as a new account set declares DW0-DW9.
 inline constexpr int kUnitFieldBytes = 40;
+// Serialises every change of Btype (and of its column configuration) between desktops: codes,
+// positions, the unique name and column lengths are decided while it is held.
+inline constexpr qint64 kBtypeLockKey = 0x42545950;  // "BTYP"
 
 // The captions of DW0-DW9 and which of them is the name and which feeds the pinyin initials,
 // from the column-caption cache (cells 0-9 and 100 "<name digit><pinyin digit>…").
@@ -28,6 +31,10 @@ struct UnitColumns {
     std::array<QString, 10> captions;
     int nameColumn = 1;
     int pinyinColumn = 1;
+    // The declared length of DW0-DW9 in GBK bytes (see readUnitFieldLengths).
+    std::array<int, 10> lengths{kUnitFieldBytes, kUnitFieldBytes, kUnitFieldBytes, kUnitFieldBytes,
+                                kUnitFieldBytes, kUnitFieldBytes, kUnitFieldBytes, kUnitFieldBytes,
+                                kUnitFieldBytes, kUnitFieldBytes};
 
     static UnitColumns fromCache(const QHash<int, QString>& row2);
     QString nameCaption() const { return captions[size_t(nameColumn)]; }
@@ -58,6 +65,8 @@ int GroupLevel(const QString& group);
 QList<UnitCategoryNode> buildUnitCategoryTree(const QList<PartnerUnit>& categories, int nameColumn);
 // The next code of a group whose largest code is `largest` (empty: the group has none).
 QString nextUnitCode(const QString& group, const QString& largest);
+// The declared lengths of Btype.DW0-DW9 (kUnitFieldBytes where the catalogue gives none).
+std::array<int, 10> readUnitFieldLengths(db::Connection& conn);
 
 // What the editor does with a record.
 enum class UnitEdit { Add, Modify, Classify };
@@ -77,6 +86,19 @@ struct UnitRemoval {
     QString message;       // the refusal; empty when ok
     bool movedUp = false;  // the group lost its last member and is a plain unit again
     QString group;         // the group to show afterwards
+};
+
+// One unit a move gave a new code.
+struct UnitMove {
+    QString oldCode;
+    QString newCode;
+    QString name;
+};
+
+struct UnitMoveResult {
+    bool ok = false;
+    QString message;  // the refusal; empty when ok
+    QList<UnitMove> moved;
 };
 
 // The partner-unit table Btype: reading, the tree, the editor's checks and saves, deletion and
@@ -120,12 +142,20 @@ public:
 
     // True when outsourcing records name the unit.
     bool referenced(const QString& code);
+    // Moves plain units (in the given order) into the category `target` (or the root), in one
+    // transaction under the table's lock: units already there keep their code, the others get
+    // the group's next codes, and every record that names them follows. Refuses, changing
+    // nothing, when a unit is gone or a category, the target is no longer a category, the
+    // group is full, or a new code does not fit where the unit is named.
+    UnitMoveResult move(const QStringList& codes, const QString& target, const LogAuthor& author);
 
 private:
     std::optional<QString> checkRecord(UnitEdit edit, const QString& selectedCode,
                                        const QString& targetGroup,
                                        const std::array<QString, 10>& fields);
     bool nameTaken(const QString& name, const QString& except);
+    // A category left without members is a plain unit again; true when it was one.
+    bool demoteIfEmpty(const QString& group);
     QList<PartnerUnit> read(const QString& where, const db::Params& params = {});
 
     db::Connection& conn_;

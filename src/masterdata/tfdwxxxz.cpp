@@ -80,6 +80,12 @@ TFdwxxxz::TFdwxxxz(const WindowContext& context, UnitOpener& opener, QWidget* pa
 
     selectedCode_ = opener_.currentUnitCode();
     targetGroup_ = opener_.currentGroup();
+    // The fields hold what their columns were last configured to hold.
+    try {
+        columns_.lengths = readUnitFieldLengths(context_.db());
+    } catch (const Error& e) {
+        kit::prompt(e.message(), context_.ui());
+    }
     if (mode_ == QLatin1String("DWXX_XZ__")) {
         mode_ = QStringLiteral("DWXX_XZ");
         BHDZC->setChecked(true);

@@ -91,7 +91,9 @@ QHash<int, QString> readUnitCaptions(db::Connection& conn) {
     if (rows.isEmpty())
         return out;
     out.insert(100, rows.text(0, QStringLiteral("Configured")));
-    const int last = int(rows.integer(0, QStringLiteral("Col")));
+    // Only DW0-DW9 exist: a Col outside them reads as all ten.
+    const qint64 col = rows.integer(0, QStringLiteral("Col"));
+    const int last = col < 0 || col > 9 ? 9 : int(col);
     for (int n = 0; n <= last; ++n) {
         const int column = rows.indexOf(QStringLiteral("A%1").arg(n));
         if (column < 0)

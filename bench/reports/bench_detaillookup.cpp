@@ -18,6 +18,7 @@
 #include "datagen/timing.h"
 #include "domain/valuation.h"
 #include "platform/db/tablenames.h"
+#include "reports/capturedwork.h"
 #include "reports/tfmxcf.h"
 #include "shell/appstate.h"
 #include "shell/ui.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // lines show while the data is made
     const QStringList args = app.arguments();
     const int repeats = args.size() > 1 ? args[1].toInt() : 7;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 36;
@@ -63,7 +65,10 @@ int main(int argc, char** argv) {
         bench::BenchDatabase bdb(engine);
         db::Connection& c = bdb.conn();
         bench::DataGenerator gen(c, seed);
+        QElapsedTimer making;
+        making.start();
         const bench::GeneratedWageMonth made = gen.addWageMonth(volume);
+        std::printf("%s: month made in %.0f s\n", qPrintable(bdb.label()), making.elapsed() / 1e3);
         bench::OrderVolume others;  // orders of earlier months, met by no look-up
         others.orders = 2000 - volume.orders;
         others.laysPerOrder = 1;
@@ -71,18 +76,17 @@ int main(int argc, char** argv) {
         others.processesCaptured = 1;
         gen.addOrders(others);
         const bench::GeneratedCapture big = gen.addCapturedOrder({10000, 10, 0, 0});
-        // The employee with the most rows of the month.
+        std::printf("  all data made in %.0f s\n", making.elapsed() / 1e3);
+        // The employee with the most rows in the month's first order.
         const db::Rows counts = c.query(QStringLiteral("SELECT emp_no FROM employee"));
-        QString who;
-        qint64 most = -1;
-        for (const QString& head : made.heads.mid(0, 1)) {
-            const db::Rows r = c.query(QStringLiteral("SELECT GongHao, COUNT(*) AS N FROM %1 "
-                                                      "GROUP BY GongHao ORDER BY N DESC")
-                                           .arg(db::ticketTable(head)));
-            if (!r.isEmpty() && r.integer(0, QStringLiteral("N")) > most) {
-                most = r.integer(0, QStringLiteral("N"));
-                who = r.text(0, QStringLiteral("GongHao")).trimmed();
-            }
+        const db::Rows top = c.query(QStringLiteral("SELECT A.GongHao, COUNT(*) AS N FROM %1 A "
+                                                    "JOIN employee E ON E.emp_no = A.GongHao "
+                                                    "GROUP BY A.GongHao ORDER BY N DESC")
+                                         .arg(db::ticketTable(made.heads.value(0))));
+        const QString who = top.text(0, QStringLiteral("GongHao")).trimmed();
+        if (DetailLookup(c).byEmployees({who}, {start, end, false}).rows.isEmpty()) {
+            std::printf("  %s has no rows in the month\n", qPrintable(who));
+            return 1;
         }
         const qint64 orders = c.scalar(QStringLiteral("SELECT COUNT(*) FROM DINGDAN")).toLongLong();
         std::printf("%s: %lld orders, %lld captured rows in the month, %lld employees\n",
@@ -113,8 +117,13 @@ int main(int argc, char** argv) {
             baseline.push_back(t.nsecsElapsed() / 1e6);
         }
         const double mine = bench::median(lookup), theirs = bench::median(baseline);
+        const double orderList = bench::timed(repeats, [&] { readableOrders(c, start, end); });
+        const double read = bench::timed(repeats, [&] {
+            DetailLookup(c).byEmployees({who}, {start, end, false});
+        });
         std::printf("  employee look-up   %8.1f ms  (target < 500 ms; %d rows listed)\n", mine,
                     int(w.shownRows().size()));
+        std::printf("    of which the read %8.1f ms  (the order list %.1f ms)\n", read, orderList);
         std::printf("  UNION ALL SELECT   %8.1f ms  (baseline; %d rows)\n", theirs, found);
         std::printf("  ratio              %8.2f     (target <= 2.00)\n", mine / theirs);
 

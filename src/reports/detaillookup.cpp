@@ -52,21 +52,28 @@ void sortRows(QList<CapturedDetail>& rows, bool byLevel) {
 
 }  // namespace
 
-QList<CapturedDetail> DetailLookup::read(const QString& order, const QString& style,
-                                         const QString& head, const QString& from,
+QList<CapturedDetail> DetailLookup::read(const QList<PeriodOrder>& orders, const QString& from,
                                          const QString& where, const db::Params& params) {
-    const QString sql =
-        QStringLiteral(
-            "SELECT A.GongHao, E.emp_name, E.Job, D.DEPT_NAME, A.GongXu, S.GongXuMing, "
-            "A.ZhaHao, B.SeHao, B.ChiMa, B.ChuangHao, A.ShuLiang, A.JiaGeFlag, A.RiQi, "
-            "A.RuFeiRen, A.TiaoMa, A.Code FROM %1 A %3"
-            "JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = ABS(A.GongXu) "
-            "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao WHERE %4")
-            .arg(db::ticketTable(head), db::bundleTable(head), from, where);
-    const db::Rows r = conn_.query(sql, db::Params{style} + params);
+    // One branch per order, numbered so that each row knows its order.
+    QStringList branches;
+    db::Params all;
+    for (int i = 0; i < orders.size(); ++i) {
+        branches << QStringLiteral(
+                        "SELECT %5 AS K, A.GongHao, E.emp_name, E.Job, D.DEPT_NAME, A.GongXu, "
+                        "S.GongXuMing, A.ZhaHao, B.SeHao, B.ChiMa, B.ChuangHao, A.ShuLiang, "
+                        "A.JiaGeFlag, A.RiQi, A.RuFeiRen, A.TiaoMa, A.Code FROM %1 A %3"
+                        "JOIN STYLE S ON S.KuanHao = ? AND S.GongXuHao = ABS(A.GongXu) "
+                        "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao WHERE %4")
+                        .arg(db::ticketTable(orders[i].head), db::bundleTable(orders[i].head), from,
+                             where)
+                        .arg(i);
+        all << orders[i].style << params;
+    }
+    const db::Rows r = conn_.query(branches.join(QStringLiteral(" UNION ALL ")), all);
     QList<CapturedDetail> out;
     out.reserve(r.size());
     const auto col = [&r](const char* name) { return r.column(QLatin1String(name)); };
+    const int cOrder = col("K");
     const int cWorker = col("GongHao"), cName = col("emp_name"), cJob = col("Job"),
               cDept = col("DEPT_NAME"), cProcess = col("GongXu"), cProcessName = col("GongXuMing"),
               cBundle = col("ZhaHao"), cColour = col("SeHao"), cSize = col("ChiMa"),
@@ -78,9 +85,10 @@ QList<CapturedDetail> DetailLookup::read(const QString& order, const QString& st
         d.name = r.value(i, cName).toString().trimmed();
         d.job = r.value(i, cJob).toString().trimmed();
         d.department = r.value(i, cDept).toString().trimmed();
-        d.order = order;
-        d.style = style;
-        d.head = head;
+        const PeriodOrder& o = orders[r.value(i, cOrder).toInt()];
+        d.order = o.number;
+        d.style = o.style;
+        d.head = o.head;
         d.process = r.value(i, cProcess).toInt();
         d.processName = r.value(i, cProcessName).toString().trimmed();
         d.bundle = r.value(i, cBundle).toInt();
@@ -109,14 +117,24 @@ DetailRows DetailLookup::byEmployees(const QStringList& employees, const DetailP
     const QString chosen = fillChosenEmployees(conn_, employees);
     const QString from =
         QStringLiteral("JOIN %1 X ON X.GongHao = A.GongHao ").arg(chosen) + kCurrent;
-    for (int i = 0; i < orders.size(); ++i) {
+    // A few orders per statement: a round trip and a plan per order cost more than the rows.
+    constexpr int kOrdersPerRead = 25;
+    const QString where = periodWhere(p);
+    for (int first = 0; first < orders.size(); first += kOrdersPerRead) {
         if (progress)
-            progress(i, int(orders.size()));
-        const PeriodOrder& o = orders[i];
+            progress(first, int(orders.size()));
+        const QList<PeriodOrder> part = orders.mid(first, kOrdersPerRead);
         try {
-            out.rows += read(o.number, o.style, o.head, from, periodWhere(p), {p.start, p.end});
+            out.rows += read(part, from, where, {p.start, p.end});
         } catch (const Error& e) {
-            throw CapturedWorkError(capturedWorkFailure(o.number, e.message()));
+            // Names the order that fails on its own.
+            for (const PeriodOrder& o : part)
+                try {
+                    read({o}, from, where, {p.start, p.end});
+                } catch (const Error& one) {
+                    throw CapturedWorkError(capturedWorkFailure(o.number, one.message()));
+                }
+            throw CapturedWorkError(e.message());
         }
     }
     if (progress)
@@ -132,8 +150,8 @@ DetailRows DetailLookup::byOrder(const QString& order, const DetailPeriod& p) {
         return out;
     if (!db::isValidOrderHead(ref->head))
         throw CapturedWorkError(capturedWorkFailure(ref->number, QStringLiteral("条码头无效")));
-    out.rows =
-        read(ref->number, ref->style, ref->head, kEveryone, periodWhere(p), {p.start, p.end});
+    out.rows = read({{ref->number, ref->style, ref->head, {}}}, kEveryone, periodWhere(p),
+                    {p.start, p.end});
     sortRows(out.rows, true);
     return out;
 }
@@ -155,7 +173,8 @@ QList<CapturedDetail> DetailLookup::reread(const QList<CapturedDetail>& rows) {
         }
         const CapturedDetail* any = orderOf.value(head);
         const QString where = QStringLiteral("A.Code IN (%1)").arg(marks.join(QLatin1Char(',')));
-        for (CapturedDetail& d : read(any->order, any->style, head, kEveryone, where, params))
+        for (CapturedDetail& d :
+             read({{any->order, any->style, head, {}}}, kEveryone, where, params))
             now.insert({head, d.code}, std::move(d));
     }
     QList<CapturedDetail> out;

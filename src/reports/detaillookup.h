@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "capture/capturecorrections.h"
+#include "domain/valuation.h"
 
 namespace quillon {
 
@@ -47,8 +48,9 @@ public:
     QList<CapturedDetail> reread(const QList<CapturedDetail>& rows);
 
 private:
-    QList<CapturedDetail> read(const QString& order, const QString& style, const QString& head,
-                               const QString& from, const QString& where, const db::Params& params);
+    // The rows of the orders in one statement; `params` bind `where` in each order's part.
+    QList<CapturedDetail> read(const QList<PeriodOrder>& orders, const QString& from,
+                               const QString& where, const db::Params& params);
 
     db::Connection& conn_;
 };

@@ -70,12 +70,9 @@ ReportForm::Spec windowSpec() {
     s.exportCaption = QStringLiteral("明细查菲_导出到Excel");
     s.exportTitle = QStringLiteral("明细查菲");
     s.exportFile = QStringLiteral("明细查菲_导出到Excel");
-    s.keys = {TFmxcf::cCode};
+    for (int c = 1; c < TFmxcf::cCode; ++c)
+        s.menuColumns << c;  // the key column is never offered
     s.plainTitleColumn = 8;
-    s.standardPeriodColumn = 0;
-    s.standardWidths = {4};
-    for (int c = 1; c <= 14; ++c)
-        s.standardWidths << 8.38;
     const char16_t* names[] = {u"工号", u"姓名",   u"职务",     u"部门",   u"订单号", u"款号",
                                u"床号", u"工序号", u"工序名称", u"工价项", u"扎号",   u"色码",
                                u"尺码", u"数量",   u"日期",     u"条形码", u"入菲人"};
@@ -519,6 +516,15 @@ ReportTable TFmxcf::printTable() const {
     if (!t.isEmpty())
         out.row(out.rowCount() - 1) = t.row(t.rowCount() - 1);
     return out;
+}
+
+QList<std::pair<int, QString>> TFmxcf::workbookRow2(bool standard) const {
+    // The standard workbook begins its period row in A2.
+    QList<std::pair<int, QString>> row = ReportForm::workbookRow2(standard);
+    if (standard)
+        for (auto& cell : row)
+            --cell.first;
+    return row;
 }
 
 report::DataSets TFmxcf::printData(const QString& code, PrintAction action,

@@ -84,6 +84,7 @@ public:
 
 protected:
     ReportTable printTable() const override;
+    QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
     void restoreValues(const db::LayoutRow& row) override;
     void storeValues(db::LayoutRow& row) override;
     void resizeEvent(QResizeEvent* event) override;

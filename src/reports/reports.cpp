@@ -11,6 +11,8 @@
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
 #include "reports/tfmxcf.h"
+#include "reports/tfsmcf.h"
+#include "reports/tfzhcf.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -63,6 +65,15 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFddzyqk>(registry, "TFddzyqk");
     addOrderReport<TFddcbtj>(registry, "TFddcbtj");
     addOrderReport<TFddgxcb>(registry, "TFddgxcb");
+
+    // The order look-ups; the limits grid of capture prints under ZHCF too.
+    registry.add(QStringLiteral("TFzhcf"),
+                 [](const WindowContext& context) { return new TFzhcf(context); });
+    addPrintOwner(TFzhcf::kPrintCode, QStringLiteral("TFzhcf"), PrintDispatchEntry::Export::Window);
+    registry.add(QStringLiteral("TFsmcf"),
+                 [](const WindowContext& context) { return new TFsmcf(context); });
+    addPrintEntry({TFsmcf::kPrintCode, false, PrintOwners(QStringLiteral("TFsmcf")),
+                   PrintDispatchEntry::Export::Window});
 
     // The detail look-up of captured work.
     registry.add(QStringLiteral("TFmxcf"),

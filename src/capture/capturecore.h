@@ -135,6 +135,10 @@ qint64 NextRunningTiaoMa(db::Connection& conn, const QString& head);
 // The same as a scalar subquery, to fold into a statement of one's own.
 QString runningTiaoMaSql(const QString& ticketTable);
 
+// Widens the order's first and last capture dates to take in `day` (never narrows them);
+// every writer of captured work runs it in the transaction that writes the row.
+void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day);
+
 // Stores a capture inside the caller's open transaction under the order's lock: both capture
 // dates of the order widened when `widen`, then the row (bundle 0: none), whose Code the insert
 // gives back into `row`.

@@ -36,16 +36,25 @@ QDate dayOf(const QVariant& v) {
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-QString orderFailure(const QString& order, const QString& why) {
+}  // namespace
+
+QString capturedWorkFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
 
-}  // namespace
+QList<PeriodOrder> readableOrders(db::Connection& conn, const QDate& start, const QDate& end) {
+    const QList<PeriodOrder> orders =
+        start <= end ? ordersMeetingPeriod(conn, start, end) : QList<PeriodOrder>();
+    for (const PeriodOrder& o : orders)
+        if (!o.problem.isEmpty())
+            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
+    return orders;
+}
 
-void CapturedWorkQuery::fillChosen(const QStringList& employees) {
-    conn_.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
-                   .arg(kChosen));
-    conn_.exec(QStringLiteral("DELETE FROM %1").arg(kChosen));
+QString fillChosenEmployees(db::Connection& conn, const QStringList& employees) {
+    conn.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
+                  .arg(kChosen));
+    conn.exec(QStringLiteral("DELETE FROM %1").arg(kChosen));
     constexpr int kBatch = 100;
     for (int first = 0; first < employees.size(); first += kBatch) {
         const QStringList part = employees.mid(first, kBatch);
@@ -55,10 +64,11 @@ void CapturedWorkQuery::fillChosen(const QStringList& employees) {
             marks << QStringLiteral("(?)");
             params << e.trimmed();
         }
-        conn_.exec(QStringLiteral("INSERT INTO %1 (GongHao) VALUES %2")
-                       .arg(kChosen, marks.join(QLatin1Char(','))),
-                   params);
+        conn.exec(QStringLiteral("INSERT INTO %1 (GongHao) VALUES %2")
+                      .arg(kChosen, marks.join(QLatin1Char(','))),
+                  params);
     }
+    return kChosen;
 }
 
 WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& progress) {
@@ -76,7 +86,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
     }
     for (const PeriodOrder& o : orders)
         if (!o.problem.isEmpty())
-            throw CapturedWorkError(orderFailure(o.number, o.problem));
+            throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
 
     // The chosen employees with their department, read once rather than with every row.
     struct Person {
@@ -85,7 +95,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
     };
     QHash<QString, Person> people;
     if (!q.allWorkers) {
-        fillChosen(q.employees);
+        fillChosenEmployees(conn_, q.employees);
         const db::Rows staff = conn_.query(
             QStringLiteral("SELECT E.emp_no, E.emp_name, E.Job, D.DEPT_NO, D.DEPT_NAME FROM "
                            "employee E JOIN %1 S ON S.GongHao = E.emp_no "
@@ -238,7 +248,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     }
             }
         } catch (const Error& e) {
-            throw CapturedWorkError(orderFailure(order.number, e.message()));
+            throw CapturedWorkError(capturedWorkFailure(order.number, e.message()));
         }
     }
     // Hours are priced once per line, as the wage sheet prices them once per month.
@@ -252,7 +262,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             line.base = split ? split->base : Decimal();
         }
     } catch (const Error& e) {
-        throw CapturedWorkError(orderFailure(timeWorkOrder(), e.message()));
+        throw CapturedWorkError(capturedWorkFailure(timeWorkOrder(), e.message()));
     }
     if (progress)
         progress(int(orders.size()), int(orders.size()));

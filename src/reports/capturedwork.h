@@ -84,6 +84,17 @@ struct WorkLines {
     QHash<QString, QHash<int, QSet<QString>>> workers;
 };
 
+// The message of an order whose captured rows cannot be read.
+QString capturedWorkFailure(const QString& order, const QString& why);
+
+// The orders whose capture dates meet the period (none when start is after end); an order whose
+// rows cannot be read throws CapturedWorkError naming it.
+QList<PeriodOrder> readableOrders(db::Connection& conn, const QDate& start, const QDate& end);
+
+// Puts the chosen employee numbers (trimmed) into a temporary table of the connection, so that
+// runs on other desktops never meet, and returns its name; its one column is GongHao.
+QString fillChosenEmployees(db::Connection& conn, const QStringList& employees);
+
 // The one read behind the daily reports: the chosen numbers go into a temporary table of the
 // connection (so that runs on other desktops never meet), each order of the period costs one
 // grouped statement, and each group of rows is priced once through the valuation rules. Lines
@@ -98,8 +109,6 @@ public:
     WorkLines run(const CapturedWorkRequest& request, const Progress& progress = {});
 
 private:
-    void fillChosen(const QStringList& employees);
-
     db::Connection& conn_;
     StylePrices styles_;
 };

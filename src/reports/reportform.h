@@ -25,8 +25,9 @@ public:
     // chooses otherwise).
     virtual void XZZYClick();
     void employeesChosen(const QStringList& numbers) override;
-    // Runs the report for the chosen numbers and the period.
-    void run();
+    // Runs the report for the chosen numbers and the period; a window with a read of its own
+    // replaces it.
+    virtual void run();
     const QStringList& chosen() const { return chosen_; }
 
     QVariant printValue(const QString& name, const report::Records& at) override;

@@ -10,6 +10,7 @@
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
+#include "reports/tfmxcf.h"
 #include "reports/tfsmcf.h"
 #include "reports/tfzhcf.h"
 #include "reports/tfzygzb.h"
@@ -72,6 +73,12 @@ void registerWindows(WindowRegistry& registry) {
     registry.add(QStringLiteral("TFsmcf"),
                  [](const WindowContext& context) { return new TFsmcf(context); });
     addPrintEntry({TFsmcf::kPrintCode, false, PrintOwners(QStringLiteral("TFsmcf")),
+                   PrintDispatchEntry::Export::Window});
+
+    // The detail look-up of captured work.
+    registry.add(QStringLiteral("TFmxcf"),
+                 [](const WindowContext& context) { return new TFmxcf(context); });
+    addPrintEntry({TFmxcf::kPrintCode, false, PrintOwners(QStringLiteral("TFmxcf")),
                    PrintDispatchEntry::Export::Window});
 }
 

@@ -322,7 +322,7 @@ void ReportWindow::resizeEvent(QResizeEvent* event) {
         b->move(lx, 10);
         lx += b->width() + 4;
     }
-    const int group = rightButtons_.size() >= 3 ? 235 : 163;
+    const int group = 72 * int(rightButtons_.size()) + 19;  // 163 for two, 235 for three
     int bx = w - ScaleSize(group);
     for (TXPButton* b : rightButtons_) {
         if (!b->isVisibleTo(this) && b != DY && b != TC)
@@ -429,7 +429,7 @@ void ReportWindow::fillPlain(xlsx::WorkbookWriter& book, const ReportTable& tabl
     xlsx::Sheet& sheet = book.addSheet(spec_.exportTitle);
     int row = 0;
     if (titleRows) {
-        sheet.text(0, 7, spec_.exportTitle);
+        sheet.text(0, spec_.plainTitleColumn, spec_.exportTitle);
         for (const auto& [column, text] : workbookRow2(false))
             sheet.text(1, column, text);
         row = 2;

@@ -85,7 +85,8 @@ public:
         // many sheet columns the grid moves to the right.
         bool exportEveryColumn = false;
         int exportShift = 0;
-        bool shortcuts = true;  // Ctrl+P/F1 and Ctrl+Q/F2
+        int plainTitleColumn = 7;  // where the plain workbook's first row holds the title
+        bool shortcuts = true;     // Ctrl+P/F1 and Ctrl+Q/F2
         bool editable = false;
     };
 

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QDate>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/core/error.h"
+#include "support/dbfixture.h"
 
 #include "wagefixture.h"
 
@@ -69,5 +75,25 @@ struct DailyFloor {
                 QStringLiteral("R01")};
     }
 };
+
+// Runs `desk` on two connections of its own at once (desk 0 and 1); what each returns, or the
+// message of what it threw, joined: empty when both saw only their own.
+inline QString onTwoDesks(const TempDatabase& tdb,
+                          const std::function<QString(db::Connection&, int)>& desk) {
+    std::vector<QString> seen(2);
+    std::vector<std::thread> desks;
+    for (int t = 0; t < 2; ++t)
+        desks.emplace_back([&, t] {
+            try {
+                auto conn = tdb.openAnother();
+                seen[t] = desk(*conn, t);
+            } catch (const Error& e) {
+                seen[t] = e.message();
+            }
+        });
+    for (std::thread& th : desks)
+        th.join();
+    return seen[0] + seen[1];
+}
 
 }  // namespace quillon::test

@@ -196,24 +196,16 @@ private Q_SLOTS:
         test::AccountSetFixture fx(tdb);
         Floor floor(fx.conn());
         const QStringList who{QStringLiteral("A01"), QStringLiteral("B01")};
-        std::vector<QString> seen(2);
-        std::vector<std::thread> desks;
-        for (int t = 0; t < 2; ++t)
-            desks.emplace_back([&, t] {
-                try {
-                    auto desk = tdb.openAnother();
-                    CapturedWorkQuery query(*desk);
-                    for (int i = 0; i < 5; ++i)
-                        for (const CapturedLine& l : query.run(monthOf({who[t]})).lines)
-                            if (l.employee != who[t])
-                                seen[t] = l.employee;
-                } catch (const Error& e) {
-                    seen[t] = e.message();
-                }
-            });
-        for (std::thread& th : desks)
-            th.join();
-        QCOMPARE(seen[0] + seen[1], QString());
+        const QString seen = test::onTwoDesks(tdb, [&](db::Connection& desk, int t) {
+            QString other;
+            CapturedWorkQuery query(desk);
+            for (int i = 0; i < 5; ++i)
+                for (const CapturedLine& l : query.run(monthOf({who[t]})).lines)
+                    if (l.employee != who[t])
+                        other = l.employee;
+            return other;
+        });
+        QCOMPARE(seen, QString());
     }
 
     void blocks_data() {

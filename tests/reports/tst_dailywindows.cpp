@@ -30,6 +30,7 @@
 #include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
+#include "windowkit.h"
 
 using namespace quillon;
 
@@ -48,14 +49,6 @@ QString xlsxEntry(const QString& book, const QString& entry) {
     if (!p.waitForFinished() || p.exitCode() != 0)
         return QStringLiteral("(unreadable)");
     return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-void screenshot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 void setFlag(int position, QChar value) {
@@ -77,24 +70,6 @@ struct Desk {
     Floor floor;
 };
 
-void installTemplates() {
-    QDir().mkpath(paths::reportDir());
-    for (const QString& name : {QStringLiteral("件工日报表"), QStringLiteral("件工日报表二"),
-                                QStringLiteral("返工日报表")})
-        QVERIFY(QFile::copy(
-            test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
-            builtInTemplateFile(paths::reportDir(), name)));
-    TemplateStore(dm().db()).seed(paths::reportDir());
-}
-
-QString pdfText(const QString& pdf) {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        return QStringLiteral("(pdftotext failed)");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
 // Prints the window under its code with the template chosen first to a PDF; its text.
 QString printed(QWidget& w, PrintSource& source, const QString& code, const QString& pdf) {
     report::setPrinterChooser([&](QPrinter& p, QWidget*) {
@@ -106,7 +81,7 @@ QString printed(QWidget& w, PrintSource& source, const QString& code, const QStr
     dlg.show();
     dlg.KSDYClick();
     report::setPrinterChooser(nullptr);
-    return pdfText(pdf);
+    return test::pdfText(pdf);
 }
 
 // Previews the window's print under its code with the template chosen first, and saves a
@@ -115,7 +90,7 @@ int previewPages(QWidget& w, PrintSource& source, const QString& code, const QSt
     int pages = -1;
     setPreviewRunner([&](report::PreviewWindow& preview) {
         preview.resize(1100, 800);
-        screenshot(preview, shot);
+        test::screenshot(preview, shot);
         pages = preview.currentPage() + 1;
     });
     TFPrint dlg(&source, code, &w);
@@ -186,7 +161,7 @@ private Q_SLOTS:
                  w.model->table().withoutSubtotals().bodyRows());
         QCOMPARE(w.model->table().rowCount(), screenRows);
         QCOMPARE(column(w, 5).mid(0, 3), (QStringList{"D1", "D1", "D1"}));
-        screenshot(w, QStringLiteral("件工日报表"));
+        test::screenshot(w, QStringLiteral("件工日报表"));
 
         // A run that fails names the order and leaves no half report behind.
         fx.conn().exec(QStringLiteral("DROP TABLE %1").arg(db::ticketTable(desk.floor.head2)));
@@ -422,7 +397,8 @@ private Q_SLOTS:
             destroyEmployeeChooser();
             paths::setProgramDir({});
         });
-        installTemplates();
+        test::installTemplates({QStringLiteral("件工日报表"), QStringLiteral("件工日报表二"),
+                                QStringLiteral("返工日报表")});
         QTemporaryDir out;
         TFjgrbb w(WindowContext::current());
         w.resize(1200, 600);
@@ -434,13 +410,13 @@ private Q_SLOTS:
                 c->StringGrid1->selectionModel()->select(
                     c->StringGrid1->model()->index(r, 0),
                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-            screenshot(*c, QStringLiteral("选择职员"));
+            test::screenshot(*c, QStringLiteral("选择职员"));
             c->QD->click();
         });
         w.XZZY->click();
         QCOMPARE(w.chosen().size(), 2);
         QVERIFY(w.model->table().rowCount() > 3);
-        screenshot(w, QStringLiteral("件工日报表-两人"));
+        test::screenshot(w, QStringLiteral("件工日报表-两人"));
 
         w.CheckBox1->setChecked(true);
         QTimer::singleShot(0, [&] {
@@ -450,17 +426,17 @@ private Q_SLOTS:
                                                        Qt::MatchStartsWith | Qt::MatchRecursive);
             QVERIFY(!found.isEmpty());
             found.first()->setCheckState(0, Qt::Checked);
-            screenshot(*c, QStringLiteral("选择部门"));
+            test::screenshot(*c, QStringLiteral("选择部门"));
             c->QD->click();
         });
         w.XZZY->click();
         QCOMPARE(w.chosen().size(), 2);                    // A01 and A02
         QCOMPARE(w.model->table().text(0, 5), QString());  // merged by style
-        screenshot(w, QStringLiteral("件工日报表-部门-按款号合并"));
+        test::screenshot(w, QStringLiteral("件工日报表-部门-按款号合并"));
         w.CheckBox1->setChecked(false);
         w.CheckBox2->setChecked(true);
         w.employeesChosen(w.chosen());
-        screenshot(w, QStringLiteral("件工日报表-部门-总床次"));
+        test::screenshot(w, QStringLiteral("件工日报表-部门-总床次"));
         QVERIFY(previewPages(w, w, TFjgrbb::kPrintCode, QStringLiteral("件工日报表-预览")) > 0);
         const QString text =
             printed(w, w, TFjgrbb::kPrintCode, out.filePath(QStringLiteral("a.pdf")));
@@ -468,9 +444,9 @@ private Q_SLOTS:
                                     QStringLiteral("26.40"), QStringLiteral("合计 A02")})
             QVERIFY2(text.contains(part), qPrintable(part + QStringLiteral("\n") + text));
         w.GRHJ_MQClick();
-        screenshot(w, QStringLiteral("件工日报表-个人合计"));
+        test::screenshot(w, QStringLiteral("件工日报表-个人合计"));
         w.GRHJ_MQClick();
-        screenshot(w, QStringLiteral("件工日报表-部门合计"));
+        test::screenshot(w, QStringLiteral("件工日报表-部门合计"));
         fx.ui.promptAnswers << true;
         fx.ui.fileAnswers << out.filePath(QStringLiteral("件工"));
         w.employeesChosen(w.chosen());
@@ -483,7 +459,7 @@ private Q_SLOTS:
         two.show();
         QVERIFY(two.ExcelGZB_ZP->isVisible());
         two.employeesChosen(Floor::everyone());
-        screenshot(two, QStringLiteral("件工日报表二-Zephor"));
+        test::screenshot(two, QStringLiteral("件工日报表二-Zephor"));
         fx.ui.fileAnswers << out.filePath(QStringLiteral("每人"));
         two.ExcelGZB_ZPClick();
         QCOMPARE(fx.ui.openedFiles.size(), 2);
@@ -501,14 +477,14 @@ private Q_SLOTS:
         rework.show();
         rework.employeesChosen(Floor::everyone());
         QCOMPARE(column(rework, 7).mid(0, 1), QStringList{QStringLiteral("4")});
-        screenshot(rework, QStringLiteral("返工日报表"));
+        test::screenshot(rework, QStringLiteral("返工日报表"));
 
         state().CompanyName = QStringLiteral("Balsam服饰");
         TFjgtjdd_bls b(WindowContext::current());
         b.resize(1100, 550);
         b.show();
         b.employeesChosen(Floor::everyone());
-        screenshot(b, QStringLiteral("件工统计订单_Balsam"));
+        test::screenshot(b, QStringLiteral("件工统计订单_Balsam"));
         QVERIFY(previewPages(b, b, TFjgrbb::kPrintCode,
                              QStringLiteral("件工统计订单_Balsam-预览")) > 0);
     }

@@ -33,6 +33,7 @@
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 #include "wagefixture.h"
+#include "windowkit.h"
 
 using namespace quillon;
 
@@ -40,23 +41,6 @@ namespace {
 
 const QDate kStart(2026, 3, 1);
 const QDate kEnd(2026, 3, 31);
-
-QString pdfText(const QString& pdf) {
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished() || text.exitCode() != 0)
-        return QStringLiteral("(pdftotext failed)");
-    return QString::fromUtf8(text.readAllStandardOutput());
-}
-
-// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
-void screenshot(QWidget& w, const QString& name) {
-    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    QVERIFY(w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-}
 
 // A small floor in March: two departments, three workers, a style of two processes (one with
 // a size ratio), one order with tickets and quantity rows, and time work.
@@ -83,17 +67,11 @@ void fillMarch(db::Connection& c) {
     d.ticket(t, QStringLiteral("C01"), QVariant(), 1, QStringLiteral("8"), 1, day);  // 144
 }
 
-void installTemplates() {
-    QDir().mkpath(paths::reportDir());
-    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
-                                QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
-                                QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
-                                QStringLiteral("订单工序成本")})
-        QVERIFY(QFile::copy(
-            test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
-            builtInTemplateFile(paths::reportDir(), name)));
-    TemplateStore(dm().db()).seed(paths::reportDir());
-}
+// The built-in templates these windows print with.
+const QStringList kTemplates{QStringLiteral("职员工资表"),   QStringLiteral("职员交菲统计"),
+                             QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
+                             QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
+                             QStringLiteral("订单工序成本")};
 
 // fillMarch with a limit and a void on its order, and a second order of the style.
 void fillOrders(db::Connection& c) {
@@ -130,7 +108,7 @@ QString printed(QWidget& w, PrintSource& source, const char* code, const QString
         QFile::remove(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
         QFile::copy(pdf, dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
     }
-    return pdfText(pdf);
+    return test::pdfText(pdf);
 }
 
 int rowOf(const TFzygzb& w, const QString& gongHao) {
@@ -166,7 +144,7 @@ private Q_SLOTS:
             paths::setProgramDir({});
             report::setPrinterChooser(nullptr);
         });
-        installTemplates();
+        test::installTemplates(kTemplates);
         reports::registerWindows(windows());
         state().setCurrentUser(QStringLiteral("Admin"));
         state().setWorkingDate(QStringLiteral("2026-03-20"));
@@ -226,7 +204,7 @@ private Q_SLOTS:
                      QStringLiteral("时工工资"));
             QCOMPARE(w.printValue(QStringLiteral("部门"), at).toString(),
                      QStringLiteral("车缝一组"));
-            screenshot(w, QStringLiteral("职员工资表"));
+            test::screenshot(w, QStringLiteral("职员工资表"));
         }
 
         TFzygzb w(WindowContext::current());
@@ -248,7 +226,7 @@ private Q_SLOTS:
         dlg.show();
         QCOMPARE(dlg.ComboBox1->currentText(), QStringLiteral("职员工资表"));
         dlg.KSDYClick();
-        const QString printed = pdfText(pdf);
+        const QString printed = test::pdfText(pdf);
         for (const QString& part :
              {QStringLiteral("三月 职员工资表"), QStringLiteral("张三"), QStringLiteral("29.8"),
               QStringLiteral("罚款"), QStringLiteral("202.2")})
@@ -354,7 +332,7 @@ private Q_SLOTS:
             paths::setProgramDir({});
             report::setPrinterChooser(nullptr);
         });
-        installTemplates();
+        test::installTemplates(kTemplates);
         reports::registerWindows(windows());
         state().setCurrentUser(QStringLiteral("Admin"));
         state().setWorkingDate(QStringLiteral("2026-03-20"));
@@ -371,12 +349,12 @@ private Q_SLOTS:
         QCOMPARE(w.model->text(0, 9), QStringLiteral("1--8"));
         QCOMPARE(w.model->text(1, 9), QStringLiteral("2--30"));
         QCOMPARE(w.model->text(1, 12), QStringLiteral("2--30"));
-        screenshot(w, QStringLiteral("职员交菲统计"));
+        test::screenshot(w, QStringLiteral("职员交菲统计"));
 
         TFPrint dlg(&w, TFzyjftj::kPrintCode);
         dlg.show();
         dlg.KSDYClick();
-        const QString printed = pdfText(pdf) + fx.ui.shown.join(u'\n');
+        const QString printed = test::pdfText(pdf) + fx.ui.shown.join(u'\n');
         for (const QString& part : {QStringLiteral("职员交菲统计"), QStringLiteral("03-05"),
                                     QStringLiteral("张三"), QStringLiteral("2--30")})
             QVERIFY2(printed.contains(part), qPrintable(part + QStringLiteral("\n") + printed));
@@ -415,7 +393,7 @@ private Q_SLOTS:
             paths::setProgramDir({});
             report::setPrinterChooser(nullptr);
         });
-        installTemplates();
+        test::installTemplates(kTemplates);
         reports::registerWindows(windows());
         state().setCurrentUser(QStringLiteral("Admin"));
         state().setWorkingDate(QStringLiteral("2026-03-20"));
@@ -435,7 +413,7 @@ private Q_SLOTS:
             // Two work days and the row total; the markers' day makes no column.
             QCOMPARE(w.model->columnCount(), 4 + 2 + 1);
             QCOMPARE(w.model->table().columns()[4].header, QStringLiteral("20260305"));
-            screenshot(w, QStringLiteral("订单生产情况"));
+            test::screenshot(w, QStringLiteral("订单生产情况"));
             const QList<std::tuple<QString, QList<std::pair<QString, int>>, QString>> cases{
                 {QStringLiteral("订单号"), {}, QStringLiteral("D2603")},
                 {QStringLiteral("实裁数"), {}, QStringLiteral("30")},
@@ -494,14 +472,14 @@ private Q_SLOTS:
             w.ShuaXin->click();
             QCOMPARE(w.model->table().rowCount(), 3);
             QCOMPARE(variable(w, QStringLiteral("订单号"), {}), QStringLiteral("D2603"));
-            screenshot(w, QStringLiteral("订单生产情况_款号优先"));
+            test::screenshot(w, QStringLiteral("订单生产情况_款号优先"));
         }
         {
             TFddwcqk w(WindowContext::current());
             w.show();
             w.panel->DDH->setCurrentText(QStringLiteral("D2603"));
             w.ShuaXin->click();
-            screenshot(w, QStringLiteral("订单完成情况"));
+            test::screenshot(w, QStringLiteral("订单完成情况"));
             w.printData({}, PrintAction::Print, {});
             QCOMPARE(variable(w, QStringLiteral("工序号"), {C("ChiMaI", 0)}),
                      QStringLiteral("1工序"));
@@ -520,10 +498,10 @@ private Q_SLOTS:
             w.panel->DDH->setCurrentText(QStringLiteral("D2603"));
             w.ShuaXin->click();
             QCOMPARE(w.model->table().columns()[4].header, QStringLiteral("2026-03-05"));
-            screenshot(w, QStringLiteral("订单职员情况_日期"));
+            test::screenshot(w, QStringLiteral("订单职员情况_日期"));
             w.RBGX->setChecked(true);
             w.ShuaXin->click();
-            screenshot(w, QStringLiteral("订单职员情况_工序"));
+            test::screenshot(w, QStringLiteral("订单职员情况_工序"));
             QCOMPARE(w.model->table().columns()[1].header, QStringLiteral("1/工序1"));
             w.printData({}, PrintAction::Print, {});
             QCOMPARE(variable(w, QStringLiteral("内容"), {C("ColorI", 0), C("ChiMaI", 0)}),
@@ -553,7 +531,7 @@ private Q_SLOTS:
             TFddcbtj w(WindowContext::current());
             w.show();
             w.ShuaXin->click();
-            screenshot(w, QStringLiteral("订单成本统计"));
+            test::screenshot(w, QStringLiteral("订单成本统计"));
             const ReportTable& t = w.model->table();
             QCOMPARE(t.text(t.rowCount() - 1, 8), QStringLiteral("212.2"));  // the wage sheet's
             const QString text =
@@ -587,7 +565,7 @@ private Q_SLOTS:
             QCOMPARE(t.rowCount(), 6);
             QCOMPARE(t.text(5, 0), QStringLiteral("合计"));
             QCOMPARE(t.text(5, 13), QStringLiteral("10.00"));
-            screenshot(w, QStringLiteral("订单工序成本"));
+            test::screenshot(w, QStringLiteral("订单工序成本"));
             // Every process row and every order's 合计, the last one included.
             const QString text =
                 printed(w, w, TFddgxcb::kPrintCode, pdf, QStringLiteral("订单工序成本"));

@@ -1,6 +1,7 @@
 #include "reports/reports.h"
 
 #include "printing/printdispatch.h"
+#include "reports/tfccrbb.h"
 #include "reports/tfddcbtj.h"
 #include "reports/tfddgxcb.h"
 #include "reports/tfddscqk.h"
@@ -62,6 +63,10 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFddzyqk>(registry, "TFddzyqk");
     addOrderReport<TFddcbtj>(registry, "TFddcbtj");
     addOrderReport<TFddgxcb>(registry, "TFddgxcb");
+
+    // The cutting reports.
+    addOrderReport<TFccrbb>(registry, "TFccrbb");
+    addOrderReport<TFccsmtj>(registry, "TFccsmtj");
 }
 
 }  // namespace quillon::reports

@@ -1,0 +1,301 @@
+#include "reports/cuttingreports.h"
+
+#include <QHash>
+#include <QMap>
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "platform/db/connection.h"
+#include "platform/db/dberror.h"
+#include "platform/db/tablenames.h"
+#include "reports/dailylines.h"
+#include "shell/routines.h"
+
+namespace quillon {
+
+namespace {
+
+using Sum = ReportColumn::Sum;
+constexpr auto kRight = Qt::AlignRight;
+constexpr auto kCentre = Qt::AlignCenter;
+
+QString trimmedRight(QString text) {
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    return text;
+}
+
+// An order of the period with the bar-code head that names its tables.
+struct CutOrder {
+    QString number;
+    QString head;
+};
+
+// Pieces and bundles of one lay, or of one colour and size in it.
+struct CutSum {
+    qint64 bundles = 0;
+    Decimal pieces;
+};
+
+struct SumKey {
+    QString order;
+    int lay = 0;
+    QString colour, size;
+    bool operator<(const SumKey& o) const {
+        return std::tie(order, lay, colour, size) < std::tie(o.order, o.lay, o.colour, o.size);
+    }
+};
+
+// The bundles of the orders' lays cut in the period, summed per lay (and per colour and size
+// with bySize): one statement per batch of orders. Colours and sizes lose trailing blanks, as
+// the database compares them.
+std::map<SumKey, CutSum> bundleSums(db::Connection& conn, const QList<CutOrder>& orders,
+                                    const QDate& start, const QDate& end, bool bySize) {
+    std::map<SumKey, CutSum> out;
+    constexpr int kBatch = 100;  // below SQLite's limit of compound terms
+    const QString groups = bySize ? QStringLiteral(", SeHao, ChiMa") : QString();
+    for (int first = 0; first < orders.size(); first += kBatch) {
+        const QList<CutOrder> batch = orders.mid(first, kBatch);
+        QStringList parts, numbers;
+        db::Params params;
+        for (int o = 0; o < batch.size(); ++o) {
+            numbers << batch[o].number;
+            QString table;
+            try {
+                table = db::bundleTable(batch[o].head);
+            } catch (const Error& e) {
+                throw db::DbError(QStringLiteral("订单【%1】的裁床信息无法统计：%2")
+                                      .arg(batch[o].number, e.message()));
+            }
+            parts << QStringLiteral(
+                         "SELECT %1 AS O, ChuangHao%3, COUNT(ZhaHao) AS N, SUM(ShuLiang) AS Q "
+                         "FROM %2 WHERE ChuangHao IN (SELECT ChuangHao FROM FCut WHERE "
+                         "DingDanHao = ? AND RiQi BETWEEN ? AND ?) GROUP BY ChuangHao%3")
+                         .arg(o)
+                         .arg(table, groups);
+            params << batch[o].number << start << end;
+        }
+        db::Rows rows;
+        try {
+            rows = conn.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+        } catch (const Error& e) {
+            throw db::DbError(QStringLiteral("订单【%1】的裁床信息无法统计：%2")
+                                  .arg(numbers.join(QStringLiteral("、")), e.message()));
+        }
+        for (int r = 0; r < rows.size(); ++r) {
+            SumKey key{batch.value(rows.value(r, QStringLiteral("O")).toInt()).number,
+                       rows.value(r, QStringLiteral("ChuangHao")).toInt(),
+                       {},
+                       {}};
+            if (bySize) {
+                key.colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
+                key.size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
+            }
+            CutSum& s = out[key];
+            s.bundles += rows.value(r, QStringLiteral("N")).toLongLong();
+            s.pieces += rows.decimal(r, QStringLiteral("Q"));
+        }
+    }
+    return out;
+}
+
+// The lays cut in the period with their orders' facts, in the given order.
+struct Lay {
+    QString order, style, kind, group, date, head;
+    int lay = 0;
+    QString totalLay;
+    QVariant price;
+};
+
+QList<Lay> laysOf(db::Connection& conn, const QDate& start, const QDate& end, bool internal,
+                  const QString& orderBy) {
+    const db::Rows rows = conn.query(
+        QStringLiteral("SELECT F.DingDanHao, D.KuanHao, K.KuanShi, F.Zu, F.ChuangHao, "
+                       "F.ZongChuangCi, F.RiQi, K.CaiJia, D.TiaoMaHead FROM FCut F "
+                       "JOIN DINGDAN D ON D.DingDanHao = F.DingDanHao "
+                       "%1 JOIN KuanHao K ON K.KuanHao = D.KuanHao "
+                       "WHERE F.RiQi BETWEEN ? AND ? %2 ORDER BY %3")
+            .arg(internal ? QStringLiteral("") : QStringLiteral("LEFT"),
+                 internal ? QString() : QStringLiteral("AND SUBSTR(F.DingDanHao, 1, 1) <> '_'"),
+                 orderBy),
+        {start, end});
+    QList<Lay> out;
+    out.reserve(rows.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        Lay l;
+        l.order = rows.text(r, QStringLiteral("DingDanHao")).trimmed();
+        l.style = rows.text(r, QStringLiteral("KuanHao")).trimmed();
+        l.kind = rows.text(r, QStringLiteral("KuanShi")).trimmed();
+        l.group = rows.text(r, QStringLiteral("Zu")).trimmed();
+        l.lay = rows.value(r, QStringLiteral("ChuangHao")).toInt();
+        l.totalLay = rows.text(r, QStringLiteral("ZongChuangCi"));
+        l.date = rows.date(r, QStringLiteral("RiQi")).toString(QStringLiteral("yyyy-MM-dd"));
+        l.price = rows.value(r, QStringLiteral("CaiJia"));
+        l.head = rows.text(r, QStringLiteral("TiaoMaHead")).trimmed();
+        out << l;
+    }
+    return out;
+}
+
+QList<CutOrder> ordersOf(const QList<Lay>& lays) {
+    QList<CutOrder> out;
+    QSet<QString> seen;
+    for (const Lay& l : lays)
+        if (!seen.contains(l.order)) {
+            seen.insert(l.order);
+            out << CutOrder{l.order, l.head};
+        }
+    return out;
+}
+
+}  // namespace
+
+int sizeRank(const QString& size) {
+    static const QStringList kSizes =
+        QStringLiteral("1,2,3,4,5,6,7,8,9,0,S,M,L,XL,XXL,2XL,XXXL,3XL,XXXXL,4XL,XXXXXL,5XL")
+            .split(QLatin1Char(','));
+    return int(kSizes.indexOf(trimmedRight(size)));
+}
+
+QStringList orderedSizes(QStringList sizes, bool emptyFirst) {
+    const auto key = [emptyFirst](const QString& s) {
+        const QString name = trimmedRight(s);
+        const int lead = emptyFirst && name.isEmpty() ? 0 : 1;
+        return std::make_tuple(lead, sizeRank(name), name);
+    };
+    std::stable_sort(sizes.begin(), sizes.end(),
+                     [&key](const QString& a, const QString& b) { return key(a) < key(b); });
+    return sizes;
+}
+
+QList<ReportColumn> CuttingReports::dailyColumns() {
+    return {column(u"行号", kCentre),
+            column(u"订单号"),
+            column(u"款号"),
+            column(u"款式"),
+            column(u"裁床组别"),
+            column(u"床次", kCentre),
+            column(u"总床次", kCentre),
+            column(u"裁床日期"),
+            column(u"总扎数", kRight, Sum::None, Sum::Number),
+            column(u"总裁数", kRight, Sum::None, Sum::Number),
+            column(u"裁床单价", kRight),
+            column(u"裁床金额", kRight, Sum::None, Sum::Number)};
+}
+
+OrderReport CuttingReports::daily(const QDate& start, const QDate& end) {
+    OrderReport out;
+    out.table = ReportTable(dailyColumns());
+    const QList<Lay> lays =
+        laysOf(conn_, start, end, true, QStringLiteral("F.Zu, F.RiQi, F.ChuangHao"));
+    if (lays.isEmpty()) {
+        out.message = QStringLiteral("选择的时间段内无裁床记录");
+        return out;
+    }
+    const std::map<SumKey, CutSum> sums = bundleSums(conn_, ordersOf(lays), start, end, false);
+    for (const Lay& l : lays) {
+        const auto at = sums.find(SumKey{l.order, l.lay, {}, {}});
+        const CutSum s = at == sums.end() ? CutSum{} : at->second;
+        // An empty price stays empty and values the lay at 0.
+        const Decimal price = Decimal::fromVariant(l.price);
+        ReportRow row;
+        row.cells = {{},
+                     textCell(l.order),
+                     textCell(l.style),
+                     textCell(l.kind),
+                     textCell(l.group),
+                     textCell(QString::number(l.lay)),
+                     textCell(l.totalLay),
+                     textCell(l.date),
+                     numberCell(Decimal::fromInt(s.bundles)),
+                     numberCell(s.pieces),
+                     textCell(l.price.isNull() ? QString() : price.toString()),
+                     moneyCell(price * s.pieces)};
+        out.table.addLine(std::move(row));
+    }
+    out.table.addTotal();
+    return out;
+}
+
+QList<ReportColumn> CuttingReports::colourSizeColumns() {
+    return {column(u"行号", kCentre),
+            column(u"订单号"),
+            column(u"款号"),
+            column(u"床次", kCentre),
+            column(u"总床次", kCentre),
+            column(u"裁床日期"),
+            column(u"色码"),
+            column(u"扎数", Qt::AlignLeft, Sum::Number)};
+}
+
+OrderReport CuttingReports::colourSize(const QDate& start, const QDate& end) {
+    OrderReport out;
+    QList<ReportColumn> columns = colourSizeColumns();
+    out.table = ReportTable(columns);
+    out.table.columns() << column(u"合计", Qt::AlignLeft, Sum::Number);
+    const QList<Lay> lays =
+        laysOf(conn_, start, end, false, QStringLiteral("F.DingDanHao, D.KuanHao, F.ChuangHao"));
+    if (lays.isEmpty()) {
+        out.message = QStringLiteral("选择的条件内无裁床记录");
+        return out;
+    }
+    const std::map<SumKey, CutSum> sums = bundleSums(conn_, ordersOf(lays), start, end, true);
+    QStringList sizes;
+    for (const auto& [key, sum] : sums)
+        if (!sizes.contains(key.size))
+            sizes << key.size;
+    sizes = orderedSizes(sizes);
+    QHash<QString, int> sizeColumn;
+    for (const QString& s : sizes) {
+        sizeColumn.insert(s, int(columns.size()));
+        columns << ReportColumn{s, Qt::AlignLeft, Sum::Number};
+    }
+    columns << column(u"合计", Qt::AlignLeft, Sum::Number);
+    out.table = ReportTable(columns);
+    QHash<std::pair<QString, int>, const Lay*> layOf;
+    for (const Lay& l : lays)
+        layOf.insert({l.order, l.lay}, &l);
+    // Sorted by order, lay and colour (the map's order): rows of one order stand together.
+    QList<const Lay*> sorted;
+    for (const Lay& l : lays)
+        sorted << &l;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Lay* a, const Lay* b) {
+        return std::tie(a->order, a->style, a->lay) < std::tie(b->order, b->style, b->lay);
+    });
+    for (const Lay* l : sorted) {
+        auto it = sums.lower_bound(SumKey{l->order, l->lay, {}, {}});
+        while (it != sums.end() && it->first.order == l->order && it->first.lay == l->lay) {
+            const QString colour = it->first.colour;
+            ReportRow row;
+            row.blockKey = l->order;
+            row.cells = {{},
+                         textCell(l->order),
+                         textCell(l->style),
+                         textCell(QString::number(l->lay)),
+                         textCell(l->totalLay),
+                         textCell(l->date),
+                         textCell(colour)};
+            while (row.cells.size() < columns.size())
+                row.cells << ReportCell{};
+            qint64 bundles = 0;
+            Decimal total;
+            for (; it != sums.end() && it->first.order == l->order && it->first.lay == l->lay &&
+                   it->first.colour == colour;
+                 ++it) {
+                bundles += it->second.bundles;
+                total += it->second.pieces;
+                ReportCell& cell = row.cells[sizeColumn.value(it->first.size)];
+                const Decimal v = cell.value.value_or(Decimal()) + it->second.pieces;
+                cell = numberCell(v);
+            }
+            row.cells[7] = numberCell(Decimal::fromInt(bundles));
+            row.cells.last() = numberCell(total);
+            out.table.addLine(std::move(row));
+        }
+    }
+    out.table.addSubtotals();
+    return out;
+}
+
+}  // namespace quillon

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include "reports/orderreports.h"
+
+namespace quillon::db {
+class Connection;
+}
+
+namespace quillon {
+
+// Where a size stands in the cutting room's list of sizes: its name, trailing blanks cut, as a
+// whole name of the list; -1 for a size the list does not hold.
+int sizeRank(const QString& size);
+// The sizes in report order: unlisted ones first (by name, so every engine and run agrees),
+// then the listed ones by their place; with emptyFirst the empty size leads them all.
+QStringList orderedSizes(QStringList sizes, bool emptyFirst = false);
+
+// The cutting reports. Bundle tables are read one statement per batch of orders; each read
+// throws DbError naming the order whose tables failed.
+class CuttingReports {
+public:
+    explicit CuttingReports(db::Connection& conn) : conn_(conn) {}
+
+    // 裁床日报表: one row per lay cut in the period by group, date and lay, with its bundles,
+    // pieces, cutting price and amount, and a total row.
+    OrderReport daily(const QDate& start, const QDate& end);
+    // 裁床色码统计: one row per lay and colour with a column per size, a row total and a
+    // subtotal row after each order; internal orders ("_…") never show.
+    OrderReport colourSize(const QDate& start, const QDate& end);
+
+    static QList<ReportColumn> dailyColumns();
+    static QList<ReportColumn> colourSizeColumns();
+
+private:
+    db::Connection& conn_;
+};
+
+}  // namespace quillon

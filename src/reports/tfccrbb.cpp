@@ -1,0 +1,168 @@
+#include "reports/tfccrbb.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QTableView>
+
+#include "platform/xlsx/workbookwriter.h"
+#include "reports/cuttingreports.h"
+#include "reports/reportkit.h"
+#include "shell/controls.h"
+#include "shell/exportbook.h"
+#include "shell/formkit.h"
+
+namespace quillon {
+
+namespace {
+
+const QString kDate = QStringLiteral("yyyy-MM-dd");
+
+bool named(const QString& name, const char16_t* n) {
+    return name.compare(QString::fromUtf16(n), Qt::CaseInsensitive) == 0;
+}
+
+// Row variables named by their headers, from column 1.
+QHash<QString, int> headerVariables(const QList<ReportColumn>& columns) {
+    QHash<QString, int> out;
+    for (int c = 1; c < columns.size(); ++c)
+        out.insert(columns[c].header, c);
+    return out;
+}
+
+ReportWindow::Spec dailySpec() {
+    ReportWindow::Spec s;
+    s.owner = QStringLiteral("TFccrbb");
+    s.title = QStringLiteral("裁床日报表");
+    s.printCode = QString::fromLatin1(TFccrbb::kPrintCode);
+    s.columns = CuttingReports::dailyColumns();
+    s.widths = {40, 90, 90, 70, 70, 45, 50, 80, 60, 60, 70, 90};
+    s.exportCaption = QStringLiteral("裁床日报表_导出到Excel");
+    s.exportTitle = QStringLiteral("裁床日报表");
+    s.exportFile = QStringLiteral("裁床日报表_导出到Excel");
+    s.rowVariables = headerVariables(s.columns);
+    s.rowVariables.insert(QStringLiteral("总数量"), 9);
+    return s;
+}
+
+ReportWindow::Spec colourSizeSpec() {
+    ReportWindow::Spec s;
+    s.owner = QStringLiteral("TFccsmtj");
+    s.title = QStringLiteral("裁床色码统计");
+    s.printCode = QString::fromLatin1(TFccsmtj::kPrintCode);
+    s.columns = CuttingReports::colourSizeColumns();
+    s.trailing = {{QStringLiteral("合计")}};
+    s.widths = {40, 90, 90, 45, 50, 80, 60, 45};
+    s.exportCaption = QStringLiteral("裁床色码统计_导出到Excel");
+    s.exportTitle = QStringLiteral("裁床色码统计");
+    return s;
+}
+
+}  // namespace
+
+CuttingRangeWindow::CuttingRangeWindow(const WindowContext& context, Spec spec)
+    : ReportWindow(context, std::move(spec)) {
+    KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
+    JSRQL = kit::named<QLabel>(this, "JSRQL", QStringLiteral("结束日期"));
+    std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
+    ShuaXin = kit::named<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"));
+    ShuaXin->setFixedSize(ScaleSize(71), ScaleSize(23));
+    connect(ShuaXin, &TXPButton::clicked, this, &CuttingRangeWindow::ShuaXinClick);
+}
+
+void CuttingRangeWindow::ShuaXinClick() {
+    const QDate start = KSRQ->date();
+    const QDate end = JSRQ->date();
+    readStart_ = start;
+    readEnd_ = end;
+    showReport([this, start, end](const Progress&) { return read(start, end); });
+}
+
+int CuttingRangeWindow::placeTop(int) {
+    const int y = BT->geometry().bottom() + 6;
+    ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
+    return JSRQ->geometry().bottom() + 8;
+}
+
+void CuttingRangeWindow::restoreValues(const db::LayoutRow& row) {
+    reportkit::restoreRange(row, KSRQ, JSRQ);
+}
+
+void CuttingRangeWindow::storeValues(db::LayoutRow& row) {
+    reportkit::storeRange(row, KSRQ, JSRQ);
+}
+
+QVariant CuttingRangeWindow::printValue(const QString& name, const report::Records& at) {
+    // The period of the table printed, not what the pickers show since.
+    const QDate start = readStart_.isValid() ? readStart_ : KSRQ->date();
+    const QDate end = readEnd_.isValid() ? readEnd_ : JSRQ->date();
+    if (named(name, u"开始日期"))
+        return start.toString(kDate);
+    if (named(name, u"结束日期"))
+        return end.toString(kDate);
+    if (named(name, u"日期范围"))
+        return QStringLiteral("从%1到%2").arg(start.toString(kDate), end.toString(kDate));
+    return ReportWindow::printValue(name, at);
+}
+
+QList<std::pair<int, QString>> CuttingRangeWindow::workbookRow2(bool) const {
+    const QDate start = readStart_.isValid() ? readStart_ : KSRQ->date();
+    const QDate end = readEnd_.isValid() ? readEnd_ : JSRQ->date();
+    return {{1, QStringLiteral("开始日期")},
+            {2, start.toString(kDate)},
+            {3, QStringLiteral("结束日期")},
+            {4, end.toString(kDate)}};
+}
+
+TFccrbb::TFccrbb(const WindowContext& context) : CuttingRangeWindow(context, dailySpec()) {
+    // Red on yellow for a cutting price of exactly "0" over price and amount; an empty price
+    // is not marked.
+    model->setPriceColumn(10);
+}
+
+OrderReport TFccrbb::read(const QDate& start, const QDate& end) {
+    return CuttingReports(context_.db()).daily(start, end);
+}
+
+void TFccrbb::exportExcel(const QString& printCode) {
+    if (context_.ui().showPrompt(PromptKind::Question, QStringLiteral("是否标准格式导出到Excel"))) {
+        CuttingRangeWindow::exportExcel(printCode);
+        return;
+    }
+    const ReportTable copy = model->table();
+    ExportWorkbook(
+        spec_.exportFile,
+        [this, &copy](xlsx::WorkbookWriter& book) { fillPlain(book, copy, false); }, context_.ui(),
+        false);
+}
+
+TFccsmtj::TFccsmtj(const WindowContext& context) : CuttingRangeWindow(context, colourSizeSpec()) {}
+
+OrderReport TFccsmtj::read(const QDate& start, const QDate& end) {
+    return CuttingReports(context_.db()).colourSize(start, end);
+}
+
+report::DataSets TFccsmtj::printCounts(const ReportTable& printing) const {
+    report::DataSets data;
+    data.setCount(QStringLiteral("ColorI"), printing.rowCount());
+    data.setCount(QStringLiteral("ChiMaI"), printing.columnCount() - 8);
+    return data;
+}
+
+QVariant TFccsmtj::printValue(const QString& name, const report::Records& at) {
+    const int r = at.current(QStringLiteral("ColorI"));
+    const int c = at.current(QStringLiteral("ChiMaI")) + 8;
+    if (named(name, u"行号"))
+        return printing_.row(r).kind == RowKind::Line ? printing_.text(r, 0)
+                                                      : QStringLiteral("合计");
+    const QList<ReportColumn>& columns = CuttingReports::colourSizeColumns();
+    for (int i = 1; i < columns.size(); ++i)
+        if (name.compare(columns[i].header, Qt::CaseInsensitive) == 0)
+            return printing_.text(r, i);
+    if (named(name, u"尺码"))
+        return printing_.columns().value(c).header;
+    if (named(name, u"数量"))
+        return printing_.text(r, c);
+    return CuttingRangeWindow::printValue(name, at);
+}
+
+}  // namespace quillon

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "reports/reportwindow.h"
+
+class QDateEdit;
+class QLabel;
+
+namespace quillon {
+
+// The cutting reports over a period: 开始日期, 结束日期 and 刷 新 under the title, the range
+// kept in Memory and printed as the period read.
+class CuttingRangeWindow : public ReportWindow {
+    Q_OBJECT
+public:
+    CuttingRangeWindow(const WindowContext& context, Spec spec);
+
+    void ShuaXinClick();
+    QVariant printValue(const QString& name, const report::Records& at) override;
+
+    QLabel* KSRQL = nullptr;
+    QDateEdit* KSRQ = nullptr;
+    QLabel* JSRQL = nullptr;
+    QDateEdit* JSRQ = nullptr;
+    TXPButton* ShuaXin = nullptr;
+
+protected:
+    // The window's read of the period.
+    virtual OrderReport read(const QDate& start, const QDate& end) = 0;
+    int placeTop(int width) override;
+    void restoreValues(const db::LayoutRow& row) override;
+    void storeValues(db::LayoutRow& row) override;
+    QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
+
+    // The period of the table shown, which print and export name.
+    QDate readStart_, readEnd_;
+};
+
+// 裁床日报表: every lay cut in the period with its bundles, pieces and cutting amount.
+class TFccrbb : public CuttingRangeWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kPrintCode = "CCRBB";
+    explicit TFccrbb(const WindowContext& context);
+
+    void exportExcel(const QString& printCode) override;
+
+protected:
+    OrderReport read(const QDate& start, const QDate& end) override;
+};
+
+// 裁床色码统计: pieces per lay and colour (a row) and size (a column), a subtotal per order.
+class TFccsmtj : public CuttingRangeWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kPrintCode = "CCSMTJ";
+    explicit TFccsmtj(const WindowContext& context);
+
+    QVariant printValue(const QString& name, const report::Records& at) override;
+
+protected:
+    OrderReport read(const QDate& start, const QDate& end) override;
+    report::DataSets printCounts(const ReportTable& printing) const override;
+};
+
+}  // namespace quillon

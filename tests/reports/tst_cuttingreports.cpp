@@ -1,0 +1,185 @@
+#include <QtTest>
+
+#include "reports/cuttingreports.h"
+#include "support/accountsetfixture.h"
+#include "support/testregistry.h"
+#include "wagefixture.h"
+
+using namespace quillon;
+
+namespace {
+
+const QDate kDay1(2026, 3, 10);
+const QDate kDay2(2026, 3, 11);
+
+// Rows as text, one line each, cells joined by "|" (column 0 included).
+QStringList lines(const ReportTable& t) {
+    QStringList out;
+    for (const ReportRow& row : t.rows()) {
+        QStringList cells;
+        for (const ReportCell& c : row.cells)
+            cells << c.text;
+        out << cells.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+QStringList headers(const ReportTable& t) {
+    QStringList out;
+    for (const ReportColumn& c : t.columns())
+        out << c.header;
+    return out;
+}
+
+// Lays and bundles as the cutting entry leaves them.
+struct CutFloor {
+    test::WageData d;
+    explicit CutFloor(db::Connection& c) : d{c} {}
+
+    void style(const QString& code, const QString& kind, const QVariant& price) {
+        d.c.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao, KuanShi, CaiJia) VALUES (?, ?, ?)"),
+                 {code, kind, price});
+    }
+    QString order(const QString& number, const QString& style) {
+        return d.order(number, style, kDay1, kDay2);
+    }
+    void lay(const QString& order, int lay, const QDate& day, const QString& group, int total) {
+        d.c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, Zu, ZongChuangCi) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+                 {order, lay, day, group, total});
+    }
+    void bundle(const QString& head, int zhaHao, int lay, const QString& colour,
+                const QString& size, const QString& pieces) {
+        d.c.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
+                                "VALUES (?, ?, ?, ?, ?)")
+                     .arg(db::bundleTable(head)),
+                 {zhaHao, colour, size, pieces, lay});
+    }
+};
+
+}  // namespace
+
+class CuttingReportsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void sizeOrder_data() {
+        QTest::addColumn<QStringList>("sizes");
+        QTest::addColumn<bool>("emptyFirst");
+        QTest::addColumn<QStringList>("expected");
+        const auto l = [](const char* text) {
+            return QString::fromUtf8(text).split(QLatin1Char(';'));
+        };
+        QTest::newRow("listed by place") << l("XL;S;L;M;3XL;XXL") << false << l("S;M;L;XL;XXL;3XL");
+        QTest::newRow("whole names, digits first") << l("L;XL;0;9;1") << false << l("1;9;0;L;XL");
+        QTest::newRow("unlisted first, by name")
+            << l("M;XS;110;4XL; M") << false << l(" M;110;XS;M;4XL");
+        QTest::newRow("trailing blanks cut") << l("XL  ;S ;M") << false << l("S ;M;XL  ");
+        QTest::newRow("empty size first") << l("M;;XS") << true << l(";XS;M");
+        QTest::newRow("empty size unlisted") << l("M;XS;") << false << l(";XS;M");
+    }
+    void sizeOrder() {
+        QFETCH(QStringList, sizes);
+        QFETCH(bool, emptyFirst);
+        QFETCH(QStringList, expected);
+        QCOMPARE(orderedSizes(sizes, emptyFirst), expected);
+        QCOMPARE(sizeRank(QStringLiteral("L")), 12);
+        QCOMPARE(sizeRank(QStringLiteral("XL ")), 13);
+        QCOMPARE(sizeRank(QStringLiteral("XXS")), -1);
+    }
+
+    void daily_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void daily() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        CutFloor f(fx.conn());
+        f.style(QStringLiteral("K1"), QStringLiteral("T恤"), QStringLiteral("0.35"));
+        f.style(QStringLiteral("K0"), QStringLiteral("裤"), QStringLiteral("0"));
+        f.style(QStringLiteral("KN"), QStringLiteral("裙"), QVariant());
+        const QString h1 = f.order(QStringLiteral("D1"), QStringLiteral("K1"));
+        const QString h0 = f.order(QStringLiteral("D0"), QStringLiteral("K0"));
+        const QString hn = f.order(QStringLiteral("DN"), QStringLiteral("KN"));
+        f.order(QStringLiteral("DX"), QStringLiteral("no style row"));
+        f.lay(QStringLiteral("D1"), 2, kDay1, QStringLiteral("A组"), 12);
+        f.lay(QStringLiteral("D1"), 1, kDay1, QStringLiteral("A组"), 11);
+        f.lay(QStringLiteral("D1"), 3, kDay2, QStringLiteral("A组"), 13);  // no bundles left
+        f.lay(QStringLiteral("D0"), 1, kDay2, QStringLiteral("B组"), 14);
+        f.lay(QStringLiteral("DN"), 1, kDay1, QStringLiteral("B组"), 15);
+        f.lay(QStringLiteral("DX"), 1, kDay1, QStringLiteral("A组"), 16);
+        f.lay(QStringLiteral("D1"), 4, kDay2.addDays(1), QStringLiteral("A组"), 17);  // later
+        for (int z = 1; z <= 3; ++z)
+            f.bundle(h1, z, 1, QStringLiteral("红"), QStringLiteral("M"), QStringLiteral("1763"));
+        f.bundle(h1, 4, 2, QStringLiteral("红"), QStringLiteral("L"), QStringLiteral("10"));
+        f.bundle(h1, 5, 2, QStringLiteral("红"), QStringLiteral("L"), QStringLiteral("0"));
+        f.bundle(h1, 6, 4, QStringLiteral("红"), QStringLiteral("L"), QStringLiteral("99"));
+        f.bundle(h0, 1, 1, QStringLiteral("蓝"), QStringLiteral("S"), QStringLiteral("40"));
+        f.bundle(hn, 1, 1, QStringLiteral("蓝"), QStringLiteral("S"), QStringLiteral("7"));
+
+        CuttingReports reports(fx.conn());
+        const OrderReport r = reports.daily(kDay1, kDay2);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        // 3 × 1763 × 0.35 = 1851.15 each shown with separators; the total sums exact values.
+        QCOMPARE(lines(r.table),
+                 QStringList({
+                     QStringLiteral("1|D1|K1|T恤|A组|1|11|2026-03-10|3|5289|0.35|1,851.15"),
+                     QStringLiteral("2|D1|K1|T恤|A组|2|12|2026-03-10|2|10|0.35|3.50"),
+                     QStringLiteral("3|D1|K1|T恤|A组|3|13|2026-03-11|0|0|0.35|0.00"),
+                     QStringLiteral("4|DN|KN|裙|B组|1|15|2026-03-10|1|7||0.00"),
+                     QStringLiteral("5|D0|K0|裤|B组|1|14|2026-03-11|1|40|0|0.00"),
+                     QStringLiteral("合计||||||||7|5346||1854.65"),
+                 }));
+        QCOMPARE(r.table.row(5).kind, RowKind::Total);
+
+        const OrderReport none = reports.daily(kDay2, kDay1);
+        QCOMPARE(none.message, QStringLiteral("选择的时间段内无裁床记录"));
+        QVERIFY(none.table.isEmpty());
+    }
+
+    void colourSize_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void colourSize() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        CutFloor f(fx.conn());
+        const QString h1 = f.order(QStringLiteral("D1"), QStringLiteral("K1"));
+        const QString h2 = f.order(QStringLiteral("D2"), QStringLiteral("K2"));
+        const QString hi = f.order(QStringLiteral("_D9"), QStringLiteral("K1"));
+        f.lay(QStringLiteral("D1"), 1, kDay1, QStringLiteral("A组"), 11);
+        f.lay(QStringLiteral("D1"), 2, kDay2, QStringLiteral("A组"), 12);
+        f.lay(QStringLiteral("D2"), 1, kDay1, QStringLiteral("A组"), 13);
+        f.lay(QStringLiteral("_D9"), 1, kDay1, QStringLiteral("A组"), 14);
+        f.bundle(h1, 1, 1, QStringLiteral("红"), QStringLiteral("XL"), QStringLiteral("10"));
+        f.bundle(h1, 2, 1, QStringLiteral("红 "), QStringLiteral("S"), QStringLiteral("20"));
+        f.bundle(h1, 3, 1, QStringLiteral("红"), QStringLiteral("S  "), QStringLiteral("5"));
+        f.bundle(h1, 4, 1, QStringLiteral("白"), QStringLiteral("110"), QStringLiteral("8"));
+        f.bundle(h1, 5, 2, QStringLiteral("红"), QStringLiteral("3XL"), QStringLiteral("6"));
+        f.bundle(h2, 1, 1, QStringLiteral("黑"), QStringLiteral("M"), QStringLiteral("4"));
+        f.bundle(hi, 1, 1, QStringLiteral("红"), QStringLiteral("XS"), QStringLiteral("99"));
+
+        const OrderReport r = CuttingReports(fx.conn()).colourSize(kDay1, kDay2);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(headers(r.table).mid(7),
+                 QStringList({QStringLiteral("扎数"), QStringLiteral("110"), QStringLiteral("S"),
+                              QStringLiteral("M"), QStringLiteral("XL"), QStringLiteral("3XL"),
+                              QStringLiteral("合计")}));
+        QCOMPARE(lines(r.table), QStringList({
+                                     QStringLiteral("1|D1|K1|1|11|2026-03-10|白|1|8|||||8"),
+                                     QStringLiteral("2|D1|K1|1|11|2026-03-10|红|3||25||10||35"),
+                                     QStringLiteral("3|D1|K1|2|12|2026-03-11|红|1|||||6|6"),
+                                     QStringLiteral("合计|||||||5|8|25|0|10|6|49"),
+                                     QStringLiteral("4|D2|K2|1|13|2026-03-10|黑|1|||4|||4"),
+                                     QStringLiteral("合计|||||||1|0|0|4|0|0|4"),
+                                 }));
+
+        QCOMPARE(CuttingReports(fx.conn()).colourSize(kDay2.addDays(1), kDay2.addDays(9)).message,
+                 QStringLiteral("选择的条件内无裁床记录"));
+    }
+};
+
+QUILLON_TEST(CuttingReportsTest);
+
+#include "tst_cuttingreports.moc"

@@ -6,6 +6,8 @@
 #include <map>
 #include <tuple>
 
+#include "domain/orders.h"
+#include "domain/valuation.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/tablenames.h"
@@ -19,6 +21,10 @@ namespace {
 using Sum = ReportColumn::Sum;
 constexpr auto kRight = Qt::AlignRight;
 constexpr auto kCentre = Qt::AlignCenter;
+
+QString cutFailure(const QString& orders, const QString& why) {
+    return QStringLiteral("订单【%1】的裁床信息无法统计：%2").arg(orders, why);
+}
 
 QString trimmedRight(QString text) {
     while (!text.isEmpty() && text.back().isSpace())
@@ -295,6 +301,132 @@ OrderReport CuttingReports::colourSize(const QDate& start, const QDate& end) {
         }
     }
     out.table.addSubtotals();
+    return out;
+}
+
+QList<ReportColumn> CuttingReports::pieceWorkColumns() {
+    return {column(u"行号", kCentre), column(u"订单号"),   column(u"款号"),
+            column(u"工序号"),        column(u"工序名称"), column(u"裁床数量"),
+            column(u"本期入菲"),      column(u"累计入菲"), column(u"欠数")};
+}
+
+OrderReport CuttingReports::pieceWork(const QDate& start, const QDate& end,
+                                      const Progress& progress) {
+    OrderReport out;
+    out.table = ReportTable(pieceWorkColumns());
+    const db::Rows found =
+        conn_.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
+                                   "WHERE KaiShiRiQi <= ? AND JieShuRiQi >= ?"),
+                    {end, start});
+    if (found.isEmpty()) {
+        out.message = QStringLiteral("无入菲记录");
+        return out;
+    }
+    struct Order {
+        QString number, style, head;
+    };
+    QList<Order> orders;
+    for (int r = 0; r < found.size(); ++r)
+        orders << Order{found.text(r, QStringLiteral("DingDanHao")).trimmed(),
+                        found.text(r, QStringLiteral("KuanHao")).trimmed(),
+                        found.text(r, QStringLiteral("TiaoMaHead")).trimmed()};
+    std::sort(orders.begin(), orders.end(),
+              [](const Order& a, const Order& b) { return internalLast(a.number, b.number); });
+
+    // The styles' processes in one read.
+    struct Process {
+        int number = 0;
+        QString name;
+    };
+    QHash<QString, QList<Process>> processes;
+    {
+        QSet<QString> styles;
+        for (const Order& o : orders)
+            styles.insert(o.style);
+        const db::Rows rows =
+            conn_.query(QStringLiteral("SELECT KuanHao, GongXuHao, GongXuMing FROM STYLE "
+                                       "ORDER BY GongXuHao"));
+        for (int r = 0; r < rows.size(); ++r) {
+            const QString style = rows.text(r, QStringLiteral("KuanHao")).trimmed();
+            if (styles.contains(style))
+                processes[style] << Process{rows.value(r, QStringLiteral("GongXuHao")).toInt(),
+                                            rows.text(r, QStringLiteral("GongXuMing")).trimmed()};
+        }
+    }
+
+    // Per order: the pieces cut, and per process the work captured in the period and ever.
+    struct Captured {
+        Decimal period, ever;
+    };
+    QHash<int, std::optional<Decimal>> cut;
+    QHash<std::pair<int, int>, Captured> captured;
+    constexpr int kBatch = 100;
+    for (int first = 0; first < orders.size(); first += kBatch) {
+        const int last = std::min<int>(orders.size(), first + kBatch);
+        QStringList cutParts, workParts, numbers;
+        db::Params params;
+        try {
+            for (int o = first; o < last; ++o) {
+                numbers << orders[o].number;
+                cutParts << QStringLiteral("SELECT %1 AS O, %2 AS Q")
+                                .arg(o)
+                                .arg(CutTotalSql(conn_, orders[o].head));
+                workParts << QStringLiteral(
+                                 "SELECT %1 AS O, A.GongXu, SUM(CASE WHEN A.RiQi BETWEEN ? AND ? "
+                                 "THEN A.ShuLiang ELSE 0 END) AS P, SUM(A.ShuLiang) AS E "
+                                 "FROM %2 A WHERE A.GongXu > 0 AND %3 GROUP BY A.GongXu")
+                                 .arg(o)
+                                 .arg(db::ticketTable(orders[o].head),
+                                      workSql(QStringLiteral("A")));
+                params << start << end;
+            }
+            const db::Rows cuts = conn_.query(cutParts.join(QStringLiteral(" UNION ALL ")));
+            for (int r = 0; r < cuts.size(); ++r) {
+                const QVariant q = cuts.value(r, QStringLiteral("Q"));
+                cut.insert(cuts.value(r, QStringLiteral("O")).toInt(),
+                           q.isNull() ? std::nullopt : std::optional(Decimal::fromVariant(q)));
+            }
+            const db::Rows work =
+                conn_.query(workParts.join(QStringLiteral(" UNION ALL ")), params);
+            for (int r = 0; r < work.size(); ++r) {
+                Captured& c = captured[{work.value(r, QStringLiteral("O")).toInt(),
+                                        work.value(r, QStringLiteral("GongXu")).toInt()}];
+                c.period += work.decimal(r, QStringLiteral("P"));
+                c.ever += work.decimal(r, QStringLiteral("E"));
+            }
+        } catch (const Error& e) {
+            throw db::DbError(cutFailure(numbers.join(QStringLiteral("、")), e.message()));
+        }
+        if (progress)
+            progress(last, int(orders.size()));
+    }
+
+    for (int o = 0; o < orders.size(); ++o) {
+        const Order& order = orders[o];
+        const QList<Process> list = processes.value(order.style);
+        if (list.isEmpty()) {
+            ReportRow row;
+            row.cells = {{}, textCell(order.number), textCell(order.style)};
+            out.table.addLine(std::move(row));
+            continue;
+        }
+        const std::optional<Decimal> pieces = cut.value(o);
+        for (const Process& p : list) {
+            const Captured c = captured.value({o, p.number});
+            const qint64 owed = RoundHalfUp(pieces.value_or(Decimal())) - RoundHalfUp(c.ever);
+            ReportRow row;
+            row.cells = {{},
+                         textCell(order.number),
+                         textCell(order.style),
+                         textCell(QString::number(p.number)),
+                         textCell(p.name),
+                         pieces && !pieces->isZero() ? numberCell(*pieces) : ReportCell{},
+                         numberCell(c.period),
+                         numberCell(c.ever),
+                         numberCell(Decimal::fromInt(owed))};
+            out.table.addLine(std::move(row));
+        }
+    }
     return out;
 }
 

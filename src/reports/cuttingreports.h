@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "reports/orderreports.h"
 
@@ -23,6 +24,7 @@ QStringList orderedSizes(QStringList sizes, bool emptyFirst = false);
 // throws DbError naming the order whose tables failed.
 class CuttingReports {
 public:
+    using Progress = std::function<void(int value, int max)>;
     explicit CuttingReports(db::Connection& conn) : conn_(conn) {}
 
     // 裁床日报表: one row per lay cut in the period by group, date and lay, with its bundles,
@@ -32,7 +34,12 @@ public:
     // subtotal row after each order; internal orders ("_…") never show.
     OrderReport colourSize(const QDate& start, const QDate& end);
 
+    // 件工统计表: every order whose capture dates meet the period, a row per process of its
+    // style with the pieces cut, captured in the period and captured so far, and the shortfall.
+    OrderReport pieceWork(const QDate& start, const QDate& end, const Progress& progress = {});
+
     static QList<ReportColumn> dailyColumns();
+    static QList<ReportColumn> pieceWorkColumns();
     static QList<ReportColumn> colourSizeColumns();
 
 private:

@@ -67,6 +67,7 @@ void registerWindows(WindowRegistry& registry) {
     // The cutting reports.
     addOrderReport<TFccrbb>(registry, "TFccrbb");
     addOrderReport<TFccsmtj>(registry, "TFccsmtj");
+    addOrderReport<TFjgtjb_nrv>(registry, "TFjgtjb_nrv");
 }
 
 }  // namespace quillon::reports

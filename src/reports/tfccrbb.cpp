@@ -57,6 +57,21 @@ ReportWindow::Spec colourSizeSpec() {
     return s;
 }
 
+ReportWindow::Spec pieceWorkSpec() {
+    ReportWindow::Spec s;
+    s.owner = QStringLiteral("TFjgtjb_nrv");
+    s.title = QStringLiteral("件工统计表_Norvik");
+    s.printCode = QString::fromLatin1(TFjgtjb_nrv::kPrintCode);
+    s.columns = CuttingReports::pieceWorkColumns();
+    s.widths = {40, 90, 90, 50, 90, 60, 60, 60, 50};
+    s.exportTitle = QStringLiteral("件 工 统 计 表");
+    s.exportEveryColumn = true;
+    s.exportShift = 1;
+    s.shortcuts = false;
+    s.rowVariables = headerVariables(s.columns);
+    return s;
+}
+
 }  // namespace
 
 CuttingRangeWindow::CuttingRangeWindow(const WindowContext& context, Spec spec)
@@ -74,7 +89,7 @@ void CuttingRangeWindow::ShuaXinClick() {
     const QDate end = JSRQ->date();
     readStart_ = start;
     readEnd_ = end;
-    showReport([this, start, end](const Progress&) { return read(start, end); });
+    showReport([this, start, end](const Progress& progress) { return read(start, end, progress); });
 }
 
 int CuttingRangeWindow::placeTop(int) {
@@ -119,7 +134,7 @@ TFccrbb::TFccrbb(const WindowContext& context) : CuttingRangeWindow(context, dai
     model->setPriceColumn(10);
 }
 
-OrderReport TFccrbb::read(const QDate& start, const QDate& end) {
+OrderReport TFccrbb::read(const QDate& start, const QDate& end, const Progress&) {
     return CuttingReports(context_.db()).daily(start, end);
 }
 
@@ -137,7 +152,7 @@ void TFccrbb::exportExcel(const QString& printCode) {
 
 TFccsmtj::TFccsmtj(const WindowContext& context) : CuttingRangeWindow(context, colourSizeSpec()) {}
 
-OrderReport TFccsmtj::read(const QDate& start, const QDate& end) {
+OrderReport TFccsmtj::read(const QDate& start, const QDate& end, const Progress&) {
     return CuttingReports(context_.db()).colourSize(start, end);
 }
 
@@ -163,6 +178,32 @@ QVariant TFccsmtj::printValue(const QString& name, const report::Records& at) {
     if (named(name, u"数量"))
         return printing_.text(r, c);
     return CuttingRangeWindow::printValue(name, at);
+}
+
+TFjgtjb_nrv::TFjgtjb_nrv(const WindowContext& context)
+    : CuttingRangeWindow(context, pieceWorkSpec()) {
+    DY->setCaption(QStringLiteral("打 印"));
+    TC->setCaption(QStringLiteral("退 出"));
+}
+
+OrderReport TFjgtjb_nrv::read(const QDate& start, const QDate& end, const Progress& progress) {
+    spec_.exportCaption = QStringLiteral("件工统计表_开始日期[%1]，结束日期[%2]导出到Excel")
+                              .arg(start.toString(kDate), end.toString(kDate));
+    return CuttingReports(context_.db()).pieceWork(start, end, progress);
+}
+
+void TFjgtjb_nrv::resizeEvent(QResizeEvent* event) {
+    CuttingRangeWindow::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    BT->move(8, 2);
+    const int y = BT->geometry().bottom() + 6;
+    ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
+    StringGrid1->setGeometry(4, JSRQ->geometry().bottom() + 10, w - 22, std::max(40, h - 120));
+    DownPanel->setGeometry(0, h - 65, w, 40);
+    DY->move(w - 162, 0);
+    TC->move(DY->geometry().right() + 2, 0);
+    placeBar();
 }
 
 }  // namespace quillon

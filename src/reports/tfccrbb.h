@@ -25,7 +25,7 @@ public:
 
 protected:
     // The window's read of the period.
-    virtual OrderReport read(const QDate& start, const QDate& end) = 0;
+    virtual OrderReport read(const QDate& start, const QDate& end, const Progress& progress) = 0;
     int placeTop(int width) override;
     void restoreValues(const db::LayoutRow& row) override;
     void storeValues(db::LayoutRow& row) override;
@@ -45,7 +45,7 @@ public:
     void exportExcel(const QString& printCode) override;
 
 protected:
-    OrderReport read(const QDate& start, const QDate& end) override;
+    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
 };
 
 // 裁床色码统计: pieces per lay and colour (a row) and size (a column), a subtotal per order.
@@ -58,8 +58,21 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
 
 protected:
-    OrderReport read(const QDate& start, const QDate& end) override;
+    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
+};
+
+// 件工统计表_Norvik: per order and process of its style the pieces cut, captured in the
+// period and so far, and what is still owed. The older layout: fixed offsets, no shortcuts.
+class TFjgtjb_nrv : public CuttingRangeWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kPrintCode = "JGTJB_NRV";
+    explicit TFjgtjb_nrv(const WindowContext& context);
+
+protected:
+    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    void resizeEvent(QResizeEvent* event) override;
 };
 
 }  // namespace quillon

@@ -178,6 +178,54 @@ private Q_SLOTS:
         QCOMPARE(CuttingReports(fx.conn()).colourSize(kDay2.addDays(1), kDay2.addDays(9)).message,
                  QStringLiteral("选择的条件内无裁床记录"));
     }
+
+    void pieceWork_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void pieceWork() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        CutFloor f(fx.conn());
+        test::WageData& d = f.d;
+        d.process(QStringLiteral("S"), 20, QStringLiteral("1"));
+        d.process(QStringLiteral("S"), 10, QStringLiteral("1"));
+        const QDate start(2026, 3, 1), end(2026, 3, 31);
+        const QString h1 = d.order(QStringLiteral("P1"), QStringLiteral("S"), start, end);
+        const QString h2 = d.order(QStringLiteral("P2"), QStringLiteral("S"), end, end);
+        d.order(QStringLiteral("_P0"), QStringLiteral("none"), start, start);
+        d.order(QStringLiteral("P9"), QStringLiteral("S"), end.addDays(1), end.addDays(9));
+        d.bundle(h1, 1, QStringLiteral("M"), 24);
+        d.bundle(h1, 2, QStringLiteral("L"), 26);
+        const auto t = [&](const QString& h, const char16_t* who, const QVariant& zhaHao,
+                           int process, const char* qty, int level, const QDate& day) {
+            d.ticket(h, QString::fromUtf16(who), zhaHao, process, QString::fromLatin1(qty), level,
+                     day);
+        };
+        t(h1, u"A01", 1, 10, "24", 1, start);              // first day
+        t(h1, u"A01", 2, 10, "26", 1, end);                // last day
+        t(h1, u"Z99", QVariant(), 20, "10.5", 2, end);     // quantity, unknown worker
+        t(h1, u"A01", 1, 20, "24", 1, start.addDays(-1));  // before the period
+        t(h1, u"限制数量", 2, 20, "26", 0, start);         // a limit: no work
+        t(h1, u"作废条码", 2, 20, "0", 0, start);          // a void: no work
+        t(h1, u"A01", 1, -10, "24", 1, start);             // rework never matches
+        t(h2, u"A01", QVariant(), 10, "7", 1, end);        // nothing cut
+
+        int lastProgress = 0;
+        const OrderReport r = CuttingReports(fx.conn()).pieceWork(
+            start, end, [&](int value, int) { lastProgress = value; });
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(lastProgress, 3);
+        QCOMPARE(lines(r.table), QStringList({
+                                     QStringLiteral("1|P1|S|10|工序10|50|50|50|0"),
+                                     QStringLiteral("2|P1|S|20|工序20|50|10.5|34.5|15"),
+                                     QStringLiteral("3|P2|S|10|工序10||7|7|-7"),
+                                     QStringLiteral("4|P2|S|20|工序20||0|0|0"),
+                                     QStringLiteral("5|_P0|none||||||"),
+                                 }));
+        QCOMPARE(CuttingReports(fx.conn()).pieceWork(end.addDays(20), end.addDays(30)).message,
+                 QStringLiteral("无入菲记录"));
+    }
 };
 
 QUILLON_TEST(CuttingReportsTest);

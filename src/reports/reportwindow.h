@@ -38,6 +38,8 @@ public:
     // Cells the user may change on screen: an edit changes only this table, which print and
     // export read; the next table replaces it.
     void setEditable(bool on) { editable_ = on; }
+    // Sorts the lines of the table shown; print and export follow.
+    void sortLines(int column, bool ascending);
     // A window's own colours: a valid answer wins over the report colours.
     std::function<QVariant(const ReportRow& row, int column, int role)> colours;
 
@@ -87,6 +89,10 @@ public:
         int exportShift = 0;
         bool shortcuts = true;  // Ctrl+P/F1 and Ctrl+Q/F2
         bool editable = false;
+        // A template of the report folder stored as a user style when the print code has
+        // none, so that a report without a built-in template prints at once.
+        QString starter;
+        bool sortable = false;  // a header click sorts the lines by that column
     };
 
     ReportWindow(const WindowContext& context, Spec spec);
@@ -167,6 +173,8 @@ protected:
     void placeBar();
 
 private:
+    int sortColumn_ = -1;
+    bool ascending_ = true;
     QList<TXPButton*> leftButtons_;
     QList<TXPButton*> rightButtons_;
 };

@@ -41,6 +41,7 @@ ReportWindow::Spec dailySpec() {
     s.exportFile = QStringLiteral("裁床日报表_导出到Excel");
     s.rowVariables = headerVariables(s.columns);
     s.rowVariables.insert(QStringLiteral("总数量"), 9);
+    s.sortable = true;
     return s;
 }
 
@@ -68,6 +69,7 @@ ReportWindow::Spec pieceWorkSpec() {
     s.exportEveryColumn = true;
     s.exportShift = 1;
     s.shortcuts = false;
+    s.starter = QStringLiteral("件工统计表_Norvik");
     s.rowVariables = headerVariables(s.columns);
     return s;
 }
@@ -132,6 +134,13 @@ TFccrbb::TFccrbb(const WindowContext& context) : CuttingRangeWindow(context, dai
     // Red on yellow for a cutting price of exactly "0" over price and amount; an empty price
     // is not marked.
     model->setPriceColumn(10);
+}
+
+report::DataSets TFccrbb::printCounts(const ReportTable& printing) const {
+    // The lay rows and the total row.
+    report::DataSets data;
+    data.setCount(QStringLiteral("RowDataset"), printing.rowCount());
+    return data;
 }
 
 OrderReport TFccrbb::read(const QDate& start, const QDate& end, const Progress&) {

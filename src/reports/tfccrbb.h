@@ -46,6 +46,7 @@ public:
 
 protected:
     OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    report::DataSets printCounts(const ReportTable& printing) const override;
 };
 
 // 裁床色码统计: pieces per lay and colour (a row) and size (a column), a subtotal per order.

@@ -132,6 +132,21 @@ private Q_SLOTS:
                  }));
         QCOMPARE(r.table.row(5).kind, RowKind::Total);
 
+        // Sorting: numbers by value ("1,851.15" above "3.50"), empty cells first, texts by
+        // text, reversed on request; the total stays last.
+        const auto sorted = [&r](int column, bool ascending) {
+            ReportTable t = r.table;
+            t.sortLines(column, ascending);
+            QStringList keys;
+            for (const ReportRow& row : t.rows())
+                keys << row.text(0);
+            return keys.join(QLatin1Char(','));
+        };
+        QCOMPARE(sorted(11, false), QStringLiteral("1,2,3,4,5,合计"));
+        QCOMPARE(sorted(9, true), QStringLiteral("3,4,2,5,1,合计"));
+        QCOMPARE(sorted(10, true), QStringLiteral("4,5,1,2,3,合计"));
+        QCOMPARE(sorted(4, false), QStringLiteral("4,5,1,2,3,合计"));
+
         const OrderReport none = reports.daily(kDay2, kDay1);
         QCOMPARE(none.message, QStringLiteral("选择的时间段内无裁床记录"));
         QVERIFY(none.table.isEmpty());

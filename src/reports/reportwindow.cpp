@@ -371,23 +371,28 @@ QString ReportWindow::emptyPrintText() const {
     return QStringLiteral("没有可打印的内容");
 }
 
+void ReportWindow::storeStarter() {
+    if (spec_.starter.isEmpty())
+        return;
+    kit::guarded(
+        [this] {
+            TemplateStore store(context_.db());
+            if (!store.names(spec_.printCode).isEmpty())
+                return;
+            QFile file(builtInTemplateFile(paths::reportDir(), spec_.starter));
+            if (file.open(QIODevice::ReadOnly))
+                store.saveAsStyle(spec_.printCode, spec_.starter, file.readAll(), {});
+        },
+        context_.ui());
+}
+
 void ReportWindow::DYClick() {
     if (model->table().isEmpty()) {
         kit::prompt(emptyPrintText(), context_.ui());
         return;
     }
     context_.state().BillMode = spec_.printCode;
-    if (!spec_.starter.isEmpty())
-        kit::guarded(
-            [this] {
-                TemplateStore store(context_.db());
-                if (!store.names(spec_.printCode).isEmpty())
-                    return;
-                QFile file(builtInTemplateFile(paths::reportDir(), spec_.starter));
-                if (file.open(QIODevice::ReadOnly))
-                    store.saveAsStyle(spec_.printCode, spec_.starter, file.readAll(), {});
-            },
-            context_.ui());
+    storeStarter();
     TFPrint dialog(this, spec_.printCode, this);
     dialog.exec();
 }

@@ -98,6 +98,8 @@ public:
     ReportWindow(const WindowContext& context, Spec spec);
 
     void DYClick();
+    // Stores the starter template as the print code's user style while the code has none.
+    void storeStarter();
     const Spec& spec() const { return spec_; }
     // The unit text of the price header: 元/件 or 元/打.
     QString unitText() const;

@@ -8,6 +8,7 @@
 
 #include "domain/orders.h"
 #include "domain/valuation.h"
+#include "masterdata/stylestore.h"
 #include "platform/db/connection.h"
 #include "platform/db/dberror.h"
 #include "platform/db/tablenames.h"
@@ -427,6 +428,147 @@ OrderReport CuttingReports::pieceWork(const QDate& start, const QDate& end,
             out.table.addLine(std::move(row));
         }
     }
+    return out;
+}
+
+QList<ReportColumn> CuttingReports::tailColumns() {
+    return {column(u"行号", kCentre), column(u"订单号"),
+            column(u"款号"),          column(u"款式"),
+            column(u"客户名称"),      column(u"收货工序", kCentre),
+            column(u"色码"),          column(u"扎数", Qt::AlignLeft, Sum::Number)};
+}
+
+OrderReport CuttingReports::tailReceiving(const QStringList& numbers) {
+    OrderReport out;
+    QList<ReportColumn> columns = tailColumns();
+    out.table = ReportTable(columns);
+    out.table.columns() << column(u"合计", Qt::AlignLeft, Sum::Number);
+    if (numbers.isEmpty())
+        return out;
+    struct Order {
+        QString number, style, kind, customer, head;
+        int position = 0, process = 0;
+    };
+    QList<Order> orders;
+    QSet<QString> styles;
+    constexpr int kBatch = 100;
+    for (int first = 0; first < numbers.size(); first += kBatch) {
+        const QStringList part = numbers.mid(first, kBatch);
+        QStringList marks;
+        db::Params params;
+        for (const QString& n : part) {
+            marks << QStringLiteral("?");
+            params << n;
+        }
+        const db::Rows rows = conn_.query(
+            QStringLiteral("SELECT D.DingDanHao, D.KuanHao, D.KuanShi, D.KeHu, D.TiaoMaHead, "
+                           "K.SHGongXu FROM DINGDAN D JOIN KuanHao K ON K.KuanHao = D.KuanHao "
+                           "WHERE D.DingDanHao IN (%1)")
+                .arg(marks.join(QLatin1Char(','))),
+            params);
+        for (int r = 0; r < rows.size(); ++r) {
+            Order o{rows.text(r, QStringLiteral("DingDanHao")).trimmed(),
+                    rows.text(r, QStringLiteral("KuanHao")).trimmed(),
+                    rows.text(r, QStringLiteral("KuanShi")).trimmed(),
+                    rows.text(r, QStringLiteral("KeHu")).trimmed(),
+                    rows.text(r, QStringLiteral("TiaoMaHead")).trimmed(),
+                    rows.value(r, QStringLiteral("SHGongXu")).toInt(),
+                    0};
+            styles.insert(o.style);
+            orders << o;
+        }
+    }
+    // The kept position names a process of the style's list; captured rows carry its number.
+    QHash<QString, QList<int>> processNumbers;
+    const db::Rows processes = conn_.query(
+        QStringLiteral("SELECT KuanHao, GongXuHao FROM STYLE ORDER BY KuanHao, GX, GongXuHao"));
+    for (int r = 0; r < processes.size(); ++r) {
+        const QString style = processes.text(r, QStringLiteral("KuanHao")).trimmed();
+        if (styles.contains(style))
+            processNumbers[style] << processes.value(r, QStringLiteral("GongXuHao")).toInt();
+    }
+    QList<Order> receiving;
+    for (Order& o : orders) {
+        o.process = receivingProcess(processNumbers.value(o.style), o.position);
+        if (o.process > 0)
+            receiving << o;
+    }
+    struct Received {
+        QString style;
+        int process = 0;
+        qint64 tickets = 0;
+        QMap<QString, Decimal> sizes;
+    };
+    std::map<std::tuple<QString, QString, QString, QString, int, QString>, Received> groups;
+    QStringList sizes;
+    for (int first = 0; first < receiving.size(); first += kBatch) {
+        const QList<Order> batch = receiving.mid(first, kBatch);
+        QStringList parts, names;
+        db::Params params;
+        try {
+            for (int o = 0; o < batch.size(); ++o) {
+                names << batch[o].number;
+                // A ticket is a row with a bundle or lay number; a quantity capture has none.
+                parts << QStringLiteral(
+                             "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN A.ZhaHao > 0 THEN 1 "
+                             "ELSE 0 END) AS N, SUM(A.ShuLiang) AS Q FROM %2 A LEFT JOIN %3 B ON "
+                             "B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
+                             "WHERE A.GongXu = ? AND %4 GROUP BY B.SeHao, B.ChiMa")
+                             .arg(o)
+                             .arg(db::ticketTable(batch[o].head), db::bundleTable(batch[o].head),
+                                  workSql(QStringLiteral("A")));
+                params << batch[o].process;
+            }
+            const db::Rows rows = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+            for (int r = 0; r < rows.size(); ++r) {
+                const Order& o = batch.value(rows.value(r, QStringLiteral("O")).toInt());
+                const QString colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
+                const QString size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
+                Received& g = groups[{o.number, o.style, o.kind, o.customer, o.process, colour}];
+                g.style = o.style;
+                g.process = o.process;
+                g.tickets += rows.value(r, QStringLiteral("N")).toLongLong();
+                g.sizes[size] += rows.decimal(r, QStringLiteral("Q"));
+                if (!sizes.contains(size))
+                    sizes << size;
+            }
+        } catch (const Error& e) {
+            throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
+        }
+    }
+    if (groups.empty())
+        return out;
+    sizes = orderedSizes(sizes, true);
+    QHash<QString, int> sizeColumn;
+    for (const QString& size : sizes) {
+        sizeColumn.insert(size, int(columns.size()));
+        columns << ReportColumn{size, Qt::AlignLeft, Sum::Number};
+    }
+    columns << column(u"合计", Qt::AlignLeft, Sum::Number);
+    out.table = ReportTable(columns);
+    for (const auto& [key, g] : groups) {
+        ReportRow row;
+        row.blockKey = std::get<0>(key);
+        row.cells = {
+            {},
+            textCell(std::get<0>(key)),
+            textCell(std::get<1>(key)),
+            textCell(std::get<2>(key)),
+            textCell(std::get<3>(key)),
+            textCell(QString::number(g.process)),
+            textCell(std::get<5>(key)),
+            g.tickets ? numberCell(Decimal::fromInt(g.tickets)) : ReportCell{{}, Decimal()}};
+        while (row.cells.size() < columns.size())
+            row.cells << ReportCell{};
+        Decimal total;
+        for (auto it = g.sizes.cbegin(); it != g.sizes.cend(); ++it) {
+            row.cells[sizeColumn.value(it.key())] = numberCell(it.value());
+            total += it.value();
+        }
+        row.cells.last() = numberCell(total);
+        out.table.addLine(std::move(row));
+    }
+    out.table.addSubtotals();
     return out;
 }
 

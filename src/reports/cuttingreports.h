@@ -34,12 +34,18 @@ public:
     // subtotal row after each order; internal orders ("_…") never show.
     OrderReport colourSize(const QDate& start, const QDate& end);
 
+    // 尾部收货明细: the work captured at each order's receiving process, per order and colour
+    // (a row) and size (a column, the empty size of quantity captures first), with the
+    // tickets, a row total and a subtotal row after each order. Orders in the given order.
+    OrderReport tailReceiving(const QStringList& orders);
+
     // 件工统计表: every order whose capture dates meet the period, a row per process of its
     // style with the pieces cut, captured in the period and captured so far, and the shortfall.
     OrderReport pieceWork(const QDate& start, const QDate& end, const Progress& progress = {});
 
     static QList<ReportColumn> dailyColumns();
     static QList<ReportColumn> pieceWorkColumns();
+    static QList<ReportColumn> tailColumns();
     static QList<ReportColumn> colourSizeColumns();
 
 private:

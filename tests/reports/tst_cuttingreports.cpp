@@ -194,6 +194,69 @@ private Q_SLOTS:
                  QStringLiteral("选择的条件内无裁床记录"));
     }
 
+    void tailReceiving_data() {
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QStringList>("expected");
+        test::addEngineColumn();
+        const auto l = [](const char* text) {
+            return QString::fromUtf8(text).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        };
+        // Process 20 stands second: a quantity capture leads with the empty size and adds no
+        // ticket, the whole-lay ticket is one ticket without colour, limit and void are no work.
+        test::newEngineRows("position 2 is process 20")
+            << 2
+            << l("1|R1|S|T恤|甲|20||1|17.5|||17.5;2|R1|S|T恤|甲|20|红|2||10|8|18;"
+                 "合计|||||||3|17.5|10|8|35.5;3|R2|Q|裤|乙|7|蓝|1|||5|5;合计|||||||1|0|0|5|5");
+        test::newEngineRows("position 0: none")
+            << 0 << l("1|R2|Q|裤|乙|7|蓝|1|5|5;合计|||||||1|5|5");
+        test::newEngineRows("beyond the list")
+            << 3 << l("1|R2|Q|裤|乙|7|蓝|1|5|5;合计|||||||1|5|5");
+    }
+    void tailReceiving() {
+        QFETCH(int, position);
+        QFETCH(QStringList, expected);
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        CutFloor f(fx.conn());
+        test::WageData& d = f.d;
+        db::Connection& c = fx.conn();
+        d.process(QStringLiteral("S"), 10, QStringLiteral("1"));
+        d.process(QStringLiteral("S"), 20, QStringLiteral("1"));
+        d.process(QStringLiteral("Q"), 7, QStringLiteral("1"));
+        c.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao, SHGongXu) VALUES ('S', ?), ('Q', 1)"),
+               {position});
+        const QString h1 = f.order(QStringLiteral("R1"), QStringLiteral("S"));
+        const QString h2 = f.order(QStringLiteral("R2"), QStringLiteral("Q"));
+        c.exec(QStringLiteral(
+            "UPDATE DINGDAN SET kuanshi = 'T恤', kehu = '甲' WHERE DingDanHao = 'R1'"));
+        c.exec(QStringLiteral(
+            "UPDATE DINGDAN SET kuanshi = '裤', kehu = '乙' WHERE DingDanHao = 'R2'"));
+        f.bundle(h1, 1, 1, QStringLiteral("红"), QStringLiteral("M"), QStringLiteral("10"));
+        f.bundle(h1, 2, 1, QStringLiteral("红 "), QStringLiteral("L"), QStringLiteral("8"));
+        f.bundle(h2, 1, 1, QStringLiteral("蓝"), QStringLiteral("L"), QStringLiteral("5"));
+        const auto t = [&](const QString& h, const char16_t* who, const QVariant& zhaHao,
+                           int process, const char* qty, int level) {
+            d.ticket(h, QString::fromUtf16(who), zhaHao, process, QString::fromLatin1(qty), level,
+                     kDay1);
+        };
+        t(h1, u"A01", 1, 20, "10", 1);
+        t(h1, u"A01", 2, 20, "8", 1);
+        t(h1, u"A01", 1, 10, "10", 1);            // another process
+        t(h1, u"Z99", QVariant(), 20, "3.5", 1);  // quantity, ZhaHao NULL
+        t(h1, u"A01", 0, 20, "4", 1);             // quantity, ZhaHao 0
+        t(h1, u"A01", 90001, 20, "10", 2);        // the whole lay
+        t(h1, u"限制数量", 1, 20, "10", 0);
+        t(h1, u"作废条码", 2, 20, "0", 0);
+        t(h1, u"A01", 1, -20, "10", 1);  // rework
+        t(h2, u"A01", 1, 7, "5", 1);
+
+        const OrderReport r = CuttingReports(c).tailReceiving(
+            {QStringLiteral("R1"), QStringLiteral("R2"), QStringLiteral("R9")});
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(lines(r.table), expected);
+        QVERIFY(CuttingReports(c).tailReceiving({}).table.isEmpty());
+    }
+
     void pieceWork_data() {
         test::addEngineColumn();
         test::addEngineRows();

@@ -1,7 +1,7 @@
 #include "reports/reports.h"
 
 #include "printing/printdispatch.h"
-#include "reports/tfccrbb.h"
+#include "reports/cuttingwindows.h"
 #include "reports/tfddcbtj.h"
 #include "reports/tfddgxcb.h"
 #include "reports/tfddscqk.h"
@@ -67,6 +67,7 @@ void registerWindows(WindowRegistry& registry) {
     // The cutting reports.
     addOrderReport<TFccrbb>(registry, "TFccrbb");
     addOrderReport<TFccsmtj>(registry, "TFccsmtj");
+    addOrderReport<TFwbshmx>(registry, "TFwbshmx");
     addOrderReport<TFjgtjb_nrv>(registry, "TFjgtjb_nrv");
 }
 

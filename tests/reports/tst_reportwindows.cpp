@@ -17,8 +17,8 @@
 #include "platform/xlsx/workbookreader.h"
 #include "printing/templatestore.h"
 #include "printing/tfprint.h"
+#include "reports/cuttingwindows.h"
 #include "reports/reports.h"
-#include "reports/tfccrbb.h"
 #include "reports/tfddcbtj.h"
 #include "reports/tfddgxcb.h"
 #include "reports/tfddscqk.h"
@@ -86,12 +86,12 @@ void fillMarch(db::Connection& c) {
 
 void installTemplates() {
     QDir().mkpath(paths::reportDir());
-    for (const QString& name :
-         {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
-          QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
-          QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
-          QStringLiteral("订单工序成本"), QStringLiteral("裁床日报表"),
-          QStringLiteral("裁床色码统计"), QStringLiteral("件工统计表_Norvik")})
+    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
+                                QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
+                                QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
+                                QStringLiteral("订单工序成本"), QStringLiteral("裁床日报表"),
+                                QStringLiteral("裁床色码统计"), QStringLiteral("尾部收货明细"),
+                                QStringLiteral("件工统计表_Norvik")})
         QVERIFY(QFile::copy(
             test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
             builtInTemplateFile(paths::reportDir(), name)));
@@ -294,6 +294,27 @@ private Q_SLOTS:
             const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
             QCOMPARE(sheet.at(1).at(2), QStringLiteral("2026-03-01"));
             QCOMPARE(sheet.at(2).last(), QStringLiteral("合计"));
+        }
+        {
+            TFwbshmx w(WindowContext::current());
+            w.show();
+            w.list->setRecent(false);
+            w.list->toggleAll();
+            w.ShuaXin->click();
+            // K7 receives at its second process, numbered 20: bundle 1 of lay 1 (红 S).
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 2);
+            QCOMPARE(t.text(0, 5), QStringLiteral("20"));
+            QCOMPARE(t.columns()[8].header, QStringLiteral("S"));
+            QCOMPARE(t.text(0, 8), QStringLiteral("20"));
+            screenshot(w, QStringLiteral("尾部收货明细"));
+            const QString text =
+                printed(w, w, TFwbshmx::kPrintCode, pdf, QStringLiteral("尾部收货明细"));
+            for (const char* part : {"D01", "红", "20"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            w.list->toggleAll();
+            w.ShuaXin->click();
+            QVERIFY(w.model->table().isEmpty());
         }
         {
             TFjgtjb_nrv w(WindowContext::current());

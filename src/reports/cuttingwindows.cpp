@@ -1,4 +1,4 @@
-#include "reports/tfccrbb.h"
+#include "reports/cuttingwindows.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -27,6 +27,47 @@ QHash<QString, int> headerVariables(const QList<ReportColumn>& columns) {
     for (int c = 1; c < columns.size(); ++c)
         out.insert(columns[c].header, c);
     return out;
+}
+
+// A grid printed as a cross table: rows of ColorI, the size columns and 合计 as ChiMaI.
+constexpr int kFirstSize = 8;
+
+report::DataSets crossCounts(const ReportTable& printing) {
+    report::DataSets data;
+    data.setCount(QStringLiteral("ColorI"), printing.rowCount());
+    data.setCount(QStringLiteral("ChiMaI"), printing.columnCount() - kFirstSize);
+    return data;
+}
+
+// A variable of the cross table; invalid for names it does not know.
+QVariant crossValue(const ReportTable& printing, const QString& name, const report::Records& at) {
+    const int r = at.current(QStringLiteral("ColorI"));
+    const int c = at.current(QStringLiteral("ChiMaI")) + kFirstSize;
+    if (named(name, u"行号"))
+        return r < printing.rowCount() && printing.row(r).kind != RowKind::Line
+                   ? QStringLiteral("合计")
+                   : printing.text(r, 0);
+    for (int i = 1; i < kFirstSize; ++i)
+        if (name.compare(printing.columns().value(i).header, Qt::CaseInsensitive) == 0)
+            return printing.text(r, i);
+    if (named(name, u"尺码"))
+        return printing.columns().value(c).header;
+    if (named(name, u"数量"))
+        return printing.text(r, c);
+    return {};
+}
+
+ReportWindow::Spec tailSpec() {
+    ReportWindow::Spec s;
+    s.owner = QStringLiteral("TFwbshmx");
+    s.title = QStringLiteral("尾部收货明细");
+    s.printCode = QString::fromLatin1(TFwbshmx::kPrintCode);
+    s.columns = CuttingReports::tailColumns();
+    s.trailing = {{QStringLiteral("合计")}};
+    s.widths = {40, 90, 90, 60, 80, 55, 60, 45};
+    s.exportCaption = QStringLiteral("尾部收货明细_导出到Excel");
+    s.exportTitle = QStringLiteral("尾部收货明细");
+    return s;
 }
 
 ReportWindow::Spec dailySpec() {
@@ -166,27 +207,33 @@ OrderReport TFccsmtj::read(const QDate& start, const QDate& end, const Progress&
 }
 
 report::DataSets TFccsmtj::printCounts(const ReportTable& printing) const {
-    report::DataSets data;
-    data.setCount(QStringLiteral("ColorI"), printing.rowCount());
-    data.setCount(QStringLiteral("ChiMaI"), printing.columnCount() - 8);
-    return data;
+    return crossCounts(printing);
 }
 
 QVariant TFccsmtj::printValue(const QString& name, const report::Records& at) {
-    const int r = at.current(QStringLiteral("ColorI"));
-    const int c = at.current(QStringLiteral("ChiMaI")) + 8;
-    if (named(name, u"行号"))
-        return printing_.row(r).kind == RowKind::Line ? printing_.text(r, 0)
-                                                      : QStringLiteral("合计");
-    const QList<ReportColumn>& columns = CuttingReports::colourSizeColumns();
-    for (int i = 1; i < columns.size(); ++i)
-        if (name.compare(columns[i].header, Qt::CaseInsensitive) == 0)
-            return printing_.text(r, i);
-    if (named(name, u"尺码"))
-        return printing_.columns().value(c).header;
-    if (named(name, u"数量"))
-        return printing_.text(r, c);
-    return CuttingRangeWindow::printValue(name, at);
+    const QVariant v = crossValue(printing_, name, at);
+    return v.isValid() ? v : CuttingRangeWindow::printValue(name, at);
+}
+
+TFwbshmx::TFwbshmx(const WindowContext& context)
+    : TickReportWindow(context, tailSpec(), [] {
+          OrderTickList::Options options;
+          options.days = 90;
+          options.hidden = OrderTickList::Options::Hidden::Style;
+          return options;
+      }()) {}
+
+OrderReport TFwbshmx::read(const QStringList& orders, const Progress&) {
+    return CuttingReports(context_.db()).tailReceiving(orders);
+}
+
+report::DataSets TFwbshmx::printCounts(const ReportTable& printing) const {
+    return crossCounts(printing);
+}
+
+QVariant TFwbshmx::printValue(const QString& name, const report::Records& at) {
+    const QVariant v = crossValue(printing_, name, at);
+    return v.isValid() ? v : ReportWindow::printValue(name, at);
 }
 
 TFjgtjb_nrv::TFjgtjb_nrv(const WindowContext& context)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/reportwindow.h"
+#include "reports/tickreportwindow.h"
 
 class QDateEdit;
 class QLabel;
@@ -60,6 +61,21 @@ public:
 
 protected:
     OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    report::DataSets printCounts(const ReportTable& printing) const override;
+};
+
+// 尾部收货明细: what the ticked orders' receiving processes captured, per order and colour
+// (a row) and size (a column), a subtotal per order.
+class TFwbshmx : public TickReportWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kPrintCode = "WBSHMX";
+    explicit TFwbshmx(const WindowContext& context);
+
+    QVariant printValue(const QString& name, const report::Records& at) override;
+
+protected:
+    OrderReport read(const QStringList& orders, const Progress& progress) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
 };
 

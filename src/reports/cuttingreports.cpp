@@ -572,4 +572,156 @@ OrderReport CuttingReports::tailReceiving(const QStringList& numbers) {
     return out;
 }
 
+QList<ReportColumn> CuttingReports::dayDetailColumns() {
+    return {column(u"行号", kCentre), column(u"订单号"), column(u"款号"),  column(u"款式"),
+            column(u"布种"),          column(u"颜色"),   column(u"订单数")};
+}
+
+OrderReport CuttingReports::dayDetail(const QDate& day) {
+    OrderReport out;
+    QList<ReportColumn> columns = dayDetailColumns();
+    const auto sumColumn = [](const char16_t* header) {
+        return column(header, Qt::AlignLeft, Sum::Number, Sum::Number);
+    };
+    out.table = ReportTable(columns + QList<ReportColumn>{sumColumn(u"当天裁数"),
+                                                          sumColumn(u"累计裁数"), column(u"欠数")});
+    const db::Rows rows = conn_.query(
+        QStringLiteral("SELECT M.DingDanHao, M.SEHAO, M.ROW_S, SUM(M.SHULIANG) AS Q, D.KuanHao, "
+                       "D.kuanshi, D.buzhong, D.TiaoMaHead FROM DINGDANMINGXI M "
+                       "JOIN DINGDAN D ON D.DingDanHao = M.DingDanHao "
+                       "WHERE M.DingDanHao IN (SELECT DingDanHao FROM FCut WHERE RiQi = ?) "
+                       "GROUP BY M.DingDanHao, M.SEHAO, M.ROW_S, D.KuanHao, D.kuanshi, "
+                       "D.buzhong, D.TiaoMaHead"),
+        {day});
+    if (rows.isEmpty()) {
+        out.message = QStringLiteral("无裁床记录");
+        return out;
+    }
+    struct Line {
+        QString order, style, kind, fabric, colour, head;
+        int place = 0;
+        Decimal ordered;
+    };
+    QList<Line> lines;
+    QList<CutOrder> orders;
+    for (int r = 0; r < rows.size(); ++r) {
+        Line l{rows.text(r, QStringLiteral("DingDanHao")).trimmed(),
+               rows.text(r, QStringLiteral("KuanHao")).trimmed(),
+               rows.text(r, QStringLiteral("kuanshi")).trimmed(),
+               rows.text(r, QStringLiteral("buzhong")).trimmed(),
+               trimmedRight(rows.text(r, QStringLiteral("SEHAO"))),
+               rows.text(r, QStringLiteral("TiaoMaHead")).trimmed(),
+               rows.value(r, QStringLiteral("ROW_S")).toInt(),
+               rows.decimal(r, QStringLiteral("Q"))};
+        if (std::none_of(orders.cbegin(), orders.cend(),
+                         [&l](const CutOrder& o) { return o.number == l.order; }))
+            orders << CutOrder{l.order, l.head};
+        lines << l;
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+        return std::tie(a.order, a.place) < std::tie(b.order, b.place);
+    });
+
+    // The ordered sizes of the listed orders, by the size list's Code; sizes without a master
+    // row first, by name.
+    QStringList sizes;
+    {
+        const db::Rows s = conn_.query(
+            QStringLiteral("SELECT DISTINCT M.CHIMA, C.Code FROM DINGDANMINGXI M "
+                           "LEFT JOIN CHIMA C ON C.FullName = M.CHIMA "
+                           "WHERE M.DingDanHao IN (SELECT DingDanHao FROM FCut WHERE RiQi = ?)"),
+            {day});
+        QList<std::tuple<int, qint64, QString>> keyed;
+        for (int r = 0; r < s.size(); ++r) {
+            const QString name = trimmedRight(s.text(r, QStringLiteral("CHIMA")));
+            const QVariant code = s.value(r, QStringLiteral("Code"));
+            keyed << std::tuple(code.isNull() ? 0 : 1, code.toLongLong(), name);
+        }
+        std::sort(keyed.begin(), keyed.end());
+        for (const auto& k : keyed)
+            if (!sizes.contains(std::get<2>(k)))
+                sizes << std::get<2>(k);
+    }
+    const int s = int(sizes.size());
+    for (const QString& size : sizes)
+        columns << ReportColumn{size};
+    columns << sumColumn(u"当天裁数");
+    for (const QString& size : sizes)
+        columns << ReportColumn{size};
+    columns << sumColumn(u"累计裁数") << column(u"欠数");
+    out.table = ReportTable(columns);
+
+    // Pieces by colour and size, of the day's lays and of all lays of each order.
+    struct Cut {
+        Decimal day, all;
+    };
+    QHash<QString, Cut> cut;  // order, colour, size
+    const auto key = [](const QString& order, const QString& colour,
+                        const QString& size) -> QString {
+        return order + QChar(1) + colour + QChar(1) + size;
+    };
+    constexpr int kBatch = 100;
+    for (int first = 0; first < orders.size(); first += kBatch) {
+        const QList<CutOrder> batch = orders.mid(first, kBatch);
+        QStringList parts, names;
+        db::Params params;
+        try {
+            for (int o = 0; o < batch.size(); ++o) {
+                names << batch[o].number;
+                parts << QStringLiteral(
+                             "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN F.RiQi = ? THEN "
+                             "B.ShuLiang ELSE 0 END) AS D, SUM(B.ShuLiang) AS A FROM %2 B "
+                             "JOIN FCut F ON F.DingDanHao = ? AND F.ChuangHao = B.ChuangHao "
+                             "GROUP BY B.SeHao, B.ChiMa")
+                             .arg(o)
+                             .arg(db::bundleTable(batch[o].head));
+                params << day << batch[o].number;
+            }
+            const db::Rows c = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+            for (int r = 0; r < c.size(); ++r) {
+                Cut& at = cut[key(batch.value(c.value(r, QStringLiteral("O")).toInt()).number,
+                                  trimmedRight(c.text(r, QStringLiteral("SeHao"))),
+                                  trimmedRight(c.text(r, QStringLiteral("ChiMa"))))];
+                at.day += c.decimal(r, QStringLiteral("D"));
+                at.all += c.decimal(r, QStringLiteral("A"));
+            }
+        } catch (const Error& e) {
+            throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
+        }
+    }
+
+    for (const Line& l : lines) {
+        ReportRow row;
+        row.blockKey = l.order;
+        row.cells = {{},
+                     textCell(l.order),
+                     textCell(l.style),
+                     textCell(l.kind),
+                     textCell(l.fabric),
+                     textCell(l.colour),
+                     numberCell(l.ordered)};
+        while (row.cells.size() < columns.size())
+            row.cells << ReportCell{};
+        Decimal dayTotal, allTotal;
+        for (int i = 0; i < s; ++i) {
+            const auto at = cut.constFind(key(l.order, l.colour, sizes[i]));
+            if (at == cut.cend())
+                continue;
+            if (!at->day.isZero())
+                row.cells[7 + i] = numberCell(at->day);
+            if (!at->all.isZero())
+                row.cells[8 + s + i] = numberCell(at->all);
+            dayTotal += at->day;
+            allTotal += at->all;
+        }
+        row.cells[7 + s] = numberCell(dayTotal);
+        row.cells[8 + 2 * s] = numberCell(allTotal);
+        row.cells[9 + 2 * s] = numberCell(l.ordered - allTotal);
+        out.table.addLine(std::move(row));
+    }
+    out.table.addSubtotals();
+    out.table.addTotal();
+    return out;
+}
+
 }  // namespace quillon

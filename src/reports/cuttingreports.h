@@ -39,6 +39,11 @@ public:
     // tickets, a row total and a subtotal row after each order. Orders in the given order.
     OrderReport tailReceiving(const QStringList& orders);
 
+    // 裁床当日明细: per order cut on the day and colour it ordered (a row), the pieces cut
+    // that day and so far by ordered size, their totals and the shortfall against the order,
+    // a subtotal per order and the total. Sizes no listed order has get no column.
+    OrderReport dayDetail(const QDate& day);
+
     // 件工统计表: every order whose capture dates meet the period, a row per process of its
     // style with the pieces cut, captured in the period and captured so far, and the shortfall.
     OrderReport pieceWork(const QDate& start, const QDate& end, const Progress& progress = {});
@@ -46,6 +51,7 @@ public:
     static QList<ReportColumn> dailyColumns();
     static QList<ReportColumn> pieceWorkColumns();
     static QList<ReportColumn> tailColumns();
+    static QList<ReportColumn> dayDetailColumns();
     static QList<ReportColumn> colourSizeColumns();
 
 private:

@@ -257,6 +257,69 @@ private Q_SLOTS:
         QVERIFY(CuttingReports(c).tailReceiving({}).table.isEmpty());
     }
 
+    void dayDetail_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void dayDetail() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
+        CutFloor f(c);
+        const QString h1 = f.order(QStringLiteral("N1"), QStringLiteral("K"));
+        const QString h2 = f.order(QStringLiteral("N2"), QStringLiteral("K"));
+        f.order(QStringLiteral("N3"), QStringLiteral("K"));  // cut on another day only
+        c.exec(QStringLiteral("UPDATE DINGDAN SET kuanshi = 'T', buzhong = '布'"));
+        c.exec(
+            QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (1, 'S'), (2, 'M'), "
+                           "(3, 'XXL')"));
+        const auto ordered = [&](const char* order, const char* colour, int place, const char* size,
+                                 int quantity) {
+            c.exec(QStringLiteral(
+                       "INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, ROW_S, CHIMA, SHULIANG"
+                       ") VALUES (?, ?, ?, ?, ?)"),
+                   {QString::fromLatin1(order), QString::fromUtf8(colour), place,
+                    QString::fromLatin1(size), quantity});
+        };
+        ordered("N1", "黑", 3, "S", 5);
+        ordered("N1", "红", 1, "S", 10);
+        ordered("N1", "红", 1, "M", 10);
+        ordered("N1", "白", 2, "S", 5);
+        ordered("N2", "蓝", 1, "M", 3);
+        ordered("N2", "蓝", 1, "XL", 3);
+        ordered("N3", "绿", 1, "3XL", 9);
+        f.lay(QStringLiteral("N1"), 1, kDay1, QStringLiteral("A"), 1);
+        f.lay(QStringLiteral("N1"), 2, kDay2, QStringLiteral("A"), 2);  // after the day
+        f.lay(QStringLiteral("N2"), 1, kDay1, QStringLiteral("A"), 3);
+        f.lay(QStringLiteral("N3"), 1, kDay2, QStringLiteral("A"), 4);
+        f.bundle(h1, 1, 1, QStringLiteral("红"), QStringLiteral("S"), QStringLiteral("10"));
+        f.bundle(h1, 2, 1, QStringLiteral("红"), QStringLiteral("M"), QStringLiteral("5"));
+        f.bundle(h1, 3, 1, QStringLiteral("红"), QStringLiteral("XL"), QStringLiteral("7"));
+        f.bundle(h1, 4, 1, QStringLiteral("红"), QStringLiteral("XXL"), QStringLiteral("9"));
+        f.bundle(h1, 5, 2, QStringLiteral("红"), QStringLiteral("S"), QStringLiteral("3"));
+        f.bundle(h1, 6, 1, QStringLiteral("黑"), QStringLiteral("S"), QStringLiteral("4"));
+        f.bundle(h1, 7, 1, QStringLiteral("灰"), QStringLiteral("S"), QStringLiteral("8"));
+        f.bundle(h2, 1, 1, QStringLiteral("蓝"), QStringLiteral("XL"), QStringLiteral("6"));
+
+        const OrderReport r = CuttingReports(c).dayDetail(kDay1);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        // XL has no master row and leads; XXL is ordered by no listed order: no column, in
+        // neither total; 灰 was never ordered: no row.
+        QCOMPARE(headers(r.table).mid(7).join(QLatin1Char(',')),
+                 QStringLiteral("XL,S,M,当天裁数,XL,S,M,累计裁数,欠数"));
+        QCOMPARE(lines(r.table), QStringList({
+                                     QStringLiteral("1|N1|K|T|布|红|20|7|10|5|22|7|13|5|25|-5"),
+                                     QStringLiteral("2|N1|K|T|布|白|5||||0||||0|5"),
+                                     QStringLiteral("3|N1|K|T|布|黑|5||4||4||4||4|1"),
+                                     QStringLiteral("合计||||||||||26||||29|"),
+                                     QStringLiteral("4|N2|K|T|布|蓝|6|6|||6|6|||6|0"),
+                                     QStringLiteral("合计||||||||||6||||6|"),
+                                     QStringLiteral("合计||||||||||32||||35|"),
+                                 }));
+        QCOMPARE(CuttingReports(c).dayDetail(kDay1.addDays(-1)).message,
+                 QStringLiteral("无裁床记录"));
+    }
+
     void pieceWork_data() {
         test::addEngineColumn();
         test::addEngineRows();

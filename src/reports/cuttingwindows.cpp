@@ -7,6 +7,7 @@
 #include "platform/xlsx/workbookwriter.h"
 #include "reports/cuttingreports.h"
 #include "reports/reportkit.h"
+#include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/formkit.h"
@@ -67,6 +68,34 @@ ReportWindow::Spec tailSpec() {
     s.widths = {40, 90, 90, 60, 80, 55, 60, 45};
     s.exportCaption = QStringLiteral("尾部收货明细_导出到Excel");
     s.exportTitle = QStringLiteral("尾部收货明细");
+    return s;
+}
+
+// The older layout of the customer reports: the grid from `top` at fixed offsets, 打 印 and
+// 退 出 near the right edge.
+void placeOlder(ReportWindow& w, int top) {
+    const int width = w.width();
+    const int height = w.height();
+    w.StringGrid1->setGeometry(4, top, width - 22, std::max(40, height - 120));
+    w.DownPanel->setGeometry(0, height - 65, width, 40);
+    w.DY->move(width - 162, 0);
+    w.TC->move(w.DY->geometry().right() + 2, 0);
+}
+
+ReportWindow::Spec dayDetailSpec() {
+    ReportWindow::Spec s;
+    s.owner = QStringLiteral("TFccdrmx_nrv");
+    s.title = QStringLiteral("裁床当日明细_Norvik");
+    s.printCode = QString::fromLatin1(TFccdrmx_nrv::kPrintCode);
+    s.columns = CuttingReports::dayDetailColumns();
+    s.trailing = {
+        {QStringLiteral("当天裁数")}, {QStringLiteral("累计裁数")}, {QStringLiteral("欠数")}};
+    s.widths = {40, 90, 90, 60, 60, 60, 55};
+    s.exportTitle = QStringLiteral("裁 床 明 细 表");
+    s.exportEveryColumn = true;
+    s.exportShift = 1;
+    s.shortcuts = false;
+    s.starter = QStringLiteral("裁床当日明细_Norvik");
     return s;
 }
 
@@ -255,10 +284,103 @@ void TFjgtjb_nrv::resizeEvent(QResizeEvent* event) {
     BT->move(8, 2);
     const int y = BT->geometry().bottom() + 6;
     ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
-    StringGrid1->setGeometry(4, JSRQ->geometry().bottom() + 10, w - 22, std::max(40, h - 120));
-    DownPanel->setGeometry(0, h - 65, w, 40);
-    DY->move(w - 162, 0);
-    TC->move(DY->geometry().right() + 2, 0);
+    placeOlder(*this, JSRQ->geometry().bottom() + 10);
+    placeBar();
+}
+
+TFccdrmx_nrv::TFccdrmx_nrv(const WindowContext& context) : ReportWindow(context, dayDetailSpec()) {
+    RQL = kit::named<QLabel>(this, "RQL", QStringLiteral("日    期"));
+    QDate day = QDate::fromString(context_.state().workingDate(), kDate);
+    if (!day.isValid())
+        day = context_.ui().now().date();
+    RQ = new QDateEdit(day, this);
+    RQ->setObjectName(QStringLiteral("RQ"));
+    RQ->setDisplayFormat(kDate);
+    RQ->setCalendarPopup(true);
+    ShuaXin = kit::named<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"));
+    ShuaXin->setFixedSize(ScaleSize(71), ScaleSize(23));
+    connect(ShuaXin, &TXPButton::clicked, this, &TFccdrmx_nrv::ShuaXinClick);
+    DY->setCaption(QStringLiteral("打 印"));
+    TC->setCaption(QStringLiteral("退 出"));
+    // Highlight without banding; 合计 rows money green.
+    StringGrid1->setAlternatingRowColors(false);
+    model->colours = [](const ReportRow& row, int, int role) -> QVariant {
+        if (role == Qt::BackgroundRole && row.kind != RowKind::Line)
+            return QColor(0xC0, 0xDC, 0xC0);
+        return {};
+    };
+}
+
+void TFccdrmx_nrv::ShuaXinClick() {
+    const QDate day = RQ->date();
+    read_ = day;
+    spec_.exportCaption = QStringLiteral("裁床明细表_日期[%1]导出到Excel").arg(day.toString(kDate));
+    showReport(
+        [this, day](const Progress&) { return CuttingReports(context_.db()).dayDetail(day); });
+}
+
+void TFccdrmx_nrv::columnsChanged() {
+    // The sums keep their widths on every refresh.
+    const QList<ReportColumn>& columns = model->table().columns();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (columns[c].header == u"当天裁数" || columns[c].header == u"累计裁数")
+            StringGrid1->setColumnWidth(c, 55);
+        else if (columns[c].header == u"欠数")
+            StringGrid1->setColumnWidth(c, 40);
+    }
+}
+
+void TFccdrmx_nrv::restoreValues(const db::LayoutRow& row) {
+    const QDate day = QDate::fromString(row.memory.left(10), kDate);
+    if (day.isValid())
+        RQ->setDate(day);
+}
+
+void TFccdrmx_nrv::storeValues(db::LayoutRow& row) {
+    row.memory = RQ->date().toString(kDate);
+}
+
+QList<std::pair<int, QString>> TFccdrmx_nrv::workbookRow2(bool) const {
+    return {{1, QStringLiteral("日期")},
+            {2, (read_.isValid() ? read_ : RQ->date()).toString(kDate)}};
+}
+
+report::DataSets TFccdrmx_nrv::printCounts(const ReportTable& printing) const {
+    report::DataSets data;
+    data.setCount(QStringLiteral("ColorI"), printing.rowCount());
+    data.setCount(QStringLiteral("ChiMaI"), printing.columnCount() - 7);
+    return data;
+}
+
+QVariant TFccdrmx_nrv::printValue(const QString& name, const report::Records& at) {
+    const int r = at.current(QStringLiteral("ColorI"));
+    const int c = at.current(QStringLiteral("ChiMaI")) + 7;
+    if (named(name, u"日期"))
+        return (read_.isValid() ? read_ : RQ->date()).toString(kDate);
+    if (named(name, u"行号"))
+        return r < printing_.rowCount() && printing_.row(r).kind != RowKind::Line
+                   ? QStringLiteral("合计")
+                   : printing_.text(r, 0);
+    for (int i = 1; i < 7; ++i)
+        if (name.compare(printing_.columns().value(i).header, Qt::CaseInsensitive) == 0)
+            return printing_.text(r, i);
+    if (named(name, u"尺码"))
+        return printing_.columns().value(c).header;
+    if (named(name, u"数量"))
+        return printing_.text(r, c);
+    return ReportWindow::printValue(name, at);
+}
+
+void TFccdrmx_nrv::resizeEvent(QResizeEvent* event) {
+    ReportWindow::resizeEvent(event);
+    const int w = width();
+    const int h = height();
+    BT->move(8, 2);
+    RQL->adjustSize();
+    RQL->move(8, 28);
+    RQ->move(RQL->geometry().right() + 2, 25);
+    ShuaXin->move(RQ->geometry().right() + 8, 24);
+    placeOlder(*this, RQ->geometry().bottom() + 10);
     placeBar();
 }
 

@@ -79,6 +79,33 @@ protected:
     report::DataSets printCounts(const ReportTable& printing) const override;
 };
 
+// 裁床当日明细_Norvik: the colours of the orders cut on a day with the pieces cut that day and
+// so far by ordered size, against the order. The older layout: fixed offsets, no shortcuts.
+class TFccdrmx_nrv : public ReportWindow {
+    Q_OBJECT
+public:
+    static constexpr const char* kPrintCode = "CCDRMX_NRV";
+    explicit TFccdrmx_nrv(const WindowContext& context);
+
+    void ShuaXinClick();
+    QVariant printValue(const QString& name, const report::Records& at) override;
+
+    QLabel* RQL = nullptr;
+    QDateEdit* RQ = nullptr;
+    TXPButton* ShuaXin = nullptr;
+
+protected:
+    void columnsChanged() override;
+    void restoreValues(const db::LayoutRow& row) override;
+    void storeValues(db::LayoutRow& row) override;
+    QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
+    report::DataSets printCounts(const ReportTable& printing) const override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QDate read_;
+};
+
 // 件工统计表_Norvik: per order and process of its style the pieces cut, captured in the
 // period and so far, and what is still owed. The older layout: fixed offsets, no shortcuts.
 class TFjgtjb_nrv : public CuttingRangeWindow {

@@ -68,6 +68,7 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFccrbb>(registry, "TFccrbb");
     addOrderReport<TFccsmtj>(registry, "TFccsmtj");
     addOrderReport<TFwbshmx>(registry, "TFwbshmx");
+    addOrderReport<TFccdrmx_nrv>(registry, "TFccdrmx_nrv");
     addOrderReport<TFjgtjb_nrv>(registry, "TFjgtjb_nrv");
 }
 

@@ -86,12 +86,13 @@ void fillMarch(db::Connection& c) {
 
 void installTemplates() {
     QDir().mkpath(paths::reportDir());
-    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
-                                QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
-                                QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
-                                QStringLiteral("订单工序成本"), QStringLiteral("裁床日报表"),
-                                QStringLiteral("裁床色码统计"), QStringLiteral("尾部收货明细"),
-                                QStringLiteral("件工统计表_Norvik")})
+    for (const QString& name :
+         {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
+          QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
+          QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
+          QStringLiteral("订单工序成本"), QStringLiteral("裁床日报表"),
+          QStringLiteral("裁床色码统计"), QStringLiteral("尾部收货明细"),
+          QStringLiteral("件工统计表_Norvik"), QStringLiteral("裁床当日明细_Norvik")})
         QVERIFY(QFile::copy(
             test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
             builtInTemplateFile(paths::reportDir(), name)));
@@ -206,6 +207,10 @@ private Q_SLOTS:
             bundle(h2, 1, "黑", size, 12);
         }
         d.ticket(h1, QStringLiteral("A01"), 1, 20, QStringLiteral("20"), 1, QDate(2026, 3, 7));
+        c.exec(
+            QStringLiteral("INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, CHIMA, SHULIANG, "
+                           "ROW_S) VALUES ('D01', '红', 'S', 30, 1), ('D01', '蓝', 'S', 30, 2), "
+                           "('D01', '蓝', 'M', 30, 2)"));
         d.ticket(h1, QStringLiteral("A01"), 2, 10, QStringLiteral("20"), 1, QDate(2026, 3, 7));
 
         {
@@ -315,6 +320,36 @@ private Q_SLOTS:
             w.list->toggleAll();
             w.ShuaXin->click();
             QVERIFY(w.model->table().isEmpty());
+        }
+        {
+            TFccdrmx_nrv w(WindowContext::current());
+            w.show();
+            w.RQ->setDate(QDate(2026, 3, 5));
+            w.ShuaXin->click();
+            // 红 and 蓝 of D01, its 合计 and the total; S and M ordered, the day's and all lays.
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 4);
+            // M is ordered in 蓝 only and still counts for 红.
+            QCOMPARE(t.text(0, 7 + 2), QStringLiteral("40"));  // 当天裁数
+            QCOMPARE(t.text(0, 8 + 4), QStringLiteral("40"));  // 累计裁数
+            QCOMPARE(t.text(1, 8 + 4), QStringLiteral("20"));  // 蓝 cut on the 6th
+            QCOMPARE(t.text(1, 9 + 4), QStringLiteral("40"));  // 欠数
+            QCOMPARE(w.StringGrid1->columnWidth(9), 55);
+            QCOMPARE(w.model->data(w.model->index(2, 1), Qt::BackgroundRole).value<QColor>(),
+                     QColor(0xC0, 0xDC, 0xC0));
+            screenshot(w, QStringLiteral("裁床当日明细_Norvik"));
+            w.storeStarter();
+            const QString text =
+                printed(w, w, TFccdrmx_nrv::kPrintCode, pdf, QStringLiteral("裁床当日明细_Norvik"));
+            for (const char* part : {"D01", "2026-03-05", "当天裁数", "欠数"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("当日"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(1).mid(1, 2),
+                     (QStringList{QStringLiteral("日期"), QStringLiteral("2026-03-05")}));
+            QCOMPARE(sheet.at(2).at(1), QStringLiteral("行号"));
         }
         {
             TFjgtjb_nrv w(WindowContext::current());

@@ -11,6 +11,8 @@
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
+#include "reports/tfsmcf.h"
+#include "reports/tfzhcf.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -70,6 +72,15 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFwbshmx>(registry, "TFwbshmx");
     addOrderReport<TFccdrmx_nrv>(registry, "TFccdrmx_nrv");
     addOrderReport<TFjgtjb_nrv>(registry, "TFjgtjb_nrv");
+
+    // The order look-ups; the limits grid of capture prints under ZHCF too.
+    registry.add(QStringLiteral("TFzhcf"),
+                 [](const WindowContext& context) { return new TFzhcf(context); });
+    addPrintOwner(TFzhcf::kPrintCode, QStringLiteral("TFzhcf"), PrintDispatchEntry::Export::Window);
+    registry.add(QStringLiteral("TFsmcf"),
+                 [](const WindowContext& context) { return new TFsmcf(context); });
+    addPrintEntry({TFsmcf::kPrintCode, false, PrintOwners(QStringLiteral("TFsmcf")),
+                   PrintDispatchEntry::Export::Window});
 }
 
 }  // namespace quillon::reports

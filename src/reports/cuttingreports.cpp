@@ -54,56 +54,63 @@ struct SumKey {
     }
 };
 
+// One statement per batch of orders, their SELECTs joined by UNION ALL: `part` writes order
+// o's SELECT (its rows tagged O = o) and binds its parameters, `take` reads the batch's rows
+// with the batch. A failure names the batch's orders.
+template <typename Order>
+void perBatch(db::Connection& conn, const QList<Order>& orders,
+              const std::function<QString(const Order&, int, db::Params&)>& part,
+              const std::function<void(const QList<Order>&, const db::Rows&)>& take) {
+    constexpr int kBatch = 100;  // below SQLite's limit of compound terms
+    for (int first = 0; first < orders.size(); first += kBatch) {
+        const QList<Order> batch = orders.mid(first, kBatch);
+        QStringList parts, names;
+        db::Params params;
+        try {
+            for (int o = 0; o < batch.size(); ++o) {
+                names << batch[o].number;
+                parts << part(batch[o], o, params);
+            }
+            take(batch, conn.query(parts.join(QStringLiteral(" UNION ALL ")), params));
+        } catch (const Error& e) {
+            throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
+        }
+    }
+}
+
 // The bundles of the orders' lays cut in the period, summed per lay (and per colour and size
 // with bySize): one statement per batch of orders. Colours and sizes lose trailing blanks, as
 // the database compares them.
 std::map<SumKey, CutSum> bundleSums(db::Connection& conn, const QList<CutOrder>& orders,
                                     const QDate& start, const QDate& end, bool bySize) {
     std::map<SumKey, CutSum> out;
-    constexpr int kBatch = 100;  // below SQLite's limit of compound terms
     const QString groups = bySize ? QStringLiteral(", SeHao, ChiMa") : QString();
-    for (int first = 0; first < orders.size(); first += kBatch) {
-        const QList<CutOrder> batch = orders.mid(first, kBatch);
-        QStringList parts, numbers;
-        db::Params params;
-        for (int o = 0; o < batch.size(); ++o) {
-            numbers << batch[o].number;
-            QString table;
-            try {
-                table = db::bundleTable(batch[o].head);
-            } catch (const Error& e) {
-                throw db::DbError(QStringLiteral("订单【%1】的裁床信息无法统计：%2")
-                                      .arg(batch[o].number, e.message()));
+    perBatch<CutOrder>(
+        conn, orders,
+        [&](const CutOrder& order, int o, db::Params& params) {
+            params << order.number << start << end;
+            return QStringLiteral(
+                       "SELECT %1 AS O, ChuangHao%3, COUNT(ZhaHao) AS N, SUM(ShuLiang) AS Q "
+                       "FROM %2 WHERE ChuangHao IN (SELECT ChuangHao FROM FCut WHERE "
+                       "DingDanHao = ? AND RiQi BETWEEN ? AND ?) GROUP BY ChuangHao%3")
+                .arg(o)
+                .arg(db::bundleTable(order.head), groups);
+        },
+        [&](const QList<CutOrder>& batch, const db::Rows& rows) {
+            for (int r = 0; r < rows.size(); ++r) {
+                SumKey key{batch.value(rows.value(r, QStringLiteral("O")).toInt()).number,
+                           rows.value(r, QStringLiteral("ChuangHao")).toInt(),
+                           {},
+                           {}};
+                if (bySize) {
+                    key.colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
+                    key.size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
+                }
+                CutSum& s = out[key];
+                s.bundles += rows.value(r, QStringLiteral("N")).toLongLong();
+                s.pieces += rows.decimal(r, QStringLiteral("Q"));
             }
-            parts << QStringLiteral(
-                         "SELECT %1 AS O, ChuangHao%3, COUNT(ZhaHao) AS N, SUM(ShuLiang) AS Q "
-                         "FROM %2 WHERE ChuangHao IN (SELECT ChuangHao FROM FCut WHERE "
-                         "DingDanHao = ? AND RiQi BETWEEN ? AND ?) GROUP BY ChuangHao%3")
-                         .arg(o)
-                         .arg(table, groups);
-            params << batch[o].number << start << end;
-        }
-        db::Rows rows;
-        try {
-            rows = conn.query(parts.join(QStringLiteral(" UNION ALL ")), params);
-        } catch (const Error& e) {
-            throw db::DbError(QStringLiteral("订单【%1】的裁床信息无法统计：%2")
-                                  .arg(numbers.join(QStringLiteral("、")), e.message()));
-        }
-        for (int r = 0; r < rows.size(); ++r) {
-            SumKey key{batch.value(rows.value(r, QStringLiteral("O")).toInt()).number,
-                       rows.value(r, QStringLiteral("ChuangHao")).toInt(),
-                       {},
-                       {}};
-            if (bySize) {
-                key.colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
-                key.size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
-            }
-            CutSum& s = out[key];
-            s.bundles += rows.value(r, QStringLiteral("N")).toLongLong();
-            s.pieces += rows.decimal(r, QStringLiteral("Q"));
-        }
-    }
+        });
     return out;
 }
 
@@ -501,25 +508,21 @@ OrderReport CuttingReports::tailReceiving(const QStringList& numbers) {
     };
     std::map<std::tuple<QString, QString, QString, QString, int, QString>, Received> groups;
     QStringList sizes;
-    for (int first = 0; first < receiving.size(); first += kBatch) {
-        const QList<Order> batch = receiving.mid(first, kBatch);
-        QStringList parts, names;
-        db::Params params;
-        try {
-            for (int o = 0; o < batch.size(); ++o) {
-                names << batch[o].number;
-                // A ticket is a row with a bundle or lay number; a quantity capture has none.
-                parts << QStringLiteral(
-                             "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN A.ZhaHao > 0 THEN 1 "
-                             "ELSE 0 END) AS N, SUM(A.ShuLiang) AS Q FROM %2 A LEFT JOIN %3 B ON "
-                             "B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
-                             "WHERE A.GongXu = ? AND %4 GROUP BY B.SeHao, B.ChiMa")
-                             .arg(o)
-                             .arg(db::ticketTable(batch[o].head), db::bundleTable(batch[o].head),
-                                  workSql(QStringLiteral("A")));
-                params << batch[o].process;
-            }
-            const db::Rows rows = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+    perBatch<Order>(
+        conn_, receiving,
+        [](const Order& order, int o, db::Params& params) {
+            params << order.process;
+            // A ticket is a row with a bundle or lay number; a quantity capture has none.
+            return QStringLiteral(
+                       "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN A.ZhaHao > 0 THEN 1 "
+                       "ELSE 0 END) AS N, SUM(A.ShuLiang) AS Q FROM %2 A LEFT JOIN %3 B ON "
+                       "B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
+                       "WHERE A.GongXu = ? AND %4 GROUP BY B.SeHao, B.ChiMa")
+                .arg(o)
+                .arg(db::ticketTable(order.head), db::bundleTable(order.head),
+                     workSql(QStringLiteral("A")));
+        },
+        [&](const QList<Order>& batch, const db::Rows& rows) {
             for (int r = 0; r < rows.size(); ++r) {
                 const Order& o = batch.value(rows.value(r, QStringLiteral("O")).toInt());
                 const QString colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
@@ -532,10 +535,7 @@ OrderReport CuttingReports::tailReceiving(const QStringList& numbers) {
                 if (!sizes.contains(size))
                     sizes << size;
             }
-        } catch (const Error& e) {
-            throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
-        }
-    }
+        });
     if (groups.empty())
         return out;
     sizes = orderedSizes(sizes, true);
@@ -660,24 +660,19 @@ OrderReport CuttingReports::dayDetail(const QDate& day) {
                         const QString& size) -> QString {
         return order + QChar(1) + colour + QChar(1) + size;
     };
-    constexpr int kBatch = 100;
-    for (int first = 0; first < orders.size(); first += kBatch) {
-        const QList<CutOrder> batch = orders.mid(first, kBatch);
-        QStringList parts, names;
-        db::Params params;
-        try {
-            for (int o = 0; o < batch.size(); ++o) {
-                names << batch[o].number;
-                parts << QStringLiteral(
-                             "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN F.RiQi = ? THEN "
-                             "B.ShuLiang ELSE 0 END) AS D, SUM(B.ShuLiang) AS A FROM %2 B "
-                             "JOIN FCut F ON F.DingDanHao = ? AND F.ChuangHao = B.ChuangHao "
-                             "GROUP BY B.SeHao, B.ChiMa")
-                             .arg(o)
-                             .arg(db::bundleTable(batch[o].head));
-                params << day << batch[o].number;
-            }
-            const db::Rows c = conn_.query(parts.join(QStringLiteral(" UNION ALL ")), params);
+    perBatch<CutOrder>(
+        conn_, orders,
+        [&day](const CutOrder& order, int o, db::Params& params) {
+            params << day << order.number;
+            return QStringLiteral(
+                       "SELECT %1 AS O, B.SeHao, B.ChiMa, SUM(CASE WHEN F.RiQi = ? THEN "
+                       "B.ShuLiang ELSE 0 END) AS D, SUM(B.ShuLiang) AS A FROM %2 B "
+                       "JOIN FCut F ON F.DingDanHao = ? AND F.ChuangHao = B.ChuangHao "
+                       "GROUP BY B.SeHao, B.ChiMa")
+                .arg(o)
+                .arg(db::bundleTable(order.head));
+        },
+        [&](const QList<CutOrder>& batch, const db::Rows& c) {
             for (int r = 0; r < c.size(); ++r) {
                 Cut& at = cut[key(batch.value(c.value(r, QStringLiteral("O")).toInt()).number,
                                   trimmedRight(c.text(r, QStringLiteral("SeHao"))),
@@ -685,10 +680,7 @@ OrderReport CuttingReports::dayDetail(const QDate& day) {
                 at.day += c.decimal(r, QStringLiteral("D"));
                 at.all += c.decimal(r, QStringLiteral("A"));
             }
-        } catch (const Error& e) {
-            throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
-        }
-    }
+        });
 
     for (const Line& l : lines) {
         ReportRow row;

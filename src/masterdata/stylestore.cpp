@@ -11,6 +11,10 @@
 
 namespace quillon {
 
+int receivingProcess(const QList<int>& numbers, int position) {
+    return position >= 1 && position <= numbers.size() ? numbers[position - 1] : 0;
+}
+
 namespace {
 
 const QString kHeadName = QStringLiteral("款号订单");

@@ -110,6 +110,11 @@ struct StyleOutcome {
     }
 };
 
+// The process number of a style's receiving process (收货工序): the style keeps the position,
+// counted from 1, of that process in its list ordered by GX; `numbers` are the list's
+// GongXuHao in that order. 0: none (position 0 or beyond the list).
+int receivingProcess(const QList<int>& numbers, int position);
+
 // Styles in the database: the list, loading, the saves of the editor with the split, and
 // deletion. Each save is one transaction; database errors inside one roll it back and give
 // "保存不成功". Database errors outside a save throw db::DbError.

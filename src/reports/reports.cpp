@@ -1,6 +1,7 @@
 #include "reports/reports.h"
 
 #include "printing/printdispatch.h"
+#include "reports/cuttingwindows.h"
 #include "reports/tfddcbtj.h"
 #include "reports/tfddgxcb.h"
 #include "reports/tfddscqk.h"
@@ -65,6 +66,13 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFddzyqk>(registry, "TFddzyqk");
     addOrderReport<TFddcbtj>(registry, "TFddcbtj");
     addOrderReport<TFddgxcb>(registry, "TFddgxcb");
+
+    // The cutting reports.
+    addOrderReport<TFccrbb>(registry, "TFccrbb");
+    addOrderReport<TFccsmtj>(registry, "TFccsmtj");
+    addOrderReport<TFwbshmx>(registry, "TFwbshmx");
+    addOrderReport<TFccdrmx_nrv>(registry, "TFccdrmx_nrv");
+    addOrderReport<TFjgtjb_nrv>(registry, "TFjgtjb_nrv");
 
     // The order look-ups; the limits grid of capture prints under ZHCF too.
     registry.add(QStringLiteral("TFzhcf"),

@@ -1,5 +1,8 @@
 #include "reports/reporttable.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace quillon {
 
 QString moneyText(Decimal amount) {
@@ -88,6 +91,32 @@ void ReportTable::addSubtotals() {
             first = r + 1;
     }
     rows_ = std::move(out);
+}
+
+void ReportTable::sortLines(int column, bool ascending) {
+    // A cell's sort key: empty, a number, or a text.
+    const auto key = [column](const ReportRow& row) {
+        const ReportCell c = row.cells.value(column);
+        if (c.text.trimmed().isEmpty())
+            return std::tuple(0, Decimal(), QString());
+        if (c.value)
+            return std::tuple(1, *c.value, QString());
+        bool ok = false;
+        const Decimal d = Decimal::parse(QString(c.text).remove(QLatin1Char(',')).trimmed(), &ok);
+        return ok ? std::tuple(1, d, QString()) : std::tuple(2, Decimal(), c.text);
+    };
+    QList<int> at;
+    QList<ReportRow> lines;
+    for (int r = 0; r < rowCount(); ++r)
+        if (rows_[r].kind == RowKind::Line) {
+            at << r;
+            lines << rows_[r];
+        }
+    std::stable_sort(lines.begin(), lines.end(), [&](const ReportRow& a, const ReportRow& b) {
+        return ascending ? key(a) < key(b) : key(b) < key(a);
+    });
+    for (int i = 0; i < at.size(); ++i)
+        rows_[at[i]] = std::move(lines[i]);
 }
 
 void ReportTable::addTotal() {

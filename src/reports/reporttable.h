@@ -70,6 +70,9 @@ public:
     // Appends the total row: the sums of the columns marked for the total over the subtotal
     // rows, or over the lines when there are none.
     void addTotal();
+    // Sorts the lines by a column, stable: numbers by exact value before texts, empty cells
+    // first; rows of other kinds keep their places (the total row stays last).
+    void sortLines(int column, bool ascending);
     // The table without its subtotal rows (the total row kept).
     ReportTable withoutSubtotals() const;
     // Rows of a kind other than the total: what a print walks through.

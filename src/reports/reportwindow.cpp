@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <numeric>
 
+#include <QFile>
+
+#include "platform/core/apppaths.h"
 #include "platform/xlsx/workbookwriter.h"
+#include "printing/templatestore.h"
 #include "printing/tfprint.h"
 #include "reports/orderreports.h"
 #include "reports/reportkit.h"
@@ -183,6 +187,13 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
         formLayout().execColumnMenu(header->logicalIndexAt(p), header->mapToGlobal(p));
     });
     connect(header, &QHeaderView::sectionResized, this, [this] { placeBar(); });
+    if (spec_.sortable)
+        connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
+            // Ascending first, reversed by each further click on the same column.
+            ascending_ = column == sortColumn_ ? !ascending_ : true;
+            sortColumn_ = column;
+            model->sortLines(column, ascending_);
+        });
 
     SG_Panel = new QFrame(this);
     SG_Panel->setObjectName(QStringLiteral("SG_Panel"));
@@ -333,6 +344,12 @@ void ReportWindow::resizeEvent(QResizeEvent* event) {
     placeBar();
 }
 
+void ReportModel::sortLines(int column, bool ascending) {
+    Q_EMIT layoutAboutToBeChanged();
+    table_.sortLines(column, ascending);
+    Q_EMIT layoutChanged();
+}
+
 void ReportWindow::placeGrid(const QRect& area) {
     StringGrid1->setGeometry(area);
 }
@@ -358,12 +375,28 @@ QString ReportWindow::emptyPrintText() const {
     return QStringLiteral("没有可打印的内容");
 }
 
+void ReportWindow::storeStarter() {
+    if (spec_.starter.isEmpty())
+        return;
+    kit::guarded(
+        [this] {
+            TemplateStore store(context_.db());
+            if (!store.names(spec_.printCode).isEmpty())
+                return;
+            QFile file(builtInTemplateFile(paths::reportDir(), spec_.starter));
+            if (file.open(QIODevice::ReadOnly))
+                store.saveAsStyle(spec_.printCode, spec_.starter, file.readAll(), {});
+        },
+        context_.ui());
+}
+
 void ReportWindow::DYClick() {
     if (model->table().isEmpty()) {
         kit::prompt(emptyPrintText(), context_.ui());
         return;
     }
     context_.state().BillMode = spec_.printCode;
+    storeStarter();
     TFPrint dialog(this, spec_.printCode, this);
     dialog.exec();
 }

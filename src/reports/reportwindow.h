@@ -38,6 +38,8 @@ public:
     // Cells the user may change on screen: an edit changes only this table, which print and
     // export read; the next table replaces it.
     void setEditable(bool on) { editable_ = on; }
+    // Sorts the lines of the table shown; print and export follow.
+    void sortLines(int column, bool ascending);
     // A window's own colours: a valid answer wins over the report colours.
     std::function<QVariant(const ReportRow& row, int column, int role)> colours;
 
@@ -88,11 +90,17 @@ public:
         int plainTitleColumn = 7;  // where the plain workbook's first row holds the title
         bool shortcuts = true;     // Ctrl+P/F1 and Ctrl+Q/F2
         bool editable = false;
+        // A template of the report folder stored as a user style when the print code has
+        // none, so that a report without a built-in template prints at once.
+        QString starter;
+        bool sortable = false;  // a header click sorts the lines by that column
     };
 
     ReportWindow(const WindowContext& context, Spec spec);
 
     void DYClick();
+    // Stores the starter template as the print code's user style while the code has none.
+    void storeStarter();
     const Spec& spec() const { return spec_; }
     // The unit text of the price header: 元/件 or 元/打.
     QString unitText() const;
@@ -168,6 +176,8 @@ protected:
     void placeBar();
 
 private:
+    int sortColumn_ = -1;
+    bool ascending_ = true;
     QList<TXPButton*> leftButtons_;
     QList<TXPButton*> rightButtons_;
 };

@@ -1,13 +1,6 @@
 #include "reports/tfddgxcb.h"
 
-#include <QLabel>
-#include <QRadioButton>
-#include <QSplitter>
-
-#include "platform/db/layoutfile.h"
 #include "reports/orderreports.h"
-#include "shell/controls.h"
-#include "shell/formkit.h"
 
 namespace quillon {
 
@@ -35,54 +28,10 @@ ReportWindow::Spec windowSpec() {
 
 }  // namespace
 
-TFddgxcb::TFddgxcb(const WindowContext& context) : ReportWindow(context, windowSpec()) {
-    list = new OrderTickList(this, StringGrid1, context_, {});
-    ShuaXin = kit::named<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"));
-    ShuaXin->setFixedSize(ScaleSize(71), ScaleSize(23));
-    connect(ShuaXin, &TXPButton::clicked, this, &TFddgxcb::ShuaXinClick);
-    resize(ScaleSize(1100), ScaleSize(600));
-}
+TFddgxcb::TFddgxcb(const WindowContext& context) : TickReportWindow(context, windowSpec(), {}) {}
 
-void TFddgxcb::showEvent(QShowEvent* event) {
-    ReportWindow::showEvent(event);
-    if (!restored_) {
-        restored_ = true;
-        if (!list->ZJDD->isChecked() && !list->SYDD->isChecked())
-            list->setRecent(true);
-    }
-}
-
-void TFddgxcb::ShuaXinClick() {
-    const QStringList orders = list->ticked();
-    showReport([this, orders](const Progress& progress) {
-        return OrderReports(context_.db(), rateUnit()).processCost(orders, progress);
-    });
-}
-
-int TFddgxcb::placeTop(int) {
-    const int y = BT->geometry().bottom() + 6;
-    list->ZJDD->adjustSize();
-    list->SYDD->adjustSize();
-    list->ZJDD->move(4, y);
-    list->SYDD->move(list->ZJDD->geometry().right() + 8, y);
-    ShuaXin->move(list->SYDD->geometry().right() + 12, y - 2);
-    return ShuaXin->geometry().bottom() + 4;
-}
-
-void TFddgxcb::placeGrid(const QRect& area) {
-    list->Left_Panel->setGeometry(area);
-}
-
-void TFddgxcb::restoreValues(const db::LayoutRow& row) {
-    restored_ = true;
-    if (row.a.contains(0))
-        list->setSplitterPosition(std::abs(row.a.value(0)));
-    list->setRecent(std::abs(row.a.value(31)) == 1);
-}
-
-void TFddgxcb::storeValues(db::LayoutRow& row) {
-    row.a[0] = list->splitterPosition();
-    row.a[31] = list->recent() ? -1 : 0;
+OrderReport TFddgxcb::read(const QStringList& orders, const Progress& progress) {
+    return OrderReports(context_.db(), rateUnit()).processCost(orders, progress);
 }
 
 }  // namespace quillon

@@ -17,6 +17,7 @@
 #include "platform/xlsx/workbookreader.h"
 #include "printing/templatestore.h"
 #include "printing/tfprint.h"
+#include "reports/cuttingwindows.h"
 #include "reports/reports.h"
 #include "reports/tfddcbtj.h"
 #include "reports/tfddgxcb.h"
@@ -68,10 +69,13 @@ void fillMarch(db::Connection& c) {
 }
 
 // The built-in templates these windows print with.
-const QStringList kTemplates{QStringLiteral("职员工资表"),   QStringLiteral("职员交菲统计"),
-                             QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
-                             QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
-                             QStringLiteral("订单工序成本")};
+const QStringList kTemplates{
+    QStringLiteral("职员工资表"),        QStringLiteral("职员交菲统计"),
+    QStringLiteral("订单生产情况"),      QStringLiteral("订单完成情况"),
+    QStringLiteral("订单职员情况"),      QStringLiteral("订单成本统计"),
+    QStringLiteral("订单工序成本"),      QStringLiteral("裁床日报表"),
+    QStringLiteral("裁床色码统计"),      QStringLiteral("尾部收货明细"),
+    QStringLiteral("件工统计表_Norvik"), QStringLiteral("裁床当日明细_Norvik")};
 
 // fillMarch with a limit and a void on its order, and a second order of the style.
 void fillOrders(db::Connection& c) {
@@ -123,6 +127,238 @@ int rowOf(const TFzygzb& w, const QString& gongHao) {
 class ReportWindowsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void cuttingWindows_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The cutting reports as a clerk uses them: refresh a period, sort, print and export.
+    void cuttingWindows() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        paths::setProgramDir(tdb.dir());
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("cutting.pdf"));
+        report::setPrinterChooser([&](QPrinter& p, QWidget*) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        const auto restore = qScopeGuard([] {
+            paths::setProgramDir({});
+            report::setPrinterChooser(nullptr);
+        });
+        test::installTemplates(kTemplates);
+        reports::registerWindows(windows());
+        state().setCurrentUser(QStringLiteral("Admin"));
+        state().setWorkingDate(QStringLiteral("2026-03-20"));
+        QVERIFY(LoadConfiguredFlags());
+        db::Connection& c = fx.conn();
+        test::WageData d{c};
+        d.employee(QStringLiteral("A01"), QStringLiteral("张三"));
+        d.process(QStringLiteral("K7"), 10, QStringLiteral("0.5"));
+        d.process(QStringLiteral("K7"), 20, QStringLiteral("0.8"));
+        c.exec(
+            QStringLiteral("INSERT INTO KuanHao (KuanHao, KuanShi, CaiJia, SHGongXu) VALUES "
+                           "('K7', 'T恤', 0.35, 2), ('K0', '裤', 0, 0)"));
+        const QString h1 = d.order(QStringLiteral("D01"), QStringLiteral("K7"), kStart, kEnd);
+        const QString h2 = d.order(QStringLiteral("D02"), QStringLiteral("K0"), kStart, kEnd);
+        const auto lay = [&](const char* order, int no, int day, const char* group, int total) {
+            c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, Zu, "
+                                  "ZongChuangCi) VALUES (?, ?, ?, ?, ?)"),
+                   {QString::fromLatin1(order), no, QDate(2026, 3, day), QString::fromUtf8(group),
+                    total});
+        };
+        lay("D01", 1, 5, "一组", 1);
+        lay("D01", 2, 6, "二组", 2);
+        lay("D02", 1, 6, "一组", 3);
+        int z = 0;
+        const auto bundle = [&](const QString& h, int no, const char* colour, const char* size,
+                                int pieces) {
+            c.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
+                                  "VALUES (?, ?, ?, ?, ?)")
+                       .arg(db::bundleTable(h)),
+                   {++z, QString::fromUtf8(colour), QString::fromLatin1(size), pieces, no});
+        };
+        for (const char* size : {"S", "M", "L", "XL", "3XL", "110"}) {
+            bundle(h1, 1, "红", size, 20);
+            bundle(h1, 2, "蓝", size, 10);
+            bundle(h2, 1, "黑", size, 12);
+        }
+        d.ticket(h1, QStringLiteral("A01"), 1, 20, QStringLiteral("20"), 1, QDate(2026, 3, 7));
+        c.exec(
+            QStringLiteral("INSERT INTO DINGDANMINGXI (DingDanHao, SEHAO, CHIMA, SHULIANG, "
+                           "ROW_S) VALUES ('D01', '红', 'S', 30, 1), ('D01', '蓝', 'S', 30, 2), "
+                           "('D01', '蓝', 'M', 30, 2)"));
+        d.ticket(h1, QStringLiteral("A01"), 2, 10, QStringLiteral("20"), 1, QDate(2026, 3, 7));
+
+        {
+            TFccrbb w(WindowContext::current());
+            w.show();
+            w.ShuaXin->click();
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 4);
+            QCOMPARE(t.text(3, 11), QStringLiteral("63"));  // 120 × 0.35 + 60 × 0.35
+            QCOMPARE(w.model->data(w.model->index(1, 10), Qt::BackgroundRole).value<QColor>(),
+                     QColor(Qt::yellow));
+            w.StringGrid1->horizontalHeader()->sectionClicked(9);
+            w.StringGrid1->horizontalHeader()->sectionClicked(9);  // descending
+            QCOMPARE(w.model->table().text(0, 1), QStringLiteral("D01"));
+            QCOMPARE(w.model->table().text(2, 9), QStringLiteral("60"));
+            screenshot(w, QStringLiteral("裁床日报表"));
+            const report::DataSets counts = w.printData({}, PrintAction::Print, {});
+            QCOMPARE(counts.count(QStringLiteral("RowDataset")), 4);
+            QCOMPARE(variable(w, QStringLiteral("日期范围"), {}),
+                     QStringLiteral("从2026-03-01到2026-03-31"));
+            QCOMPARE(variable(w, QStringLiteral("总数量"), {{QStringLiteral("RowDataset"), 0}}),
+                     QStringLiteral("120"));
+            const QString text =
+                printed(w, w, TFccrbb::kPrintCode, pdf, QStringLiteral("裁床日报表"));
+            for (const char* part : {"D01", "D02", "一组", "42.00", "合计", "63"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            // Standard: title rows, the visible columns packed; plain: the grid alone.
+            w.formLayout().hideColumn(3);
+            const QString standard = out.filePath(QStringLiteral("日报标准"));
+            fx.ui.promptAnswers << true;
+            fx.ui.fileAnswers << standard;
+            w.exportExcel({});
+            const xlsx::Grid full = xlsx::readFirstSheet(standard + QStringLiteral(".xlsx"));
+            QCOMPARE(full.at(0).at(0), QStringLiteral("裁床日报表"));
+            QCOMPARE(full.at(1).mid(1, 4),
+                     (QStringList{QStringLiteral("开始日期"), QStringLiteral("2026-03-01"),
+                                  QStringLiteral("结束日期"), QStringLiteral("2026-03-31")}));
+            QCOMPARE(full.at(2).mid(2, 2),
+                     (QStringList{QStringLiteral("款号"), QStringLiteral("裁床组别")}));
+            const QString plain = out.filePath(QStringLiteral("日报"));
+            fx.ui.promptAnswers << false;
+            fx.ui.fileAnswers << plain;
+            w.exportExcel({});
+            QCOMPARE(fx.ui.proposedFiles.last().section(u'/', -1),
+                     QStringLiteral("裁床日报表_导出到Excel.xlsx"));
+            QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 导出成功"));
+            const xlsx::Grid sheet = xlsx::readFirstSheet(plain + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(3), QStringLiteral("款式"));
+            QCOMPARE(sheet.size(), 5);
+            // A period without lays empties the grid.
+            w.KSRQ->setDate(QDate(2025, 1, 1));
+            w.JSRQ->setDate(QDate(2025, 1, 31));
+            w.ShuaXin->click();
+            QVERIFY(w.model->table().isEmpty());
+            QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 选择的时间段内无裁床记录"));
+        }
+        {
+            TFccsmtj w(WindowContext::current());
+            w.show();
+            w.ShuaXin->click();
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.columnCount(), 8 + 6 + 1);
+            QCOMPARE(t.columns()[8].header, QStringLiteral("110"));
+            QCOMPARE(t.columns()[13].header, QStringLiteral("3XL"));
+            QCOMPARE(t.rowCount(), 5);  // two lays of D01, 合计, one of D02, 合计
+            screenshot(w, QStringLiteral("裁床色码统计"));
+            const report::DataSets counts = w.printData({}, PrintAction::Print, {});
+            QCOMPARE(counts.count(QStringLiteral("ColorI")), 5);
+            QCOMPARE(counts.count(QStringLiteral("ChiMaI")), 7);
+            const auto C = [](const char* dataset, int record) {
+                return std::pair(QString::fromLatin1(dataset), record);
+            };
+            QCOMPARE(variable(w, QStringLiteral("尺码"), {C("ChiMaI", 6)}), QStringLiteral("合计"));
+            QCOMPARE(variable(w, QStringLiteral("数量"), {C("ColorI", 2), C("ChiMaI", 6)}),
+                     QStringLiteral("180"));
+            QCOMPARE(variable(w, QStringLiteral("色码"), {C("ColorI", 1)}), QStringLiteral("蓝"));
+            const QString text =
+                printed(w, w, TFccsmtj::kPrintCode, pdf, QStringLiteral("裁床色码统计"));
+            for (const char* part : {"3XL", "110", "红", "蓝", "180"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("色码"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            QCOMPARE(fx.ui.proposedFiles.last().section(u'/', -1),
+                     QStringLiteral("裁床色码统计.xlsx"));
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(1).at(2), QStringLiteral("2026-03-01"));
+            QCOMPARE(sheet.at(2).last(), QStringLiteral("合计"));
+        }
+        {
+            TFwbshmx w(WindowContext::current());
+            w.show();
+            w.list->setRecent(false);
+            w.list->toggleAll();
+            w.ShuaXin->click();
+            // K7 receives at its second process, numbered 20: bundle 1 of lay 1 (红 S).
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 2);
+            QCOMPARE(t.text(0, 5), QStringLiteral("20"));
+            QCOMPARE(t.columns()[8].header, QStringLiteral("S"));
+            QCOMPARE(t.text(0, 8), QStringLiteral("20"));
+            screenshot(w, QStringLiteral("尾部收货明细"));
+            const QString text =
+                printed(w, w, TFwbshmx::kPrintCode, pdf, QStringLiteral("尾部收货明细"));
+            for (const char* part : {"D01", "红", "20"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            w.list->toggleAll();
+            w.ShuaXin->click();
+            QVERIFY(w.model->table().isEmpty());
+        }
+        {
+            TFccdrmx_nrv w(WindowContext::current());
+            w.show();
+            w.RQ->setDate(QDate(2026, 3, 5));
+            w.ShuaXin->click();
+            // 红 and 蓝 of D01, its 合计 and the total; S and M ordered, the day's and all lays.
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 4);
+            // M is ordered in 蓝 only and still counts for 红.
+            QCOMPARE(t.text(0, 7 + 2), QStringLiteral("40"));  // 当天裁数
+            QCOMPARE(t.text(0, 8 + 4), QStringLiteral("40"));  // 累计裁数
+            QCOMPARE(t.text(1, 8 + 4), QStringLiteral("20"));  // 蓝 cut on the 6th
+            QCOMPARE(t.text(1, 9 + 4), QStringLiteral("40"));  // 欠数
+            QCOMPARE(w.StringGrid1->columnWidth(9), 55);
+            QCOMPARE(w.model->data(w.model->index(2, 1), Qt::BackgroundRole).value<QColor>(),
+                     QColor(0xC0, 0xDC, 0xC0));
+            screenshot(w, QStringLiteral("裁床当日明细_Norvik"));
+            w.storeStarter();
+            const QString text =
+                printed(w, w, TFccdrmx_nrv::kPrintCode, pdf, QStringLiteral("裁床当日明细_Norvik"));
+            for (const char* part : {"D01", "2026-03-05", "当天裁数", "欠数"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("当日"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(1).mid(1, 2),
+                     (QStringList{QStringLiteral("日期"), QStringLiteral("2026-03-05")}));
+            QCOMPARE(sheet.at(2).at(1), QStringLiteral("行号"));
+        }
+        {
+            TFjgtjb_nrv w(WindowContext::current());
+            w.show();
+            w.ShuaXin->click();
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 3);
+            QCOMPARE(t.text(0, 8), QStringLiteral("160"));  // 180 cut, 20 captured
+            screenshot(w, QStringLiteral("件工统计表_Norvik"));
+            // No template yet: the starter becomes the code's user style.
+            QVERIFY(TemplateStore(c).names(QString::fromLatin1(TFjgtjb_nrv::kPrintCode)).isEmpty());
+            w.storeStarter();
+            QCOMPARE(TemplateStore(c).names(QString::fromLatin1(TFjgtjb_nrv::kPrintCode)),
+                     QStringList{QStringLiteral("件工统计表_Norvik")});
+            const QString text =
+                printed(w, w, TFjgtjb_nrv::kPrintCode, pdf, QStringLiteral("件工统计表_Norvik"));
+            for (const char* part : {"D01", "D02", "160", "工序20"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("件工"));
+            fx.ui.fileAnswers << book;
+            w.formLayout().hideColumn(4);
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(0), QStringLiteral("件 工 统 计 表"));
+            QCOMPARE(sheet.at(2).mid(1, 5),
+                     (QStringList{QStringLiteral("行号"), QStringLiteral("订单号"),
+                                  QStringLiteral("款号"), QStringLiteral("工序号"),
+                                  QStringLiteral("工序名称")}));
+        }
+    }
+
     void wageSheet_data() {
         test::addEngineColumn();
         test::addEngineRows();

@@ -204,7 +204,7 @@ private Q_SLOTS:
             w.StringGrid1->horizontalHeader()->sectionClicked(9);  // descending
             QCOMPARE(w.model->table().text(0, 1), QStringLiteral("D01"));
             QCOMPARE(w.model->table().text(2, 9), QStringLiteral("60"));
-            screenshot(w, QStringLiteral("裁床日报表"));
+            test::screenshot(w, QStringLiteral("裁床日报表"));
             const report::DataSets counts = w.printData({}, PrintAction::Print, {});
             QCOMPARE(counts.count(QStringLiteral("RowDataset")), 4);
             QCOMPARE(variable(w, QStringLiteral("日期范围"), {}),
@@ -254,7 +254,7 @@ private Q_SLOTS:
             QCOMPARE(t.columns()[8].header, QStringLiteral("110"));
             QCOMPARE(t.columns()[13].header, QStringLiteral("3XL"));
             QCOMPARE(t.rowCount(), 5);  // two lays of D01, 合计, one of D02, 合计
-            screenshot(w, QStringLiteral("裁床色码统计"));
+            test::screenshot(w, QStringLiteral("裁床色码统计"));
             const report::DataSets counts = w.printData({}, PrintAction::Print, {});
             QCOMPARE(counts.count(QStringLiteral("ColorI")), 5);
             QCOMPARE(counts.count(QStringLiteral("ChiMaI")), 7);
@@ -290,7 +290,7 @@ private Q_SLOTS:
             QCOMPARE(t.text(0, 5), QStringLiteral("20"));
             QCOMPARE(t.columns()[8].header, QStringLiteral("S"));
             QCOMPARE(t.text(0, 8), QStringLiteral("20"));
-            screenshot(w, QStringLiteral("尾部收货明细"));
+            test::screenshot(w, QStringLiteral("尾部收货明细"));
             const QString text =
                 printed(w, w, TFwbshmx::kPrintCode, pdf, QStringLiteral("尾部收货明细"));
             for (const char* part : {"D01", "红", "20"})
@@ -315,7 +315,7 @@ private Q_SLOTS:
             QCOMPARE(w.StringGrid1->columnWidth(9), 55);
             QCOMPARE(w.model->data(w.model->index(2, 1), Qt::BackgroundRole).value<QColor>(),
                      QColor(0xC0, 0xDC, 0xC0));
-            screenshot(w, QStringLiteral("裁床当日明细_Norvik"));
+            test::screenshot(w, QStringLiteral("裁床当日明细_Norvik"));
             w.storeStarter();
             const QString text =
                 printed(w, w, TFccdrmx_nrv::kPrintCode, pdf, QStringLiteral("裁床当日明细_Norvik"));
@@ -336,7 +336,7 @@ private Q_SLOTS:
             const ReportTable& t = w.model->table();
             QCOMPARE(t.rowCount(), 3);
             QCOMPARE(t.text(0, 8), QStringLiteral("160"));  // 180 cut, 20 captured
-            screenshot(w, QStringLiteral("件工统计表_Norvik"));
+            test::screenshot(w, QStringLiteral("件工统计表_Norvik"));
             // No template yet: the starter becomes the code's user style.
             QVERIFY(TemplateStore(c).names(QString::fromLatin1(TFjgtjb_nrv::kPrintCode)).isEmpty());
             w.storeStarter();

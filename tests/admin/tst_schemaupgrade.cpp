@@ -1,6 +1,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
 #include <thread>
@@ -522,6 +523,42 @@ private Q_SLOTS:
                      {"abc"});
             QVERIFY(upgrade(conn).done);
         }
+        QCOMPARE(stamp(conn), AppState::ProgramVersion());
+    }
+
+    // A login killed in the middle of the last step leaves the old stamp and nothing of any
+    // step; the next login finishes.
+    void killed_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void killed() {
+        QUILLON_TEMP_DB(old);
+        db::Connection& conn = old.conn();
+        const QStringList fixtures = QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
+                                         .entryList({QStringLiteral("account-set-*.sql")});
+        createFrom(conn, readSource(kFixtures + QLatin1Char('/') + fixtures.first()));
+        const QString before = stamp(conn);
+        const QStringList tables = conn.dialect().listTables(conn);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        const db::ConnectParams p = old.params();
+        child.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/kill-child"),
+            {engine, engine == QLatin1String("sqlite") ? p.file : QStringLiteral("-"), p.database,
+             QStringLiteral("upgrade"), QStringLiteral("-"), AppState::ProgramVersion()});
+        QByteArray said;
+        while (!said.contains("at ") && child.waitForReadyRead(60000))
+            said += child.readAllStandardOutput();
+        const QByteArray expected = "at " + AppState::ProgramVersion().toLatin1();
+        QVERIFY2(said.startsWith(expected),
+                 QByteArray(said + child.readAllStandardError()).constData());
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        QCOMPARE(stamp(conn), before);
+        QCOMPARE(conn.dialect().listTables(conn), tables);
+        QVERIFY(upgrade(conn).done);
         QCOMPARE(stamp(conn), AppState::ProgramVersion());
     }
 

@@ -199,15 +199,14 @@ void fillReference(db::Connection& ref, const QList<ScriptObject>& script, Refer
     }
 }
 
-// Made on the same engine: SQLite in a scratch file, PostgreSQL in a schema of a transaction
+// Made on the same engine: SQLite in memory, PostgreSQL in a schema of a transaction
 // that is rolled back, so the account set never sees it.
 Reference buildReference(db::Connection& conn, const QList<ScriptObject>& script) {
     Reference out;
     if (conn.engine() == db::Engine::Sqlite) {
-        QTemporaryDir dir;
         db::ConnectParams p;
         p.engine = db::Engine::Sqlite;
-        p.file = dir.filePath(QStringLiteral("reference.db"));
+        p.file = QStringLiteral(":memory:");
         p.create = true;
         std::unique_ptr<db::Connection> ref = db::openConnection(p);
         db::Transaction tx(*ref);
@@ -380,38 +379,108 @@ QList<db::IndexDescription> missingConstraintIndexes(const TableTarget& t,
     return out;
 }
 
-void ensureTable(db::Connection& conn, const TableTarget& t) {
-    const db::Dialect& d = conn.dialect();
-    if (!d.tableExists(conn, t.name)) {
-        createAll(conn, t);
-        return;
-    }
-    const TableShape shape = TableShape::parse(t.create);
-    const QList<db::ColumnDescription> have = db::describeColumns(conn, t.name);
-    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+// The catalogue as one read found it, for work over many tables.
+struct Snapshot {
+    QHash<QString, QList<db::ColumnDescription>> columns;  // by lower-case table name
+    QHash<QString, QList<db::IndexDescription>> indexes;
 
-    QList<const db::ColumnDescription*> missing;
-    QList<const db::ColumnDescription*> retyped, widened, notNull, defaulted;
+    static Snapshot read(db::Connection& conn) {
+        return {db::describeAllColumns(conn), db::describeAllIndexes(conn)};
+    }
+    static Snapshot of(db::Connection& conn, const QString& table) {
+        Snapshot s;
+        const QList<db::ColumnDescription> columns = db::describeColumns(conn, table);
+        if (!columns.isEmpty())
+            s.columns.insert(table.toLower(), columns);
+        s.indexes.insert(table.toLower(), db::describeIndexes(conn, table));
+        return s;
+    }
+};
+
+// What a table lacks against its definition.
+struct TablePlan {
+    QList<const db::ColumnDescription*> missing, retyped, widened, notNull, defaulted;
+    QList<db::IndexDescription> uniques;
+    QStringList indexes;  // CREATE INDEX statements of indexes it lacks
+    bool keyDiffers = false;
+
+    bool alters() const {
+        return !missing.isEmpty() || !retyped.isEmpty() || !widened.isEmpty() ||
+               !notNull.isEmpty() || !defaulted.isEmpty() || !uniques.isEmpty() || keyDiffers;
+    }
+};
+
+QString indexNameOf(const QString& createIndex) {
+    static const QRegularExpression name(
+        QStringLiteral("^CREATE\\s+(?:UNIQUE\\s+)?INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return name.match(createIndex).captured(1);
+}
+
+TablePlan planTable(const TableTarget& t, const QList<db::ColumnDescription>& have,
+                    const QList<db::IndexDescription>& haveIndexes) {
+    TablePlan p;
+    QList<db::ColumnDescription> after = have;  // with the missing columns added
     for (const db::ColumnDescription& want : t.columns) {
         const db::ColumnDescription* h = db::findColumn(have, want.name);
         if (!h) {
-            missing << &want;
+            p.missing << &want;
+            after << want;
             continue;
         }
         if (userSized(t.name, want.name))
             continue;
         if (baseType(h->type) != baseType(want.type))
-            retyped << &want;
+            p.retyped << &want;
         else if (want.length > 0 && h->length > 0 && h->length < want.length)
-            widened << &want;
+            p.widened << &want;
         if (h->nullable && !want.nullable)
-            notNull << &want;
+            p.notNull << &want;
         if (!want.defaultValue.isEmpty() &&
             normalDefault(h->defaultValue) != normalDefault(want.defaultValue))
-            defaulted << &want;
+            p.defaulted << &want;
     }
-    const QList<db::IndexDescription> haveIndexes = db::describeIndexes(conn, t.name);
-    const QList<db::IndexDescription> uniques = missingConstraintIndexes(t, haveIndexes);
+    p.keyDiffers = keyColumns(after) != keyColumns(t.columns);
+    p.uniques = missingConstraintIndexes(t, haveIndexes);
+    QSet<QString> names;
+    for (const db::IndexDescription& i : haveIndexes)
+        names << i.name.toLower();
+    for (const QString& index : t.indexes)
+        if (!names.contains(indexNameOf(index).toLower()))
+            p.indexes << index;
+    return p;
+}
+
+void createIndexes(db::Connection& conn, const QString& table, const QStringList& indexes) {
+    static const QRegularExpression unique(QStringLiteral("^CREATE\\s+UNIQUE\\s"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const QString& index : indexes) {
+        if (unique.match(index).hasMatch())
+            requireNoDuplicates(conn, table, indexColumns(index), indexPredicate(index));
+        conn.exec(withIfNotExists(index));
+    }
+}
+
+void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot) {
+    const auto known = snapshot.columns.constFind(t.name.toLower());
+    if (known == snapshot.columns.constEnd()) {
+        createAll(conn, t);
+        return;
+    }
+    const QList<db::ColumnDescription>& have = *known;
+    const TablePlan plan = planTable(t, have, snapshot.indexes.value(t.name.toLower()));
+    if (!plan.alters()) {
+        createIndexes(conn, t.name, plan.indexes);
+        for (const QString& insert : t.inserts)
+            seed(conn, t.name, insert);
+        return;
+    }
+    const TableShape shape = TableShape::parse(t.create);
+    const bool sqlite = conn.engine() == db::Engine::Sqlite;
+    QList<const db::ColumnDescription*> missing = plan.missing;
+    const QList<const db::ColumnDescription*>&retyped = plan.retyped, &widened = plan.widened,
+                      &notNull = plan.notNull, &defaulted = plan.defaulted;
+    const QList<db::IndexDescription>& uniques = plan.uniques;
     for (const db::IndexDescription& u : uniques)
         requireNoDuplicates(conn, t.name, u.columns.join(QStringLiteral(", ")), {});
 
@@ -517,20 +586,10 @@ void ensureTable(db::Connection& conn, const TableTarget& t) {
                           .arg(t.name, u.columns.join(QStringLiteral(", "))));
     }
 
-    QSet<QString> haveNames;
-    for (const db::IndexDescription& i : db::describeIndexes(conn, t.name))
-        haveNames << i.name.toLower();
-    static const QRegularExpression indexName(
-        QStringLiteral("^CREATE\\s+(UNIQUE\\s+)?INDEX\\s+(?:IF\\s+NOT\\s+EXISTS\\s+)?(\\w+)"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const QString& index : t.indexes) {
-        const QRegularExpressionMatch m = indexName.match(index);
-        if (haveNames.contains(m.captured(2).toLower()))
-            continue;
-        if (!m.captured(1).isEmpty())
-            requireNoDuplicates(conn, t.name, indexColumns(index), indexPredicate(index));
-        conn.exec(withIfNotExists(index));
-    }
+    // Indexes a rebuild kept or made are there now.
+    createIndexes(
+        conn, t.name,
+        planTable(t, db::describeColumns(conn, t.name), db::describeIndexes(conn, t.name)).indexes);
     for (const QString& insert : t.inserts)
         seed(conn, t.name, insert);
 }
@@ -589,9 +648,9 @@ struct Run {
         return t;
     }
 
-    void ensureObject(const ScriptObject& o) {
+    void ensureObject(const ScriptObject& o, const Snapshot& snapshot) {
         if (o.kind == ScriptObject::Table) {
-            ensureTable(conn, scriptTable(o.name));
+            ensureTable(conn, scriptTable(o.name), snapshot);
         } else if (o.kind == ScriptObject::View) {
             conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
             conn.exec(conn.dialect().expand(o.sql));
@@ -603,16 +662,18 @@ struct Run {
             for (const ScriptObject& o : script)
                 if ((o.kind == ScriptObject::Table || o.kind == ScriptObject::View) &&
                     o.name.compare(name, Qt::CaseInsensitive) == 0)
-                    ensureObject(o);
+                    ensureObject(o, Snapshot::of(conn, o.name));
             return;
         }
         // Views go first and come back in their place, so no column under them is held.
         for (const ScriptObject& o : script)
             if (o.kind == ScriptObject::View)
                 conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
+        // A few dozen tables: asked one by one, the thousands of order tables are not read.
         int done = 0;
         for (const ScriptObject& o : script) {
-            ensureObject(o);
+            ensureObject(o,
+                         o.kind == ScriptObject::Table ? Snapshot::of(conn, o.name) : Snapshot());
             progress(++done, int(script.size()));
         }
     }
@@ -633,13 +694,11 @@ struct Run {
 
     void ensureOrderTables() {
         const QStringList heads = orderHeads();
-        QSet<QString> tables;
-        for (const QString& t : conn.dialect().listTables(conn))
-            tables << t.toLower();
+        const Snapshot snapshot = Snapshot::read(conn);
         for (int i = 0; i < heads.size(); ++i) {
             for (db::OrderTable kind : kOrderTables) {
                 const QString name = db::orderTableName(kind, heads[i]);
-                if (!tables.contains(name.toLower()))
+                if (!snapshot.columns.contains(name.toLower()))
                     continue;
                 const PerOrderTableDefinition def =
                     perOrderTableDefinition(kind, heads[i], conn.dialect());
@@ -651,7 +710,7 @@ struct Run {
                 t.columns = reference.columnsOf(sample);
                 t.freshIndexes = reference.indexesOf(sample);
                 t.referenceName = sample;
-                ensureTable(conn, t);
+                ensureTable(conn, t, snapshot);
             }
             progress(i + 1, int(heads.size()));
         }
@@ -903,9 +962,41 @@ QString storedFlags(db::Connection& conn) {
     return v.toString();
 }
 
-// PostgreSQL keeps every lock of a transaction in a shared table; a run that needs more
-// than half of it fails before it changes anything.
+// The order tables whose layout differs from a new order's.
+qint64 orderTablesToChange(db::Connection& conn, const Reference& reference) {
+    const Snapshot snapshot = Snapshot::read(conn);
+    static const QRegularExpression orderTable(QStringLiteral("^[ctw]([1-9][0-9]{3,7})$"));
+    qint64 count = 0;
+    for (auto it = snapshot.columns.cbegin(); it != snapshot.columns.cend(); ++it) {
+        const QRegularExpressionMatch m = orderTable.match(it.key());
+        if (!m.hasMatch())
+            continue;
+        const QString head = m.captured(1);
+        const db::OrderTable kind = it.key().startsWith(QLatin1Char('c')) ? db::OrderTable::Bundles
+                                    : it.key().startsWith(QLatin1Char('t'))
+                                        ? db::OrderTable::Tickets
+                                        : db::OrderTable::Outsourcing;
+        const PerOrderTableDefinition def = perOrderTableDefinition(kind, head, conn.dialect());
+        const QString sample = db::orderTableName(kind, kSampleHead);
+        const TableTarget t{it.key(),
+                            def.create,
+                            def.indexes,
+                            {},
+                            reference.columnsOf(sample),
+                            reference.indexesOf(sample),
+                            sample};
+        const TablePlan plan = planTable(t, *it, snapshot.indexes.value(it.key()));
+        if (plan.alters() || !plan.indexes.isEmpty())
+            ++count;
+    }
+    return count;
+}
+
+// PostgreSQL keeps every lock of a transaction in one shared table: a run that would need
+// more than it holds fails before it changes anything. An altered table takes about ten
+// entries (its indexes, sequence and storage with it).
 void checkLockTable(db::Connection& conn, qint64 tables) {
+    constexpr qint64 kLocksPerTable = 10;
     if (conn.engine() != db::Engine::Postgres)
         return;
     qint64 capacity = 0;
@@ -918,12 +1009,12 @@ void checkLockTable(db::Connection& conn, qint64 tables) {
                                        "current_setting('max_prepared_transactions')::int)"))
                 .toLongLong();
     }
-    if (tables > capacity / 2)
+    if (tables * kLocksPerTable > capacity)
         throw db::DbError(QStringLiteral("数据库升级需要调大服务器参数max_locks_per_transaction"
-                                         "（要修改%1个表，服务器锁表容量%2，须大于%3）")
+                                         "（要修改%1个表，约需%2个锁，服务器锁表只有%3个）")
                               .arg(tables)
-                              .arg(capacity)
-                              .arg(tables * 2));
+                              .arg(tables * kLocksPerTable)
+                              .arg(capacity));
 }
 
 bool pending(const UpgradeStep& step, const QString& stamp) {
@@ -1089,11 +1180,6 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
         }
 
         describing = QStringLiteral("检查");
-        qint64 touched = script.size();
-        for (const QString& t : conn.dialect().listTables(conn))
-            if (QRegularExpression(QStringLiteral("^[CTWctw][0-9]{4,8}$")).match(t).hasMatch())
-                ++touched;
-        checkLockTable(conn, touched);
         QList<StoredPicture> pictures;
         QStringList pictureNotes;
         for (const UpgradeStep& s : steps)
@@ -1104,6 +1190,12 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
                         writeStylePictures(conn, StylePictures::folderFor(request.accountSet),
                                            pictures, pictureNotes);
         const Reference reference = buildReference(conn, script);
+        if (conn.engine() == db::Engine::Postgres) {
+            qint64 tables = 0;
+            for (const ScriptObject& o : script)
+                tables += o.kind == ScriptObject::Table;
+            checkLockTable(conn, tables + orderTablesToChange(conn, reference));
+        }
 
         db::Transaction tx(conn);
         conn.lockKey(kSchemaUpgradeLockKey);

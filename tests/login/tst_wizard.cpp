@@ -49,6 +49,16 @@ struct LoginSetup {
     }
 };
 
+// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
+void picture(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // Stands in for the automatic backup: records the wizard's caption and succeeds.
 class FakeBackup : public TFautobackup {
 public:
@@ -56,8 +66,13 @@ public:
     static inline QStringList captions;
     int exec() override {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFlogin*>(w))
+            if (auto* login = qobject_cast<TFlogin*>(w)) {
                 captions << w->windowTitle();
+                picture(*login, QStringLiteral("upgrade-1-backup"));
+            }
+        show();
+        picture(*this, QStringLiteral("upgrade-2-backup-window"));
+        hide();
         failure.clear();
         return Accepted;
     }
@@ -299,7 +314,15 @@ private Q_SLOTS:
         admin::installSchemaUpgrader();
         TFlogin w;
         toAccountSets(w);
+        QStringList stepCaptions;
+        admin::setUpgradeStepHook([&](const QString& stamp) {
+            stepCaptions << w.windowTitle();
+            picture(w, QStringLiteral("upgrade-3-step-") + stamp);
+        });
         w.nextPage();
+        admin::setUpgradeStepHook({});
+        picture(w, QStringLiteral("upgrade-4-users"));
+        QCOMPARE(stepCaptions, QStringList{QStringLiteral("用户登录_SQL更新20261218")});
         QVERIFY2(w.currentPage() == 3, qPrintable(s.ui.lastMessage()));
         QCOMPARE(FakeBackup::captions,
                  QStringList{QStringLiteral("用户登录_SQL更新20261218_备份数据")});

@@ -575,4 +575,15 @@ GeneratedCapture DataGenerator::addCapturedOrder(const CaptureVolume& v) {
     return out;
 }
 
+WageMonthRun wageMonthRun(const QStringList& args, quint32 defaultSeed) {
+    WageMonthRun run;
+    if (args.size() > 1)
+        run.volume.rows = args[1].toLongLong();
+    run.repeats = args.size() > 2 ? args[2].toInt() : 3;
+    run.seed = args.size() > 3 ? args[3].toUInt() : defaultSeed;
+    run.start = run.volume.month;
+    run.end = run.start.addDays(run.start.daysInMonth() - 1);
+    return run;
+}
+
 }  // namespace quillon::bench

@@ -104,6 +104,15 @@ struct WageMonthVolume {
     int timeWorkers = 60;
 };
 
+// The command line of the wage-month benchmarks, [rows] [repeats] [seed], and the month.
+struct WageMonthRun {
+    WageMonthVolume volume;
+    int repeats = 3;
+    quint32 seed = 0;
+    QDate start, end;
+};
+WageMonthRun wageMonthRun(const QStringList& args, quint32 defaultSeed);
+
 // What addWageMonth wrote.
 struct GeneratedWageMonth {
     QStringList heads;  // the piece orders

@@ -55,14 +55,12 @@ QString aggregateQuery(db::Connection& c, const QDate& start, const QDate& end,
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    bench::WageMonthVolume volume;
-    if (args.size() > 1)
-        volume.rows = args[1].toLongLong();
-    const int repeats = args.size() > 2 ? args[2].toInt() : 3;
-    const quint32 seed = args.size() > 3 ? args[3].toUInt() : 22;
-    const QDate start = volume.month;
-    const QDate end = start.addDays(start.daysInMonth() - 1);
+    const bench::WageMonthRun run = bench::wageMonthRun(app.arguments(), 22);
+    const bench::WageMonthVolume& volume = run.volume;
+    const int repeats = run.repeats;
+    const quint32 seed = run.seed;
+    const QDate start = run.start;
+    const QDate end = run.end;
     const QString sheet = QStringLiteral("三月");
 
     for (const QString& engine : bench::engines()) {

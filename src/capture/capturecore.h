@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "domain/valuation.h"
 #include "masterdata/employees.h"
 #include "platform/core/decimal.h"
 
@@ -13,11 +14,6 @@ namespace quillon {
 namespace db {
 class Connection;
 }
-
-// The pseudo workers of the ticket tables: a limit row caps a bundle, a void row marks a
-// printed ticket as no longer valid for scanning.
-inline constexpr const char16_t* kLimitWorker = u"限制数量";
-inline constexpr const char16_t* kVoidWorker = u"作废条码";
 
 // The form's field a refusal sends the cursor to.
 enum class CaptureField { None, TM, GH, KH, DDH, GXH, ZH };

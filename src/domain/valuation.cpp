@@ -1,11 +1,25 @@
 #include "domain/valuation.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
 namespace quillon {
+
+bool isWork(const QString& gongHao, int priceLevel) {
+    if (priceLevel < 1 || priceLevel > 3)
+        return false;
+    const QString worker = gongHao.trimmed();
+    return worker != QStringView(kLimitWorker) && worker != QStringView(kVoidWorker);
+}
+
+QString workSql(const QString& alias) {
+    const QString a = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    return QStringLiteral("(%1JiaGeFlag IN (1, 2, 3) AND %1GongHao NOT IN ('%2', '%3'))")
+        .arg(a, QString::fromUtf16(kLimitWorker), QString::fromUtf16(kVoidWorker));
+}
 
 std::optional<Rate> ProcessRate::level(int priceLevel) const {
     if (priceLevel < 1 || priceLevel > 3)
@@ -17,7 +31,8 @@ namespace {
 
 // The amount of `quantity` pieces, or of one piece before the dozen factor when there is none.
 std::optional<Decimal> valued(const ProcessRate* process, const CapturedWork& work,
-                              const std::optional<Decimal>& quantity, RateUnit unit) {
+                              const std::optional<Decimal>& quantity, RateUnit unit,
+                              bool withFloat = true) {
     if (!process || work.process == 0)
         return std::nullopt;
     const std::optional<Rate> rate = process->level(work.priceLevel);
@@ -26,7 +41,7 @@ std::optional<Decimal> valued(const ProcessRate* process, const CapturedWork& wo
     Factor factors[6] = {
         *rate,
         quantity ? Factor(*quantity) : Factor(1),
-        Factor::percent(process->floatPercent + 100),
+        withFloat ? Factor::percent(process->floatPercent + 100) : Factor(1),
         work.ratio ? Factor(*work.ratio) : Factor(1),
         unit == RateUnit::Dozen ? Factor::ratio(1, 12) : Factor(1),
         work.process < 0 ? Factor::percent(process->reworkPercent + 100) : Factor(1)};
@@ -44,6 +59,23 @@ std::optional<Decimal> unitPrice(const ProcessRate* process, const CapturedWork&
     return valued(process, work, std::nullopt, RateUnit::Piece);
 }
 
+std::optional<AmountSplit> pieceSplit(const ProcessRate* process, const CapturedWork& work,
+                                      RateUnit unit) {
+    const std::optional<Decimal> total = valued(process, work, work.quantity, unit);
+    if (!total)
+        return std::nullopt;
+    const Decimal base = *valued(process, work, work.quantity, unit, false);
+    return AmountSplit{base, *total - base};
+}
+
+std::optional<AmountSplit> timeSplit(const ProcessRate* process, int priceLevel, Decimal hours) {
+    const std::optional<Decimal> total = timeAmount(process, priceLevel, hours);
+    if (!total)
+        return std::nullopt;
+    const Decimal base = exactProduct({*process->level(priceLevel), hours});
+    return AmountSplit{base, *total - base};
+}
+
 std::optional<Decimal> timeAmount(const ProcessRate* process, int priceLevel, Decimal hours) {
     if (!process)
         return std::nullopt;
@@ -53,11 +85,10 @@ std::optional<Decimal> timeAmount(const ProcessRate* process, int priceLevel, De
     return exactProduct({*rate, hours, Factor::percent(process->floatPercent + 100)});
 }
 
-QList<PeriodOrder> ordersMeetingPeriod(db::Connection& conn, const QDate& start, const QDate& end) {
-    const db::Rows rows =
-        conn.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
-                                  "WHERE KaiShiRiQi <= ? AND JieShuRiQi >= ? ORDER BY DingDanHao"),
-                   {end, start});
+namespace {
+
+// The orders of rows (DingDanHao, KuanHao, TiaoMaHead) with their head and tables checked.
+QList<PeriodOrder> checkedOrders(db::Connection& conn, const db::Rows& rows) {
     QSet<QString> tables;
     if (!rows.isEmpty())
         for (const QString& t : conn.dialect().listTables(conn))
@@ -76,6 +107,37 @@ QList<PeriodOrder> ordersMeetingPeriod(db::Connection& conn, const QDate& start,
                     o.problem = QStringLiteral("缺少表") + t;
         out << o;
     }
+    return out;
+}
+
+}  // namespace
+
+QList<PeriodOrder> ordersMeetingPeriod(db::Connection& conn, const QDate& start, const QDate& end) {
+    return checkedOrders(
+        conn, conn.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
+                                        "WHERE KaiShiRiQi <= ? AND JieShuRiQi >= ? "
+                                        "ORDER BY DingDanHao"),
+                         {end, start}));
+}
+
+QList<PeriodOrder> ordersNamed(db::Connection& conn, const QStringList& numbers) {
+    QList<PeriodOrder> out;
+    // Bound parameters per statement: far below every engine's limit.
+    constexpr int kBatch = 200;
+    for (int first = 0; first < numbers.size(); first += kBatch) {
+        const QStringList part = numbers.mid(first, kBatch);
+        db::Params params;
+        for (const QString& n : part)
+            params << n.trimmed();
+        QStringList marks(part.size(), QStringLiteral("?"));
+        out += checkedOrders(
+            conn, conn.query(QStringLiteral("SELECT DingDanHao, KuanHao, TiaoMaHead FROM DINGDAN "
+                                            "WHERE DingDanHao IN (%1)")
+                                 .arg(marks.join(QLatin1Char(','))),
+                             params));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const PeriodOrder& a, const PeriodOrder& b) { return a.number < b.number; });
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -14,6 +15,17 @@ namespace quillon {
 namespace db {
 class Connection;
 }
+
+// The pseudo workers of the ticket tables: a limit row caps a bundle, a void row marks a
+// printed ticket as no longer valid for scanning. Neither is work.
+inline constexpr const char16_t* kLimitWorker = u"限制数量";
+inline constexpr const char16_t* kVoidWorker = u"作废条码";
+
+// Whether a captured row is work that is paid and reported: a price level 1-3 and a real
+// worker rather than a marker.
+bool isWork(const QString& gongHao, int priceLevel);
+// The same test in SQL over the ticket table aliased `alias`.
+QString workSql(const QString& alias);
 
 // How rates are quoted: per piece, or per dozen (the amount then carries an exact twelfth).
 enum class RateUnit { Piece, Dozen };
@@ -56,6 +68,19 @@ std::optional<Decimal> unitPrice(const ProcessRate* process, const CapturedWork&
 // process or level gives no rate, or the rate is not above 0.
 std::optional<Decimal> timeAmount(const ProcessRate* process, int priceLevel, Decimal hours);
 
+// An amount split into its base part (the amount at float 0, rounded once) and its float part
+// (the amount less the base), so that base + float is the amount exactly.
+struct AmountSplit {
+    Decimal base;
+    Decimal floatPart;
+    Decimal total() const { return base + floatPart; }
+};
+// pieceAmount split; nullopt where pieceAmount has no price.
+std::optional<AmountSplit> pieceSplit(const ProcessRate* process, const CapturedWork& work,
+                                      RateUnit unit);
+// timeAmount split: the base is rate × hours.
+std::optional<AmountSplit> timeSplit(const ProcessRate* process, int priceLevel, Decimal hours);
+
 // The processes of one style by process number.
 using StyleRates = QHash<int, ProcessRate>;
 
@@ -77,5 +102,7 @@ struct PeriodOrder {
 // tables are looked up first, so that a missing one is named rather than met as the error of
 // a statement over several orders.
 QList<PeriodOrder> ordersMeetingPeriod(db::Connection& conn, const QDate& start, const QDate& end);
+// The named orders that exist, by number, checked alike; numbers without an order are left out.
+QList<PeriodOrder> ordersNamed(db::Connection& conn, const QStringList& numbers);
 
 }  // namespace quillon

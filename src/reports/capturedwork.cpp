@@ -29,22 +29,18 @@ struct GroupKey {
     }
 };
 
+// A date as either engine gives it back: a date, or its text.
+QDate dayOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
 QString orderFailure(const QString& order, const QString& why) {
     return QStringLiteral("订单【%1】的入菲信息无法统计：%2").arg(order, why);
 }
 
 }  // namespace
-
-CapturedWorkQuery::Style& CapturedWorkQuery::styleOf(const QString& style) {
-    auto it = styles_.find(style);
-    if (it != styles_.end())
-        return *it;
-    StyleProcesses read = readStyleProcesses(conn_, style);
-    Style s;
-    s.rates = std::move(read.rates);
-    s.names = std::move(read.names);
-    return *styles_.insert(style, s);
-}
 
 void CapturedWorkQuery::fillChosen(const QStringList& employees) {
     conn_.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (GongHao VARCHAR(10))")
@@ -68,8 +64,12 @@ void CapturedWorkQuery::fillChosen(const QStringList& employees) {
 WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& progress) {
     WorkLines out;
     styles_.clear();
-    const QList<PeriodOrder> orders =
-        q.start <= q.end ? ordersMeetingPeriod(conn_, q.start, q.end) : QList<PeriodOrder>();
+    const bool whole = q.orders.has_value();
+    QList<PeriodOrder> orders;
+    if (whole)
+        orders = ordersNamed(conn_, *q.orders);
+    else if (q.start <= q.end)
+        orders = ordersMeetingPeriod(conn_, q.start, q.end);
     if (orders.isEmpty()) {
         out.noOrders = true;
         return out;
@@ -77,7 +77,6 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
     for (const PeriodOrder& o : orders)
         if (!o.problem.isEmpty())
             throw CapturedWorkError(orderFailure(o.number, o.problem));
-    fillChosen(q.employees);
 
     // The chosen employees with their department, read once rather than with every row.
     struct Person {
@@ -85,22 +84,32 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         bool inDepartment = false;
     };
     QHash<QString, Person> people;
-    const db::Rows staff = conn_.query(
-        QStringLiteral("SELECT E.emp_no, E.emp_name, E.Job, D.DEPT_NO, D.DEPT_NAME FROM employee E "
-                       "JOIN %1 S ON S.GongHao = E.emp_no "
-                       "LEFT JOIN Department D ON D.DEPT_NO = E.dept_no")
-            .arg(kChosen));
-    for (int r = 0; r < staff.size(); ++r)
-        people.insert(staff.text(r, QStringLiteral("emp_no")).trimmed(),
-                      {staff.text(r, QStringLiteral("emp_name")).trimmed(),
-                       staff.text(r, QStringLiteral("Job")).trimmed(),
-                       staff.text(r, QStringLiteral("DEPT_NAME")).trimmed(),
-                       !staff.value(r, QStringLiteral("DEPT_NO")).isNull()});
+    if (!q.allWorkers) {
+        fillChosen(q.employees);
+        const db::Rows staff = conn_.query(
+            QStringLiteral("SELECT E.emp_no, E.emp_name, E.Job, D.DEPT_NO, D.DEPT_NAME FROM "
+                           "employee E JOIN %1 S ON S.GongHao = E.emp_no "
+                           "LEFT JOIN Department D ON D.DEPT_NO = E.dept_no")
+                .arg(kChosen));
+        for (int r = 0; r < staff.size(); ++r)
+            people.insert(staff.text(r, QStringLiteral("emp_no")).trimmed(),
+                          {staff.text(r, QStringLiteral("emp_name")).trimmed(),
+                           staff.text(r, QStringLiteral("Job")).trimmed(),
+                           staff.text(r, QStringLiteral("DEPT_NAME")).trimmed(),
+                           !staff.value(r, QStringLiteral("DEPT_NO")).isNull()});
+    }
     const QString day = q.byDay ? QStringLiteral(", A.RiQi") : QString();
-    QString where = QStringLiteral("A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND ");
+    QString where = whole ? QString() : QStringLiteral("A.RiQi BETWEEN ? AND ? AND ");
+    where += workSql(QStringLiteral("A")) + QStringLiteral(" AND ");
     where += q.reworkOnly ? QStringLiteral("A.GongXu < 0") : QStringLiteral("A.GongXu <> 0");
-    if (q.skipHolidays)
+    if (q.skipHolidays && !q.allWorkers)
         where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM HideDate H WHERE H.RiQi = A.RiQi)");
+    const QString chosenJoin =
+        q.allWorkers ? QString()
+                     : QStringLiteral("JOIN %1 S ON S.GongHao = A.GongHao ").arg(kChosen);
+
+    const QString span =
+        q.withSpan ? QStringLiteral(", MIN(A.RiQi) AS D1, MAX(A.RiQi) AS D2") : QString();
 
     QHash<GroupKey, int> index;  // position in out.lines
     index.reserve(1024);
@@ -108,48 +117,64 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         if (progress)
             progress(o, int(orders.size()));
         const PeriodOrder& order = orders[o];
+        const bool timeWork = order.number == timeWorkOrder();
+        // Piece amounts do not depend on the worker: without workers the rows group coarser.
+        const bool perWorker = q.byEmployee || timeWork;
+        const QString worker = perWorker ? QStringLiteral("A.GongHao") : QStringLiteral("''");
+        const QString groupWorker = perWorker ? QStringLiteral("A.GongHao, ") : QString();
         const QString sql =
             QStringLiteral(
-                "SELECT A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS N "
-                "FROM %1 A JOIN %4 S ON S.GongHao = A.GongHao "
+                "SELECT %7 AS GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3, COUNT(*) AS "
+                "N%6 "
+                "FROM %1 A %4"
                 "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                 "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
                 "AND R.ChiMa = B.ChiMa WHERE %5 "
-                "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
-                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, kChosen, where);
+                "GROUP BY %8A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
+                .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, chosenJoin,
+                     where, span, worker, groupWorker);
+        // The workers of each process come in the same statement, marked by level -1.
+        const QString workers =
+            q.withSpan ? QStringLiteral(
+                             " UNION ALL SELECT A.GongHao, ABS(A.GongXu), -1, NULL, NULL%3, "
+                             "0, NULL, NULL FROM %1 A %2WHERE %4 "
+                             "GROUP BY A.GongHao, ABS(A.GongXu)")
+                             .arg(db::ticketTable(order.head), chosenJoin,
+                                  q.byDay ? QStringLiteral(", NULL") : QString(), where)
+                       : QString();
         try {
-            const db::Rows rows = conn_.query(sql, {order.style, q.start, q.end});
-            const bool timeWork = order.number == timeWorkOrder();
+            db::Params params{order.style};
+            if (!whole)
+                params << q.start << q.end;
+            if (q.withSpan && !whole)
+                params << q.start << q.end;
+            const db::Rows rows = conn_.query(sql + workers, params);
             // Time work is priced from the time-work style, as the wage sheet does.
-            Style& style = styleOf(timeWork ? timeWorkOrder() : order.style);
-            constexpr qint64 kNone = std::numeric_limits<qint64>::min();
-            const auto priced = [&style](const ProcessRate* p, const CapturedWork& w, RateUnit unit,
-                                         bool perPiece) {
-                const PriceKey key{w.process, w.priceLevel, perPiece ? -1 : w.quantity.units(),
-                                   w.ratio ? w.ratio->units() : kNone};
-                auto known = style.prices.constFind(key);
-                if (known == style.prices.cend())
-                    known = style.prices.insert(
-                        key, perPiece ? unitPrice(p, w) : pieceAmount(p, w, unit));
-                return *known;
-            };
+            StylePrices::Style& style = styles_.of(timeWork ? timeWorkOrder() : order.style);
             const int cEmp = rows.column(QStringLiteral("GongHao"));
             const int cProcess = rows.column(QStringLiteral("GongXu"));
             const int cLevel = rows.column(QStringLiteral("JiaGeFlag"));
             const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
             const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
             const int cCount = rows.column(QStringLiteral("N"));
+            const int cFirst = q.withSpan ? rows.column(QStringLiteral("D1")) : -1;
+            const int cLast = q.withSpan ? rows.column(QStringLiteral("D2")) : -1;
             for (int r = 0; r < rows.size(); ++r) {
                 const QString emp = rows.value(r, cEmp).toString().trimmed();
                 const auto person = people.constFind(emp);
                 // Rows of numbers without an employee, or of one without a department, count
                 // only where the report keeps them.
-                if (!q.keepUnknownEmployees && (person == people.cend() || !person->inDepartment))
+                if (!q.allWorkers && !q.keepUnknownEmployees &&
+                    (person == people.cend() || !person->inDepartment))
                     continue;
                 CapturedWork w;
                 w.process = rows.value(r, cProcess).toInt();
-                const auto p = style.rates.constFind(std::abs(w.process));
-                if (p == style.rates.cend())
+                if (q.withSpan && rows.value(r, cLevel).toInt() == -1) {
+                    out.workers[order.number][w.process].insert(emp);
+                    continue;
+                }
+                const ProcessRate* p = style.process(w.process);
+                if (!p && !q.keepUnpriced)
                     continue;  // a process the style does not list has no price
                 w.priceLevel = rows.value(r, cLevel).toInt();
                 w.quantity = Decimal::fromVariant(rows.value(r, cQuantity));
@@ -158,7 +183,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     w.ratio = Decimal::fromVariant(ratio);
                 const QDate workDay = q.byDay ? rows.date(r, QStringLiteral("RiQi")) : QDate();
                 constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
-                const GroupKey key{emp,
+                const GroupKey key{q.byEmployee || timeWork ? emp : QString(),
                                    q.byOrder ? o : -1,
                                    order.style,
                                    workDay.isValid() ? workDay.toJulianDay() : 0,
@@ -169,7 +194,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 auto at = index.constFind(key);
                 if (at == index.cend()) {
                     CapturedLine line;
-                    line.employee = emp;
+                    line.employee = key.employee;
                     if (person != people.cend()) {
                         line.name = person->name;
                         line.job = person->job;
@@ -182,12 +207,12 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     line.processName = style.names.value(std::abs(w.process));
                     line.level = w.priceLevel;
                     line.ratio = w.ratio;
-                    line.floatPercent = p->floatPercent;
+                    line.floatPercent = p ? p->floatPercent : Decimal();
                     line.timeWork = timeWork;
                     CapturedWork one = w;
                     if (timeWork)
                         one.process = std::abs(w.process);  // time work has no rework surcharge
-                    const std::optional<Decimal> price = priced(&*p, one, q.unit, true);
+                    const std::optional<Decimal> price = style.unitPrice(one);
                     line.priced = price.has_value();
                     line.unitPrice = price.value_or(Decimal());
                     out.lines.append(line);
@@ -197,9 +222,19 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 const qint64 n = rows.value(r, cCount).toLongLong();
                 line.count += n;
                 line.quantity += w.quantity * Decimal::fromInt(n);
+                if (q.withSpan) {
+                    const QDate first = dayOf(rows.value(r, cFirst));
+                    const QDate last = dayOf(rows.value(r, cLast));
+                    if (!line.first.isValid() || first < line.first)
+                        line.first = first;
+                    if (!line.last.isValid() || last > line.last)
+                        line.last = last;
+                }
                 if (!timeWork)
-                    if (const auto amount = priced(&*p, w, q.unit, false))
-                        line.amount += *amount * Decimal::fromInt(n);
+                    if (const auto split = style.split(w, q.unit)) {
+                        line.amount += split->total() * Decimal::fromInt(n);
+                        line.base += split->base * Decimal::fromInt(n);
+                    }
             }
         } catch (const Error& e) {
             throw CapturedWorkError(orderFailure(order.number, e.message()));
@@ -210,10 +245,10 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         for (CapturedLine& line : out.lines) {
             if (!line.timeWork)
                 continue;
-            const StyleRates& rates = styleOf(timeWorkOrder()).rates;
-            const auto p = rates.constFind(std::abs(line.process));
-            line.amount = timeAmount(p == rates.cend() ? nullptr : &*p, line.level, line.quantity)
-                              .value_or(Decimal());
+            const StylePrices::Style& style = styles_.of(timeWorkOrder());
+            const auto split = timeSplit(style.process(line.process), line.level, line.quantity);
+            line.amount = split ? split->total() : Decimal();
+            line.base = split ? split->base : Decimal();
         }
     } catch (const Error& e) {
         throw CapturedWorkError(orderFailure(timeWorkOrder(), e.message()));

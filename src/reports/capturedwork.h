@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "domain/valuation.h"
 #include "platform/core/decimal.h"
 #include "platform/core/error.h"
+#include "reports/stylerates.h"
 
 namespace quillon::db {
 class Connection;
@@ -36,6 +38,18 @@ struct CapturedWorkRequest {
     bool reworkOnly = false;
     bool skipHolidays = false;  // leave out the dates of HideDate
     RateUnit unit = RateUnit::Piece;
+    // Every worker's rows, numbers without an employee included, as the wage sheet values
+    // them: no chosen numbers, employee details or holiday filter.
+    bool allWorkers = false;
+    // These orders over their whole life instead of the orders and days of the period.
+    std::optional<QStringList> orders;
+    // Lines for processes the style lacks: their pieces without an amount.
+    bool keepUnpriced = false;
+    // false: the rows of all workers fall together (time work stays per worker, as its hours
+    // are priced per worker).
+    bool byEmployee = true;
+    // Each line's first and last work day, and the workers of each order's processes.
+    bool withSpan = false;
 };
 
 // One line of a report: the captured rows alike in employee, order (or style), day, process,
@@ -55,6 +69,8 @@ struct CapturedLine {
     qint64 count = 0;
     Decimal quantity;
     Decimal amount;       // the sum of its rows' amounts (hours priced once for time work)
+    Decimal base;         // the part of the amount at float 0; amount − base is the float
+    QDate first, last;    // its first and last work day (withSpan)
     Decimal unitPrice;    // one piece before the dozen factor; 0 without a price
     bool priced = false;  // the level had a rate
     Decimal floatPercent;
@@ -64,6 +80,8 @@ struct CapturedLine {
 struct WorkLines {
     bool noOrders = false;  // no order's capture dates meet the period
     QList<CapturedLine> lines;
+    // withSpan: order → process (its absolute number) → the workers of its rows.
+    QHash<QString, QHash<int, QSet<QString>>> workers;
 };
 
 // The one read behind the daily reports: the chosen numbers go into a temporary table of the
@@ -74,34 +92,16 @@ class CapturedWorkQuery {
 public:
     using Progress = std::function<void(int value, int max)>;
 
-    explicit CapturedWorkQuery(db::Connection& conn) : conn_(conn) {}
+    explicit CapturedWorkQuery(db::Connection& conn) : conn_(conn), styles_(conn) {}
 
     // Throws CapturedWorkError naming the order, DbError otherwise.
     WorkLines run(const CapturedWorkRequest& request, const Progress& progress = {});
 
 private:
-    // The rows of a style repeat the same processes, levels, quantities and ratios over and
-    // over: each kind is priced once.
-    struct PriceKey {
-        qint64 process;
-        qint64 level;
-        qint64 quantity;  // units; -1 for a unit price
-        qint64 ratio;
-        bool operator==(const PriceKey&) const = default;
-        friend size_t qHash(const PriceKey& k, size_t seed = 0) {
-            return qHashMulti(seed, k.process, k.level, k.quantity, k.ratio);
-        }
-    };
-    struct Style {
-        StyleRates rates;
-        QHash<int, QString> names;
-        QHash<PriceKey, std::optional<Decimal>> prices;
-    };
-    Style& styleOf(const QString& style);
     void fillChosen(const QStringList& employees);
 
     db::Connection& conn_;
-    QHash<QString, Style> styles_;
+    StylePrices styles_;
 };
 
 }  // namespace quillon

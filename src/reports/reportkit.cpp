@@ -53,4 +53,27 @@ void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end
     row.memory = start->date().toString(kDate) + end->date().toString(kDate);
 }
 
+int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,
+               int y) {
+    startLabel->adjustSize();
+    startLabel->move(x, y + 3);
+    start->move(startLabel->geometry().right() + 2, y);
+    endLabel->adjustSize();
+    endLabel->move(start->geometry().right() + 4, y + 3);
+    end->move(endLabel->geometry().right() + 2, y);
+    return end->geometry().right() + 8;
+}
+
+QVariant rangeVariable(const QString& name, const QDateEdit* start, const QDateEdit* end) {
+    const QString from = start->date().toString(kDate);
+    const QString to = end->date().toString(kDate);
+    if (name.compare(QStringLiteral("开始日期"), Qt::CaseInsensitive) == 0)
+        return from;
+    if (name.compare(QStringLiteral("结束日期"), Qt::CaseInsensitive) == 0)
+        return to;
+    if (name.compare(QStringLiteral("日期范围"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("从%1到%2").arg(from, to);
+    return {};
+}
+
 }  // namespace quillon::reportkit

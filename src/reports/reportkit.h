@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <utility>
 
 class QDateEdit;
@@ -25,6 +26,12 @@ std::pair<QDateEdit*, QDateEdit*> monthRange(QWidget* parent, const WindowContex
 // The range as the layout keeps it: both dates, or none.
 void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end);
 void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end);
+// The print variables of the range: 开始日期, 结束日期 and 日期范围; invalid for any other name.
+QVariant rangeVariable(const QString& name, const QDateEdit* start, const QDateEdit* end);
+// Places 开始日期 and 结束日期 with their pickers from x on the row at y; returns where the
+// next control starts.
+int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,
+               int y);
 
 }  // namespace reportkit
 

@@ -1,6 +1,11 @@
 #include "reports/reports.h"
 
 #include "printing/printdispatch.h"
+#include "reports/tfddcbtj.h"
+#include "reports/tfddgxcb.h"
+#include "reports/tfddscqk.h"
+#include "reports/tfddwcqk.h"
+#include "reports/tfddzyqk.h"
 #include "reports/tffgrbb.h"
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
@@ -10,6 +15,19 @@
 #include "shell/windowregistry.h"
 
 namespace quillon::reports {
+
+namespace {
+
+// A window of its own print code, exported by the window.
+template <typename W>
+void addOrderReport(WindowRegistry& registry, const char* owner) {
+    registry.add(QString::fromLatin1(owner),
+                 [](const WindowContext& context) { return new W(context); });
+    addPrintEntry({W::kPrintCode, false, PrintOwners(QString::fromLatin1(owner)),
+                   PrintDispatchEntry::Export::Window});
+}
+
+}  // namespace
 
 void registerWindows(WindowRegistry& registry) {
     registry.add(QStringLiteral("TFzygzb"),
@@ -37,6 +55,13 @@ void registerWindows(WindowRegistry& registry) {
                    PrintDispatchEntry::Export::Window});
     addPrintEntry({TFfgrbb::kPrintCode, false, PrintOwners(QStringLiteral("TFfgrbb")),
                    PrintDispatchEntry::Export::Window});
+
+    // The order reports.
+    addOrderReport<TFddscqk>(registry, "TFddscqk");
+    addOrderReport<TFddwcqk>(registry, "TFddwcqk");
+    addOrderReport<TFddzyqk>(registry, "TFddzyqk");
+    addOrderReport<TFddcbtj>(registry, "TFddcbtj");
+    addOrderReport<TFddgxcb>(registry, "TFddgxcb");
 }
 
 }  // namespace quillon::reports

@@ -37,6 +37,13 @@ ReportRow& ReportTable::addLine(ReportRow row) {
     return rows_.last();
 }
 
+ReportRow& ReportTable::addRow(ReportRow row) {
+    while (row.cells.size() < columns_.size())
+        row.cells.append(ReportCell{});
+    rows_.append(std::move(row));
+    return rows_.last();
+}
+
 ReportRow ReportTable::sumRow(RowKind kind, int first, int last, bool subtotals) const {
     ReportRow out;
     out.kind = kind;

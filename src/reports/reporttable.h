@@ -27,7 +27,8 @@ struct ReportCell {
     std::optional<Decimal> value;  // the exact number behind a summed cell
 };
 
-enum class RowKind { Line, Subtotal, Total };
+// A header row is a second header line inside the grid (the price row of a completion grid).
+enum class RowKind { Line, Subtotal, Total, Header };
 
 struct ReportRow {
     RowKind kind = RowKind::Line;
@@ -61,6 +62,8 @@ public:
 
     // A line with its number in column 0 (counted over lines); cells are padded to the columns.
     ReportRow& addLine(ReportRow row);
+    // A row as it is, cells padded to the columns: for grids without 行号.
+    ReportRow& addRow(ReportRow row);
     // Inserts a row "合计" after every run of consecutive lines with one block key, summing the
     // columns marked for subtotals over that run.
     void addSubtotals();

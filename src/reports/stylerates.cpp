@@ -36,3 +36,54 @@ StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style) {
 }
 
 }  // namespace quillon
+
+namespace quillon {
+
+const ProcessRate* StylePrices::Style::process(int signedProcess) const {
+    const auto p = rates.constFind(std::abs(signedProcess));
+    return p == rates.cend() ? nullptr : &*p;
+}
+
+StylePrices::Style::Key StylePrices::Style::keyOf(const CapturedWork& w, qint64 kind,
+                                                  bool perPiece) {
+    constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
+    return Key{w.process, w.priceLevel, perPiece ? -1 : w.quantity.units(),
+               w.ratio ? w.ratio->units() : kNoRatio, kind};
+}
+
+std::optional<AmountSplit> StylePrices::Style::split(const CapturedWork& work, RateUnit unit) {
+    const Key key = keyOf(work, unit == RateUnit::Dozen ? 1 : 0, false);
+    auto known = memo_.constFind(key);
+    if (known == memo_.cend())
+        known = memo_.insert(key, pieceSplit(process(work.process), work, unit));
+    return *known;
+}
+
+std::optional<Decimal> StylePrices::Style::amount(const CapturedWork& work, RateUnit unit) {
+    const std::optional<AmountSplit> s = split(work, unit);
+    return s ? std::optional<Decimal>(s->total()) : std::nullopt;
+}
+
+std::optional<Decimal> StylePrices::Style::unitPrice(const CapturedWork& work) {
+    const Key key = keyOf(work, 2, true);
+    auto known = memo_.constFind(key);
+    if (known == memo_.cend()) {
+        const std::optional<Decimal> price = quillon::unitPrice(process(work.process), work);
+        known = memo_.insert(
+            key, price ? std::optional<AmountSplit>(AmountSplit{*price, {}}) : std::nullopt);
+    }
+    return *known ? std::optional<Decimal>((*known)->base) : std::nullopt;
+}
+
+StylePrices::Style& StylePrices::of(const QString& style) {
+    auto it = styles_.find(style);
+    if (it != styles_.end())
+        return *it;
+    StyleProcesses read = readStyleProcesses(conn_, style);
+    Style s;
+    s.rates = std::move(read.rates);
+    s.names = std::move(read.names);
+    return *styles_.insert(style, std::move(s));
+}
+
+}  // namespace quillon

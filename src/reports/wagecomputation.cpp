@@ -1,7 +1,5 @@
 #include "reports/wagecomputation.h"
 
-#include <limits>
-
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 #include "reports/stylerates.h"
@@ -15,13 +13,6 @@ QString orderFailure(const QString& order, const QString& why) {
 }
 
 }  // namespace
-
-WageComputation::StyleCache& WageComputation::styleOf(const QString& style) {
-    auto it = styles_.find(style);
-    if (it != styles_.end())
-        return *it;
-    return *styles_.insert(style, StyleCache{readStyleProcesses(conn_, style).rates, {}});
-}
 
 void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& start,
                                    const QDate& end, WageSums& out) {
@@ -37,10 +28,11 @@ void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& 
                      "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                      "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = ABS(A.GongXu) "
                      "AND C.ChiMa = B.ChiMa "
-                     "WHERE A.RiQi BETWEEN ? AND ? AND A.JiaGeFlag IN (1, 2, 3) AND A.GongXu <> 0 "
+                     "WHERE A.RiQi BETWEEN ? AND ? AND %4 AND A.GongXu <> 0 "
                      "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL")
                      .arg(db::ticketTable(batch[o].head), db::bundleTable(batch[o].head))
-                     .arg(o);
+                     .arg(o)
+                     .arg(workSql(QStringLiteral("A")));
         params << batch[o].style << start << end;
         numbers << batch[o].number;
     }
@@ -57,11 +49,10 @@ void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& 
     const int cQuantity = rows.column(QStringLiteral("ShuLiang"));
     const int cRatio = rows.column(QStringLiteral("ChiMaBL"));
     const int cCount = rows.column(QStringLiteral("N"));
-    constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
     for (int r = 0; r < rows.size(); ++r) {
         const int o = rows.value(r, cOrder).toInt();
         try {
-            StyleCache& cache = styleOf(batch.value(o).style);
+            StylePrices::Style& style = styles_.of(batch.value(o).style);
             CapturedWork w;
             w.process = rows.value(r, cProcess).toInt();
             w.priceLevel = rows.value(r, cLevel).toInt();
@@ -69,18 +60,11 @@ void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& 
             const QVariant ratio = rows.value(r, cRatio);
             if (!ratio.isNull())
                 w.ratio = Decimal::fromVariant(ratio);
-            const AmountKey key{w.process, w.priceLevel, w.quantity.units(),
-                                w.ratio ? w.ratio->units() : kNoRatio};
-            auto known = cache.amounts.constFind(key);
-            if (known == cache.amounts.cend()) {
-                const auto p = cache.rates.constFind(std::abs(w.process));
-                known = cache.amounts.insert(
-                    key, pieceAmount(p == cache.rates.cend() ? nullptr : &*p, w, unit_));
-            }
-            if (!*known)
+            const std::optional<Decimal> amount = style.amount(w, unit_);
+            if (!amount)
                 continue;
             Decimal& sum = out.piece[rows.value(r, cEmp).toString().trimmed()];
-            sum += **known * Decimal::fromInt(rows.value(r, cCount).toLongLong());
+            sum += *amount * Decimal::fromInt(rows.value(r, cCount).toLongLong());
         } catch (const Error& e) {
             throw WageComputationError(orderFailure(batch.value(o).number, e.message()));
         }
@@ -99,9 +83,9 @@ void WageComputation::addTimeWork(const QDate& start, const QDate& end, WageSums
     try {
         const db::Rows rows = conn_.query(
             QStringLiteral("SELECT GongHao, GongXu, JiaGeFlag, ShuLiang, COUNT(*) AS N FROM %1 "
-                           "WHERE RiQi BETWEEN ? AND ? AND JiaGeFlag IN (1, 2, 3) "
+                           "WHERE RiQi BETWEEN ? AND ? AND %2 "
                            "GROUP BY GongHao, GongXu, JiaGeFlag, ShuLiang")
-                .arg(db::ticketTable(head)),
+                .arg(db::ticketTable(head), workSql(QString())),
             {start, end});
         out.timeWork = out.timeWork || !rows.isEmpty();
         // Hours per employee, signed process and level, priced once when summed.
@@ -113,12 +97,11 @@ void WageComputation::addTimeWork(const QDate& start, const QDate& end, WageSums
             hours[emp][key] += rows.decimal(r, QStringLiteral("ShuLiang")) *
                                Decimal(int(rows.integer(r, QStringLiteral("N"))));
         }
-        const StyleRates& rates = styleOf(timeWorkOrder()).rates;
+        const StylePrices::Style& style = styles_.of(timeWorkOrder());
         for (auto e = hours.cbegin(); e != hours.cend(); ++e)
             for (auto k = e->cbegin(); k != e->cend(); ++k) {
-                const auto p = rates.constFind(std::abs(k.key().first));
                 const auto amount =
-                    timeAmount(p == rates.cend() ? nullptr : &*p, k.key().second, k.value());
+                    timeAmount(style.process(k.key().first), k.key().second, k.value());
                 if (amount)
                     out.time[e.key()] += *amount;
             }

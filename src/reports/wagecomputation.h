@@ -9,6 +9,7 @@
 #include "domain/valuation.h"
 #include "platform/core/decimal.h"
 #include "platform/core/error.h"
+#include "reports/stylerates.h"
 
 namespace quillon::db {
 class Connection;
@@ -50,7 +51,8 @@ class WageComputation {
 public:
     using Progress = std::function<void(int value, int max)>;
 
-    WageComputation(db::Connection& conn, RateUnit unit) : conn_(conn), unit_(unit) {}
+    WageComputation(db::Connection& conn, RateUnit unit)
+        : conn_(conn), unit_(unit), styles_(conn) {}
 
     // Reads and values the work of the period (both days included); writes nothing. Throws
     // WageComputationError for an order that cannot be valued, DbError otherwise.
@@ -64,23 +66,6 @@ public:
                 const Progress& progress = {});
 
 private:
-    // A style's rates, and the amounts of the row kinds met so far: orders of one style repeat
-    // the same processes, levels, quantities and ratios over and over.
-    struct AmountKey {
-        qint64 process;
-        qint64 level;
-        qint64 quantity;
-        qint64 ratio;
-        bool operator==(const AmountKey&) const = default;
-        friend size_t qHash(const AmountKey& k, size_t seed = 0) {
-            return qHashMulti(seed, k.process, k.level, k.quantity, k.ratio);
-        }
-    };
-    struct StyleCache {
-        StyleRates rates;
-        QHash<AmountKey, std::optional<Decimal>> amounts;
-    };
-    StyleCache& styleOf(const QString& style);
     struct PieceOrder {
         QString number;
         QString style;
@@ -92,7 +77,7 @@ private:
 
     db::Connection& conn_;
     RateUnit unit_;
-    QHash<QString, StyleCache> styles_;
+    StylePrices styles_;
 };
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "shell/datamodule.h"
@@ -140,7 +141,8 @@ std::optional<db::LayoutRow> FormLayout::restore() {
     if (row->width > 0 && row->height > 0)
         window_->resize(row->width, row->height);
     if (grid_) {
-        for (int n = 1; n < columnCount(grid_); ++n) {
+        const int kept = kept_ >= 0 ? std::min(kept_, columnCount(grid_)) : columnCount(grid_);
+        for (int n = 1; n < kept; ++n) {
             const auto it = row->a.constFind(n);
             if (it == row->a.constEnd())
                 continue;
@@ -172,7 +174,8 @@ void FormLayout::store(const std::function<void(db::LayoutRow&)>& values) {
         row.width = window_->width();
         row.height = window_->height();
         if (grid_)
-            for (int n = 1; n < columnCount(grid_); ++n)
+            for (int n = 1;
+                 n < (kept_ >= 0 ? std::min(kept_, columnCount(grid_)) : columnCount(grid_)); ++n)
                 row.a[n] = grid_->isColumnHidden(n) ? 0 : grid_->columnWidth(n);
         if (values)
             values(row);

@@ -38,6 +38,9 @@ public:
     // The grid whose column widths are kept in A1 … A<last> (a QTableWidget or a view over
     // a model; the captions come from the model's header).
     void keepGrid(QTableView* grid);
+    // Keeps only the first `count` columns (the fixed ones of a grid whose other columns
+    // come with each refresh); -1 keeps every column.
+    void setKeptColumns(int count) { kept_ = count; }
     // Gives the kept grid a pop-up menu with "隐藏此列" and one item SG__<n> per column
     // that may be hidden. Returns the menu (owned by the grid).
     QMenu* addColumnMenu(const QList<int>& hideableColumns);
@@ -63,6 +66,7 @@ private:
     QPointer<QTableView> grid_;
     QMenu* menu_ = nullptr;
     int menuColumn_ = -1;
+    int kept_ = -1;
 };
 
 // Base of the program's windows: restores the layout when shown and stores it when the

@@ -18,6 +18,11 @@
 #include "printing/templatestore.h"
 #include "printing/tfprint.h"
 #include "reports/reports.h"
+#include "reports/tfddcbtj.h"
+#include "reports/tfddgxcb.h"
+#include "reports/tfddscqk.h"
+#include "reports/tfddwcqk.h"
+#include "reports/tfddzyqk.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/appstate.h"
@@ -80,11 +85,52 @@ void fillMarch(db::Connection& c) {
 
 void installTemplates() {
     QDir().mkpath(paths::reportDir());
-    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计")})
+    for (const QString& name : {QStringLiteral("职员工资表"), QStringLiteral("职员交菲统计"),
+                                QStringLiteral("订单生产情况"), QStringLiteral("订单完成情况"),
+                                QStringLiteral("订单职员情况"), QStringLiteral("订单成本统计"),
+                                QStringLiteral("订单工序成本")})
         QVERIFY(QFile::copy(
             test::sourceDir() + QStringLiteral("/report/") + name + QStringLiteral(".qrt"),
             builtInTemplateFile(paths::reportDir(), name)));
     TemplateStore(dm().db()).seed(paths::reportDir());
+}
+
+// fillMarch with a limit and a void on its order, and a second order of the style.
+void fillOrders(db::Connection& c) {
+    fillMarch(c);
+    test::WageData d{c};
+    const QString h = c.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN WHERE DingDanHao = "
+                                             "'D2603'"))
+                          .text(0, QStringLiteral("TiaoMaHead"));
+    d.ticket(h, QString::fromUtf16(kLimitWorker), 1, 1, QStringLiteral("5"), 0, QDate(2026, 3, 9));
+    d.ticket(h, QString::fromUtf16(kVoidWorker), 2, 1, QStringLiteral("0"), 0, QDate(2026, 3, 9));
+    const QString h2 = d.order(QStringLiteral("D2604"), QStringLiteral("K100"), kStart, kEnd);
+    d.bundle(h2, 1, QStringLiteral("M"), 20);
+    d.ticket(h2, QStringLiteral("A02"), 1, 1, QStringLiteral("20"), 1, QDate(2026, 3, 7));
+}
+
+// A print variable for the records of the datasets named.
+QString variable(PrintSource& w, const QString& name, const QList<std::pair<QString, int>>& at) {
+    report::Records records;
+    for (const auto& [dataset, record] : at)
+        records.set(dataset, record);
+    return w.printValue(name, records).toString();
+}
+
+// Prints the window's report to `pdf` and returns its text; keeps a copy beside the
+// screenshots.
+QString printed(QWidget& w, PrintSource& source, const char* code, const QString& pdf,
+                const QString& name) {
+    QFile::remove(pdf);
+    TFPrint dlg(&source, QString::fromLatin1(code), &w);
+    dlg.show();
+    dlg.KSDYClick();
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+        QFile::remove(dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+        QFile::copy(pdf, dir + QLatin1Char('/') + name + QStringLiteral(".pdf"));
+    }
+    return pdfText(pdf);
 }
 
 int rowOf(const TFzygzb& w, const QString& gongHao) {
@@ -347,6 +393,214 @@ private Q_SLOTS:
         QCOMPARE(sheet.at(2).at(5), QStringLiteral("03-01"));
         QCOMPARE(sheet.at(3).at(9), QStringLiteral("1--8"));
         QCOMPARE(sheet.size(), 6);
+    }
+
+    void orderWindows_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // The order windows as a clerk uses them: choose an order, refresh, print and export.
+    void orderWindows() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        paths::setProgramDir(tdb.dir());
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("orders.pdf"));
+        report::setPrinterChooser([&](QPrinter& p, QWidget*) {
+            p.setOutputFormat(QPrinter::PdfFormat);
+            p.setOutputFileName(pdf);
+            return true;
+        });
+        const auto restore = qScopeGuard([] {
+            paths::setProgramDir({});
+            report::setPrinterChooser(nullptr);
+        });
+        installTemplates();
+        reports::registerWindows(windows());
+        state().setCurrentUser(QStringLiteral("Admin"));
+        state().setWorkingDate(QStringLiteral("2026-03-20"));
+        QVERIFY(LoadConfiguredFlags());
+        fillOrders(fx.conn());
+        const auto C = [](const char* dataset, int record) {
+            return std::pair(QString::fromLatin1(dataset), record);
+        };
+
+        {
+            TFddscqk w(WindowContext::current());
+            w.show();
+            w.panel->DDH->setCurrentText(QStringLiteral("D2603"));
+            QCOMPARE(w.panel->KH->currentText(), QStringLiteral("K100"));
+            QCOMPARE(w.panel->SCS->text(), QStringLiteral("30"));
+            w.ShuaXin->click();
+            // Two work days and the row total; the markers' day makes no column.
+            QCOMPARE(w.model->columnCount(), 4 + 2 + 1);
+            QCOMPARE(w.model->table().columns()[4].header, QStringLiteral("20260305"));
+            screenshot(w, QStringLiteral("订单生产情况"));
+            const QList<std::tuple<QString, QList<std::pair<QString, int>>, QString>> cases{
+                {QStringLiteral("订单号"), {}, QStringLiteral("D2603")},
+                {QStringLiteral("实裁数"), {}, QStringLiteral("30")},
+                {QStringLiteral("姓名"), {C("ColorI", 0)}, QStringLiteral("张三")},
+                {QStringLiteral("日期"), {C("ChiMaI", 1)}, QStringLiteral("20260306")},
+                {QStringLiteral("日期"), {C("ChiMaI", 2)}, QStringLiteral("合计")},
+                {QStringLiteral("数量"), {C("ColorI", 2), C("ChiMaI", 1)}, QStringLiteral("20")},
+            };
+            w.printData(QString::fromLatin1(TFddscqk::kPrintCode), PrintAction::Print, {});
+            for (const auto& [name, at, value] : cases)
+                QCOMPARE(variable(w, name, at), value);
+            const report::DataSets counts = w.printData({}, PrintAction::Print, {});
+            QCOMPARE(counts.count(QStringLiteral("ColorI")), 3);
+            QCOMPARE(counts.count(QStringLiteral("ChiMaI")), 3);
+
+            const QString book = out.filePath(QStringLiteral("生产"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            QCOMPARE(fx.ui.proposedFiles.last().section(u'/', -1),
+                     QStringLiteral("订单生产情况.xlsx"));
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(0), QStringLiteral("职员生产情况"));
+            QCOMPARE(sheet.at(1).mid(1, 4),
+                     (QStringList{QStringLiteral("订单号"), QStringLiteral("D2603"),
+                                  QStringLiteral("款  号"), QStringLiteral("K100")}));
+            QCOMPARE(sheet.at(2).mid(1, 2),
+                     (QStringList{QStringLiteral("工序号"), QStringLiteral("工序名称")}));
+
+            const QString text =
+                printed(w, w, TFddscqk::kPrintCode, pdf, QStringLiteral("订单生产情况"));
+            for (const char* part : {"D2603", "20260306", "张三", "李四"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+
+            w.panel->DDH->setCurrentText(QStringLiteral("无此单"));
+            w.ShuaXin->click();
+            QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 无效订单号：无此单"));
+            QCOMPARE(w.model->columnCount(), 5);
+        }
+        {
+            // Style first, with the lays in the order box: statements and print see the order.
+            QString& flags = state().ConfiguredFlags;
+            ApplyFlagPositions(flags,
+                               {{flagpos::StyleFirst, u'1'}, {flagpos::ShowOrderLays, u'1'}});
+            const auto back = qScopeGuard([&flags] {
+                ApplyFlagPositions(flags,
+                                   {{flagpos::StyleFirst, u'0'}, {flagpos::ShowOrderLays, u'0'}});
+            });
+            TFddscqk w(WindowContext::current());
+            w.show();
+            QVERIFY(w.panel->KH->isEnabled());
+            QCOMPARE(w.panel->KH->currentText(), QStringLiteral("K100"));
+            QCOMPARE(w.panel->DDH->currentText(), QStringLiteral("D2604*"));
+            QCOMPARE(w.panel->SCS->text(), QStringLiteral("20"));
+            w.panel->DDH->setCurrentIndex(0);
+            QCOMPARE(w.panel->SCS->text(), QStringLiteral("30"));
+            w.ShuaXin->click();
+            QCOMPARE(w.model->table().rowCount(), 3);
+            QCOMPARE(variable(w, QStringLiteral("订单号"), {}), QStringLiteral("D2603"));
+            screenshot(w, QStringLiteral("订单生产情况_款号优先"));
+        }
+        {
+            TFddwcqk w(WindowContext::current());
+            w.show();
+            w.panel->DDH->setCurrentText(QStringLiteral("D2603"));
+            w.ShuaXin->click();
+            screenshot(w, QStringLiteral("订单完成情况"));
+            w.printData({}, PrintAction::Print, {});
+            QCOMPARE(variable(w, QStringLiteral("工序号"), {C("ChiMaI", 0)}),
+                     QStringLiteral("1工序"));
+            QCOMPARE(variable(w, QStringLiteral("实裁数"), {C("ChiMaI", 0)}), QStringLiteral("30"));
+            QCOMPARE(variable(w, QStringLiteral("未完成"), {C("ChiMaI", 0)}), QStringLiteral("10"));
+            QCOMPARE(variable(w, QStringLiteral("未完成"), {C("ChiMaI", 1)}), QString());
+            QCOMPARE(variable(w, QStringLiteral("开始日期"), {}), QStringLiteral("2026-03-01"));
+            const QString text =
+                printed(w, w, TFddwcqk::kPrintCode, pdf, QStringLiteral("订单完成情况"));
+            for (const char* part : {"1工序", "实裁数", "未完成", "张三", "车缝一组"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+        }
+        {
+            TFddzyqk w(WindowContext::current());
+            w.show();
+            w.panel->DDH->setCurrentText(QStringLiteral("D2603"));
+            w.ShuaXin->click();
+            QCOMPARE(w.model->table().columns()[4].header, QStringLiteral("2026-03-05"));
+            screenshot(w, QStringLiteral("订单职员情况_日期"));
+            w.RBGX->setChecked(true);
+            w.ShuaXin->click();
+            screenshot(w, QStringLiteral("订单职员情况_工序"));
+            QCOMPARE(w.model->table().columns()[1].header, QStringLiteral("1/工序1"));
+            w.printData({}, PrintAction::Print, {});
+            QCOMPARE(variable(w, QStringLiteral("内容"), {C("ColorI", 0), C("ChiMaI", 0)}),
+                     QStringLiteral("日期\\工序号"));
+            QCOMPARE(variable(w, QStringLiteral("内容"), {C("ColorI", 1), C("ChiMaI", 1)}),
+                     QStringLiteral("24"));
+            const QString text =
+                printed(w, w, TFddzyqk::kPrintCode, pdf, QStringLiteral("订单职员情况"));
+            for (const char* part : {"1/工序1", "2026-03-05", "24"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            const QString plain = out.filePath(QStringLiteral("员工"));
+            fx.ui.promptAnswers << false;
+            fx.ui.fileAnswers << plain;
+            w.exportExcel({});
+            QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 导出成功"));
+            const xlsx::Grid sheet = xlsx::readFirstSheet(plain + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(0), QStringLiteral("日期\\工序号"));
+            const QString standard = out.filePath(QStringLiteral("员工标准"));
+            fx.ui.promptAnswers << true;
+            fx.ui.fileAnswers << standard;
+            w.exportExcel({});
+            const xlsx::Grid full = xlsx::readFirstSheet(standard + QStringLiteral(".xlsx"));
+            QCOMPARE(full.at(0).at(0), QStringLiteral("订单员工生产情况表"));
+            QCOMPARE(full.at(2).at(1), QStringLiteral("日期\\工序号"));
+        }
+        {
+            TFddcbtj w(WindowContext::current());
+            w.show();
+            w.ShuaXin->click();
+            screenshot(w, QStringLiteral("订单成本统计"));
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.text(t.rowCount() - 1, 8), QStringLiteral("212.2"));  // the wage sheet's
+            const QString text =
+                printed(w, w, TFddcbtj::kPrintCode, pdf, QStringLiteral("订单成本统计"));
+            for (const char* part : {"D2603", "58.2", "_时工", "144"})
+                QVERIFY2(text.contains(QString::fromUtf8(part)), qPrintable(text));
+            w.formLayout().hideColumn(2);
+            const QString book = out.filePath(QStringLiteral("成本"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.value(1).join(QString()), QString());
+            QCOMPARE(sheet.at(2).mid(0, 3),
+                     (QStringList{QStringLiteral("行号"), QStringLiteral("订单号"),
+                                  QStringLiteral("整单数量")}));
+        }
+        {
+            TFddgxcb w(WindowContext::current());
+            w.show();
+            w.list->setRecent(false);
+            QTest::keyClicks(w.list->Edit1, QStringLiteral("d2604"));
+            QCOMPARE(w.list->DDH_SELECT->currentRow(), 1);
+            w.list->search(QStringLiteral("_时"));  // a plain prefix, "_" no wildcard
+            QCOMPARE(w.list->DDH_SELECT->currentRow(), 2);
+            w.list->search(QStringLiteral("%"));
+            QCOMPARE(w.list->DDH_SELECT->currentRow(), 2);
+            w.list->toggleAll();
+            w.list->DDH_SELECT->item(2, 2)->setCheckState(Qt::Unchecked);  // _时工
+            w.ShuaXin->click();
+            const ReportTable& t = w.model->table();
+            QCOMPARE(t.rowCount(), 6);
+            QCOMPARE(t.text(5, 0), QStringLiteral("合计"));
+            QCOMPARE(t.text(5, 13), QStringLiteral("10.00"));
+            screenshot(w, QStringLiteral("订单工序成本"));
+            // Every process row and every order's 合计, the last one included.
+            const QString text =
+                printed(w, w, TFddgxcb::kPrintCode, pdf, QStringLiteral("订单工序成本"));
+            QVERIFY2(text.count(QStringLiteral("合计")) == 2, qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("10.00")), qPrintable(text));
+            const QString book = out.filePath(QStringLiteral("工序成本"));
+            fx.ui.fileAnswers << book;
+            w.exportExcel({});
+            const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
+            QCOMPARE(sheet.at(0).at(0), QStringLiteral("订单工序成本"));
+            QCOMPARE(sheet.size(), 3 + 6);
+            QCOMPARE(sheet.last().at(0), QStringLiteral("合计"));
+        }
     }
 };
 

@@ -43,22 +43,35 @@ private Q_SLOTS:
         const ProcessRate p = processOf(k);
         const ProcessRate* process = k.process == 99 ? nullptr : &p;
         std::optional<Decimal> total;
+        std::optional<AmountSplit> split;
+        const auto addSplit = [&split](const std::optional<AmountSplit>& s) {
+            if (s)
+                split = AmountSplit{split.value_or(AmountSplit{}).base + s->base,
+                                    split.value_or(AmountSplit{}).floatPart + s->floatPart};
+        };
         if (k.time) {
             Decimal hours;
             for (const QString& q : k.quantities)
                 hours += dec(q);
             total = timeAmount(process, k.level, hours);
+            addSplit(timeSplit(process, k.level, hours));
         } else {
             for (const QString& q : k.quantities) {
                 CapturedWork w{k.process, k.level, dec(q), std::nullopt};
                 if (!k.ratio.isEmpty() && k.bundle)
                     w.ratio = dec(k.ratio);
-                const auto a = pieceAmount(process, w, k.dozen ? RateUnit::Dozen : RateUnit::Piece);
+                const RateUnit unit = k.dozen ? RateUnit::Dozen : RateUnit::Piece;
+                const auto a = pieceAmount(process, w, unit);
                 if (a)
                     total = total.value_or(Decimal()) + *a;
+                addSplit(pieceSplit(process, w, unit));
             }
         }
         QCOMPARE(total ? total->toString(4) : QString(), k.expected);
+        // The split is the amount, base and float together, exactly.
+        QCOMPARE(split ? split->total().toString(4) : QString(), k.expected);
+        if (!k.base.isEmpty())
+            QCOMPARE(split->base.toString(4), k.base);
     }
 
     // Rows alike in everything valued have one amount, so a count times it is their sum.

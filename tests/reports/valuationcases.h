@@ -20,6 +20,7 @@ struct ValuationCase {
     QString ratio;           // the size's stored ratio; empty: no ChiMaPrice row
     bool bundle = true;      // captured by ticket (the ratio applies) or by quantity
     QString expected;        // the employee's amount; empty: nothing
+    QString base;            // its part at float 0 where the case pins it
 };
 
 inline QList<ValuationCase> valuationCases() {
@@ -38,6 +39,12 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("dozen"));
         k.rate = "6.00", k.dozen = true, k.quantities = qty({"24"}), k.expected = "12.0000";
+        k.base = "12.0000";
+    }
+    {
+        auto& k = add(QStringLiteral("dozen with float"));
+        k.rate = "6.00", k.dozen = true, k.floatPercent = "10", k.quantities = qty({"24"});
+        k.expected = "13.2000", k.base = "12.0000";
     }
     {
         auto& k = add(QStringLiteral("same per piece"));
@@ -46,7 +53,7 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("rework with float"));
         k.rate = "1.00", k.floatPercent = "10", k.reworkPercent = "50", k.process = -1;
-        k.quantities = qty({"10"}), k.expected = "16.5000";
+        k.quantities = qty({"10"}), k.expected = "16.5000", k.base = "15.0000";
     }
     {
         auto& k = add(QStringLiteral("surcharge only on rework"));
@@ -85,6 +92,7 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("float rounds once"));
         k.rate = "0.0125", k.floatPercent = "10", k.quantities = qty({"1"}), k.expected = "0.0138";
+        k.base = "0.0125";
     }
     {
         auto& k = add(QStringLiteral("every factor"));
@@ -114,6 +122,7 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("time"));
         k.time = true, k.rate = "20.00", k.quantities = qty({"7.5"}), k.expected = "150.0000";
+        k.base = "150.0000";
     }
     {
         auto& k = add(QStringLiteral("time per dozen"));
@@ -123,7 +132,7 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("time summed then rounded"));
         k.time = true, k.rate = "18.50", k.floatPercent = "10", k.quantities = qty({"3.3333", "4"});
-        k.expected = "149.2327";
+        k.expected = "149.2327", k.base = "135.6661";
     }
     {
         auto& k = add(QStringLiteral("time negative process"));

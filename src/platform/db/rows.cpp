@@ -94,7 +94,8 @@ QDate dateFromText(const QString& s) {
     if (s.size() < 10 ||
         (s.size() > 10 && s.at(10) != QLatin1Char(' ') && s.at(10) != QLatin1Char('T')))
         return {};
-    return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+    // The ISO parser reads exactly yyyy-MM-dd, and far faster than a format string.
+    return QDate::fromString(QStringView(s).left(10), Qt::ISODate);
 }
 
 QTime timeFromText(QString s) {

@@ -44,6 +44,24 @@ void createFrom(db::Connection& conn, const QString& script) {
     tx.commit();
 }
 
+// The creation scripts of the past, oldest first.
+QStringList fixtureNames() {
+    return QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
+        .entryList({QStringLiteral("account-set-*.sql")}, QDir::Files, QDir::Name);
+}
+
+void createFromFixture(db::Connection& conn, const QString& name) {
+    createFrom(conn, readSource(kFixtures + QLatin1Char('/') + name));
+}
+
+// Gives the account set another schema stamp; the flag string otherwise stays.
+QString setStamp(db::Connection& conn, const QString& stamp) {
+    QString flags = test::storedFlags(conn);
+    flags.replace(25, 8, stamp);
+    conn.exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+    return flags;
+}
+
 SchemaUpgradeOutcome upgrade(db::Connection& conn, const SchemaUpgradeRequest& request = {}) {
     admin::SchemaUpgrade upgrader(upgradeFile(), test::creationScript());
     SchemaUpgradeRequest r = request;
@@ -197,9 +215,7 @@ private Q_SLOTS:
     void fixtures_data() {
         QTest::addColumn<QString>("fixture");
         test::addEngineColumn();
-        const QStringList files =
-            QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
-                .entryList({QStringLiteral("account-set-*.sql")}, QDir::Files, QDir::Name);
+        const QStringList files = fixtureNames();
         QVERIFY(!files.isEmpty());
         for (const QString& f : files)
             test::newEngineRows(f) << f;
@@ -208,7 +224,7 @@ private Q_SLOTS:
         QFETCH(QString, fixture);
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
-        createFrom(conn, readSource(kFixtures + QLatin1Char('/') + fixture));
+        createFromFixture(conn, fixture);
         conn.exec(
             QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
         conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
@@ -409,9 +425,7 @@ private Q_SLOTS:
         test::createAccountSet(conn);
         if (!drop.isEmpty())
             conn.exec(drop);
-        QString flags = test::storedFlags(conn);
-        flags.replace(25, 8, stamp);
-        conn.exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+        const QString flags = setStamp(conn, stamp);
         bool backedUp = false;
         SchemaUpgradeRequest request;
         request.backup = [&backedUp](const QString&) {
@@ -485,9 +499,7 @@ private Q_SLOTS:
         QFETCH(QString, stop);
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
-        const QStringList fixtures = QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
-                                         .entryList({QStringLiteral("account-set-*.sql")});
-        createFrom(conn, readSource(kFixtures + QLatin1Char('/') + fixtures.first()));
+        createFromFixture(conn, fixtureNames().first());
         conn.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', 'abc')"));
         const QString before = stamp(conn);
         const QStringList tables = conn.dialect().listTables(conn);
@@ -535,9 +547,7 @@ private Q_SLOTS:
     void killed() {
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
-        const QStringList fixtures = QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
-                                         .entryList({QStringLiteral("account-set-*.sql")});
-        createFrom(conn, readSource(kFixtures + QLatin1Char('/') + fixtures.first()));
+        createFromFixture(conn, fixtureNames().first());
         const QString before = stamp(conn);
         const QStringList tables = conn.dialect().listTables(conn);
         QProcess child;
@@ -569,9 +579,7 @@ private Q_SLOTS:
     }
     void twoLogins() {
         QUILLON_TEMP_DB(old);
-        const QStringList fixtures = QDir(test::sourceDir() + QLatin1Char('/') + kFixtures)
-                                         .entryList({QStringLiteral("account-set-*.sql")});
-        createFrom(old.conn(), readSource(kFixtures + QLatin1Char('/') + fixtures.last()));
+        createFromFixture(old.conn(), fixtureNames().last());
         const QString upgradeText = upgradeFile(), creation = test::creationScript();
         Result results[2];
         auto login = [&](Result& result) {
@@ -611,9 +619,7 @@ private Q_SLOTS:
         conn.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('a', ' abc '), "
                                  "('b', ?), ('c', ''), ('d', NULL)"),
                   {hash});
-        QString flags = test::storedFlags(conn);
-        flags.replace(25, 8, QStringLiteral("20261217"));
-        conn.exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+        setStamp(conn, QStringLiteral("20261217"));
 
         QVERIFY(upgrade(conn).done);
         const QStringList stored =

@@ -7,8 +7,9 @@ CREATE TABLE CONF (
     TiaoMaHead VARCHAR(40)
 );
 -- 100 flags: schema tag "DF" at 24-25 and the schema version at 26-33, so that a new account
--- set logs in without an upgrade.
-INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612180000000000000000000000000000000000000000000000000000000000000000000', '1000');
+-- set logs in without an upgrade; orders first with continued bundle numbering (55), the pair
+-- the configuration window allows.
+INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612180000000000000000000001000000000000000000000000000000000000000000000', '1000');
 
 CREATE TABLE KOULING (
     YongHuMing VARCHAR(40) NOT NULL PRIMARY KEY,
@@ -269,6 +270,8 @@ CREATE TABLE ChiMaPrice (
     ChiMaBL {DECIMAL}
 );
 CREATE INDEX ChiMaPrice_KuanHao_GongXu ON ChiMaPrice (KuanHao, GongXu);
+-- One ratio per size: a size stored twice would be paid twice.
+CREATE UNIQUE INDEX ChiMaPrice_KuanHao_GongXu_ChiMa ON ChiMaPrice (KuanHao, GongXu, ChiMa);
 
 -- The process-name dictionary, in xuhao order.
 CREATE TABLE GongXuMing (

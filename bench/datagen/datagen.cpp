@@ -1,5 +1,7 @@
 #include "datagen/datagen.h"
 
+#include <optional>
+
 #include "datagen/bulkinsert.h"
 #include "domain/orderheads.h"
 #include "platform/core/pinyin.h"
@@ -163,9 +165,22 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     BulkInsert ticket(conn_, db::ticketTable(head.text()),
                       {"TiaoMa", "GongHao", "ZhaHao", "GongXu", "ShuLiang", "JiaGeFlag", "RiQi",
                        "RuFeiRen", "RuFeiRiQi"});
+    std::optional<BulkInsert> records;
+    if (v.withOutsourcing)
+        records.emplace(conn_, db::outsourcingTable(head.text()),
+                        QList<QString>{"PiHao", "DWFLCode", "BiaoZhi", "ZhaHao", "GongXu",
+                                       "ShuLiang", "JiaGeFlag", "RiQi", "RuFeiRen", "RuFeiRiQi"});
+    const QStringList unitPool =
+        units.isEmpty() ? QStringList{"00001", "00002", "00003", "00004", "00005"} : units;
     int zhaHao = 0;
     for (int l = 1; l <= lays; ++l) {
         const QDate cutDay = day.addDays(l);
+        const QDate sentDay = cutDay.addDays(1);
+        const QString batch = sentDay.toString(QStringLiteral("yyyyMMdd")) +
+                              QStringLiteral(" %1:00:00").arg(8 + l % 10, 2, 10, QLatin1Char('0'));
+        // A lay goes out to one unit for one process.
+        const QString unit = pick(unitPool);
+        const int process = 1 + int(rng_.bounded(3));
         int& layOfMonth = layNumberOfMonth_[cutDay.year() * 100 + cutDay.month()];
         ++out.lays;
         lay.add({number, l, sqlDate(cutDay), cuttingGroup, ++layOfMonth, user, 1, 1});
@@ -176,6 +191,20 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
             const int pieces = 10 + int(rng_.bounded(21));
             bundle.add({zhaHao, colours[firstColour + colour], sizes[size], pieces, l, size + 2,
                         colour + 2, QString()});
+            if (records && int(rng_.bounded(100)) < v.sentPercent) {
+                records->add({batch, unit, QStringLiteral("WF"), zhaHao, process, pieces,
+                              QVariant(), sqlDate(sentDay), user, sqlDateTime(sentDay, 36000)});
+                if (int(rng_.bounded(100)) < v.receivedPercent) {
+                    const QDate back = sentDay.addDays(2 + rng_.bounded(5));
+                    const int inspected =
+                        rng_.bounded(5) == 0 ? pieces - int(rng_.bounded(3)) : pieces;
+                    const QString backBatch =
+                        back.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(" 16:00:00");
+                    records->add({backBatch, unit, QStringLiteral("SH"), zhaHao, process, inspected,
+                                  rng_.bounded(4) == 0 ? 2 : 1, sqlDate(back), user,
+                                  sqlDateTime(back, 57600)});
+                }
+            }
             for (int process = 1; process <= v.processesCaptured; ++process) {
                 if (rng_.bounded(10) == 0)
                     continue;  // not handed in yet
@@ -190,6 +219,8 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     lay.flush();
     bundle.flush();
     ticket.flush();
+    if (records)
+        records->flush();
     tx.commit();
     out.heads << head.text();
 }
@@ -322,7 +353,7 @@ GeneratedUnits DataGenerator::addPartnerUnits(const UnitVolume& volume) {
                                   ? deepest.value(0)
                                   : deepest.value(1 + int(rng_.bounded(deepest.size() - 1)));
         const QString word = u % volume.marked == 0 ? QStringLiteral("绣花") : pick(kWords);
-        add(group, false, pick(kWords) + word + QStringLiteral("厂%1").arg(u));
+        units << add(group, false, pick(kWords) + word + QStringLiteral("厂%1").arg(u));
         ++out.units;
     }
     rows.flush();

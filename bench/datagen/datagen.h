@@ -21,6 +21,12 @@ struct OrderVolume {
     QDate firstDay = QDate(2025, 1, 6);
     int ordersPerDay = 5;
     bool withOutsourcing = false;  // W<head> with every order
+    // With W<head>: the share of bundles sent out ('WF', the day after their lay was cut, one
+    // batch, unit and process per lay, units from the pool) and the share of those received back
+    // ('SH', two to six days later, at levels 1-3, one in five with an inspected quantity below the
+    // cut).
+    int sentPercent = 60;
+    int receivedPercent = 70;
 };
 
 // What addOrders wrote.
@@ -190,6 +196,7 @@ public:
     QStringList colours;
     QStringList sizes;
     QStringList customers;
+    QStringList units;  // partner-unit codes outsourcing records name (addPartnerUnits fills it)
     QString cuttingGroup = QStringLiteral("裁床一组");
     QString user = QStringLiteral("Admin");
     QStringList logUsers;

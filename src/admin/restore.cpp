@@ -3,8 +3,10 @@
 #include <unistd.h>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <cstdio>
 
 #include "platform/db/connection.h"
@@ -33,6 +35,9 @@ void step(const QString& name) {
 struct Refused {
     QString message;
 };
+
+// How long a desktop that crashed a moment ago may take to leave the server.
+constexpr std::chrono::milliseconds kDesktopGrace{2000};
 
 QString quoted(const QString& identifier) {
     return QLatin1Char('"') +
@@ -166,7 +171,7 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     bool created = false;
     bool closed = false;
     try {
-        const QStringList others = otherDesktops(dm().db());
+        const QStringList others = otherDesktops(dm().db(), kDesktopGrace);
         if (!others.isEmpty())
             throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
                           others.join(QStringLiteral("、"))};
@@ -226,18 +231,28 @@ void setRestoreStepHook(std::function<void(const QString&)> hook) {
     stepHook() = std::move(hook);
 }
 
-QStringList otherDesktops(db::Connection& conn) {
+QStringList otherDesktops(db::Connection& conn, std::chrono::milliseconds grace) {
     if (conn.engine() != db::Engine::Postgres)
         return {};
-    const db::Rows rows = conn.query(QStringLiteral(
-        "SELECT COALESCE(NULLIF(application_name, ''), host(client_addr), '?') AS who "
+    // Client backends only: the server's own workers (autovacuum …) are no desktop. A desktop
+    // without a computer name is named by its address; one on the server's socket has none.
+    const QString sql = QStringLiteral(
+        "SELECT COALESCE(NULLIF(application_name, ''), host(client_addr), '本机') AS who "
         "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-        "ORDER BY 1"));
-    QStringList out;
-    for (int r = 0; r < rows.size(); ++r)
-        if (!out.contains(rows.text(r, "who")))
-            out << rows.text(r, "who");
-    return out;
+        "AND backend_type = 'client backend' ORDER BY 1");
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const db::Rows rows = conn.query(sql);
+        QStringList out;
+        for (int r = 0; r < rows.size(); ++r)
+            if (!out.contains(rows.text(r, "who")))
+                out << rows.text(r, "who");
+        // A desktop that has just crashed is gone once the server notices its closed socket.
+        if (out.isEmpty() || waited.elapsed() >= grace.count())
+            return out;
+        QThread::msleep(100);
+    }
 }
 
 RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author) {

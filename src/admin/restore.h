@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 
 #include "shell/restorecopy.h"
@@ -25,8 +26,10 @@ struct RestoreOutcome {
     QString keptAs;
 };
 
-// The computers other than this one connected to the open account set (PostgreSQL).
-QStringList otherDesktops(db::Connection& conn);
+// The computers other than this one connected to the open account set (PostgreSQL), by their
+// computer name or address; while some are there, asked again for up to `grace`.
+QStringList otherDesktops(db::Connection& conn,
+                          std::chrono::milliseconds grace = std::chrono::milliseconds(0));
 
 // Restores the open account set (state().CurrentDBName) from a backup file: refused while other
 // desktops use it; the file is checked, copied into a new database or file under a work name,

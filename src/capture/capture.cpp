@@ -1,6 +1,7 @@
 #include "capture/capture.h"
 
 #include "capture/tfdyfp.h"
+#include "capture/tfghrf.h"
 #include "capture/tfslkf.h"
 #include "capture/tfslrf.h"
 #include "capture/tftmkf.h"
@@ -29,14 +30,12 @@ void registerWindows(WindowRegistry& registry) {
                  [](const WindowContext& context) { return new TFslkf(context); });
     registry.add(QStringLiteral("TFxzrfsl"),
                  [](const WindowContext& context) { return new TFxzrfsl(context); });
+    // Capture on the older table layout of one customer.
+    registry.add(QStringLiteral("TFghrf"),
+                 [](const WindowContext& context) { return new TFghrf(context); });
     // The limits grid prints and exports under the look-up by bundle's code, as one more owner.
-    PrintDispatchEntry limitsGrid =
-        findPrintEntry(TFxzrfsl::kPrintCode)
-            .value_or(PrintDispatchEntry{
-                TFxzrfsl::kPrintCode, false, {}, PrintDispatchEntry::Export::Window});
-    if (!limitsGrid.ownedBy(QStringLiteral("TFxzrfsl")))
-        limitsGrid.owners << QStringLiteral("TFxzrfsl");
-    addPrintEntry(limitsGrid);
+    addPrintOwner(TFxzrfsl::kPrintCode, QStringLiteral("TFxzrfsl"),
+                  PrintDispatchEntry::Export::Window);
 }
 
 }  // namespace quillon::capture

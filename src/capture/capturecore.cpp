@@ -75,15 +75,18 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
+void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day) {
+    conn.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
+                             "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
+                             "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
+                             "WHERE DingDanHao = ?"),
+              {day, day, day, day, order});
+}
+
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
                   bool widen) {
     if (widen)
-        conn.exec(
-            QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
-                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
-                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
-                           "WHERE DingDanHao = ?"),
-            {row.date, row.date, row.date, row.date, row.order});
+        WidenCaptureDates(conn, row.order, row.date);
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
     row.code = conn.insertReturningId(

@@ -132,6 +132,9 @@ QString runningTiaoMaSql(const QString& ticketTable);
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
                   bool widen = true);
 
+// Widens the order's capture dates (KaiShiRiQi, JieShuRiQi) to take in `day`.
+void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day);
+
 // The order's production cycle (days from its first capture) has run out by `today`.
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today);
 // "限额工序【q】" for a process limited by quota process q, else empty.

@@ -29,6 +29,49 @@ void LimitsGrid::allocate() {
             setAllowed(b, p, bundles[b].cut);
 }
 
+void readStyleProcesses(db::Connection& conn, const QString& style, QList<int>& processes,
+                        QHash<int, int>& indexOf) {
+    const db::Rows rows = conn.query(
+        QStringLiteral("SELECT GongXuHao FROM STYLE WHERE KuanHao = ? ORDER BY GX, GongXuHao"),
+        {style});
+    for (int r = 0; r < rows.size(); ++r) {
+        const int p = int(rows.integer(r, "GongXuHao"));
+        indexOf.insert(p, int(processes.size()));
+        processes << p;
+    }
+}
+
+void readOrderSkeleton(db::Connection& conn, LimitsGrid& g) {
+    readStyleProcesses(conn, g.style, g.processes, g.columnOf);
+    const db::Rows bundles =
+        conn.query(QStringLiteral("SELECT ZhaHao, ShuLiang, ChuangHao FROM %1 ORDER BY ZhaHao")
+                       .arg(db::bundleTable(g.head)));
+    g.bundles.reserve(bundles.size());
+    for (int r = 0; r < bundles.size(); ++r) {
+        LimitsGrid::Bundle b;
+        b.bundle = int(bundles.integer(r, "ZhaHao"));
+        b.cut = bundles.integer(r, "ShuLiang");
+        b.lay = int(bundles.integer(r, "ChuangHao"));
+        g.rowOf.insert(b.bundle, int(g.bundles.size()));
+        g.total += b.cut;
+        g.bundles << b;
+    }
+}
+
+QList<BundleLine> bundleLines(const LimitsGrid& g) {
+    QList<BundleLine> lines;
+    lines.reserve(g.bundles.size() + 16);
+    int lay = -1;
+    for (int b = 0; b < g.bundles.size(); ++b) {
+        if (g.bundles[b].lay != lay) {
+            lay = g.bundles[b].lay;
+            lines << BundleLine{-1, lay};
+        }
+        lines << BundleLine{b, 0};
+    }
+    return lines;
+}
+
 CaptureLimits::CaptureLimits(db::Connection& conn, LogAuthor author, QDate workingDate)
     : conn_(conn), author_(std::move(author)), workingDate_(workingDate) {}
 
@@ -40,27 +83,7 @@ CaptureLimits::Load CaptureLimits::load(const QString& orderEntry, LimitsGrid& g
     g.order = ref->number;
     g.style = ref->style.trimmed();
     g.head = ref->head;
-    const db::Rows processes = conn_.query(
-        QStringLiteral("SELECT GongXuHao FROM STYLE WHERE KuanHao = ? ORDER BY GX, GongXuHao"),
-        {g.style});
-    for (int r = 0; r < processes.size(); ++r) {
-        const int p = int(processes.integer(r, "GongXuHao"));
-        g.columnOf.insert(p, int(g.processes.size()));
-        g.processes << p;
-    }
-    const db::Rows bundles =
-        conn_.query(QStringLiteral("SELECT ZhaHao, ShuLiang, ChuangHao FROM %1 ORDER BY ZhaHao")
-                        .arg(db::bundleTable(g.head)));
-    g.bundles.reserve(bundles.size());
-    for (int r = 0; r < bundles.size(); ++r) {
-        LimitsGrid::Bundle b;
-        b.bundle = int(bundles.integer(r, "ZhaHao"));
-        b.cut = bundles.integer(r, "ShuLiang");
-        b.lay = int(bundles.integer(r, "ChuangHao"));
-        g.rowOf.insert(b.bundle, int(g.bundles.size()));
-        g.total += b.cut;
-        g.bundles << b;
-    }
+    readOrderSkeleton(conn_, g);
     g.allocate();
     if (g.bundles.isEmpty())
         return Load::NotCut;

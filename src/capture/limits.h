@@ -49,6 +49,22 @@ private:
     std::vector<char> voided_;
 };
 
+// The style's process numbers by GX, with each one's index.
+void readStyleProcesses(db::Connection& conn, const QString& style, QList<int>& processes,
+                        QHash<int, int>& indexOf);
+// Reads what LimitsGrid holds apart from limits: the style's processes by GX, the bundles of the
+// order's bundle table (by `head`, which must be valid) with their lays, and the cut total.
+void readOrderSkeleton(db::Connection& conn, LimitsGrid& grid);
+
+// A line of a bundles-by-processes grid below its two head rows: a lay's "n床次" row above the
+// lay's first bundle, or a bundle.
+struct BundleLine {
+    int bundle = -1;  // index into the grid's bundles; -1: not a bundle row
+    int lay = 0;      // a lay row's number
+};
+// The lay and bundle lines of a grid, in bundle order.
+QList<BundleLine> bundleLines(const LimitsGrid& grid);
+
 struct LimitResult {
     bool done = false;
     QString message;     // "保存成功", "保存不成功" or why the entry is refused

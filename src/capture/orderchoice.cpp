@@ -29,6 +29,10 @@ QString OrderChoice::entry(const QString& order) const {
                                                            : order;
 }
 
+bool OrderChoice::styleFirst() const {
+    return !orderFirst && StyleFirst(context_.state().ConfiguredFlags);
+}
+
 void OrderChoice::guarded(const std::function<void()>& step) {
     kit::guarded(step, context_.ui());
     filling_ = false;
@@ -37,7 +41,7 @@ void OrderChoice::guarded(const std::function<void()>& step) {
 void OrderChoice::fill() {
     guarded([this] {
         db::Connection& conn = context_.db();
-        const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
+        const bool styleFirst = this->styleFirst();
         filling_ = true;
         kh_->clear();
         ddh_->clear();
@@ -65,7 +69,7 @@ void OrderChoice::fill() {
 }
 
 void OrderChoice::orderChanged() {
-    if (!StyleFirst(context_.state().ConfiguredFlags))
+    if (!styleFirst())
         guarded([this] {
             const auto ref = orderlists::findOrder(context_.db(), OrderPart(ddh_->currentText()));
             filling_ = true;

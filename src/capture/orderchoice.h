@@ -24,8 +24,11 @@ public:
     std::function<void()> onOrderChanged;
     // Order first: select the newest of the listed orders rather than the newest of all.
     bool newestListed = false;
+    // The order first whatever the style-first setting (windows that never choose a style).
+    bool orderFirst = false;
 
 private:
+    bool styleFirst() const;
     void orderChanged();
     void styleChanged();
     QString entry(const QString& order) const;

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 
 #include "capture/capturecore.h"
+#include "capture/lookupsheet.h"
 #include "capture/orderchoice.h"
 #include "domain/orders.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
-#include "shell/exportbook.h"
 #include "shell/formkit.h"
 #include "shell/guarded.h"
 
@@ -35,18 +35,8 @@ void LimitsModel::reset(LimitsGrid grid, bool withBundles) {
     grid_ = std::move(grid);
     lines_.clear();
     lines_ << Line{} << Line{};
-    if (withBundles) {
-        lines_.reserve(grid_.bundles.size() + 16);
-        int lay = -1;
-        for (int b = 0; b < grid_.bundles.size(); ++b) {
-            if (grid_.bundles[b].lay != lay) {
-                lay = grid_.bundles[b].lay;
-                lines_ << Line{-1, lay};
-            }
-            lines_ << Line{b, 0};
-        }
-        lines_ << Line{};
-    }
+    if (withBundles)
+        lines_ << bundleLines(grid_) << Line{};
     endResetModel();
 }
 
@@ -142,15 +132,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
     ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
                                      &TFxzrfsl::ShuaXinClick);
     model_ = new LimitsModel(this);
-    StringGrid1 = new QTableView(this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setModel(model_);
-    StringGrid1->horizontalHeader()->hide();
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->verticalHeader()->setDefaultSectionSize(ScaleSize(22));
-    StringGrid1->horizontalHeader()->setDefaultSectionSize(ScaleSize(56));
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1 = lookupView(this, model_);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     XZSL = kit::button<TXPButton>(this, "XZSL", QStringLiteral("限制数量"), this,
                                   &TFxzrfsl::XZSLClick);
@@ -353,10 +335,7 @@ void TFxzrfsl::DYClick() {
 
 report::DataSets TFxzrfsl::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), model_->rowCount() - 1);
-    d.setCount(QStringLiteral("ChiMaI"), model_->columnCount() - 1);
-    return d;
+    return lookupCounts(model_->rowCount() - 1, model_->columnCount() - 1);
 }
 
 QVariant TFxzrfsl::printValue(const QString& name, const report::Records& at) {
@@ -383,35 +362,12 @@ void TFxzrfsl::exportExcel(const QString&) {
     BitBtn10Click();
 }
 
-namespace {
-
-void fillSheet(xlsx::WorkbookWriter& book, const LimitsModel& m, const QString& order) {
-    xlsx::Sheet& s = book.addSheet(QStringLiteral("扎号查菲"));
-    s.columnWidth(0, 9);
-    s.columnWidth(1, 13, 8.38);
-    s.columnWidth(14, 10);
-    xlsx::CellStyle title;
-    title.fontName = QStringLiteral("宋体");
-    title.fontSize = 28;
-    title.centred = true;
-    s.merge(QStringLiteral("A1:Q1"), QStringLiteral("扎号查菲"), title);
-    s.text(1, 0, QStringLiteral("订 单 号"));
-    s.text(1, 1, order);
-    for (int r = 0; r < m.rowCount(); ++r)
-        for (int c = 0; c < m.columnCount(); ++c) {
-            const QString t = m.text(r, c);
-            if (!t.isEmpty())
-                s.text(r + 2, c, t);
-        }
-}
-
-}  // namespace
-
 void TFxzrfsl::BitBtn10Click() {
     const QString order = OrderPart(DDH->currentText()).trimmed();
-    ExportWorkbook(
-        QStringLiteral("扎号查菲_导出[") + order + QStringLiteral("]订单到Excel"),
-        [&](xlsx::WorkbookWriter& book) { fillSheet(book, *model_, order); }, context_.ui());
+    exportLookupGrid(QStringLiteral("扎号查菲"), order, {QStringLiteral("订 单 号"), order},
+                     {model_->rowCount(), model_->columnCount(),
+                      [this](int r, int c) { return model_->text(r, c); }},
+                     context_.ui());
 }
 
 bool TFxzrfsl::guarded(const std::function<void()>& step) {

@@ -46,12 +46,9 @@ public:
     void setVoided(int row, int column, bool on);
 
 private:
-    struct Line {
-        int bundle = -1;  // index into the grid's bundles; -1: not a bundle row
-        int lay = 0;      // a lay row's number
-    };
+    using Line = BundleLine;
     LimitsGrid grid_;
-    QVector<Line> lines_;
+    QList<Line> lines_;
 };
 
 // "限制入菲数量": one order's bundles by processes; a supervisor limits what a bundle may still

@@ -95,7 +95,15 @@ QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::D
                          QStringLiteral(" WHERE GongHao IN ('限制数量', '作废条码')")),
             };
         case db::OrderTable::Outsourcing:
-            return {};
+            return {
+                // One record per bundle and direction, whatever two stations scan at once.
+                indexDef(t, "BiaoZhi_ZhaHao", QStringLiteral("BiaoZhi, ZhaHao"), true),
+                // The batches of a direction and process.
+                indexDef(t, "BiaoZhi_GongXu_PiHao", QStringLiteral("BiaoZhi, GongXu, PiHao")),
+                // The receipts of a period, summed from the index alone where the engine can.
+                indexDef(t, "BiaoZhi_RiQi", QStringLiteral("BiaoZhi, RiQi"), false,
+                         d.includeColumns(QStringLiteral("DWFLCode, GongXu, JiaGeFlag, ShuLiang"))),
+            };
     }
     return {};
 }
@@ -151,7 +159,11 @@ void renameTable(db::Connection& conn, db::OrderTable table, const QString& from
     for (qsizetype i = 0; i < newIndexes.size(); ++i) {
         if (renames)
             conn.exec(d.renameIndex(oldIndexes[i].name, newIndexes[i].name));
-        conn.exec(newIndexes[i].create);
+        // An older outsourcing table may hold rows its indexes refuse: it goes on without.
+        if (table == db::OrderTable::Outsourcing)
+            conn.tryExec(newIndexes[i].create);
+        else
+            conn.exec(newIndexes[i].create);
     }
     if (table != db::OrderTable::Bundles)
         for (const QString& sql : d.renameImplicitObjects(oldName, newName, QStringLiteral("Code")))
@@ -349,6 +361,13 @@ void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool wit
             conn.exec(index);
     }
     keepTotals(conn, head.text());
+}
+
+bool EnsurePerOrderIndexes(db::Connection& conn, db::OrderTable table, const QString& head) {
+    bool all = true;
+    for (const IndexDef& index : indexesOf(table, head, conn.dialect()))
+        all = conn.tryExec(index.create) && all;
+    return all;
 }
 
 void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head) {

@@ -80,6 +80,11 @@ PerOrderTableDefinition perOrderTableDefinition(db::OrderTable table, const QStr
 // that makes a per-order table or index. Also starts the order's totals and their triggers.
 void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool withW);
 
+// Gives a table made before some of its indexes the missing ones (IF NOT EXISTS), each under a
+// savepoint: an index its rows refuse (an older W<head> with two records of one bundle) stays
+// off. False when one could not be made.
+bool EnsurePerOrderIndexes(db::Connection& conn, db::OrderTable table, const QString& head);
+
 // Raises the head counter to the head when it is below it; the counter never goes down.
 // Inside the creating (or renaming) transaction, after the tables.
 void AdvanceHeadCounter(db::Connection& conn, const IssuedHead& head);

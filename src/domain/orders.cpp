@@ -83,17 +83,37 @@ QString CutTotalSql(db::Connection& c, const QString& orderHead) {
         .arg(orderHead, QString::number(kCutTotalKey), plain);
 }
 
+namespace {
+
+qint64 quotaProcess(db::Connection& c, const QString& style, int process) {
+    return c
+        .scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
+                {style, process})
+        .toLongLong();
+}
+
+}  // namespace
+
 qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,
                     int process) {
     // The names first: a bad head must not reach any SQL.
     const QString cut = CutTotalSql(c, orderHead);
-    const qint64 quota =
-        c.scalar(QStringLiteral("SELECT QuotaGX FROM STYLE WHERE KuanHao = ? AND GongXuHao = ?"),
-                 {style, process})
-            .toLongLong();
+    const qint64 quota = quotaProcess(c, style, process);
     if (quota > 0)
         return RoundHalfUp(CapturedOfProcess(c, orderHead, int(quota)));
     return RoundHalfUp(Decimal::fromVariant(c.scalar(QStringLiteral("SELECT ") + cut)));
+}
+
+qint64 CaptureLimit(db::Connection& c, const QString& bundleTable, const QString& ticketTable,
+                    const QString& style, int process) {
+    const qint64 quota = quotaProcess(c, style, process);
+    const QVariant sum =
+        quota > 0 ? c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = ? AND "
+                                            "ShuLiang > 0")
+                                 .arg(ticketTable),
+                             {quota})
+                  : c.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM %1").arg(bundleTable));
+    return RoundHalfUp(Decimal::fromVariant(sum));
 }
 
 Decimal CapturedOfProcess(db::Connection& c, const QString& orderHead, int process) {

@@ -25,6 +25,10 @@ QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers
 // is not a bar-code head throws DbError, as does a database error.
 qint64 CaptureLimit(db::Connection& conn, const QString& orderHead, const QString& style,
                     int process);
+// The same rule over tables named by the caller (an older layout without order totals):
+// `bundleTable` and `ticketTable` are ready SQL names (db::legacyOrderTable).
+qint64 CaptureLimit(db::Connection& conn, const QString& bundleTable, const QString& ticketTable,
+                    const QString& style, int process);
 // What a process has captured over the whole order with this bar-code head: the sum of its
 // positive T<head> rows (limit rows included; rework and voided rows not), 0 when none. The
 // other half of every limit check. Throws DbError as CaptureLimit does.

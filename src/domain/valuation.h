@@ -1,5 +1,12 @@
 #pragma once
 
+// The rule of valuation: every report of captured work adds up to the wage sheet. The daily
+// reports therefore value as the wage sheet does, also where a plainer reading would differ: a
+// size ratio of 0 is worth 0 (not 1), ratios apply in every daily report, and a summary sums
+// the amounts of its real lines instead of valuing its own totals. A size stored twice counts
+// once, with its newest ratio. DailyReportsTest::agreement (tests/reports/tst_dailyreports.cpp)
+// holds the reports to the wage sheet on both engines.
+
 #include <QDate>
 #include <QHash>
 #include <QList>

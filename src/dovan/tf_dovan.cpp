@@ -13,6 +13,7 @@
 #include "shell/connectini.h"
 #include "shell/connectionedits.h"
 #include "shell/connectionsettings.h"
+#include "shell/datamodulefactory.h"
 #include "shell/formkit.h"
 #include "shell/ui.h"
 
@@ -130,7 +131,8 @@ bool TF_dovan::testConnection() {
     const QString cause = fields().test(QDir(home_).filePath(QStringLiteral("Data")));
     const QString bang = remote() ? QStringLiteral("！") : QString();
     if (!cause.isEmpty()) {
-        ui().messageBox(QStringLiteral("服务器连接失败") + bang + QLatin1Char('\n') + cause);
+        ui().messageBox(QStringLiteral("服务器连接失败") + bang + QLatin1Char('\n') +
+                        detailsOnNewLines(describeConnectionFailure(cause)));
         CS->setEnabled(true);
         return false;
     }

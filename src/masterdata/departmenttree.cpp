@@ -5,6 +5,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include "platform/widgets/formkit.h"
+
 namespace quillon {
 
 namespace {
@@ -43,10 +45,8 @@ QTreeWidgetItem* departmentItem(QTreeWidget* tree, int deptNo) {
     return nullptr;
 }
 
-void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, int windowWidth,
-                       QTableWidget* grid) {
-    if (row.a.contains(0))
-        split->setSizes({qAbs(row.a.value(0)), windowWidth - qAbs(row.a.value(0))});
+void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, QTableWidget* grid) {
+    kit::restoreSplitter(split, {qAbs(row.a.value(0))});
     for (int c = 1; c <= 4; ++c)
         if (row.a.value(c) > 0)
             grid->setColumnWidth(c, row.a.value(c));

@@ -24,8 +24,7 @@ QTreeWidgetItem* departmentItem(QTreeWidget* tree, int deptNo);
 
 // The employee windows keep the tree's width (a[0]) and the widths of the grid's columns 1-4
 // (a[1]-a[4]) in their layout row; a stored width of 0 leaves the column as it is.
-void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, int windowWidth,
-                       QTableWidget* grid);
+void restoreTreeLayout(const db::LayoutRow& row, QSplitter* split, QTableWidget* grid);
 void storeTreeLayout(db::LayoutRow& row, const QSplitter* split, const QTableWidget* grid);
 
 }  // namespace quillon

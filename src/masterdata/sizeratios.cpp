@@ -1,6 +1,7 @@
 #include "masterdata/sizeratios.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <climits>
 
@@ -32,7 +33,10 @@ QList<SizeRatio> SizeRatios::read(const QString& style, int process) {
     }
     QHash<QString, QString> ratios;
     const db::Rows stored = conn_.query(
-        QStringLiteral("SELECT ChiMa, ChiMaBL FROM ChiMaPrice WHERE KuanHao = ? AND GongXu = ?"),
+        // A size stored twice shows its newest ratio, the one valuation uses.
+        QStringLiteral("SELECT ChiMa, ChiMaBL FROM ChiMaPrice WHERE KuanHao = ? AND GongXu = ? "
+                       "ORDER BY ") +
+            conn_.dialect().rowPosition(),
         {style, process});
     for (int r = 0; r < stored.size(); ++r) {
         const QString size = stored.text(r, QStringLiteral("ChiMa")).trimmed();
@@ -56,6 +60,14 @@ QList<SizeRatio> SizeRatios::read(const QString& style, int process) {
 
 QString SizeRatios::save(const QString& style, int process, const QList<SizeRatio>& rows) {
     QList<std::pair<QString, Decimal>> values;
+    QSet<QString> sizes;
+    for (const SizeRatio& r : rows) {
+        // Checked before anything is deleted: one size, one ratio.
+        const QString size = r.size.trimmed();
+        if (!size.isEmpty() && sizes.contains(size))
+            return QStringLiteral("尺码【%1】重复").arg(size);
+        sizes.insert(size);
+    }
     for (const SizeRatio& r : rows) {
         const QString text = r.ratio.trimmed();
         if (text.isEmpty())

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 
 #include "platform/core/apppaths.h"
+#include "platform/db/connection.h"
 
 namespace quillon {
 
@@ -29,10 +30,38 @@ bool copyOver(const QString& from, const QString& to) {
     return QFile::rename(temp, to);
 }
 
+// A name as one folder name, one to one: letters and digits stay, anything else becomes
+// "_" and its UTF-8 bytes in hex.
+QString safeName(const QString& name) {
+    QString out;
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber() && !c.isSurrogate()) {
+            out += c;
+            continue;
+        }
+        for (const char b : QString(c).toUtf8())
+            out += QStringLiteral("_%1").arg(uchar(b), 2, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
 }  // namespace
 
-QString StylePictures::folderFor(const QString& accountSet) {
-    return paths::inProgramDir(QStringLiteral("款号图片/") + accountSet);
+QString StylePictures::folderFor(db::Connection& conn) {
+    QString identity;
+    if (conn.engine() == db::Engine::Postgres) {
+        const db::Rows r = conn.query(
+            QStringLiteral("SELECT COALESCE(host(inet_server_addr()), 'local') AS H, "
+                           "COALESCE(inet_server_port(), 0) AS P, current_database() AS D"));
+        identity =
+            QStringLiteral("postgres-%1-%2-%3")
+                .arg(safeName(r.text(0, QStringLiteral("H"))), r.text(0, QStringLiteral("P")),
+                     safeName(r.text(0, QStringLiteral("D"))));
+    } else {
+        identity =
+            QStringLiteral("sqlite-") + safeName(QFileInfo(conn.databaseName()).completeBaseName());
+    }
+    return paths::inHome(QStringLiteral("款号图片/") + identity);
 }
 
 void StylePictures::checkFile(const QString& path) {

@@ -6,6 +6,10 @@
 
 namespace quillon {
 
+namespace db {
+class Connection;
+}
+
 // A picture that cannot be taken or stored; the message is the one to show.
 class PictureError : public Error {
 public:
@@ -19,8 +23,9 @@ public:
     static constexpr qint64 kMaxBytes = 10 * 1024 * 1024;
 
     explicit StylePictures(QString folder) : folder_(std::move(folder)) {}
-    // 款号图片/<account set> beside the program.
-    static QString folderFor(const QString& accountSet);
+    // The folder of the account set open on `conn`: 款号图片/<identity> in the data home, the
+    // identity naming engine, server and database, so that two account sets never share one.
+    static QString folderFor(db::Connection& conn);
 
     const QString& folder() const { return folder_; }
     // Throws PictureError unless the file is a jpg, jpeg, png, bmp or gif of at most 10 MB that

@@ -10,6 +10,7 @@
 
 #include "masterdata/confirmbuttons.h"
 #include "masterdata/dialogparts.h"
+#include "platform/widgets/entrygrid.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 
@@ -46,10 +47,13 @@ TFcmfj::TFcmfj(const WindowContext& context, StyleEditorAccess& editor, Options 
     StringGrid1->setColumnHidden(Rate2, !options_.multiPrice);
     StringGrid1->setColumnHidden(Rate3, !options_.multiPrice);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { compute(); });
-    connect(StringGrid1, &QTableWidget::cellChanged, this, [this] {
-        if (!filling_)
-            compute();
-    });
+    entry_ = new kit::EntryGrid(
+        StringGrid1, kit::EntryGrid::down(0, [this] { return StringGrid1->rowCount() - 1; }),
+        [this](int, int, const QString&) {
+            if (!filling_)
+                compute();
+            return true;
+        });
 
     std::tie(QD, TC) = addConfirmButtons(this, &TFcmfj::QDClick);
     QD->setEnabled(options_.editable);
@@ -138,6 +142,8 @@ void TFcmfj::compute() {
 }
 
 void TFcmfj::QDClick() {
+    if (!entry_->commit())
+        return;
     if (!options_.editable)
         return;
     const QList<SizeRatio> typed = rows();

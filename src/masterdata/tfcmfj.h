@@ -13,6 +13,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class TXPButton;
 
 // "尺码分价": the rate ratio per size of the editor's current process. The ratios are stored
@@ -55,6 +59,7 @@ private:
     Options options_;
     int process_ = 0;
     bool filling_ = false;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

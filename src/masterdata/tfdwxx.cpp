@@ -128,8 +128,7 @@ TFdwxx::TFdwxx(const WindowContext& context)
 }
 
 void TFdwxx::restoreValues(const db::LayoutRow& row) {
-    if (row.a.value(0) > 0)
-        Left_Panel->setSizes({row.a.value(0), qMax(1, width() - row.a.value(0))});
+    kit::restoreSplitter(Left_Panel, {row.a.value(0)});
     remembered_ = row.memory;
     searchIndex_ = qBound(0, row.a.value(41), 2);
 }

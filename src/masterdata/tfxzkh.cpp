@@ -25,6 +25,7 @@
 #include "masterdata/tfgongxuming.h"
 #include "masterdata/tfkhfk.h"
 #include "platform/core/apppaths.h"
+#include "platform/widgets/entrygrid.h"
 #include "platform/xlsx/workbookreader.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
@@ -72,7 +73,7 @@ TFxzkh::TFxzkh(const WindowContext& context)
         viewRates_ = s.hasRight(rights::ViewPieceRates);
         editRates_ = s.hasRight(rights::EditPieceRates);
         multiPrice_ = MultiPrice(s.ConfiguredFlags);
-        pictures_ = std::make_unique<StylePictures>(StylePictures::folderFor(s.CurrentDBName));
+        pictures_ = std::make_unique<StylePictures>(StylePictures::folderFor(context_.db()));
     }
     buildControls();
     applyMode();
@@ -216,7 +217,13 @@ void TFxzkh::buildControls() {
     StringGrid1->verticalHeader()->hide();
     StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     StringGrid1->horizontalHeader()->setSectionResizeMode(stylecol::Name, QHeaderView::Stretch);
-    connect(StringGrid1, &QTableWidget::cellChanged, this, &TFxzkh::cellEdited);
+    // Enter goes down the column, from the last process back to the first.
+    entry_ = new kit::EntryGrid(StringGrid1,
+                                kit::EntryGrid::down(0, [this] { return int(grid_.size()) - 1; }),
+                                [this](int row, int column, const QString& text) {
+                                    cellEdited(row, column, text);
+                                    return true;
+                                });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
         if (column == stylecol::Name && row < grid_.size() && mode_ != QLatin1String("LLKH"))
             openNames();
@@ -306,12 +313,8 @@ void TFxzkh::hideRightColumns() {
 void TFxzkh::restoreValues(const db::LayoutRow& row) {
     hideRightColumns();  // a stored width never shows what the rights hide
     savedFilter_ = row.a.value(31, 0);
-    const int list = row.a.value(0, 0);
-    if (mode_ != QLatin1String("XZKH") && list > 0) {
-        const QList<int> sizes = Splitter1->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        Splitter1->setSizes({list, std::max(total - list, ScaleSize(300))});
-    }
+    if (mode_ != QLatin1String("XZKH"))
+        kit::restoreSplitter(Splitter1, {row.a.value(0, 0)});
 }
 
 void TFxzkh::storeValues(db::LayoutRow& row) {
@@ -476,11 +479,10 @@ void TFxzkh::showTotalLine() {
     filling_ = false;
 }
 
-void TFxzkh::cellEdited(int row, int column) {
+void TFxzkh::cellEdited(int row, int column, const QString& text) {
     if (filling_ || row >= grid_.size())
         return;
     ProcessRow& p = grid_.rows()[row];
-    const QString text = StringGrid1->item(row, column)->text();
     switch (column) {
         case stylecol::No:
             p.no = text;
@@ -648,6 +650,8 @@ void TFxzkh::showRefusal(const StyleOutcome& out) {
 }
 
 void TFxzkh::BCClick() {
+    if (!entry_->commit())
+        return;
     guarded([this] {
         KH->setText(KH->text().trimmed());
         StyleDraft d = draft();

@@ -26,6 +26,10 @@ class WorkbookWriter;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class StylePictures;
 class TFkhfk;
 class TXPButton;
@@ -141,7 +145,7 @@ private:
     bool rightHidden(int column) const;
     void hideRightColumns();
     void applyMode();
-    void cellEdited(int row, int column);
+    void cellEdited(int row, int column, const QString& text);
     void showTotalLine();
     void showPicture(const QString& path);
     void clearForm();
@@ -166,7 +170,8 @@ private:
     TFkhfk* split_ = nullptr;
     QString picturePath_;  // the file of the picture shown
     QString templateSettings_;
-    int tintPeriod_ = 2;  // the split dialog, made when first needed
+    int tintPeriod_ = 2;               // the split dialog, made when first needed
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

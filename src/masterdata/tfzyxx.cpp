@@ -168,7 +168,7 @@ void TFzyxx::resizeEvent(QResizeEvent* e) {
 }
 
 void TFzyxx::restoreValues(const db::LayoutRow& row) {
-    restoreTreeLayout(row, Left_Panel, width(), StringGrid2);
+    restoreTreeLayout(row, Left_Panel, StringGrid2);
     for (int c = 1; c <= 5; ++c)
         if (row.a.value(c) > 0)
             StringGrid3->setColumnWidth(c, row.a.value(c));

@@ -121,7 +121,8 @@ TFzyxxSL::TFzyxxSL(const WindowContext& context) : QuillonForm(kTitle), context_
     StringGrid1 = kit::grid(
         Left_Panel, "StringGrid1",
         {.headers = {QStringLiteral("行号"), QStringLiteral("工号"), QStringLiteral("姓名"),
-                     QStringLiteral("部门"), QStringLiteral("职务")}});
+                     QStringLiteral("部门"), QStringLiteral("职务")},
+         .stretchColumn = 4});  // every column in view, without scrolling
     StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, &TFzyxxSL::QDClick);
     Left_Panel->setStretchFactor(1, 1);
@@ -187,7 +188,7 @@ void TFzyxxSL::showEvent(QShowEvent* e) {
 }
 
 void TFzyxxSL::restoreValues(const db::LayoutRow& row) {
-    restoreTreeLayout(row, Left_Panel, width(), StringGrid1);
+    restoreTreeLayout(row, Left_Panel, StringGrid1);
 }
 
 void TFzyxxSL::storeValues(db::LayoutRow& row) {

@@ -87,7 +87,8 @@ bool LayCorrections::checkDeleteLastLay(const QString& order, int lay) {
         conn_.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao >= ?").arg(t), {firstBundle})
             .isValid())
         throw Error(QStringLiteral("此裁单已经开始入菲，不能删除"));
-    // A lay whose bundles went out keeps its numbers: the next lay would reuse them.
+    // A lay whose bundles went out keeps its numbers: the next lay would reuse them. Any record
+    // from the lay's first bundle on counts, read under the order's lock that bookings take.
     const QString w = db::outsourcingTable(ref.head);
     const bool sentByCode =
         conn_.dialect().columnExists(conn_, c, QStringLiteral("WF_Code")) &&
@@ -99,11 +100,7 @@ bool LayCorrections::checkDeleteLastLay(const QString& order, int lay) {
             .isValid();
     const bool sentByRecord =
         conn_.dialect().tableExists(conn_, w) &&
-        conn_
-            .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao IN (SELECT ZhaHao FROM %2 "
-                                   "WHERE ChuangHao = ?)")
-                        .arg(w, c),
-                    {lay})
+        conn_.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE ZhaHao >= ?").arg(w), {firstBundle})
             .isValid();
     if (sentByCode || sentByRecord)
         throw Error(QStringLiteral("此裁单已经外发，不能删除"));

@@ -158,12 +158,8 @@ void TFhddd::restoreValues(const db::LayoutRow& row) {
         RadioButton2->setChecked(!recent);
     }
     if (styleFirst()) {
-        for (auto [splitter, n] : {std::pair{Splitter1, 31}, std::pair{Splitter2, 32}}) {
-            const int at = row.a.value(n);
-            const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
-            if (at > 0)
-                splitter->setSizes({at, qMax(total - at, at)});
-        }
+        for (auto [splitter, n] : {std::pair{Splitter1, 31}, std::pair{Splitter2, 32}})
+            kit::restoreSplitter(splitter, {row.a.value(n)});
     }
 }
 

@@ -364,9 +364,8 @@ void TFlldd::restoreValues(const db::LayoutRow& row) {
     filterIndex_ = std::clamp(row.a.value(0, 0), 0, 6);
     laySelected_ = row.a.value(34, 0) != 0;
     dyeWidth_ = row.a.value(2, kDesignWidth);
-    if (row.a.contains(31) && row.a.contains(32) && row.a.contains(33))
-        Left_Panel->setSizes(
-            {std::abs(row.a.value(31)), std::abs(row.a.value(32)), std::abs(row.a.value(33))});
+    kit::restoreSplitter(Left_Panel, {std::abs(row.a.value(31)), std::abs(row.a.value(32)),
+                                      std::abs(row.a.value(33))});
 }
 
 void TFlldd::storeValues(db::LayoutRow& row) {

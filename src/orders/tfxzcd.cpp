@@ -36,6 +36,7 @@
 #include "orders/tfcctj.h"
 #include "orders/tffzcc.h"
 #include "platform/db/connection.h"
+#include "platform/widgets/entrygrid.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/exportbook.h"
@@ -77,12 +78,11 @@ bool isEnter(const QEvent* event) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Size cells take digits only; Enter in any editor commits and then moves down the column.
+// Size cells take digits only.
 class CellDelegate : public QStyledItemDelegate {
 public:
-    CellDelegate(QObject* parent, std::function<bool(int, int)> isSize,
-                 std::function<void()> onEnter)
-        : QStyledItemDelegate(parent), isSize_(std::move(isSize)), onEnter_(std::move(onEnter)) {}
+    CellDelegate(QObject* parent, std::function<bool(int, int)> isSize)
+        : QStyledItemDelegate(parent), isSize_(std::move(isSize)) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
@@ -94,19 +94,8 @@ public:
         return editor;
     }
 
-protected:
-    bool eventFilter(QObject* editor, QEvent* event) override {
-        const bool enter = isEnter(event);
-        const bool handled = QStyledItemDelegate::eventFilter(editor, event);
-        // The base commits on a queued call; the move is queued behind it.
-        if (enter)
-            QTimer::singleShot(0, this, onEnter_);
-        return handled;
-    }
-
 private:
     std::function<bool(int, int)> isSize_;
-    std::function<void()> onEnter_;
 };
 
 }  // namespace
@@ -239,24 +228,28 @@ TFxzcd::TFxzcd(const WindowContext& context)
     StringGrid1->verticalHeader()->setVisible(false);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int col) { selectCell(col, row); });
-    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (rendering_)
-            return;
-        const int c = item->column(), r = item->row();
-        if (grid_.isSizeCell(c, r))
-            typeCell(c, r, item->text());
-        else if (c == CutGrid::kDyeColumn && r >= CutGrid::kFirstColour && r < grid_.rows() - 1)
-            grid_.setCell(c, r, item->text());
-        else
-            render();
-    });
-
     StringGrid1->installEventFilter(this);
     StringGrid1->viewport()->installEventFilter(this);
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    StringGrid1->setItemDelegate(new CellDelegate(
-        StringGrid1, [this](int c, int r) { return grid_.isSizeCell(c, r); },
-        [this] { moveByEnter(); }));
+    StringGrid1->setItemDelegate(
+        new CellDelegate(StringGrid1, [this](int c, int r) { return grid_.isSizeCell(c, r); }));
+    entry_ = new kit::EntryGrid(
+        StringGrid1,
+        [this](int row, int col) {
+            const CutGrid::Cell to = grid_.enterTarget(col, row);
+            return kit::GridCell{to.row, to.col};
+        },
+        [this](int r, int c, const QString& text) {
+            if (rendering_)
+                return true;
+            if (grid_.isSizeCell(c, r))
+                typeCell(c, r, text);
+            else if (c == CutGrid::kDyeColumn && r >= CutGrid::kFirstColour && r < grid_.rows() - 1)
+                grid_.setCell(c, r, text);
+            else
+                render();
+            return true;
+        });
     StringGrid1->setMinimumWidth(200);
     editTriggers_ = StringGrid1->editTriggers();
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
@@ -419,14 +412,6 @@ void TFxzcd::setRangeMode(bool on) {
     StringGrid1->setEditTriggers(on ? QAbstractItemView::NoEditTriggers : editTriggers_);
 }
 
-void TFxzcd::moveByEnter() {
-    const int col = StringGrid1->currentColumn(), row = StringGrid1->currentRow();
-    if (col < 0 || row < 0)
-        return;
-    const CutGrid::Cell to = grid_.enterTarget(col, row);
-    StringGrid1->setCurrentCell(to.row, to.col);
-}
-
 QChar TFxzcd::layNumbering() const {
     return LayNumbering(context_.state().ConfiguredFlags);
 }
@@ -443,10 +428,7 @@ void TFxzcd::restoreValues(const db::LayoutRow& row) {
     // The shell has applied A2 (the dye batch column hidden at 0) to the grid.
     if (QAction* dye = columnMenu_->findChild<QAction*>(QStringLiteral("SG__2")))
         dye->setVisible(StringGrid1->isColumnHidden(CutGrid::kDyeColumn));
-    if (const auto a0 = row.a.constFind(0); a0 != row.a.constEnd() && *a0 != 0) {
-        const int left = std::abs(*a0);
-        Left_Panel->setSizes({left, std::max(Left_Panel->width() - left, 200)});
-    }
+    kit::restoreSplitter(Left_Panel, {std::abs(row.a.value(0))});
     panes_->sync();
 }
 
@@ -733,6 +715,8 @@ void TFxzcd::showError(const QString& message) {
 }
 
 bool TFxzcd::BCClick() {
+    if (!entry_->commit())
+        return false;
     recount();
     if (const QString refusal = grid_.saveRefusal(); !refusal.isEmpty()) {
         showError(refusal);
@@ -807,10 +791,6 @@ bool TFxzcd::eventFilter(QObject* watched, QEvent* event) {
         });
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress)
         setRangeMode(false);
-    if (watched == StringGrid1 && isEnter(event)) {
-        moveByEnter();
-        return true;
-    }
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->matches(QKeySequence::Copy)) {

@@ -21,6 +21,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class FrozenPanes;
 
 // "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
@@ -50,8 +54,6 @@ public:
     void orderChanged();
     // Runs the style change (KH, style first): the style's orders, the newest one chosen.
     void styleChanged();
-    // Enter in the grid: down the column in the numbering order.
-    void moveByEnter();
     // "清空选中": empties the selected cells (the numbering stays).
     void clearSelection();
     // While a range is dragged: the copy fields give way to a hint and editing is off, until
@@ -146,6 +148,7 @@ private:
         editTriggers_;  // the order list is being refilled: no order change per entry
     FrozenPanes* panes_ = nullptr;
     QMenu* columnMenu_ = nullptr;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

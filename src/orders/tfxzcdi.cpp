@@ -25,6 +25,7 @@
 #include "orders/sheetsave.h"
 #include "platform/db/connection.h"
 #include "platform/report/model.h"
+#include "platform/widgets/entrygrid.h"
 #include "printing/tfprint.h"
 #include "shell/appstate.h"
 #include "shell/exportbook.h"
@@ -184,10 +185,21 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
 
     connect(StringGrid1, &QTableWidget::currentCellChanged, this,
             [this](int row, int col) { selectCell(row, col); });
-    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!rendering_)
-            typeCell(item->row(), item->column(), item->text());
-    });
+    entry_ = new kit::EntryGrid(
+        StringGrid1,
+        [this](int r, int c) {
+            if (c >= Colour && c <= Total)
+                return kit::GridCell{r, c + 1};
+            if (c == PerBundle && !sheet_.rows.value(r).perBundle.isEmpty() &&
+                r + 1 < StringGrid1->rowCount())
+                return kit::GridCell{r + 1, Colour};
+            return kit::GridCell{r, c};
+        },
+        [this](int r, int c, const QString& text) {
+            if (!rendering_)
+                typeCell(r, c, text);
+            return true;
+        });
     connect(CheckBox1, &QCheckBox::toggled, this, &TFxzcdi::setRemainderOnLast);
 
     FZYH = kit::button(this, "FZYH", QStringLiteral("复制一行(R)"), this, &TFxzcdi::FZYHClick);
@@ -592,6 +604,8 @@ QString TFxzcdi::missingLay() const {
 }
 
 bool TFxzcdi::BCClick() {
+    if (!entry_->commit())
+        return false;
     recount();
     if (const QString missing = missingLay(); !missing.isEmpty()) {
         tell(missing);
@@ -649,19 +663,6 @@ bool TFxzcdi::BCClick() {
 }
 
 bool TFxzcdi::eventFilter(QObject* watched, QEvent* event) {
-    // While a cell is edited its editor gets the keys, not the grid.
-    if (watched == StringGrid1 && kit::isEnterPress(event)) {
-        const int r = StringGrid1->currentRow(), c = StringGrid1->currentColumn();
-        if (c >= Colour && c <= Total) {
-            StringGrid1->setCurrentCell(r, c + 1);
-            return true;
-        }
-        if (c == PerBundle && r >= 0 && !sheet_.rows.value(r).perBundle.isEmpty() &&
-            r + 1 < StringGrid1->rowCount()) {
-            StringGrid1->setCurrentCell(r + 1, Colour);
-            return true;
-        }
-    }
     if (watched == KH && kit::isEnterPress(event) && DDH->isEnabled()) {
         DDH->setFocus();
         return true;

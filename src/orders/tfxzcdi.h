@@ -17,6 +17,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class NameListBox;
 
 // "新增裁单二" / "修改裁单二": one lay of an order as rows of colour, size, total and pieces per
@@ -107,6 +111,7 @@ private:
     int curRow_ = 0, curCol_ = Dye;
     bool prepared_ = false;
     bool rendering_ = false;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

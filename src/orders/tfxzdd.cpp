@@ -26,6 +26,7 @@
 #include "orders/orderlists.h"
 #include "orders/unitchoice.h"
 #include "platform/db/connection.h"
+#include "platform/widgets/entrygrid.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
@@ -175,7 +176,6 @@ TFxzdd::TFxzdd(const WindowContext& context)
     StringGrid1->setSelectionMode(QAbstractItemView::ContiguousSelection);
     StringGrid1->installEventFilter(this);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QTableWidget::cellChanged, this, &TFxzdd::cellEdited);
     connect(StringGrid1, &QTableWidget::currentCellChanged, this, [this](int row, int col) {
         if (!rendering_ && row >= 0)
             matrix_.choose(row, col);
@@ -185,6 +185,13 @@ TFxzdd::TFxzdd(const WindowContext& context)
         RangeHint->setVisible(matrixShown() && !ranges.isEmpty() &&
                               (ranges.first().rowCount() > 1 || ranges.first().columnCount() > 1));
     });
+    entry_ = new kit::EntryGrid(
+        StringGrid1,
+        [this](int row, int col) {
+            const auto next = matrix_.nextCell(row, col, RadioButton1->isChecked());
+            return kit::GridCell{next.first, next.second};
+        },
+        [this](int row, int col, const QString& text) { return cellEdited(row, col, text); });
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
         const QModelIndex at = StringGrid1->indexAt(p);
         if (at.isValid())
@@ -281,8 +288,7 @@ void TFxzdd::showEvent(QShowEvent* e) {
 }
 
 void TFxzdd::restoreValues(const db::LayoutRow& row) {
-    if (row.a.value(0) > 0)
-        Splitter1->setSizes({row.a.value(0), width() - row.a.value(0)});
+    kit::restoreSplitter(Splitter1, {row.a.value(0), row.a.value(1)});
     if (row.a.contains(31)) {
         const bool left = qAbs(row.a.value(31)) == 1;
         RadioButton1->setChecked(left);
@@ -292,6 +298,7 @@ void TFxzdd::restoreValues(const db::LayoutRow& row) {
 
 void TFxzdd::storeValues(db::LayoutRow& row) {
     row.a[0] = Splitter1->sizes().value(0);
+    row.a[1] = Splitter1->sizes().value(1);
     row.a[31] = RadioButton1->isChecked() ? -1 : 0;
 }
 
@@ -435,23 +442,21 @@ bool TFxzdd::totals() {
     }
 }
 
-void TFxzdd::cellEdited(int row, int col) {
+bool TFxzdd::cellEdited(int row, int col, const QString& text) {
     if (rendering_)
-        return;
-    const QTableWidgetItem* item = StringGrid1->item(row, col);
-    matrix_.setCell(row, col, item ? item->text() : QString());
+        return true;
+    const QString before = matrix_.cell(row, col);
+    matrix_.setCell(row, col, text);
+    if (totals())
+        return true;
+    matrix_.setCell(row, col, before);  // the grid shows it again
     totals();
+    return false;
 }
 
 bool TFxzdd::eventFilter(QObject* watched, QEvent* event) {
     if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (kit::isEnterPress(event)) {
-            const auto next = matrix_.nextCell(
-                StringGrid1->currentRow(), StringGrid1->currentColumn(), RadioButton1->isChecked());
-            StringGrid1->setCurrentCell(next.first, next.second);
-            return true;
-        }
         if (key->matches(QKeySequence::Copy)) {
             copyMatrix();
             return true;
@@ -603,6 +608,8 @@ bool TFxzdd::guarded(const std::function<void()>& action) {
 }
 
 void TFxzdd::BCClick() {
+    if (!entry_->commit())
+        return;
     DDH->setText(DDH->text().trimmed());
     for (QLineEdit* e : {DDS, CPDJ, SCZQ})
         if (e->text().isEmpty())

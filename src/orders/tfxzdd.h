@@ -20,6 +20,10 @@ class QTableWidget;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class NameListBox;
 
 // "新增订单" / "修改订单": an order's header, its colour × size matrix when orders keep a
@@ -82,7 +86,8 @@ private:
     void showFields(const StoredOrder& order);
     // Recomputes the totals; false (after the message) when a cell holds no whole number.
     bool totals();
-    void cellEdited(int row, int col);
+    // A typed value, once its editor has closed; false (after the message) when refused.
+    bool cellEdited(int row, int col, const QString& text);
     void afterColourOrSize(int row, int col, QWidget* focus);
     void refuse(const OrderRefusal& r);
     void saveNew();
@@ -94,6 +99,7 @@ private:
     OrderMatrix matrix_;
     bool rendering_ = false;
     bool prepared_ = false;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

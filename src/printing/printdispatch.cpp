@@ -55,6 +55,15 @@ void removePrintEntry(const QString& code) {
     table().removeIf([&](const PrintDispatchEntry& e) { return e.code == code; });
 }
 
+void addPrintOwner(const QString& code, const QString& windowClass,
+                   PrintDispatchEntry::Export exportKind) {
+    PrintDispatchEntry entry =
+        findPrintEntry(code).value_or(PrintDispatchEntry{code, false, {}, exportKind});
+    if (!entry.ownedBy(windowClass))
+        entry.owners << windowClass;
+    addPrintEntry(entry);
+}
+
 std::optional<PrintDispatchEntry> findPrintEntry(const QString& printCode) {
     for (const PrintDispatchEntry& e : table())
         if (!e.prefix && e.code == printCode)

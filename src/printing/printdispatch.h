@@ -80,6 +80,10 @@ struct PrintDispatchEntry {
 // adding a code again replaces its entry.
 void addPrintEntry(const PrintDispatchEntry& entry);
 void removePrintEntry(const QString& code);
+// Adds one more window class to a code's owners, making the entry (with `exportKind`) when the
+// code has none yet: for codes that windows of several areas print.
+void addPrintOwner(const QString& code, const QString& windowClass,
+                   PrintDispatchEntry::Export exportKind);
 std::optional<PrintDispatchEntry> findPrintEntry(const QString& printCode);
 
 // The three layout values of the setting string, answered for every window (固定打印 as a

@@ -85,6 +85,7 @@ const QList<BuiltInTemplate>& builtInTemplates() {
         {29, "10000000", "LLWF_WF_ZP", "未发货单_Zephor"},
         {30, "10000000", "LLWF_HJ_ZP", "已外发合计_Zephor"},
         {31, "10000000", "DWXX", "单位信息"},
+        {32, "10000000", "SHRBB", "收货日报表"},
     };
     return list;
 }

@@ -70,8 +70,7 @@ void TFZiDuan::FormShow() {
         if (const auto row = layout_->readLayout(kLayoutRow)) {
             if (row->width > 0 && row->height > 0)
                 resize(row->width, row->height);
-            if (row->a.contains(0) && row->a.value(0) > 0)
-                Left_Panel->setSizes({row->a.value(0), std::max(60, width() - row->a.value(0))});
+            kit::restoreSplitter(Left_Panel, {row->a.value(0)});
             category = row->a.value(1, -1);
             rememberedField_ = row->a.value(2, -1);
         }

@@ -129,10 +129,11 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 "FROM %1 A %4"
                 "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                 "LEFT JOIN ChiMaPrice R ON R.KuanHao = ? AND R.GongXu = ABS(A.GongXu) "
-                "AND R.ChiMa = B.ChiMa WHERE %5 "
+                "AND R.ChiMa = B.ChiMa AND %9 WHERE %5 "
                 "GROUP BY %8A.GongXu, A.JiaGeFlag, A.ShuLiang, R.ChiMaBL%3")
                 .arg(db::ticketTable(order.head), db::bundleTable(order.head), day, chosenJoin,
-                     where, span, worker, groupWorker);
+                     where, span, worker, groupWorker)
+                .arg(newestSizeRatio(conn_, QStringLiteral("R")));
         // The workers of each process come in the same statement, marked by level -1.
         const QString workers =
             q.withSpan ? QStringLiteral(

@@ -22,6 +22,28 @@ QHash<QString, int> workerVariables() {
             {QStringLiteral("款号"), cStyle}};
 }
 
+QList<ReportColumn> dayWorkColumns() {
+    using Sum = ReportColumn::Sum;
+    return {column(u"日期"),
+            column(u"工序号", Qt::AlignHCenter),
+            column(u"工序名称"),
+            column(u"扎数", Qt::AlignRight, Sum::Number, Sum::Number),
+            column(u"数量", Qt::AlignRight, Sum::Number, Sum::Number),
+            column(u"工价项", Qt::AlignHCenter),
+            column(u"浮动", Qt::AlignRight),
+            column(u"元/件", Qt::AlignRight),
+            column(u"金额", Qt::AlignRight, Sum::Money, Sum::Money)};
+}
+
+QHash<QString, int> dayWorkVariables(int first) {
+    QHash<QString, int> out;
+    int c = first;
+    for (const char16_t* name :
+         {u"日期", u"工序号", u"工序名称", u"扎数", u"数量", u"工价项", u"浮动", u"单价", u"金额"})
+        out.insert(QString::fromUtf16(name), c++);
+    return out;
+}
+
 ReportRow workerRow(const CapturedLine& line, int columnCount) {
     ReportRow row;
     row.employeeKey = line.employee;

@@ -70,34 +70,41 @@ void ReportForm::employeesChosen(const QStringList& numbers) {
     run();
 }
 
+ReportForm::Period ReportForm::period() const {
+    return {KSRQ->date(), JSRQ->date(), SkipHolidays(context_.state().ConfiguredFlags), rateUnit()};
+}
+
+ReportForm::Fetched ReportForm::fetch(const Progress& progress) {
+    const Period p = period();
+    CapturedWorkRequest q;
+    q.start = p.start;
+    q.end = p.end;
+    q.employees = chosen_;
+    q.skipHolidays = p.skipHolidays;
+    q.unit = p.unit;
+    prepare(q);
+    WorkLines work = CapturedWorkQuery(context_.db()).run(q, progress);
+    Fetched out;
+    out.noOrders = work.noOrders;
+    if (!work.noOrders && !work.lines.isEmpty())
+        out.table = tableOf(std::move(work.lines));
+    return out;
+}
+
 void ReportForm::run() {
     model->setTable(ReportTable(spec_.columns));
     model->setHeader(spec_.priceColumn, unitText());
-    const QString flags = context_.state().ConfiguredFlags;
-    CapturedWorkRequest q;
-    q.start = KSRQ->date();
-    q.end = JSRQ->date();
-    q.employees = chosen_;
-    q.skipHolidays = SkipHolidays(flags);
-    q.unit = rateUnit();
-    prepare(q);
     const auto progress = [](int value, int max) {
         if (MainHost* host = mainHost())
             host->setProgress(value, max);
     };
-    WorkLines work;
-    ReportTable table;
-    const bool ok = kit::guarded(
-        [&] {
-            work = CapturedWorkQuery(context_.db()).run(q, progress);
-            if (!work.noOrders && !work.lines.isEmpty())
-                table = tableOf(std::move(work.lines));
-        },
-        context_.ui());
+    Fetched got;
+    const bool ok = kit::guarded([&] { got = fetch(progress); }, context_.ui());
     progress(0, 0);
     if (!ok)
         return;
-    if (work.noOrders) {
+    ReportTable& table = got.table;
+    if (got.noOrders) {
         kit::prompt(QStringLiteral("该日期范围没有入菲信息#1"), context_.ui());
         return;
     }

@@ -21,7 +21,9 @@ public:
 
     ReportForm(const WindowContext& context, Spec spec);
 
-    void XZZYClick();
+    // Opens the chooser of what the report runs for (the employee chooser unless a report
+    // chooses otherwise).
+    virtual void XZZYClick();
     void employeesChosen(const QStringList& numbers) override;
     // Runs the report for the chosen numbers and the period.
     void run();
@@ -37,10 +39,30 @@ public:
     TXPButton* XZZY = nullptr;
 
 protected:
+    // What a run read: no order met the period, or the table (empty: nothing in the period).
+    struct Fetched {
+        bool noOrders = false;
+        ReportTable table;
+    };
+    using Progress = std::function<void(int value, int max)>;
+    // The period shown and how the settings value it.
+    struct Period {
+        QDate start;
+        QDate end;
+        bool skipHolidays = false;  // leave out the dates of HideDate
+        RateUnit unit = RateUnit::Piece;
+    };
+    Period period() const;
+    // Reads the period and builds the table; by default the chosen employees' captured work
+    // through prepare and tableOf. Throws Error with the message to show.
+    virtual Fetched fetch(const Progress& progress);
     // Adjusts the request of a run (grouping, options).
     virtual void prepare(CapturedWorkRequest& request) { Q_UNUSED(request); }
     // Turns the lines into the report's table, subtotals and total included.
-    virtual ReportTable tableOf(QList<CapturedLine> lines) = 0;
+    virtual ReportTable tableOf(QList<CapturedLine> lines) {
+        Q_UNUSED(lines);
+        return ReportTable(spec_.columns);
+    }
 
     int placeTop(int width) override;
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;

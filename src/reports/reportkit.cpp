@@ -1,11 +1,15 @@
 #include "reports/reportkit.h"
 
 #include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "platform/db/layoutfile.h"
 #include "shell/appstate.h"
+#include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/formlayout.h"
 #include "shell/routines.h"
 #include "shell/windowcontext.h"
 
@@ -51,6 +55,37 @@ void restoreRange(const db::LayoutRow& row, QDateEdit* start, QDateEdit* end) {
 
 void storeRange(db::LayoutRow& row, const QDateEdit* start, const QDateEdit* end) {
     row.memory = start->date().toString(kDate) + end->date().toString(kDate);
+}
+
+QComboBox* editableBox(QWidget* parent, const char* name) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEditable(true);
+    return box;
+}
+
+void layOutLookup(QWidget* window, const QString& title, const QList<QWidget*>& line, QWidget* grid,
+                  const QList<QWidget*>& bottom) {
+    QList<TXPButton*> buttons;
+    auto* top = new QHBoxLayout;
+    for (QWidget* w : line)
+        top->addWidget(w, qobject_cast<QComboBox*>(w) ? 1 : 0);
+    top->addStretch(2);
+    auto* foot = new QHBoxLayout;
+    foot->addStretch(1);
+    for (QWidget* w : bottom)
+        foot->addWidget(w);
+    for (QWidget* w : line + bottom)
+        if (auto* b = qobject_cast<TXPButton*>(w)) {
+            b->setFixedSize(ScaleSize(80), ScaleSize(28));
+            buttons << b;
+        }
+    colourButtonsOnHover(buttons);
+    auto* main = new QVBoxLayout(window);
+    main->addWidget(heading(window, title));
+    main->addLayout(top);
+    main->addWidget(grid, 1);
+    main->addLayout(foot);
 }
 
 int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QComboBox>
+#include <QList>
 #include <QString>
 #include <QVariant>
+#include <optional>
 #include <utility>
+
+#include "shell/formkit.h"
+#include "shell/guarded.h"
 
 class QDateEdit;
 class QLabel;
@@ -32,6 +38,33 @@ QVariant rangeVariable(const QString& name, const QDateEdit* start, const QDateE
 // next control starts.
 int placeRange(QLabel* startLabel, QDateEdit* start, QLabel* endLabel, QDateEdit* end, int x,
                int y);
+
+// An editable combo box with its object name (the style and order boxes).
+QComboBox* editableBox(QWidget* parent, const char* name);
+
+// The look-ups' layout: the title, one line of fields (combo boxes stretch), the grid, and the
+// buttons at the bottom right. Every button of the line and the bottom gets the design size
+// and its hover colours.
+void layOutLookup(QWidget* window, const QString& title, const QList<QWidget*>& line, QWidget* grid,
+                  const QList<QWidget*>& bottom);
+
+// The refresh of a look-up of one order: "无效订单号" when the style box is empty or `read`
+// finds no order for the order box's text (nullopt); a failure of `read` is shown. Either way
+// nothing comes back.
+template <typename Read>
+auto readChosenOrder(const QComboBox* style, const QComboBox* order, Ui& ui, Read read)
+    -> decltype(read(QString())) {
+    if (style->currentText().trimmed().isEmpty()) {
+        kit::prompt(QStringLiteral("无效订单号"), ui);
+        return std::nullopt;
+    }
+    decltype(read(QString())) found;
+    if (!kit::guarded([&] { found = read(order->currentText()); }, ui))
+        return std::nullopt;
+    if (!found)
+        kit::prompt(QStringLiteral("无效订单号"), ui);
+    return found;
+}
 
 }  // namespace reportkit
 

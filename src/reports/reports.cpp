@@ -10,6 +10,8 @@
 #include "reports/tfjgrbb.h"
 #include "reports/tfjgrbbi.h"
 #include "reports/tfjgtjdd_bls.h"
+#include "reports/tfsmcf.h"
+#include "reports/tfzhcf.h"
 #include "reports/tfzygzb.h"
 #include "reports/tfzyjftj.h"
 #include "shell/windowregistry.h"
@@ -62,6 +64,15 @@ void registerWindows(WindowRegistry& registry) {
     addOrderReport<TFddzyqk>(registry, "TFddzyqk");
     addOrderReport<TFddcbtj>(registry, "TFddcbtj");
     addOrderReport<TFddgxcb>(registry, "TFddgxcb");
+
+    // The order look-ups; the limits grid of capture prints under ZHCF too.
+    registry.add(QStringLiteral("TFzhcf"),
+                 [](const WindowContext& context) { return new TFzhcf(context); });
+    addPrintOwner(TFzhcf::kPrintCode, QStringLiteral("TFzhcf"), PrintDispatchEntry::Export::Window);
+    registry.add(QStringLiteral("TFsmcf"),
+                 [](const WindowContext& context) { return new TFsmcf(context); });
+    addPrintEntry({TFsmcf::kPrintCode, false, PrintOwners(QStringLiteral("TFsmcf")),
+                   PrintDispatchEntry::Export::Window});
 }
 
 }  // namespace quillon::reports

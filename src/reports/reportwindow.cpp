@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTableView>
+#include <algorithm>
+#include <numeric>
 
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
@@ -202,7 +204,9 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
         for (const char* keys : {"Ctrl+Q", "Ctrl+F2"})
             kit::shortcut(this, keys, [this] { TC->click(); });
     }
-    resize(ScaleSize(960), ScaleSize(560));
+    // Wide enough for every designed column (the screen then bounds it).
+    const int columns = std::accumulate(spec_.widths.begin(), spec_.widths.end(), 0);
+    resize(ScaleSize(std::max(960, columns + 50)), ScaleSize(560));
 }
 
 TXPButton* ReportWindow::panelButton(const char* name, const QString& caption) {
@@ -405,15 +409,7 @@ QVariant ReportWindow::printValue(const QString& name, const report::Records& at
 
 void ReportWindow::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& table,
                                 bool everyColumn) const {
-    xlsx::Sheet& sheet = book.addSheet(spec_.exportTitle);
-    sheet.columnWidth(0, 4);
-    sheet.columnWidth(1, 13, 8.38);
-    sheet.columnWidth(14, 10);
-    xlsx::CellStyle title;
-    title.fontName = QStringLiteral("宋体");
-    title.fontSize = 28;
-    title.centred = true;
-    sheet.merge(QStringLiteral("A1:Q1"), spec_.exportTitle, title);
+    xlsx::Sheet& sheet = TitledSheet(book, spec_.exportTitle, 4);
     for (const auto& [column, text] : workbookRow2(true))
         sheet.text(1, column, text);
     QList<int> columns;

@@ -14,6 +14,15 @@ std::optional<Rate> rateOrNull(const QVariant& v) {
 
 }  // namespace
 
+QString newestSizeRatio(db::Connection& conn, const QString& alias) {
+    const QString at = conn.dialect().rowPosition();
+    return QStringLiteral(
+               "NOT EXISTS (SELECT 1 FROM ChiMaPrice N%1 WHERE N%1.KuanHao = %1.KuanHao "
+               "AND N%1.GongXu = %1.GongXu AND N%1.ChiMa = %1.ChiMa "
+               "AND N%1.%2 > %1.%2)")
+        .arg(alias, at);
+}
+
 StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style) {
     StyleProcesses s;
     const db::Rows rows = conn.query(

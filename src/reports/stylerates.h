@@ -19,6 +19,11 @@ struct StyleProcesses {
 };
 StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style);
 
+// The condition that makes a join of ChiMaPrice under `alias` meet only the newest ratio of
+// its style, process and size: an account set may hold one size twice, and its work is paid
+// once.
+QString newestSizeRatio(db::Connection& conn, const QString& alias);
+
 // The styles met by a run, read once each, with the prices of the row kinds met so far: the
 // rows of a style repeat the same processes, levels, quantities and ratios over and over, so
 // each kind is valued once.

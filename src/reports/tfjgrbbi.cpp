@@ -17,10 +17,6 @@ namespace {
 
 using namespace dailyform;
 
-using Sum = ReportColumn::Sum;
-constexpr Qt::Alignment kRight = Qt::AlignRight;
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
-
 enum Col {
     cDay = cFirstOwn,
     cProcess,
@@ -39,16 +35,7 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("件工日报表二");
     s.chooserCode = QStringLiteral("JGRBBI");
     s.printCode = TFjgrbbi::kPrintCode;
-    s.columns =
-        workerColumns() + QList<ReportColumn>{column(u"日期"),
-                                              column(u"工序号", kCentre),
-                                              column(u"工序名称"),
-                                              column(u"扎数", kRight, Sum::Number, Sum::Number),
-                                              column(u"数量", kRight, Sum::Number, Sum::Number),
-                                              column(u"工价项", kCentre),
-                                              column(u"浮动", kRight),
-                                              column(u"元/件", kRight),
-                                              column(u"金额", kRight, Sum::Money, Sum::Money)};
+    s.columns = workerColumns() + dayWorkColumns();
     s.widths = {40, 50, 60, 50, 60, 80, 80, 80, 50, 80, 45, 60, 45, 50, 60, 80};
     s.levelColumn = cLevel;
     s.priceColumn = cPrice;
@@ -56,16 +43,8 @@ ReportForm::Spec windowSpec() {
     s.exportTitle = QStringLiteral("件工日报表I");
     s.exportFile = QStringLiteral("件工日报表I_导出到Excel");
     s.rowVariables = workerVariables();
-    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("日期"), cDay},
-                                              {QStringLiteral("工序号"), cProcess},
-                                              {QStringLiteral("工序名称"), cProcessName},
-                                              {QStringLiteral("扎数"), cCount},
-                                              {QStringLiteral("数量"), cQuantity},
-                                              {QStringLiteral("工价项"), cLevel},
-                                              {QStringLiteral("浮动"), cFloat},
-                                              {QStringLiteral("单价"), cPrice},
-                                              {QStringLiteral("金额"), cAmount},
-                                              {QStringLiteral("浮动比例"), cLevel}});
+    s.rowVariables.insert(dayWorkVariables(cDay));
+    s.rowVariables.insert(QStringLiteral("浮动比例"), cLevel);
     return s;
 }
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "platform/core/gbk.h"
+#include "platform/widgets/entrygrid.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
 #include "reports/wagecomputation.h"
@@ -149,10 +150,17 @@ TFzygzb::TFzygzb(const WindowContext& context)
     StringGrid1->setPalette(bands);
     for (int c = 0; c < wagecol::Count; ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(c == 0 ? 40 : c == wagecol::Remarks ? 120 : 64));
-    connect(StringGrid1, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!filling_)
-            setCell(item->row(), item->column(), item->text());
-    });
+    // Enter commits the cell and stays on it.
+    entry_ = new kit::EntryGrid(
+        StringGrid1,
+        [](int row, int column) {
+            return kit::GridCell{row, column};
+        },
+        [this](int row, int column, const QString& text) {
+            if (!filling_)
+                setCell(row, column, text);
+            return true;
+        });
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int r, int c) {
         if (c == wagecol::Paid && r < table_.size() && table_.isEmployee(r) && !table_.isSummary(r))
             setCell(r, c, table_.rows[r][c].isEmpty() ? paidMark() : QString());
@@ -317,8 +325,7 @@ void TFzygzb::restoreValues(const db::LayoutRow& row) {
         periodStart_ = start;
         periodEnd_ = end;
     }
-    if (row.a.contains(0) && row.a.value(0) > 0)
-        Left_Panel->setSizes({row.a.value(0), std::max(200, width() - row.a.value(0))});
+    kit::restoreSplitter(Left_Panel, {row.a.value(0)});
 }
 
 void TFzygzb::storeValues(db::LayoutRow& row) {
@@ -587,6 +594,8 @@ void TFzygzb::GZ_BCPXClick() {
 }
 
 void TFzygzb::BCClick() {
+    if (!entry_->commit())
+        return;
     const QString sheet = currentSheet();
     if (sheet.isEmpty()) {
         kit::prompt(QStringLiteral("保存不成功"), context_.ui());

@@ -23,6 +23,10 @@ class WorkbookWriter;
 
 namespace quillon {
 
+namespace kit {
+class EntryGrid;
+}
+
 class TXPButton;
 
 // "职员工资表": the wage sheets in a list, the chosen sheet in a grid with department
@@ -122,6 +126,7 @@ private:
     bool filling_ = false;
     bool opened_ = false;
     QString templateSettings_;
+    kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 
 }  // namespace quillon

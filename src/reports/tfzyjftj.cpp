@@ -216,15 +216,7 @@ QVariant TFzyjftj::printValue(const QString& name, const report::Records& at) {
 }
 
 void TFzyjftj::fillWorkbook(xlsx::WorkbookWriter& book) const {
-    xlsx::Sheet& sheet = book.addSheet(QStringLiteral("职员交菲统计"));
-    sheet.columnWidth(0, 4);
-    sheet.columnWidth(1, 13, 8.38);
-    sheet.columnWidth(14, 10);
-    xlsx::CellStyle title;
-    title.fontName = QStringLiteral("宋体");
-    title.fontSize = 28;
-    title.centred = true;
-    sheet.merge(QStringLiteral("A1:Q1"), QStringLiteral("职员交菲统计"), title);
+    xlsx::Sheet& sheet = TitledSheet(book, QStringLiteral("职员交菲统计"), 4);
     sheet.text(1, 1, QStringLiteral("开始日期"));
     sheet.text(1, 2, KSRQ->date().toString(kDate));
     sheet.text(1, 3, QStringLiteral("结束日期"));

@@ -27,12 +27,13 @@ void WageComputation::addPieceWork(const QList<PieceOrder>& batch, const QDate& 
                      "COUNT(*) AS N FROM %1 A "
                      "LEFT JOIN %2 B ON B.ZhaHao = A.ZhaHao AND A.ZhaHao > 0 AND A.ZhaHao < 90000 "
                      "LEFT JOIN ChiMaPrice C ON C.KuanHao = ? AND C.GongXu = ABS(A.GongXu) "
-                     "AND C.ChiMa = B.ChiMa "
+                     "AND C.ChiMa = B.ChiMa AND %5 "
                      "WHERE A.RiQi BETWEEN ? AND ? AND %4 AND A.GongXu <> 0 "
                      "GROUP BY A.GongHao, A.GongXu, A.JiaGeFlag, A.ShuLiang, C.ChiMaBL")
                      .arg(db::ticketTable(batch[o].head), db::bundleTable(batch[o].head))
                      .arg(o)
-                     .arg(workSql(QStringLiteral("A")));
+                     .arg(workSql(QStringLiteral("A")))
+                     .arg(newestSizeRatio(conn_, QStringLiteral("C")));
         params << batch[o].style << start << end;
         numbers << batch[o].number;
     }

@@ -5,6 +5,7 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/core/error.h"
+#include "platform/widgets/programstyle.h"
 #include "shell/datamodule.h"
 #include "shell/ui.h"
 
@@ -74,7 +75,9 @@ void reportUncaught(std::exception_ptr error) {
     }
 }
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setStyle(new kit::ProgramStyle);
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "platform/core/apppaths.h"
@@ -56,29 +57,40 @@ bool isLocalHost(const QString& host) {
 QString describeConnectionFailure(const QString& engineText) {
     struct Known {
         const char* pattern;
-        const char* firstLine;
+        const char* sentence;  // %1 the server, %2 the database
     };
     static const Known known[] = {
-        {"password authentication failed", "数据库密码不正确"},
-        {"no password supplied", "数据库密码不正确"},
-        {"database \"", "数据库不存在"},  // with "does not exist", below
-        {"connection refused", "无法连接数据库服务器"},
-        {"could not translate host name", "无法连接数据库服务器"},
-        {"no route to host", "无法连接数据库服务器"},
-        {"timeout expired", "无法连接数据库服务器"},
-        {"could not connect to server", "无法连接数据库服务器"},
-        {"network is unreachable", "无法连接数据库服务器"},
+        {"password authentication failed", "数据库服务器【%1】拒绝了登录：用户名或密码不正确"},
+        {"no password supplied", "数据库服务器【%1】拒绝了登录：用户名或密码不正确"},
+        {"does not exist", "数据库服务器【%1】上不存在数据库【%2】"},
+        {"connection refused", "数据库服务器【%1】拒绝连接：请确认服务器已经启动，端口正确"},
+        {"could not translate host name", "找不到数据库服务器【%1】：请检查服务器名称"},
+        {"timeout expired", "连接数据库服务器【%1】超时：请检查网络和服务器地址"},
+        {"no route to host", "无法连接数据库服务器【%1】：请检查网络和服务器地址"},
+        {"network is unreachable", "无法连接数据库服务器【%1】：请检查网络和服务器地址"},
+        {"could not connect to server", "无法连接数据库服务器【%1】：请检查网络和服务器地址"},
     };
-    const bool missing = engineText.contains(QLatin1String("does not exist"), Qt::CaseInsensitive);
     // The engine indents its hint lines with tabs, which a prompt shows as wide gaps.
     QStringList lines = engineText.split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = line.trimmed();
     const QString text = lines.join(QLatin1Char('\n')).trimmed();
-    for (const Known& k : known)
-        if (engineText.contains(QLatin1String(k.pattern), Qt::CaseInsensitive) &&
-            (missing || !QByteArrayView(k.pattern).startsWith("database")))
-            return QString::fromUtf8(k.firstLine) + QLatin1Char('\n') + text;
+    static const QRegularExpression at(
+        QStringLiteral("(?:server at|host name) \"([^\"]*)\"(?: \\([^)]*\\))?(?:, port (\\d+))?"));
+    static const QRegularExpression database(
+        QStringLiteral("database \"([^\"]*)\" does not exist"));
+    const QRegularExpressionMatch where = at.match(engineText);
+    QString server = where.hasMatch() ? where.captured(1) : state().Conn.DbServerName;
+    if (where.hasMatch() && !where.captured(2).isEmpty())
+        server += QLatin1Char(':') + where.captured(2);
+    for (const Known& k : known) {
+        if (!engineText.contains(QLatin1String(k.pattern), Qt::CaseInsensitive))
+            continue;
+        const QRegularExpressionMatch named = database.match(engineText);
+        if (QByteArrayView(k.pattern) == "does not exist" && !named.hasMatch())
+            continue;
+        return withDetails(QString::fromUtf8(k.sentence).arg(server, named.captured(1)), text);
+    }
     return engineText;
 }
 

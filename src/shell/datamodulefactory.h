@@ -15,8 +15,10 @@ namespace quillon {
 // engine's or the fetch's message; the caller shows it and the connection settings).
 bool CreateDataModule(QString* reason = nullptr);
 
-// A connection failure as the user reads it: a Chinese first line for a server that cannot be
-// reached, a wrong password and an unknown database, above the engine's own text.
+// A connection failure as the user reads it: for a server that refuses, is not found, does not
+// answer, a wrong password and an unknown database a Chinese sentence naming the server (as the
+// engine's text names it, else the configured one), with the engine's own text as details
+// (withDetails); any other failure as the engine put it.
 QString describeConnectionFailure(const QString& engineText);
 
 // Opens the chosen account set as the main connection and makes it CurrentDBName. False when

@@ -25,6 +25,19 @@ QString startFolder() {
 
 }  // namespace
 
+xlsx::Sheet& TitledSheet(xlsx::WorkbookWriter& book, const QString& title, double firstWidth) {
+    xlsx::Sheet& sheet = book.addSheet(title);
+    sheet.columnWidth(0, firstWidth);
+    sheet.columnWidth(1, 13, 8.38);
+    sheet.columnWidth(14, 10);
+    xlsx::CellStyle heading;
+    heading.fontName = QStringLiteral("宋体");
+    heading.fontSize = 28;
+    heading.centred = true;
+    sheet.merge(QStringLiteral("A1:Q1"), title, heading);
+    return sheet;
+}
+
 QString SafeFileName(const QString& name) {
     QString safe;
     for (QChar ch : name)

@@ -19,6 +19,10 @@ using FillWorkbook = std::function<void(xlsx::WorkbookWriter&)>;
 QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui& u = ui(),
                        bool openAfter = true);
 
+// The report sheets' head: a sheet named `title`, the title in 宋体 28 centred over A1:Q1,
+// column A `firstWidth` wide, B to N 8.38 and O 10.
+xlsx::Sheet& TitledSheet(xlsx::WorkbookWriter& book, const QString& title, double firstWidth);
+
 // `name` with the characters that no file name may hold replaced by "_".
 QString SafeFileName(const QString& name);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/widgets/formkit.h"
 #include "shell/datamodule.h"
 #include "shell/flags.h"
 #include "shell/routines.h"
@@ -194,6 +195,7 @@ void QuillonForm::showEvent(QShowEvent* event) {
         stored_ = false;
         if (auto row = formLayout_.restore())
             restoreValues(*row);
+        kit::fitToScreen(this);  // a stored or designed size may not fit this screen
     }
     QDialog::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "shell/startup.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QLibraryInfo>
 #include <QScreen>
 #include <QTranslator>
@@ -10,6 +11,26 @@
 #include "shell/ui.h"
 
 namespace quillon {
+
+namespace {
+
+// The file types a file dialog lists, which Qt's translation files leave in English.
+class FileTypeNames : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
+            return {};
+        static const QHash<QByteArray, QString> names{
+            {"Folder", QStringLiteral("文件夹")},     {"File", QStringLiteral("文件")},
+            {"%1 File", QStringLiteral("%1 文件")},   {"Drive", QStringLiteral("驱动器")},
+            {"Shortcut", QStringLiteral("快捷方式")}, {"Alias", QStringLiteral("替身")}};
+        return names.value(QByteArray(source));
+    }
+};
+
+}  // namespace
 
 bool installQtTranslations() {
     static QTranslator* translator = nullptr;
@@ -22,6 +43,7 @@ bool installQtTranslations() {
         return false;
     }
     QCoreApplication::installTranslator(t);
+    QCoreApplication::installTranslator(new FileTypeNames(qApp));  // asked first
     translator = t;
     return true;
 }

@@ -88,7 +88,7 @@ TFDataLink::TFDataLink(QWidget* parent) : QDialog(parent) {
 }
 
 void TFDataLink::showReason(const QString& reason) {
-    Reason->setText(reason.trimmed());
+    Reason->setText(detailsOnNewLines(reason).trimmed());
     Reason->setVisible(!reason.trimmed().isEmpty());
 }
 

@@ -78,15 +78,18 @@ bool TFtishi::ShowPrompt(PromptKind kind, const QString& message) {
 void TFtishi::prepare(PromptKind kind, const QString& message) {
     LeiXing->setText(promptKindName(kind));
     cautious_ = kind == PromptKind::CautiousQuestion;
-    QString text = WrapPromptText(message);
+    const qsizetype mark = message.indexOf(kDetailsMark);
+    const QString shown = mark < 0 ? message : message.left(mark);
+    QString text = WrapPromptText(shown);
     // Wrapping only inserts line breaks, unless it cut the text.
-    const bool cut = QString(text).remove(QLatin1String("\r\n")) !=
-                     QString(message).remove(QLatin1String("\r\n"));
+    const bool cut =
+        QString(text).remove(QLatin1String("\r\n")) != QString(shown).remove(QLatin1String("\r\n"));
     NeiRong->setText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
     NeiRong->adjustSize();
-    Details->setPlainText(cut ? message : QString());
-    Details->setVisible(cut);
-    resize(ScaleSize(cut ? 460 : 380), ScaleSize(cut ? 320 : 170));
+    const bool details = cut || mark >= 0;
+    Details->setPlainText(!details ? QString() : mark < 0 ? message : message.mid(mark + 1));
+    Details->setVisible(details);
+    resize(ScaleSize(details ? 460 : 380), ScaleSize(details ? 320 : 170));
     applyKind();
     layoutControls();
 }

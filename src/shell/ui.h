@@ -47,6 +47,17 @@ Ui& ui();
 // Installs another Ui; nullptr restores the default. The caller keeps ownership.
 void setUi(Ui* ui);
 
+// A prompt's text with details below it: the prompt shows the message and puts the details in
+// its details area, where they can be read and copied (an engine's own words, a path …).
+inline constexpr QChar kDetailsMark = u'\x1e';
+inline QString withDetails(const QString& message, const QString& details) {
+    return details.isEmpty() ? message : message + kDetailsMark + details;
+}
+// The message and the details of such a text, with the details on lines of their own.
+inline QString detailsOnNewLines(const QString& text) {
+    return QString(text).replace(kDetailsMark, QLatin1Char('\n'));
+}
+
 // ShowPrompt as every window calls it.
 inline bool ShowPrompt(PromptKind kind, const QString& message) {
     return ui().showPrompt(kind, message);

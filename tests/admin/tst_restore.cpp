@@ -261,9 +261,11 @@ private Q_SLOTS:
         {
             std::unique_ptr<db::Connection> other;
             db::InUseLock mark;
+            std::unique_ptr<db::Connection> nameless;
             if (fx.postgres) {
                 other = db::openConnection(params);
                 other->exec(QStringLiteral("SELECT set_config('application_name', 'PC2', false)"));
+                nameless = db::openConnection(params);  // gave no computer name
             } else {
                 QVERIFY(mark.tryLock(params.file, db::InUseLock::Mode::Shared));
             }
@@ -275,7 +277,14 @@ private Q_SLOTS:
                          QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：")),
                      qPrintable(out.message));
             if (fx.postgres) {
-                QVERIFY(out.message.endsWith(QStringLiteral("PC2")));
+                // By name, or by address when none was given; the server's own workers never.
+                const QString peers = out.message.section(QStringLiteral("："), 1);
+                const QString address =
+                    other
+                        ->scalar(
+                            QStringLiteral("SELECT COALESCE(host(inet_client_addr()), '本机')"))
+                        .toString();
+                QCOMPARE(peers, address + QStringLiteral("、PC2"));
                 QCOMPARE(other->scalar(QStringLiteral("SELECT 1")).toInt(), 1);
             }
         }

@@ -118,6 +118,26 @@ private Q_SLOTS:
         QCOMPARE(test::storedFlags(fx.conn()), before);
     }
 
+    void settingsUnchanged_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // A fresh account set's settings are ones the window can show: opening it and pressing
+    // 保存 without a change leaves CONF as it was, byte for byte, and 新增订单 where it was.
+    void settingsUnchanged() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        logIn(QStringLiteral("Admin"), {5});
+        const QString before = test::storedFlags(fx.conn());
+        TFxtpz w(context());
+        w.show();
+        w.BC->click();
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(test::storedFlags(fx.conn()), before);
+        QVERIFY2(!fx.host.hidden.contains(QStringLiteral("ToolButton4")),
+                 qPrintable(fx.host.hidden.join(' ')));
+    }
+
     void settingsSave_data() {
         test::addEngineColumn();
         test::addEngineRows();

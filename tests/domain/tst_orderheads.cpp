@@ -276,8 +276,11 @@ private Q_SLOTS:
         if (pg)
             tIndexes << QStringLiteral("t1001_pkey");
         QCOMPARE(lower(d.listIndexes(c, QStringLiteral("T1001"))), lower(tIndexes));
-        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("W1001"))),
-                 pg ? QStringList{QStringLiteral("w1001_pkey")} : QStringList());
+        QStringList wIndexes{"W1001_BiaoZhi_ZhaHao", "W1001_BiaoZhi_GongXu_PiHao",
+                             "W1001_BiaoZhi_RiQi"};
+        if (pg)
+            wIndexes << QStringLiteral("w1001_pkey");
+        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("W1001"))), lower(wIndexes));
         if (pg)
             QVERIFY(c.scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = "
                                             "'t1001_gongxu_zhahao'"))
@@ -360,12 +363,14 @@ private Q_SLOTS:
         QCOMPARE(d.listIndexes(c, QStringLiteral("T1005")).size(),
                  d.listIndexes(c, QStringLiteral("T1005")).size());
         QCOMPARE(HeadCounter(c), qint64(1005));
+        QCOMPARE(d.listIndexes(c, QStringLiteral("W1005")).size(), pg ? 4 : 3);
 
         QCOMPARE(createOrder(c, QStringLiteral("B"), QStringLiteral("1001"), true),
                  QStringLiteral("1001"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM C1001")).toInt(), 0);
         c.exec(QStringLiteral("INSERT INTO T1001 (TiaoMa, GongHao) VALUES (50100001, 'A01')"));
         QCOMPARE(d.listIndexes(c, QStringLiteral("T1001")).size(), pg ? 5 : 4);
+        QCOMPARE(d.listIndexes(c, QStringLiteral("W1001")).size(), pg ? 4 : 3);
 
         // Deleting order A drops its tables, and only those.
         {

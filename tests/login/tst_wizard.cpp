@@ -143,9 +143,8 @@ private Q_SLOTS:
         QCOMPARE(state().UserPermission, QString(350, QLatin1Char('1')));
         QCOMPARE(state().LeiMingRow2.value(100), QStringLiteral("1100000000"));
         QCOMPARE(state().LeiMingRow2.value(1), QStringLiteral("单位名称"));
-        // The new account set's flags switch off quick cutting and style-first.
-        QCOMPARE(s.host.hidden, (QStringList{QStringLiteral("ToolButton4"), QStringLiteral("B52"),
-                                             QStringLiteral("B53")}));
+        // A new account set puts orders first: 新增订单 stays, the style-first items go.
+        QCOMPARE(s.host.hidden, (QStringList{QStringLiteral("B52"), QStringLiteral("B53")}));
         QCOMPARE(s.host.customerMenus, 1);
         QCOMPARE(s.host.bannerRefreshes, 1);
         QVERIFY(s.host.message.startsWith(QStringLiteral("消息： 服务器备份路径：")));
@@ -409,7 +408,11 @@ private Q_SLOTS:
         w.nextPage();
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QVERIFY(shown);
-        QVERIFY2(reason.startsWith(QStringLiteral("无法连接数据库服务器\n")), qPrintable(reason));
+        // In Chinese, naming the server; the engine's words below.
+        QVERIFY2(reason.startsWith(QStringLiteral(
+                     "数据库服务器【127.0.0.1:"
+                     "1】拒绝连接：请确认服务器已经启动，端口正确\nconnection to server at")),
+                 qPrintable(reason));
         QVERIFY(s.ui.shown.isEmpty());
     }
 
@@ -553,7 +556,10 @@ private Q_SLOTS:
         fill(w, {QStringLiteral("127.0.0.1:1"), QStringLiteral("quillon"), QStringLiteral("pw")});
         QVERIFY(!w.testConnection());
         QVERIFY(ui.lastMessage().startsWith(
-            QStringLiteral("Asterisk: 服务器连接失败\n无法连接数据库服务器\n")));
+            QStringLiteral("Asterisk: "
+                           "服务器连接失败\n数据库服务器【127.0.0.1:"
+                           "1】拒绝连接：请确认服务器已经启动，端口正确") +
+            kDetailsMark));
         QVERIFY(child<QPushButton>(w, "CX")->isEnabled());
     }
 

@@ -66,6 +66,9 @@ private Q_SLOTS:
         for (const char* bad : {"abc", "-1", "1.00001"})
             QVERIFY(!ratios.save(QStringLiteral("A100"), 1, {{"XL", QString::fromUtf8(bad)}})
                          .isEmpty());
+        // A size typed twice is refused before anything is deleted.
+        QCOMPARE(ratios.save(QStringLiteral("A100"), 1, {{"XL", "1.3"}, {"S", "1"}, {"XL", ""}}),
+                 QStringLiteral("尺码【XL】重复"));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM ChiMaPrice")).toInt(), 3);
         // Emptying every ratio removes them all.
         QCOMPARE(ratios.save(QStringLiteral("A100"), 1, {{"XL", ""}}), QString());

@@ -8,6 +8,7 @@
 #include "masterdata/stylepictures.h"
 #include "masterdata/stylestore.h"
 #include "masterdatafixture.h"
+#include "platform/core/apppaths.h"
 #include "platform/db/tablenames.h"
 #include "support/testregistry.h"
 
@@ -467,6 +468,21 @@ private Q_SLOTS:
     void storedNames() {
         QFETCH(QString, name);
         QTEST(StylePictures::isStoredName(name), "stored");
+    }
+
+    // Account sets of one name on the two engines keep their pictures apart, in the data home.
+    void pictureFolders() {
+        QStringList folders;
+        for (const QString& engine : test::engines()) {
+            test::TempDatabase db(engine);
+            const QString folder = StylePictures::folderFor(db.conn());
+            QVERIFY2(folder.startsWith(paths::inHome(QStringLiteral("款号图片/"))),
+                     qPrintable(folder));
+            QVERIFY(!folder.contains(QStringLiteral("/../")));
+            folders << folder;
+        }
+        folders.removeDuplicates();
+        QCOMPARE(folders.size(), test::engines().size());
     }
 
     void cutQuantityAndList_data() {

@@ -6,10 +6,12 @@
 #include <QListWidget>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "masterdata/sizeratios.h"
+#include "masterdata/stylepictures.h"
 #include "masterdata/stylestore.h"
 #include "masterdata/tfcmfj.h"
 #include "masterdata/tffjgx.h"
@@ -140,7 +142,47 @@ private Q_SLOTS:
         QCOMPARE(s.rows[5].rates[0], QStringLiteral("0.123455"));
         QCOMPARE(s.header.shGongXu, 6);
         QCOMPARE(s.pictureFile, QStringLiteral("%1.jpg").arg(s.header.code));
-        QVERIFY(QFile::exists(tdb.dir() + QStringLiteral("/款号图片/测试/") + s.pictureFile));
+        QVERIFY(QFile::exists(StylePictures::folderFor(fx.conn()) + '/' + s.pictureFile));
+    }
+
+    // Account sets of one name on the two engines, in one data home, each keep and show the
+    // picture of their own style.
+    void picturesOfTheirOwn() {
+        QTemporaryDir home;
+        const QList<QColor> colours{QColor(200, 30, 30), QColor(30, 30, 200)};
+        QStringList stored;
+        const QStringList engines = test::engines();
+        for (int i = 0; i < engines.size(); ++i) {
+            test::TempDatabase tdb(engines[i]);
+            test::AccountSetFixture fx(tdb);
+            logIn(tdb);  // both are named 测试
+            paths::setProgramDir(home.path());
+            QImage image(120, 90, QImage::Format_RGB32);
+            image.fill(colours[i]);
+            const QString picture = tdb.dir() + QStringLiteral("/own.png");
+            QVERIFY(image.save(picture));
+            {
+                TFxzkh w(WindowContext::current(nullptr, QStringLiteral("XZKH")));
+                w.show();
+                w.KH->setText(QStringLiteral("A100"));
+                w.GXS->setText(QStringLiteral("1"));
+                w.CRGX->click();
+                typeCell(w.StringGrid1, 0, stylecol::Name, QStringLiteral("合缝"));
+                w.pickPicture(picture);
+                w.BC->click();
+            }
+            TFxzkh browse(WindowContext::current(nullptr, QStringLiteral("LLKH")));
+            browse.show();
+            browse.loadStyle(QStringLiteral("A100"));
+            screenshot(browse, QStringLiteral("pictures-") + engines[i]);
+            const QImage shown = browse.Image1->pixmap().toImage();
+            QCOMPARE(shown.pixelColor(shown.rect().center()), colours[i]);
+            stored << StylePictures::folderFor(fx.conn()) + QStringLiteral("/") +
+                          StyleStore(fx.conn()).load(QStringLiteral("A100"))->pictureFile;
+        }
+        // Each account set's file is still its own.
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(QImage(stored[i]).pixelColor(60, 45), colours[i]);
     }
 
     // A refused row keeps the window open with the row selected.

@@ -53,6 +53,8 @@ private Q_SLOTS:
         test::WageData d{c};
         d.department(1, QStringLiteral("车间一"));
         d.sheet(kSheet);
+        // As an older account set, which may hold a size twice.
+        c.exec(QStringLiteral("DROP INDEX ChiMaPrice_KuanHao_GongXu_ChiMa"));
         const QList<test::ValuationCase> cases = test::valuationCases();
         QString timeHead;
         for (int i = 0; i < cases.size(); ++i) {
@@ -70,8 +72,9 @@ private Q_SLOTS:
             }
             const QString style = QStringLiteral("S%1").arg(i);
             d.process(style, 1, k.rate, k.level, k.floatPercent, k.reworkPercent);
-            if (!k.ratio.isEmpty())
-                d.ratio(style, 1, QStringLiteral("M"), k.ratio);
+            for (const QString& ratio : {k.olderRatio, k.ratio})
+                if (!ratio.isEmpty())
+                    d.ratio(style, 1, QStringLiteral("M"), ratio);
             const QString head = d.order(QStringLiteral("D%1").arg(i), style, kStart, kEnd);
             d.bundle(head, 1, QStringLiteral("M"));
             for (const QString& q : k.quantities)

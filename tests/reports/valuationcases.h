@@ -18,6 +18,7 @@ struct ValuationCase {
     int level = 1;
     QStringList quantities;  // one per captured row
     QString ratio;           // the size's stored ratio; empty: no ChiMaPrice row
+    QString olderRatio;      // a ratio of the same size stored before it (older account sets)
     bool bundle = true;      // captured by ticket (the ratio applies) or by quantity
     QString expected;        // the employee's amount; empty: nothing
     QString base;            // its part at float 0 where the case pins it
@@ -67,6 +68,11 @@ inline QList<ValuationCase> valuationCases() {
     {
         auto& k = add(QStringLiteral("size ratio"));
         k.rate = "0.35", k.quantities = qty({"20"}), k.ratio = "1.2", k.expected = "8.4000";
+    }
+    {
+        auto& k = add(QStringLiteral("size stored twice, newest ratio"));
+        k.rate = "1.32", k.quantities = qty({"20"}), k.olderRatio = "1.2", k.ratio = "1.5";
+        k.expected = "39.6000";
     }
     {
         auto& k = add(QStringLiteral("ratio without bundle"));

@@ -2,6 +2,7 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
 
@@ -118,6 +119,36 @@ private Q_SLOTS:
     }
 
     // The prompts go through the Ui they are given.
+    void restoreSplitter_data() {
+        QTest::addColumn<QList<int>>("stored");
+        QTest::addColumn<QList<int>>("sizes");
+        // Three panes of 600 in all, designed 100 / 400 / 100; the right one needs 80.
+        QTest::newRow("all panes stored") << QList<int>{150, 300, 150} << QList<int>{150, 300, 150};
+        QTest::newRow("all but the last") << QList<int>{120, 380} << QList<int>{120, 380, 100};
+        QTest::newRow("a pane squeezed") << QList<int>{100, 500, 0} << QList<int>{100, 400, 100};
+        QTest::newRow("too few: the design") << QList<int>{150} << QList<int>{100, 400, 100};
+        QTest::newRow("the last left too little")
+            << QList<int>{150, 440} << QList<int>{150, 370, 80};
+        QTest::newRow("nothing stored") << QList<int>{0, 0} << QList<int>{100, 400, 100};
+    }
+    // A stored layout never hides a pane, and one of another shape gives way to the design.
+    void restoreSplitter() {
+        QFETCH(QList<int>, stored);
+        QSplitter splitter;
+        for (int minimum : {0, 0, 80}) {
+            auto* pane = new QWidget;
+            pane->setMinimumWidth(minimum);
+            splitter.addWidget(pane);
+        }
+        splitter.setHandleWidth(0);
+        splitter.resize(600, 100);
+        splitter.show();
+        splitter.setSizes({100, 400, 100});
+        QCOMPARE(splitter.sizes(), (QList<int>{100, 400, 100}));
+        kit::restoreSplitter(&splitter, stored);
+        QTEST(splitter.sizes(), "sizes");
+    }
+
     void prompts() {
         test::ScriptedUi scripted;
         scripted.promptAnswers << false;

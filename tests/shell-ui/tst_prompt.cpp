@@ -1,4 +1,7 @@
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -118,26 +121,40 @@ private Q_SLOTS:
     }
 
     // A text longer than the prompt keeps is shown whole below, selectable; a short one is not.
+    // Details given with the message go below it.
     void details_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("details");
-        QTest::newRow("short") << QStringLiteral("数据库创建成功") << false;
+        QTest::addColumn<QString>("message");  // what the message line shows; null: the text
+        QTest::addColumn<QString>("below");    // what the details show; null: the text
+        QTest::newRow("short") << QStringLiteral("数据库创建成功") << false << QString()
+                               << QString();
+        QTest::newRow("with details")
+            << withDetails(QStringLiteral("找不到数据库服务器【srv】：请检查服务器名称"),
+                           QStringLiteral("could not translate host name \"srv\" to address"))
+            << true << QStringLiteral("找不到数据库服务器【srv】：请检查服务器名称")
+            << QStringLiteral("could not translate host name \"srv\" to address");
         QTest::newRow("long English")
             << QStringLiteral(
                    "could not connect to server: Connection refused. Is the server "
                    "running on host \"10.1.2.3\" and accepting TCP/IP connections on "
                    "port 5432? The connection attempt timed out after 5 seconds.")
-            << true;
-        QTest::newRow("long Chinese") << QString(150, QChar(0x83F2)) << true;
+            << true << QString() << QString();
+        QTest::newRow("long Chinese")
+            << QString(150, QChar(0x83F2)) << true << QString() << QString();
     }
     void details() {
         QFETCH(QString, text);
         QFETCH(bool, details);
+        QFETCH(QString, message);
+        QFETCH(QString, below);
         answer(PromptKind::Asterisk, text, [&](TFtishi*) {
             auto* area = child<QPlainTextEdit>("Details");
             QCOMPARE(area->isVisible(), details);
+            if (!message.isNull())
+                QCOMPARE(child<QLabel>("NeiRong")->text().remove(QLatin1Char('\n')), message);
             if (details) {
-                QCOMPARE(area->toPlainText(), text);
+                QCOMPARE(area->toPlainText(), below.isNull() ? text : below);
                 QVERIFY(area->isReadOnly());
                 QVERIFY(area->textInteractionFlags() & Qt::TextSelectableByMouse);
                 QVERIFY(area->geometry().top() > child<QLabel>("NeiRong")->geometry().bottom());
@@ -157,6 +174,8 @@ private Q_SLOTS:
             texts << b->text().remove(QLatin1Char('&'));
         texts.sort();
         QCOMPARE(texts, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+        // What a file dialog lists a folder as.
+        QCOMPARE(QFileIconProvider().type(QFileInfo(QDir::tempPath())), QStringLiteral("文件夹"));
     }
 
     void layout_data() {

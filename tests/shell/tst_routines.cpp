@@ -366,13 +366,54 @@ private Q_SLOTS:
         QCOMPARE(ui.shown, QStringList{QStringLiteral("Box: 配置数据库db.mdb连接失败")});
     }
 
+    void connectionFailures_data() {
+        QTest::addColumn<QString>("engineText");
+        QTest::addColumn<QString>("sentence");  // empty: shown as the engine put it
+        QTest::newRow("refused")
+            << "connection to server at \"10.0.0.5\", port 5433 failed: "
+               "Connection refused\n\tIs the server running on that host?"
+            << "数据库服务器【10.0.0.5:5433】拒绝连接：请确认服务器已经启动，端口正确";
+        QTest::newRow("timed out")
+            << "connection to server at \"srv\" (10.0.0.5), port 5432 failed: timeout expired"
+            << "连接数据库服务器【srv:5432】超时：请检查网络和服务器地址";
+        QTest::newRow("unknown host")
+            << "could not translate host name \"srv\" to address: Name or service not known"
+            << "找不到数据库服务器【srv】：请检查服务器名称";
+        QTest::newRow("wrong password")
+            << "connection to server at \"srv\" (10.0.0.5), port 5432 failed: FATAL:  password "
+               "authentication failed for user \"quillon\""
+            << "数据库服务器【srv:5432】拒绝了登录：用户名或密码不正确";
+        QTest::newRow("no such database")
+            << "connection to server at \"srv\" (10.0.0.5), port 5432 failed: FATAL:  database "
+               "\"walk\" does not exist"
+            << "数据库服务器【srv:5432】上不存在数据库【walk】";
+        QTest::newRow("anything else") << "role \"x\" is not permitted to log in"
+                                       << "";
+    }
+    // The common failures in Chinese, naming the server; the engine's words as details.
+    void connectionFailures() {
+        QFETCH(QString, engineText);
+        QFETCH(QString, sentence);
+        const QString shown = describeConnectionFailure(engineText);
+        if (sentence.isEmpty()) {
+            QCOMPARE(shown, engineText);
+            return;
+        }
+        QCOMPARE(shown.section(kDetailsMark, 0, 0), sentence);
+        QVERIFY(shown.section(kDetailsMark, 1).startsWith(engineText.section('\n', 0, 0)));
+        QVERIFY(!shown.contains(QLatin1Char('\t')));
+    }
+
     void postgres_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<bool>("answers");
         QTest::addColumn<QString>("password");   // null: the test server's
-        QTest::addColumn<QString>("firstLine");  // of the reason
+        QTest::addColumn<QString>("firstLine");  // of the reason, before its details
         QTest::newRow("nobody listens")
-            << "127.0.0.1:1" << false << QString() << "无法连接数据库服务器";
+            << "127.0.0.1:1" << false << QString()
+            << "数据库服务器【127.0.0.1:1】拒绝连接：请确认服务器已经启动，端口正确";
+        QTest::newRow("unknown host") << "nohost.invalid" << false << QString()
+                                      << "找不到数据库服务器【nohost.invalid】：请检查服务器名称";
         QTest::newRow("not an address")
             << "host;sslmode=disable" << false << QString() << "服务器地址不正确";
         if (!test::engines().contains(QStringLiteral("postgres"))) {
@@ -384,8 +425,9 @@ private Q_SLOTS:
         const db::ConnectParams p = test::postgresServer();
         const QString server = p.host + QLatin1Char(':') + QString::number(p.port);
         QTest::newRow("test server") << server << true << QString() << "";
-        QTest::newRow("wrong password") << server << false << "not-the-password"
-                                        << "数据库密码不正确";
+        QTest::newRow("wrong password")
+            << server << false << "not-the-password"
+            << QStringLiteral("数据库服务器【%1】拒绝了登录：用户名或密码不正确").arg(server);
     }
     void postgres() {
         QFETCH(QString, server);
@@ -404,10 +446,12 @@ private Q_SLOTS:
         state().Conn.LocalDbFileName = QStringLiteral("db.mdb");
         QString reason;
         QCOMPARE(CreateDataModule(&reason), answers);
-        QCOMPARE(reason.section(QLatin1Char('\n'), 0, 0), firstLine);
+        QCOMPARE(reason.section(kDetailsMark, 0, 0), firstLine);
         QCOMPARE(state().Conn.ConnectionOk, answers);
-        // The engine's own words reach whoever shows the failure.
+        // The engine's own words reach whoever shows the failure, as its details.
         QCOMPARE(reason.isEmpty(), answers);
+        if (!answers && firstLine.contains(QLatin1Char('【')))
+            QVERIFY2(reason.section(kDetailsMark, 1).size() > 10, qPrintable(reason));
         QCOMPARE(dm().hasDb(), answers);
         // The local file is opened only after the database answered.
         QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("db.mdb"))), answers);

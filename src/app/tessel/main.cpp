@@ -4,6 +4,7 @@
 #include "capture/capture.h"
 #include "masterdata/masterdata.h"
 #include "orders/orders.h"
+#include "outsourcing/outsourcing.h"
 #include "platform/core/apppaths.h"
 #include "platform/core/instanceguard.h"
 #include "printing/templatedesigner.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     quillon::orders::registerWindows(quillon::windows());
     quillon::capture::registerWindows(quillon::windows());
     quillon::reports::registerWindows(quillon::windows());
+    quillon::outsourcing::registerWindows(quillon::windows());
     quillon::admin::registerWindows(quillon::windows());
     quillon::updater::registerWindows(quillon::windows());
     quillon::installTemplateDesigner();

@@ -24,6 +24,11 @@ public:
     virtual QString blobType() const = 0;
     virtual QString dateTimeType() const = 0;
     QString dateType() const { return QStringLiteral("DATE"); }
+    // A row's place in its table (SQLite's rowid, PostgreSQL's ctid): of two rows, the one
+    // stored later usually compares greater. Only for choosing among duplicates.
+    QString rowPosition() const {
+        return engine() == Engine::Postgres ? QStringLiteral("ctid") : QStringLiteral("rowid");
+    }
     QString decimalType() const { return QStringLiteral("NUMERIC(18,4)"); }
     // Piece rates (Rate): 6 decimals.
     QString rateType() const { return QStringLiteral("NUMERIC(20,6)"); }

@@ -3,7 +3,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "platform/db/connection.h"
 #include "platform/db/dberror.h"
+#include "platform/db/dialect.h"
 
 namespace quillon::db {
 
@@ -24,6 +26,26 @@ QString orderTableName(OrderTable table, const QString& head) {
             return QLatin1Char('W') + head;
     }
     return {};
+}
+
+QString legacyOrderTable(Connection& conn, QChar letter, const QString& orderNumber) {
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_-]{1,40}$"));
+    if (!re.match(orderNumber).hasMatch())
+        return {};
+    const QString wanted = (letter + orderNumber).toLower();
+    for (const QString& t : conn.dialect().listTables(conn))
+        if (t.toLower() == wanted)
+            return quoteIdentifier(t);
+    return {};
+}
+
+qint64 legacyOrderLockKey(const QString& orderNumber) {
+    quint32 hash = 2166136261u;  // FNV-1a over the UTF-8 bytes: the same on every desktop
+    for (const char byte : orderNumber.toUtf8()) {
+        hash ^= quint8(byte);
+        hash *= 16777619u;
+    }
+    return (qint64(0x4c474359) << 32) | qint64(hash);  // "LGCY"
 }
 
 qint64 orderLockKey(const QString& head) {

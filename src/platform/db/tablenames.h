@@ -7,6 +7,8 @@
 
 namespace quillon::db {
 
+class Connection;
+
 // The three tables every order owns, named by a letter and the order's bar-code head.
 enum class OrderTable { Bundles, Tickets, Outsourcing };
 
@@ -37,6 +39,15 @@ inline constexpr qint64 totalLayKey = qint64(0x5A434349) << 32;  // "ZCCI"
 // One order, by its bar-code head: held by whatever reads and writes the order's tables in one
 // step (captures and their limits). Throws DbError for a head that is not a bar-code head.
 qint64 orderLockKey(const QString& head);
+
+// The older table layout of one customer names an order's tables by the order number: "C" or
+// "T" and the number. The name of that table as the catalogue spells it, quoted for SQL; empty
+// when the number holds anything but letters, digits, "-" and "_" or no such table exists
+// (compared without case).
+QString legacyOrderTable(Connection& conn, QChar letter, const QString& orderNumber);
+// One order of that layout, by a stable hash of its number ("LGCY"): held while its tables are
+// read and written in one step. Two numbers of one hash only wait for each other.
+qint64 legacyOrderLockKey(const QString& orderNumber);
 
 // The order totals (table OrderTotals) keep the cut total of C<head> under this process key,
 // below any process number.

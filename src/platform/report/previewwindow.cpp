@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "platform/report/painter.h"
+#include "platform/widgets/formkit.h"
 
 namespace quillon::report {
 
@@ -168,6 +170,12 @@ void PreviewWindow::savePdf() {
         if (hooks_.message)
             hooks_.message(e.message());
     }
+}
+
+void PreviewWindow::showEvent(QShowEvent* e) {
+    if (!e->spontaneous())
+        kit::fitToScreen(this);
+    QDialog::showEvent(e);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* e) {

@@ -1,11 +1,16 @@
 #include "platform/widgets/formkit.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
+#include <QSplitter>
 #include <QTableWidget>
+#include <algorithm>
+#include <numeric>
 
 namespace quillon::kit {
 
@@ -51,6 +56,62 @@ bool isEnterPress(const QEvent* event) {
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+void restoreSplitter(QSplitter* splitter, QList<int> stored) {
+    const int panes = splitter->count();
+    const QList<int> current = splitter->sizes();
+    int total = std::accumulate(current.begin(), current.end(), 0);
+    if (total <= 0)
+        total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
+    if (stored.size() == panes - 1)
+        stored << total - std::accumulate(stored.begin(), stored.end(), 0);
+    if (stored.size() != panes ||
+        std::any_of(stored.begin(), stored.end(), [](int size) { return size <= 0; }))
+        stored = current;
+    // Each shown pane keeps what it needs; what that costs comes from the others' room, the
+    // last pane's first.
+    QList<int> need(panes, 0);
+    for (int i = 0; i < panes; ++i) {
+        const QWidget* pane = splitter->widget(i);
+        if (pane->isHidden())
+            continue;
+        const QSize least = pane->minimumSizeHint().expandedTo(pane->minimumSize());
+        need[i] = splitter->orientation() == Qt::Horizontal ? least.width() : least.height();
+    }
+    int missing = 0;
+    for (int i = 0; i < panes; ++i)
+        if (stored[i] < need[i]) {
+            missing += need[i] - stored[i];
+            stored[i] = need[i];
+        }
+    for (int i = panes - 1; i >= 0 && missing > 0; --i) {
+        const int give = std::min(missing, std::max(0, stored[i] - need[i]));
+        stored[i] -= give;
+        missing -= give;
+    }
+    splitter->setSizes(stored);
+}
+
+void fitToScreen(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    constexpr int kTitleBar = 29;
+    const QRect area = screen->geometry();
+    const QSize room(area.width(), area.height() - kTitleBar);
+    const bool tall = window->height() > room.height();
+    if (window->width() > room.width() || tall)
+        window->resize(window->size().boundedTo(room));
+    const QRect frame = window->frameGeometry();
+    const int x = std::clamp(frame.left(), area.left(),
+                             std::max(area.left(), area.right() + 1 - frame.width()));
+    const int y =
+        tall ? area.top()
+             : std::clamp(frame.top(), area.top(),
+                          std::max(area.top(), area.bottom() + 1 - kTitleBar - window->height()));
+    if (x != frame.left() || y != frame.top())
+        window->move(x, y);
 }
 
 void focusAll(QLineEdit* field) {

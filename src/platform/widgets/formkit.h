@@ -17,6 +17,7 @@ class QEvent;
 class QGridLayout;
 class QKeyEvent;
 class QLineEdit;
+class QSplitter;
 class QTableWidget;
 
 // The form kit: what every hand-built window repeats, one call each. Controls keep the object
@@ -89,6 +90,17 @@ bool isEnterPress(const QEvent* event);
 
 // Puts the cursor into the field with its text selected (after a refusal, on a shortcut).
 void focusAll(QLineEdit* field);
+
+// Gives a splitter the pane sizes stored in its window's layout row: `stored` lists the sizes
+// from the first pane on, all of them or all but the last (which then takes the rest). A pane
+// never gets less than it needs to show itself; when the count does not match the panes, or a
+// size is not positive, the splitter keeps the sizes the window gave it.
+void restoreSplitter(QSplitter* splitter, QList<int> stored);
+
+// Keeps a window on its screen: no wider than the screen and no taller than its height less
+// 29 (the title bar's room; a window that was taller takes that height at the top), its frame
+// moved inside the screen.
+void fitToScreen(QWidget* window);
 
 // A row of buttons: right-aligned (stretch first) or left-aligned (stretch last).
 QBoxLayout* buttonBar(std::initializer_list<QWidget*> buttons,

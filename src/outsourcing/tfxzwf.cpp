@@ -1,0 +1,7 @@
+#include "outsourcing/tfxzwf.h"
+
+namespace quillon {
+
+TFxzwf::TFxzwf(const WindowContext& context) : EntryForm(context, Direction::Out) {}
+
+}  // namespace quillon

@@ -1187,8 +1187,8 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
                 for (const UpgradeAction& a : s.actions)
                     if (a.kind == UpgradeAction::Call &&
                         a.text == QLatin1String("stylePicturesToFiles"))
-                        writeStylePictures(conn, StylePictures::folderFor(request.accountSet),
-                                           pictures, pictureNotes);
+                        writeStylePictures(conn, StylePictures::folderFor(conn), pictures,
+                                           pictureNotes);
         const Reference reference = buildReference(conn, script);
         if (conn.engine() == db::Engine::Postgres) {
             qint64 tables = 0;

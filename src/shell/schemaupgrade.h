@@ -26,7 +26,6 @@ struct SchemaUpgradeRequest {
     std::function<QString(const QString& caption)> backup;
     std::function<QDateTime()> clock;
     LogAuthor author;
-    QString accountSet;  // its name, which places its style pictures
 };
 
 struct SchemaUpgradeOutcome {

@@ -380,7 +380,6 @@ SchemaUpgradeOutcome TFlogin::upgradeSchema() {
     };
     request.clock = [] { return ui().now(); };
     request.author = LogAuthor::of(state());
-    request.accountSet = state().CurrentDBName;
     const SchemaUpgradeOutcome out = upgrader->upgrade(dm().db(), request);
     setWindowTitle(title);
     ProgressBar1->hide();

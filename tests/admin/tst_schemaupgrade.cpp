@@ -295,19 +295,15 @@ private Q_SLOTS:
                   {QByteArray("no picture at all")});
         paths::setProgramDir(old.dir());
         const auto restore = qScopeGuard([] { paths::setProgramDir({}); });
-        SchemaUpgradeRequest request;
-        request.accountSet = QStringLiteral("厂A");
-        const SchemaUpgradeOutcome out = upgrade(conn, request);
+        const SchemaUpgradeOutcome out = upgrade(conn);
         QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
 
         test::TempDatabase fresh(engine);
         test::createAccountSet(fresh.conn());
         addFreshOrderTables(fresh.conn());
-        for (const QString& sql :
-             perOrderTableDefinition(db::OrderTable::Outsourcing, "1001", conn.dialect()).indexes +
-                 QStringList{
-                     perOrderTableDefinition(db::OrderTable::Outsourcing, "1001", conn.dialect())
-                         .create})
+        const PerOrderTableDefinition w =
+            perOrderTableDefinition(db::OrderTable::Outsourcing, "1001", conn.dialect());
+        for (const QString& sql : QStringList{w.create} + w.indexes)
             fresh.conn().exec(sql);
         const QStringList diff = catalogueDifferences(fresh.conn(), conn);
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
@@ -347,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(CheckPassword(QStringLiteral("root"), passwords[0]));
         QVERIFY(CheckPassword(QStringLiteral("abc"), passwords[1]));
         QCOMPARE(passwords[2], QString());
-        const QString folder = StylePictures::folderFor(QStringLiteral("厂A"));
+        const QString folder = StylePictures::folderFor(conn);
         QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"7.png"});
         QCOMPARE(column(conn, QStringLiteral("SELECT COALESCE(FileName, '-') FROM KuanHaoPic "
                                              "ORDER BY KuanHao")),

@@ -67,6 +67,8 @@ function(quillon_add_tests area)
   set(exe tst_${area})
   add_executable(${exe} ${sources})
   target_link_libraries(${exe} PRIVATE quillon_testsupport ${ARG_LIBS})
+  # The program's schema version is read from the Data folder beside it.
+  add_dependencies(${exe} quillon_data)
   # Qt Test defines the build folder per directory, so tests cannot share the programs' header.
   target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
   # The class names are read from the sources: editing one must configure again.

@@ -1,5 +1,6 @@
 #include "admin/admin.h"
 
+#include "admin/schemaupgrade.h"
 #include "admin/tfbackup.h"
 #include "admin/tfczrz.h"
 #include "admin/tfjjpz.h"
@@ -16,6 +17,7 @@
 namespace quillon::admin {
 
 void registerWindows(WindowRegistry& registry) {
+    installSchemaUpgrader();
     registry.add(QStringLiteral("TFxtpz"),
                  [](const WindowContext& context) { return new TFxtpz(context); });
     registry.add(QStringLiteral("TFqxpz"),

@@ -337,16 +337,25 @@ IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrd
     return IssuedHead(head, false);
 }
 
+PerOrderTableDefinition perOrderTableDefinition(db::OrderTable table, const QString& head,
+                                                const db::Dialect& dialect) {
+    PerOrderTableDefinition out{createStatement(table, head, dialect), {}};
+    for (const IndexDef& index : indexesOf(table, head, dialect))
+        out.indexes << index.create;
+    return out;
+}
+
 void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool withW) {
     lockHeads(conn, {db::orderLockKey(head.text())});
     dropLeftovers(conn, head.text());
-    const db::Dialect& d = conn.dialect();
     for (db::OrderTable table : kAllTables) {
         if (table == db::OrderTable::Outsourcing && !withW)
             continue;
-        conn.exec(createStatement(table, head.text(), d));
-        for (const IndexDef& index : indexesOf(table, head.text(), d))
-            conn.exec(index.create);
+        const PerOrderTableDefinition def =
+            perOrderTableDefinition(table, head.text(), conn.dialect());
+        conn.exec(def.create);
+        for (const QString& index : def.indexes)
+            conn.exec(index);
     }
     keepTotals(conn, head.text());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/core/error.h"
 #include "platform/db/tablenames.h"
@@ -9,7 +10,8 @@ namespace quillon {
 
 namespace db {
 class Connection;
-}
+class Dialect;
+}  // namespace db
 
 // A head refused by IssueOrderHead; the message is the one to show at the head field.
 class OrderHeadError : public Error {
@@ -62,6 +64,16 @@ inline constexpr int kCutTotalKey = db::orderCutTotalKey;  // below any process 
 // True when the account set has the table OrderTotals (an account set made before it gains it
 // with its next order). Asks the catalogue until it has seen the table once.
 bool HasOrderTotals(db::Connection& conn);
+
+// The layout of one per-order table: its CREATE TABLE and the CREATE INDEX IF NOT EXISTS
+// statements of its indexes. The one definition that new orders and the schema upgrade of older
+// account sets both build from.
+struct PerOrderTableDefinition {
+    QString create;
+    QStringList indexes;
+};
+PerOrderTableDefinition perOrderTableDefinition(db::OrderTable table, const QString& head,
+                                                const db::Dialect& dialect);
 
 // Creates C<head> and T<head>, and W<head> when withW, with their indexes, inside the caller's
 // transaction; tables of that name left by an earlier order are dropped first. The one place

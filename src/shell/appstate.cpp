@@ -1,12 +1,17 @@
 #include "shell/appstate.h"
 
 #include "shell/permissions.h"
+#include "shell/schemaupgrade.h"
 
 namespace quillon {
 
 AppState& AppState::instance() {
     static AppState s;
     return s;
+}
+
+QString AppState::ProgramVersion() {
+    return lastUpgradeStamp();
 }
 
 void AppState::setCurrentUser(const QString& user) {

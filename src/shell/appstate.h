@@ -36,8 +36,8 @@ class AppState : public QObject {
 public:
     static AppState& instance();
 
-    // The schema version this program expects and writes.
-    static QString ProgramVersion() { return QStringLiteral("20160420"); }
+    // The schema version this program expects and writes: the last step of the upgrade file.
+    static QString ProgramVersion();
 
     QString BillMode;         // mode string set by an opener before it creates a window
     QString ConfiguredFlags;  // CONF.Configured of the open account set

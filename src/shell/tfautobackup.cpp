@@ -65,15 +65,18 @@ void TFautobackup::run() {
     try {
         name = autoBackupFileName(context_.state().CurrentDBName, dm().db().serverNow());
     } catch (const db::DbError& e) {
+        failure = e.message();
         kit::prompt(QStringLiteral("自动备份不成功：") + e.message(), context_.ui());
         return;
     }
     const QString copyTo = copyFolder();
     const BackupOutcome out = RunBackup(name, copyTo, BackupLog::Automatic);
     if (!out.done) {
+        failure = out.message;
         kit::prompt(QStringLiteral("自动备份不成功：") + out.message, context_.ui());
         return;
     }
+    failure.clear();
     if (out.copyTried)
         Label1->setText(Label1->text() + QLatin1Char('\n') +
                         (out.copied ? QStringLiteral("已成功将备份另存为到以下路径")

@@ -25,6 +25,8 @@ public:
     QTimer* BF = nullptr;
     // How long the outcome stays on screen before the window closes.
     int closeDelayMs = 2000;
+    // Why the last run made no backup; empty once one is made.
+    QString failure = QStringLiteral("备份没有完成");
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -1,6 +1,7 @@
 #include "shell/tflogin.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,8 @@
 #include "shell/passwordprompt.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
+#include "shell/schemaupgrade.h"
+#include "shell/tfautobackup.h"
 #include "shell/tfdatalink.h"
 #include "shell/tfxzzt.h"
 #include "shell/ui.h"
@@ -349,9 +352,40 @@ QString TFlogin::selectedAccountSet() const {
     return StringGrid1->item(row, 1)->text().trimmed();
 }
 
-bool TFlogin::upgradeSchema() {
-    // No schema upgrade steps exist yet, so an older database cannot be brought up to date.
-    return false;
+SchemaUpgradeOutcome TFlogin::upgradeSchema() {
+    SchemaUpgrader* upgrader = schemaUpgrader();
+    if (!upgrader)
+        return {false, {}, QStringLiteral("本程序没有数据库升级功能"), {}, {}, {}, false};
+    const QString title = windowTitle();
+    SchemaUpgradeRequest request;
+    request.progress = [this, title](const QString& caption, int value, int maximum) {
+        setWindowTitle(caption.isEmpty() ? title : caption);
+        ProgressBar1->setVisible(maximum > 0);
+        if (maximum > 0) {
+            ProgressBar1->setRange(0, maximum);
+            ProgressBar1->setValue(value);
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    request.backup = [](const QString&) {
+        static const QString kWindow = QStringLiteral("TFautobackup");
+        if (!windows().has(kWindow))
+            registerAutoBackupWindow(windows());
+        std::unique_ptr<QWidget> w(windows().create(kWindow, WindowContext::current()));
+        auto* backup = qobject_cast<TFautobackup*>(w.get());
+        if (!backup)
+            return QStringLiteral("备份窗口不能打开");
+        backup->exec();
+        return backup->failure;
+    };
+    request.clock = [] { return ui().now(); };
+    request.author = LogAuthor::of(state());
+    const SchemaUpgradeOutcome out = upgrader->upgrade(dm().db(), request);
+    setWindowTitle(title);
+    ProgressBar1->hide();
+    if (out.done && out.ranSteps)
+        out.flags.applyTo(state().ConfiguredFlags);
+    return out;
 }
 
 void TFlogin::stepAccountSet() {
@@ -387,13 +421,20 @@ void TFlogin::stepAccountSet() {
             kit::prompt(QStringLiteral("由于数据库还未升级,请先到主机升级软件."));
             reject();
             return;
-        case VersionGate::Upgrade:
-            if (!upgradeSchema()) {
-                kit::prompt(QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
-                                .arg(kSupportContact));
+        case VersionGate::Upgrade: {
+            const SchemaUpgradeOutcome out = upgradeSchema();
+            if (!out.done) {
+                QString text = QStringLiteral("数据库升级不成功,请联系软件开发商(%1)解决问题")
+                                   .arg(kSupportContact);
+                if (!out.step.isEmpty())
+                    text += QStringLiteral("\n步骤：") + out.step;
+                if (!out.reason.isEmpty())
+                    text += QStringLiteral("\n原因：") + out.reason;
+                kit::prompt(text);
                 return;
             }
             break;
+        }
         case VersionGate::Pass:
             break;
     }

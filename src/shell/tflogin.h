@@ -4,6 +4,7 @@
 
 #include "shell/loginlogic.h"
 #include "shell/loginrunner.h"
+#include "shell/schemaupgrade.h"
 
 class QComboBox;
 class QDateEdit;
@@ -49,7 +50,7 @@ private:
     void refreshLoginBanner(const QDate& working);
     QString selectedAccountSet() const;
     std::optional<int> remembered(int column) const;
-    static bool upgradeSchema();
+    SchemaUpgradeOutcome upgradeSchema();
 
     bool shown_ = false;
     LoginAttempts attempts_;

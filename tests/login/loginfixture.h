@@ -29,6 +29,8 @@ public:
         QFile f(dataDir() + QStringLiteral("/create-account-set.sql"));
         f.open(QIODevice::WriteOnly);
         f.write(script.toUtf8());
+        QFile::copy(sourceDir() + QStringLiteral("/data/upgrade-account-set.sql"),
+                    dataDir() + QStringLiteral("/upgrade-account-set.sql"));
         paths::setProgramDir(dir_.path());
         clearState();
     }

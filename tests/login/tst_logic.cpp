@@ -141,8 +141,8 @@ private Q_SLOTS:
             QTest::newRow(qPrintable("20 same" + where))
                 << "20" << p << server << int(VersionGate::Pass);
             QTest::newRow(qPrintable("one day newer" + where))
-                << "DF"
-                << "20160421" << server << int(VersionGate::TooNew);
+                << "DF" << QString::number(p.toLongLong() + 1) << server
+                << int(VersionGate::TooNew);
             QTest::newRow(qPrintable("older" + where))
                 << "20"
                 << "20140710" << server

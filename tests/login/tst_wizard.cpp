@@ -6,8 +6,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "admin/schemaupgrade.h"
 #include "loginfixture.h"
+#include "shell/appstate.h"
 #include "shell/connectini.h"
+#include "shell/flags.h"
+#include "shell/tfautobackup.h"
 #include "shell/tfdatalink.h"
 #include "shell/tflogin.h"
 #include "shell/windowregistry.h"
@@ -38,6 +42,39 @@ struct LoginSetup {
               const QString& set = QStringLiteral("厂A")) {
         auto reg = db::openSqliteRegister(folder.dataDir());
         reg->openAccountSet(set)->exec(sql, params);
+    }
+    QString value(const QString& sql, const QString& set = QStringLiteral("厂A")) {
+        auto reg = db::openSqliteRegister(folder.dataDir());
+        return reg->openAccountSet(set)->scalar(sql).toString();
+    }
+};
+
+// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
+void picture(QWidget& w, const QString& name) {
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QCoreApplication::processEvents();
+    w.grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// Stands in for the automatic backup: records the wizard's caption and succeeds.
+class FakeBackup : public TFautobackup {
+public:
+    using TFautobackup::TFautobackup;
+    static inline QStringList captions;
+    int exec() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* login = qobject_cast<TFlogin*>(w)) {
+                captions << w->windowTitle();
+                picture(*login, QStringLiteral("upgrade-1-backup"));
+            }
+        show();
+        picture(*this, QStringLiteral("upgrade-2-backup-window"));
+        hide();
+        failure.clear();
+        return Accepted;
     }
 };
 
@@ -225,14 +262,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stamp");  // positions 24-33
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("ends");
-        QTest::newRow("tag 20, same version") << "2020160420" << QString() << false;
-        QTest::newRow("wrong tag") << "XY20160420"
-                                   << "【数据库版本】不正确，请重新登录" << false;
+        const QString version = AppState::ProgramVersion();
+        QTest::newRow("tag 20, same version") << "20" + version << QString() << false;
+        QTest::newRow("wrong tag") << "XY" + version << "【数据库版本】不正确，请重新登录" << false;
         QTest::newRow("one day newer")
-            << "DF20160421"
+            << "DF" + QString::number(version.toLongLong() + 1)
             << "由于数据库已经升级，你的软件还是旧版与数据库不兼容，请升级软件至最新版本" << true;
-        QTest::newRow("older, no upgrade yet") << "DF20150101"
-                                               << "数据库升级不成功,请联系软件开发商(" << false;
+        QTest::newRow("older than any upgrade") << "DF13110999"
+                                                << "数据库升级不成功,请联系软件开发商(" << false;
     }
     void versionGate() {
         QFETCH(QString, stamp);
@@ -258,6 +295,43 @@ private Q_SLOTS:
                  qPrintable(s.ui.lastMessage()));
         QCOMPARE(w.currentPage(), 2);
         QCOMPARE(w.isVisible(), !ends);
+    }
+
+    // An older account set is backed up and upgraded at login: the user list follows, the
+    // flags carry the new stamp, and a password stored in clear still logs in.
+    void upgradeAtLogin() {
+        LoginSetup s;
+        QString flags = s.value(QStringLiteral("SELECT Configured FROM CONF"));
+        flags.replace(25, 8, QStringLiteral("20261217"));
+        s.exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+        s.exec(QStringLiteral("UPDATE KOULING SET MiMa = ' zz ' WHERE YongHuMing = 'Zhang'"));
+        FakeBackup::captions.clear();
+        windows().add(QStringLiteral("TFautobackup"),
+                      [](const WindowContext& c) { return new FakeBackup(c); });
+        const auto unregister =
+            qScopeGuard([] { windows().remove(QStringLiteral("TFautobackup")); });
+        admin::installSchemaUpgrader();
+        TFlogin w;
+        toAccountSets(w);
+        QStringList stepCaptions;
+        admin::setUpgradeStepHook([&](const QString& stamp) {
+            stepCaptions << w.windowTitle();
+            picture(w, QStringLiteral("upgrade-3-step-") + stamp);
+        });
+        w.nextPage();
+        admin::setUpgradeStepHook({});
+        picture(w, QStringLiteral("upgrade-4-users"));
+        QCOMPARE(stepCaptions, QStringList{QStringLiteral("用户登录_SQL更新20261218")});
+        QVERIFY2(w.currentPage() == 3, qPrintable(s.ui.lastMessage()));
+        QCOMPARE(FakeBackup::captions,
+                 QStringList{QStringLiteral("用户登录_SQL更新20261218_备份数据")});
+        QCOMPARE(w.windowTitle(), QStringLiteral("登录向导"));
+        QCOMPARE(SchemaVersion(state().ConfiguredFlags), AppState::ProgramVersion());
+        QCOMPARE(SchemaVersion(s.value(QStringLiteral("SELECT Configured FROM CONF"))),
+                 AppState::ProgramVersion());
+        typeLogin(w, QStringLiteral("Zhang"), QStringLiteral("zz"));
+        w.nextPage();
+        QCOMPARE(w.currentPage(), 4);
     }
 
     void unreadableUsers() {

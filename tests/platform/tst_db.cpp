@@ -608,7 +608,14 @@ private Q_SLOTS:
         const QString flags = c.scalar(QStringLiteral("SELECT Configured FROM CONF")).toString();
         QCOMPARE(flags.size(), 100);
         QCOMPARE(flags.mid(23, 2), QStringLiteral("DF"));
-        QCOMPARE(flags.mid(25, 8), QStringLiteral("20160420"));
+        // The stamp of the last upgrade step, so that a new account set needs none.
+        QFile upgrades(test::sourceDir() + QStringLiteral("/data/upgrade-account-set.sql"));
+        QVERIFY(upgrades.open(QIODevice::ReadOnly));
+        const QStringList stamps =
+            QString::fromUtf8(upgrades.readAll())
+                .split(QLatin1Char('\n'))
+                .filter(QRegularExpression(QStringLiteral("^-- step \\d{8} ")));
+        QCOMPARE(flags.mid(25, 8), stamps.last().mid(8, 8));
         QCOMPARE(c.scalar(QStringLiteral("SELECT A1 FROM LPZ WHERE BillName = 'DWXX'")).toString(),
                  QStringLiteral("单位名称"));
         QVERIFY(!c.tryExec(QStringLiteral("INSERT INTO KOULING (YongHuMing) VALUES ('ADMIN')")));

@@ -55,22 +55,33 @@ QList<ColumnDescription> columnsFrom(const Rows& rows) {
     return out;
 }
 
-const QString kSqliteColumns = QStringLiteral(
-    "SELECT name, type, \"notnull\" AS nn, dflt_value AS dflt, pk "
-    "FROM pragma_table_info(?) ORDER BY cid");
-const QString kPostgresColumns = QStringLiteral(
-    "SELECT a.attname AS name, format_type(a.atttypid, a.atttypmod) AS type, "
-    "CASE WHEN a.attnotnull THEN 1 ELSE 0 END AS nn, "
-    "pg_get_expr(d.adbin, d.adrelid) AS dflt, "
-    // indkey counts from 0
-    "COALESCE((SELECT array_position(ix.indkey::int2[], a.attnum) + 1 FROM pg_index ix "
-    "WHERE ix.indrelid = c.oid AND ix.indisprimary), 0) AS pk "
-    "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-    "JOIN pg_namespace n ON n.oid = c.relnamespace "
-    "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
-    "WHERE n.nspname = current_schema() AND LOWER(c.relname) = LOWER(?) "
-    "AND c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
-    "ORDER BY a.attnum");
+// The catalogue queries below read one table (a "?" for its name) or all of them ("1 = 1");
+// each row also names its table (tbl).
+QString sqliteColumns(const QString& which) {
+    return QStringLiteral(
+               "SELECT m.name AS tbl, p.name AS name, p.type AS type, p.\"notnull\" AS nn, "
+               "p.dflt_value AS dflt, p.pk AS pk FROM sqlite_master m "
+               "JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND %1 "
+               "ORDER BY m.name, p.cid")
+        .arg(which);
+}
+QString postgresColumns(const QString& which) {
+    return QStringLiteral(
+               "SELECT c.relname AS tbl, a.attname AS name, "
+               "format_type(a.atttypid, a.atttypmod) AS type, "
+               "CASE WHEN a.attnotnull THEN 1 ELSE 0 END AS nn, "
+               "pg_get_expr(d.adbin, d.adrelid) AS dflt, "
+               // indkey counts from 0
+               "COALESCE((SELECT array_position(ix.indkey::int2[], a.attnum) + 1 FROM pg_index ix "
+               "WHERE ix.indrelid = c.oid AND ix.indisprimary), 0) AS pk "
+               "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+               "JOIN pg_namespace n ON n.oid = c.relnamespace "
+               "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum "
+               "WHERE n.nspname = current_schema() AND %1 "
+               "AND c.relkind IN ('r', 'p', 'v') AND a.attnum > 0 AND NOT a.attisdropped "
+               "ORDER BY c.relname, a.attnum")
+        .arg(which);
+}
 
 // Both engines' index queries give: name, uniq, pk, sql, cols (comma-separated, in order).
 QList<IndexDescription> indexesFrom(const Rows& rows) {
@@ -89,25 +100,56 @@ QList<IndexDescription> indexesFrom(const Rows& rows) {
     return out;
 }
 
-const QString kSqliteIndexes = QStringLiteral(
-    "SELECT l.name AS name, l.\"unique\" AS uniq, "
-    "CASE WHEN l.origin = 'pk' THEN 1 ELSE 0 END AS pk, m.sql AS sql, "
-    "(SELECT group_concat(name, ',') FROM "
-    " (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) AS cols "
-    "FROM pragma_index_list(?) l "
-    "LEFT JOIN sqlite_master m ON m.type = 'index' AND m.name = l.name ORDER BY l.name");
-const QString kPostgresIndexes = QStringLiteral(
-    "SELECT i.relname AS name, CASE WHEN ix.indisunique THEN 1 ELSE 0 END AS uniq, "
-    "CASE WHEN ix.indisprimary THEN 1 ELSE 0 END AS pk, "
-    "pg_get_indexdef(ix.indexrelid) AS sql, "
-    "(SELECT string_agg(a.attname, ',' ORDER BY k.ord) "
-    " FROM unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
-    " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum) AS cols "
-    "FROM pg_index ix JOIN pg_class t ON t.oid = ix.indrelid "
-    "JOIN pg_class i ON i.oid = ix.indexrelid "
-    "JOIN pg_namespace n ON n.oid = t.relnamespace "
-    "WHERE n.nspname = current_schema() AND LOWER(t.relname) = LOWER(?) "
-    "ORDER BY i.relname");
+QString sqliteIndexes(const QString& which) {
+    return QStringLiteral(
+               "SELECT m.name AS tbl, l.name AS name, l.\"unique\" AS uniq, "
+               "CASE WHEN l.origin = 'pk' THEN 1 ELSE 0 END AS pk, im.sql AS sql, "
+               "(SELECT group_concat(name, ',') FROM "
+               " (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) AS cols "
+               "FROM sqlite_master m JOIN pragma_index_list(m.name) l "
+               "LEFT JOIN sqlite_master im ON im.type = 'index' AND im.name = l.name "
+               "WHERE m.type = 'table' AND %1 ORDER BY m.name, l.name")
+        .arg(which);
+}
+QString postgresIndexes(const QString& which) {
+    return QStringLiteral(
+               "SELECT t.relname AS tbl, i.relname AS name, "
+               "CASE WHEN ix.indisunique THEN 1 ELSE 0 END AS uniq, "
+               "CASE WHEN ix.indisprimary THEN 1 ELSE 0 END AS pk, "
+               "pg_get_indexdef(ix.indexrelid) AS sql, "
+               "(SELECT string_agg(a.attname, ',' ORDER BY k.ord) "
+               " FROM unnest(ix.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) "
+               " JOIN pg_attribute a ON a.attrelid = ix.indrelid AND a.attnum = k.attnum) AS cols "
+               "FROM pg_index ix JOIN pg_class t ON t.oid = ix.indrelid "
+               "JOIN pg_class i ON i.oid = ix.indexrelid "
+               "JOIN pg_namespace n ON n.oid = t.relnamespace "
+               "WHERE n.nspname = current_schema() AND %1 ORDER BY t.relname, i.relname")
+        .arg(which);
+}
+
+// The filter of one table in a query above, on either engine.
+QString oneTable(Connection& conn) {
+    return conn.engine() == Engine::Sqlite ? QStringLiteral("m.name = ? COLLATE NOCASE")
+                                           : QStringLiteral("LOWER(c.relname) = LOWER(?)");
+}
+
+template <typename T, typename Read>
+QHash<QString, QList<T>> byTable(const Rows& rows, Read read) {
+    QHash<QString, QList<T>> out;
+    int start = 0;
+    for (int r = 1; r <= rows.size(); ++r) {
+        if (r < rows.size() &&
+            rows.text(r, QStringLiteral("tbl")) == rows.text(start, QStringLiteral("tbl")))
+            continue;
+        QList<QVariantList> part;
+        for (int i = start; i < r; ++i)
+            part << rows.row(i);
+        out.insert(rows.text(start, QStringLiteral("tbl")).toLower(),
+                   read(Rows(rows.columns(), part)));
+        start = r;
+    }
+    return out;
+}
 
 struct StoredObject {
     QString name;
@@ -187,8 +229,16 @@ QList<StoredObject> postgresViewsOn(Connection& conn, const QString& table) {
 }  // namespace
 
 QList<ColumnDescription> describeColumns(Connection& conn, const QString& table) {
-    return columnsFrom(
-        conn.query(conn.engine() == Engine::Sqlite ? kSqliteColumns : kPostgresColumns, {table}));
+    const QString which = oneTable(conn);
+    return columnsFrom(conn.query(
+        conn.engine() == Engine::Sqlite ? sqliteColumns(which) : postgresColumns(which), {table}));
+}
+
+QHash<QString, QList<ColumnDescription>> describeAllColumns(Connection& conn) {
+    const QString all = QStringLiteral("1 = 1");
+    return byTable<ColumnDescription>(
+        conn.query(conn.engine() == Engine::Sqlite ? sqliteColumns(all) : postgresColumns(all)),
+        columnsFrom);
 }
 
 const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, const QString& name) {
@@ -199,8 +249,35 @@ const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, con
 }
 
 QList<IndexDescription> describeIndexes(Connection& conn, const QString& table) {
-    return indexesFrom(
-        conn.query(conn.engine() == Engine::Sqlite ? kSqliteIndexes : kPostgresIndexes, {table}));
+    const QString which = conn.engine() == Engine::Sqlite
+                              ? oneTable(conn)
+                              : QStringLiteral("LOWER(t.relname) = LOWER(?)");
+    return indexesFrom(conn.query(
+        conn.engine() == Engine::Sqlite ? sqliteIndexes(which) : postgresIndexes(which), {table}));
+}
+
+QHash<QString, QList<IndexDescription>> describeAllIndexes(Connection& conn) {
+    const QString all = QStringLiteral("1 = 1");
+    if (conn.engine() != Engine::Sqlite)
+        return byTable<IndexDescription>(conn.query(postgresIndexes(all)), indexesFrom);
+    // Joining each index to sqlite_master by name would scan it once per index: the statements
+    // come in one read instead.
+    QString query = sqliteIndexes(all);
+    query.replace(QStringLiteral("im.sql AS sql"), QStringLiteral("NULL AS sql"))
+        .replace(QStringLiteral("LEFT JOIN sqlite_master im ON im.type = 'index' AND im.name = "
+                                "l.name "),
+                 QString());
+    QHash<QString, QList<IndexDescription>> out =
+        byTable<IndexDescription>(conn.query(query), indexesFrom);
+    const Rows stored = conn.query(QStringLiteral(
+        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
+    QHash<QString, QString> sql;
+    for (int r = 0; r < stored.size(); ++r)
+        sql.insert(stored.text(r, QStringLiteral("name")), stored.text(r, QStringLiteral("sql")));
+    for (QList<IndexDescription>& indexes : out)
+        for (IndexDescription& i : indexes)
+            i.sql = sql.value(i.name);
+    return out;
 }
 
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement) {

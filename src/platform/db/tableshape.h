@@ -41,6 +41,11 @@ struct IndexDescription {
 // A table's indexes by name.
 QList<IndexDescription> describeIndexes(Connection& conn, const QString& table);
 
+// Every table's (and view's) columns, and every table's indexes, keyed by the lower-case table
+// name, each in one catalogue read: for work over many tables.
+QHash<QString, QList<ColumnDescription>> describeAllColumns(Connection& conn);
+QHash<QString, QList<IndexDescription>> describeAllIndexes(Connection& conn);
+
 // SQLite, which cannot alter a column: makes the table again from `createStatement` (a CREATE
 // TABLE of the same name) inside the caller's transaction. The rows wait in a temporary table
 // of the connection while the old table is dropped and the new one made, and come back by

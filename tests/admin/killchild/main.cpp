@@ -1,4 +1,5 @@
 // kill-child <sqlite DATA-FOLDER | postgres -> NAME backup|restore FILE STEP [COPY-FOLDER]
+// kill-child <sqlite DATABASE-FILE | postgres -> DATABASE upgrade - STAMP
 // (the PostgreSQL server comes from QUILLON_TEST_PG, the data home from QUILLON_HOME)
 // Opens the account set NAME and backs it up under the file name FILE (copied to COPY-FOLDER
 // when given) or restores it from the file FILE. When the operation reaches STEP it prints
@@ -9,6 +10,7 @@
 #include <cstdio>
 
 #include "admin/restore.h"
+#include "admin/schemaupgrade.h"
 #include "platform/db/register.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
@@ -33,6 +35,33 @@ int main(int argc, char** argv) {
     };
     setBackupStepHook(wait);
     admin::setRestoreStepHook(wait);
+    if (args[4] == QLatin1String("upgrade")) {
+        // The account set's own database, upgraded with the steps of the Data folder.
+        db::ConnectParams p;
+        if (args[1] == QLatin1String("postgres")) {
+            p = db::parsePostgresKeywords(qEnvironmentVariable("QUILLON_TEST_PG"));
+            p.database = args[3];
+        } else {
+            p.file = args[2];
+        }
+        admin::setUpgradeStepHook(wait);
+        try {
+            std::unique_ptr<db::Connection> conn = db::openConnection(p);
+            admin::SchemaUpgrade upgrader;
+            SchemaUpgradeRequest request;
+            request.author = {QStringLiteral("Admin"), QStringLiteral("PC9")};
+            const SchemaUpgradeOutcome out = upgrader.upgrade(*conn, request);
+            if (!out.done) {
+                std::fprintf(stderr, "%s %s\n", qPrintable(out.step), qPrintable(out.reason));
+                return 2;
+            }
+        } catch (const Error& e) {
+            std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+            return 2;
+        }
+        std::printf("done\n");
+        return 0;
+    }
     try {
         if (args[1] == QLatin1String("postgres")) {
             const db::ConnectParams p =

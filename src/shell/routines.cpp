@@ -97,6 +97,9 @@ QDate LastDayOfYear(const QDate& date) {
 QString localBackupFolder() {
     const QString dir = paths::backupDir();
     QDir().mkpath(dir);
+    // Backups hold password hashes: the folder is the owner's alone.
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir + QLatin1Char('/');
 }
 
@@ -224,6 +227,9 @@ QString backup(const QString& folder, const QString& fileName) {
     const QString target = QDir(folder).filePath(fileName);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    // VACUUM INTO and pg_dump fill the empty file and keep its mode.
+    if (!makeOwnerOnly(part))
+        return QStringLiteral("无法写入备份文件%1").arg(target);
     db::Connection& c = dm().db();
     QString reason;
     switch (c.engine()) {

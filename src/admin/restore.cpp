@@ -88,10 +88,10 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
                              db::AccountSetRegister& reg, const QString& name) {
     RestoreOutcome out;
     const QString target = reg.accountSetParams(name).file;
-    const QString work = target + QStringLiteral(":restore:") + stamp();
-    QString kept = target + QStringLiteral(":prev:") + stamp();
+    const QString work = target + QStringLiteral(".restore-") + stamp();
+    QString kept = target + QStringLiteral(".prev-") + stamp();
     for (int n = 2; QFileInfo::exists(kept); ++n)  // two restores within one second
-        kept = target + QStringLiteral(":prev:") + stamp() + QLatin1Char('-') + QString::number(n);
+        kept = target + QStringLiteral(".prev-") + stamp() + QLatin1Char('-') + QString::number(n);
     db::InUseLock exclusive;
     releaseAccountSetInUse();
     bool closed = false;
@@ -115,6 +115,9 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
             step(QStringLiteral("restore.filling"));
             const qint64 whole = qMax<qint64>(1, QFileInfo(file).size());
             try {
+                // VACUUM INTO fills the empty file and keeps its mode.
+                if (!makeOwnerOnly(work))
+                    throw Refused{QStringLiteral("无法建立恢复文件")};
                 // The copy is the long part: off the window's thread, its progress the work
                 // file's growth.
                 runOffThread(
@@ -151,6 +154,7 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
             QFile::remove(kept);
             throw Refused{QStringLiteral("无法换上恢复的数据")};
         }
+        makeOwnerOnly(kept);  // the former file, under its new name
         syncToDisk(QFileInfo(target).absolutePath());
         step(QStringLiteral("restore.switched"));
         out.done = true;
@@ -167,20 +171,24 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
     else
         // Our connection stayed open, and the windows keep using it: only the mark comes back.
         holdAccountSetInUse(target);
+    // SQLite gives new side files the database's mode but keeps a shared-memory file it finds.
+    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        if (QFileInfo::exists(target + suffix))
+            makeOwnerOnly(target + suffix);
     return out;
 }
 
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
     RestoreOutcome out;
-    const QString work = pgDatabaseName(name + QStringLiteral(":restore:") + stamp());
+    const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
     db::Connection& master = reg.connection();
-    QString kept = pgDatabaseName(name + QStringLiteral(":prev:") + stamp());
+    QString kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
     for (int n = 2;
          master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
              .toLongLong() > 0;
          ++n)
-        kept = pgDatabaseName(name + QStringLiteral(":prev:") + stamp()).chopped(3) +
+        kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
                QLatin1Char('-') + QString::number(n);
     bool created = false;
     bool closed = false;

@@ -257,8 +257,7 @@ DeductionOutcome QuantityDeduction::deduct(QuantityDeductionRequest& q) {
     const QString dozensTyped = q.dozens.trimmed();
     QuantityCapture::foldDozens(q.dozens, q.pieces);
     const QString text = q.pieces.trimmed();
-    const bool wellFormed = !text.isEmpty() && digits(QString(text).remove(QLatin1Char('.')), 18) &&
-                            text.count(QLatin1Char('.')) <= (HourlyWorkStyle(style) ? 1 : 0);
+    const bool wellFormed = WellFormedQuantity(text, style);
     bool ok = false;
     const Decimal quantity = wellFormed ? Decimal::parse(text, &ok) : Decimal();
     if (!wellFormed || !ok)

@@ -39,6 +39,13 @@ bool HourlyWorkStyle(const QString& style) {
     return style.trimmed().startsWith(QStringLiteral("_时工"));
 }
 
+bool WellFormedQuantity(const QString& text, const QString& style) {
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const qsizetype whole = point < 0 ? text.size() : point;
+    return !text.isEmpty() && whole <= 9 && digitsOnly(QString(text).remove(QLatin1Char('.'))) &&
+           text.count(QLatin1Char('.')) <= (HourlyWorkStyle(style) ? 1 : 0);
+}
+
 QuantityCapture::QuantityCapture(db::Connection& conn, bool rework, LogAuthor author)
     : conn_(conn), rework_(rework), author_(std::move(author)) {}
 
@@ -129,9 +136,7 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
         out.warnings << QStringLiteral("时间发生变化");
     foldDozens(dozens, pieces);
     const QString text = pieces.trimmed();
-    // The field takes digits only, and one point for hourly work.
-    const bool wellFormed = !text.isEmpty() && digitsOnly(QString(text).remove(QLatin1Char('.'))) &&
-                            text.count(QLatin1Char('.')) <= (HourlyWorkStyle(style) ? 1 : 0);
+    const bool wellFormed = WellFormedQuantity(text, style);
     bool ok = false;
     const Decimal quantity = wellFormed ? Decimal::parse(text, &ok) : Decimal();
     if (wellFormed && ok && quantity.isZero()) {

@@ -69,4 +69,9 @@ private:
 // A quantity may carry a point only for the hourly-work style.
 bool HourlyWorkStyle(const QString& style);
 
+// A typed quantity of capture or deduction: digits, at most nine of them before the point (what
+// the cutting sheets allow: more is a slip no bundle or order holds), and one point only for the
+// hourly-work style.
+bool WellFormedQuantity(const QString& text, const QString& style);
+
 }  // namespace quillon

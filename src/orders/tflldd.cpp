@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -251,9 +252,19 @@ TFlldd::TFlldd(const WindowContext& context) : QuillonForm(kTitle), context_(con
     top->addLayout(body, 1);
 
     connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ListBox1, &QListWidget::itemClicked, this, [this] { ListBox1Click(); });
-    connect(ListBox2, &QListWidget::itemClicked, this, [this] { ListBox2Click(); });
-    connect(ListBox3, &QListWidget::itemClicked, this, [this] { ListBox3Click(); });
+    // The arrow keys load the row they move to, as a click does: the panes, and so the print
+    // buttons, never stay on another row than the highlighted one. A click loads through
+    // itemClicked alone, and rows set by the window itself load where they are set.
+    const auto loads = [this](QListWidget* list, void (TFlldd::*load)()) {
+        connect(list, &QListWidget::itemClicked, this, [this, load] { (this->*load)(); });
+        connect(list, &QListWidget::currentRowChanged, this, [this, list, load](int row) {
+            if (row >= 0 && list->hasFocus() && QGuiApplication::mouseButtons() == Qt::NoButton)
+                (this->*load)();
+        });
+    };
+    loads(ListBox1, &TFlldd::ListBox1Click);
+    loads(ListBox2, &TFlldd::ListBox2Click);
+    loads(ListBox3, &TFlldd::ListBox3Click);
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Change(); });
     connect(Edit2, &QLineEdit::textEdited, this, [this] { Edit2Change(); });
     Edit1->installEventFilter(this);

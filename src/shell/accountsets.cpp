@@ -8,6 +8,7 @@
 
 #include "platform/core/gbk.h"
 #include "platform/db/sqlscript.h"
+#include "shell/backup.h"
 #include "shell/loginlogic.h"
 
 namespace quillon {
@@ -40,9 +41,11 @@ void runScript(db::Connection& conn, const QString& script) {
 
 bool copyWithJournal(const QString& from, const QString& to) {
     QFile::remove(to + kJournal);
-    if (!QFile::copy(from, to))
+    // A copy keeps the picked file's mode; ours are the owner's alone.
+    if (!QFile::copy(from, to) || !makeOwnerOnly(to))
         return false;
-    return !QFileInfo::exists(from + kJournal) || QFile::copy(from + kJournal, to + kJournal);
+    return !QFileInfo::exists(from + kJournal) ||
+           (QFile::copy(from + kJournal, to + kJournal) && makeOwnerOnly(to + kJournal));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shell/backup.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +141,14 @@ bool syncToDisk(const QString& path) {
     return ok;
 }
 
+bool makeOwnerOnly(const QString& file) {
+    const QByteArray path = QFile::encodeName(file);
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return ::chmod(path.constData(), 0600) == 0;
+}
+
 QString backupNameRefusal(const QString& typed) {
     const QString name = typed.trimmed();
     if (name.isEmpty())
@@ -186,6 +195,8 @@ QString copyWithProgress(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly))
         return QStringLiteral("无法读取备份文件%1：%2").arg(from, source.errorString());
     const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    makeOwnerOnly(part);
     QFile target(part);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QStringLiteral("无法写入%1：%2").arg(part, target.errorString());

@@ -67,6 +67,11 @@ QString copyWithProgress(const QString& from, const QString& to);
 // Flushes a file or a folder (its entries) to the disk. False when the system refused.
 bool syncToDisk(const QString& path);
 
+// Makes a file the owner's alone (0600), creating it empty when missing: whatever holds an
+// account set holds password hashes. Made before it is written, it is never readable by others.
+// False when the system refused.
+bool makeOwnerOnly(const QString& file);
+
 // For tests: the free bytes of a folder's file system in place of the system's answer, and a
 // hook told each named step ("copy.writing", "backup.renamed") as the backup reaches it.
 void setFreeBytesSeam(std::function<qint64(const QString& folder)> seam);

@@ -8,6 +8,7 @@
 #include "platform/core/apppaths.h"
 #include "platform/db/inuselock.h"
 #include "shell/appstate.h"
+#include "shell/backup.h"
 #include "shell/connectini.h"
 #include "shell/routines.h"
 #include "shell/ui.h"
@@ -216,8 +217,10 @@ std::optional<QString> LocalServerPlugin::request(int code, const QMap<QString, 
                     return QString();
                 const QString part = to + QStringLiteral(".part");
                 QFile::remove(part);
-                if (!QFile::copy(from, part))
+                if (!QFile::copy(from, part) || !makeOwnerOnly(part)) {
+                    QFile::remove(part);
                     return QString();
+                }
                 // rename(2) replaces an older copy in one step.
                 if (std::rename(QFile::encodeName(part).constData(),
                                 QFile::encodeName(to).constData()) != 0) {

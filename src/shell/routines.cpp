@@ -54,6 +54,9 @@ QDate LastDayOfMonth(const QDate& date) {
 QString localBackupFolder() {
     const QString dir = paths::backupDir();
     QDir().mkpath(dir);
+    // Backups hold password hashes: the folder is the owner's alone.
+    QFile::setPermissions(dir,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return dir + QLatin1Char('/');
 }
 
@@ -179,6 +182,9 @@ QString backup(db::Connection& c, const QString& folder, const QString& fileName
     const QString target = QDir(folder).filePath(fileName);
     const QString part = target + QStringLiteral(".part");
     QFile::remove(part);
+    // VACUUM INTO and pg_dump fill the empty file and keep its mode.
+    if (!makeOwnerOnly(part))
+        return QStringLiteral("无法写入备份文件%1").arg(target);
     QString reason;
     switch (c.engine()) {
         case db::Engine::Sqlite:

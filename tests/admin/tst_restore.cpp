@@ -1,8 +1,10 @@
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -100,7 +102,7 @@ public:
         }
         return QDir(data.path())
             .entryList({name + QStringLiteral("*")}, QDir::Files, QDir::Name)
-            .filter(QRegularExpression(QStringLiteral("(\\.db|:prev:.*|:restore:.*)$")));
+            .filter(QRegularExpression(QStringLiteral("(\\.db|\\.prev-.*|\\.restore-.*)$")));
     }
 
     QTemporaryDir data;
@@ -108,6 +110,11 @@ public:
     bool postgres = false;
     QString name;
 };
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -150,7 +157,7 @@ private Q_SLOTS:
         const QStringList before = fx.neighbours();
         const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
         QVERIFY2(out.done, qPrintable(out.message));
-        QVERIFY(out.keptAs.contains(QStringLiteral(":prev:")));
+        QVERIFY(out.keptAs.contains(QStringLiteral("prev-")));
         QVERIFY(dm().hasDb());
         QCOMPARE(fx.marks(), QStringList{QStringLiteral("before")});
         QCOMPARE(dm().db()
@@ -469,12 +476,66 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(copies.filePath(QStringLiteral("killed.bak"))));
         QVERIFY(dm().accountSets()->isRegistered(fx.name));
         if (restored)
-            QVERIFY(fx.neighbours().filter(QStringLiteral(":prev:")).size() == 1);
+            QVERIFY(fx.neighbours().filter(QStringLiteral("prev-")).size() == 1);
 
         const QString next = fx.backup(QStringLiteral("next.bak"));
         QVERIFY(QFile::exists(next));
         const admin::RestoreOutcome out = admin::RestoreAccountSet(next, test::author());
         QVERIFY2(out.done, qPrintable(out.message));
+    }
+
+    void ownerOnlyFiles_data() {
+        QTest::addColumn<QString>("path");
+        test::addEngineColumn();
+        test::newEngineRows("backup") << "backup";
+        test::newEngineRows("automatic backup and its copy") << "automatic";
+        QTest::newRow("restore @ sqlite") << QStringLiteral("restore") << QStringLiteral("sqlite");
+        QTest::newRow("attach @ sqlite") << QStringLiteral("attach") << QStringLiteral("sqlite");
+    }
+    // Every file written that holds an account set is the owner's alone whatever the umask, and
+    // so is the backup folder.
+    void ownerOnlyFiles() {
+        QFETCH(QString, path);
+        QUILLON_FETCH_ENGINE();
+        const mode_t umaskBefore = ::umask(022);
+        const auto umaskBack = qScopeGuard([&] { ::umask(umaskBefore); });
+        RestoreFixture fx(engine);
+        QTemporaryDir elsewhere;
+        QStringList files;
+        if (path == QLatin1String("backup")) {
+            files << fx.backup(QStringLiteral("月底.bak"));
+        } else if (path == QLatin1String("automatic")) {
+            const BackupOutcome out =
+                RunBackup(QStringLiteral("auto.bak"), elsewhere.path(), BackupLog::Automatic);
+            QVERIFY2(out.done, qPrintable(out.message));
+            files << out.folder + QStringLiteral("auto.bak")
+                  << QDir(elsewhere.path()).filePath(QStringLiteral("auto.bak"));
+        } else if (path == QLatin1String("restore")) {
+            const QString file = fx.backup(QStringLiteral("月底.bak"));
+            const admin::RestoreOutcome out = admin::RestoreAccountSet(file, test::author());
+            QVERIFY2(out.done, qPrintable(out.message));
+            QVERIFY(!out.keptAs.contains(QLatin1Char(':')));
+            fx.mark(QStringLiteral("after"));  // the side files of the restored set
+            const QString target = dm().accountSets()->accountSetParams(fx.name).file;
+            files << target << target + QStringLiteral("-wal") << target + QStringLiteral("-shm")
+                  << QDir(fx.data.path()).filePath(out.keptAs);
+        } else {
+            const QString picked = elsewhere.filePath(QStringLiteral("picked.db"));
+            QVERIFY(QFile::copy(fx.backup(QStringLiteral("月底.bak")), picked));
+            QVERIFY(
+                QFile::setPermissions(picked, QFile::permissions(picked) | QFileDevice::ReadOther));
+            const QString name = fx.name + QStringLiteral("b");
+            QString error;
+            QCOMPARE(
+                attachAccountSetFile(*dm().accountSets(), fx.data.path(), name, picked, &error),
+                AttachResult::Ok);
+            files << db::sqliteAccountSetFile(fx.data.path(), name);
+        }
+        for (const QString& file : files)
+            QVERIFY2(modeOf(file) == 0600,
+                     qPrintable(file + QStringLiteral(" ") + QString::number(modeOf(file), 8)));
+        if (path != QLatin1String("attach"))
+            QCOMPARE(modeOf(paths::backupDir()), 0700);
     }
 
     void window_data() {

@@ -145,6 +145,8 @@ void TestDeduction::byQuantity() {
     q = request("13");
     QCOMPARE(kf.deduct(q).message,
              QStringLiteral("此员工此日此工序此工价_数量入菲总数量：12,扣菲不成功"));
+    q = request("99999999999");  // beyond what any sheet cuts
+    QCOMPARE(kf.deduct(q).message, QStringLiteral("数量不能少于0"));
     q = request("1", "", "2");
     QCOMPARE(kf.deduct(q).message, QStringLiteral("此员工此日此工序此工价_未有按数量入菲"));
     QVERIFY(kf.undo(o.row, "Admin").done);

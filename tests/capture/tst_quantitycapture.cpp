@@ -88,6 +88,11 @@ void TestQuantityCapture::quantities_data() {
     row("point outside hourly work", false, "K1", "1", "", "1.5", 0, 0, "100", "数量不能少于0");
     row("hourly work", false, "_时工", "1", "", "1.5", 0, 0, "100", "1.5");
     row("two points", false, "_时工", "1", "", "1..5", 0, 0, "100", "数量不能少于0");
+    row("nine digits of rework", true, "K1", "1", "", "999999999", 0, 0, "无限", "999999999");
+    row("rework beyond nine digits", true, "K1", "1", "", "99999999999", 0, 0, "无限",
+        "数量不能少于0");
+    row("hourly work beyond nine digits", false, "_时工", "1", "", "1234567890.5", 0, 0, "100",
+        "数量不能少于0");
     row("unknown process", false, "K1", "9", "", "1", 0, 0, "", "查无工序：9");
     row("empty process piece", false, "K1", "1..2", "", "1", 0, 0, "100", "查无工序：");
 }

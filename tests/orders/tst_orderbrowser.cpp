@@ -1,4 +1,5 @@
 #include <zip.h>
+#include <QApplication>
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
@@ -789,6 +790,23 @@ private Q_SLOTS:
         w.Edit2Change();
         QCOMPARE(w.DDH->text(), QStringLiteral("A2"));
         QCOMPARE(w.ListBox3->count(), 3);
+
+        // The arrow keys load the order, lay and style they move to, as a click does.
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.ListBox3->setFocus();
+        QTest::keyClick(w.ListBox3, Qt::Key_Down);
+        QCOMPARE(w.ListBox3->currentRow(), 1);
+        QVERIFY(!w.DYSC->isEnabled() && w.DYCD->isEnabled());  // one lay shown
+        w.ListBox2->setFocus();
+        QTest::keyClick(w.ListBox2, Qt::Key_Up);
+        QCOMPARE(w.DDH->text(), QStringLiteral("A%_1"));
+        QCOMPARE(w.ListBox3->count(), 1);
+        w.ListBox1->setFocus();
+        QTest::keyClick(w.ListBox1, Qt::Key_Down);
+        QCOMPARE(w.ListBox1->currentItem()->text(), QStringLiteral("K2"));
+        QCOMPARE(w.KH->text(), QStringLiteral("K2"));
+        QCOMPARE(w.ListBox2->count(), 1);
     }
 };
 QUILLON_TEST(OrderBrowserWindowTest);

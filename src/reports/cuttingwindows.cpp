@@ -279,8 +279,6 @@ OrderReport TFjgtjb_nrv::read(const QDate& start, const QDate& end, const Progre
 
 void TFjgtjb_nrv::resizeEvent(QResizeEvent* event) {
     CuttingRangeWindow::resizeEvent(event);
-    const int w = width();
-    const int h = height();
     BT->move(8, 2);
     const int y = BT->geometry().bottom() + 6;
     ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
@@ -373,8 +371,6 @@ QVariant TFccdrmx_nrv::printValue(const QString& name, const report::Records& at
 
 void TFccdrmx_nrv::resizeEvent(QResizeEvent* event) {
     ReportWindow::resizeEvent(event);
-    const int w = width();
-    const int h = height();
     BT->move(8, 2);
     RQL->adjustSize();
     RQL->move(8, 28);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "admin/holidays.h"
+#include "platform/widgets/entrygrid.h"
 #include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
@@ -44,6 +45,11 @@ TFjjpz::TFjjpz(const WindowContext& context)
                              .editable = true});
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { growDates(); });
+    // Enter moves down to the next date, making room below the last one.
+    new kit::EntryGrid(StringGrid1, [this](int row, int) {
+        growDates();
+        return kit::GridCell{std::min(row + 1, StringGrid1->rowCount() - 1), 1};
+    });
     (new QVBoxLayout(dateGroup))->addWidget(StringGrid1);
     QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFjjpz::QDClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(C)"), this, &QDialog::reject);

@@ -45,9 +45,6 @@ public:
     TXPButton* QD = nullptr;
     TXPButton* TC = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void loadLists();
     void loadJobs();

@@ -326,9 +326,14 @@ QList<Walk> walks() {
              w->CRGX->click();
              return at(w->StringGrid1, 0, stylecol::Rate1);
          },
-         {"0.35", "0.50", "0.20", "1.00", "0.80", "0.9"},
-         {{"0,3", "0.9"}, {"1,3", "0.50"}, {"2,3", "0.20"}, {"3,3", "1.00"}, {"4,3", "0.80"}},
-         {},
+         {"0.35", "0.50", "0.20", "1.00", "0.80", "0.9", "⎋"},
+         {{"0,3", "0.9"},
+          {"1,3", "0.50"},
+          {"2,3", "0.20"},
+          {"3,3", "1.00"},
+          {"4,3", "0.80"},
+          {"shown", "yes"}},
+         {kUnsaved},
          [](QWidget* window, test::WalkDesk& desk) {
              static_cast<TFxzkh*>(window)->BC->click();
              const db::Rows rows = desk.conn().query(QStringLiteral(
@@ -337,7 +342,9 @@ QList<Walk> walks() {
              for (int r = 0; r < rows.size(); ++r)
                  rates << rows.decimal(r, QStringLiteral("JiaGe1")).toString(2);
              QCOMPARE(rates.join(' '), QStringLiteral("0.90 0.50 0.20 1.00 0.80"));
-         }},
+         },
+         {},
+         {false}},
         {"size ratios",
          "TFxzkh",
          "XGKH",
@@ -357,9 +364,9 @@ QList<Walk> walks() {
              QApplication::setActiveWindow(ratios);
              return at(ratios->StringGrid1, 0, 2);
          },
-         {"1.1", "1.2", "1.3"},
-         {{"0,2", "1.1"}, {"1,2", "1.2"}, {"2,2", "1.3"}},
-         {},
+         {"1.1", "1.2", "1.3", "⎋"},
+         {{"0,2", "1.1"}, {"1,2", "1.2"}, {"2,2", "1.3"}, {"shown", "yes"}},
+         {kUnsaved},
          [](QWidget* window, test::WalkDesk& desk) {
              window->findChild<TFcmfj*>(QStringLiteral("walked"))->QDClick();
              const db::Rows rows = desk.conn().query(QStringLiteral(
@@ -369,7 +376,9 @@ QList<Walk> walks() {
                  ratios << rows.text(r, QStringLiteral("ChiMa")) + '=' +
                                rows.decimal(r, QStringLiteral("ChiMaBL")).toString(1);
              QCOMPARE(ratios.join(' '), QStringLiteral("L=1.3 M=1.2 S=1.1"));
-         }},
+         },
+         {},
+         {false}},
         {"quantity capture",
          "TFslrf",
          "SLRF",

@@ -40,7 +40,8 @@ void typeKeys(const QString& text) {
 }
 
 // Value, Enter, value, Enter …: each Enter is handled as the event loop would before the next
-// key arrives. "⎋", "⇥", "↓" and "↑" are the keys Esc, Tab and the arrows, pressed alone.
+// key arrives. "⎋", "⇥", "↓" and "↑" are the keys Esc, Tab and the arrows, pressed alone;
+// "⌥D" is Alt+D.
 void typeWithEnter(const QStringList& values) {
     static const QHash<QString, Qt::Key> keys{{QStringLiteral("⎋"), Qt::Key_Escape},
                                               {QStringLiteral("⇥"), Qt::Key_Tab},
@@ -49,6 +50,10 @@ void typeWithEnter(const QStringList& values) {
     for (const QString& v : values) {
         if (keys.contains(v)) {
             QTest::keyClick(QApplication::focusWidget(), keys[v]);
+        } else if (v.startsWith(u'⌥')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(v.at(1).unicode()),
+                            Qt::AltModifier);
+            QTest::qWait(200);  // a push button shows itself pressed before it clicks
         } else {
             typeKeys(v);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -433,20 +438,20 @@ QList<Walk> walks() {
          [](QWidget* window, test::WalkDesk&) {
              return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
          },
-         {"2026-10-01", "2026-10-02"},
-         {{"0,1", "2026-10-01"}, {"1,1", "2026-10-02"}}},
+         {"2026-10-01", "2026-10-02", "⌥D"},  // 确认(D)
+         {{"0,1", "2026-10-01"}, {"1,1", "2026-10-02"}, {"shown", "no"}},
+         {"Asterisk: 保存成功"}},
         {"wage grid",
          "TFzygzb",
          "",
          "",
          wageSheet,
-         {"5", "6", "⎋"},
+         {"5", "6", "⎋", "⌥S"},  // 保存(S)
          {{QStringLiteral("0,%1").arg(wagecol::Add0), "5"},
           {QStringLiteral("1,%1").arg(wagecol::Add0), "6"},
           {"shown", "yes"}},
-         {kUnsaved},
-         [](QWidget* window, test::WalkDesk& desk) {
-             static_cast<TFzygzb*>(window)->BCClick();
+         {kUnsaved, QStringLiteral("Asterisk: 保存成功")},
+         [](QWidget*, test::WalkDesk& desk) {
              QCOMPARE(desk.conn()
                           .scalar(QStringLiteral(
                               "SELECT SUM(ADD3) FROM GongZi_MX WHERE FLCode = '一月'"))

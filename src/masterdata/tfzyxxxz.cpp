@@ -67,6 +67,9 @@ TFzyxxxz::TFzyxxxz(const WindowContext& context, const EmployeeEditorRequest& re
     connect(Edit1, &QLineEdit::textChanged, this, &TFzyxxxz::numberChanged);
     // Enter walks the fields to 确认(D).
     kit::enterWalks({Edit1, Edit2, ComboBox1, ComboBox2, QD});
+    for (QLineEdit* e : {Edit1, Edit2})
+        connect(e, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 
     auto* grid = new QGridLayout;
     kit::FormGrid(grid, 3)
@@ -178,6 +181,7 @@ void TFzyxxxz::QDClick() {
         reload_();
     Edit1->clear();
     Edit2->clear();
+    typed_ = false;
     if (request_.modify) {
         accept();
         return;

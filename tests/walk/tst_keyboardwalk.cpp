@@ -417,6 +417,22 @@ QList<Walk> walks() {
          },
          {"A01", "张三"},
          {{"Edit1", "A01"}, {"Edit2", "张三"}, {"focus", "ComboBox1"}}},
+        {"employee editor, Esc asks, yes closes",
+         "",
+         "",
+         "",
+         [](QWidget*, test::WalkDesk& desk) -> QWidget* {
+             auto* w = static_cast<TFzyxxxz*>(
+                 desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
+             w->Edit1->setFocus();
+             return w->Edit1;
+         },
+         {"A01", "⎋"},
+         {{"Edit1", "A01"}, {"shown", "no"}},
+         {kUnsaved},
+         {},
+         {},
+         {true}},
         {"unit editor",
          "TFdwxx",
          "",
@@ -441,6 +457,19 @@ QList<Walk> walks() {
          {"2026-10-01", "2026-10-02", "⌥D"},  // 确认(D)
          {{"0,1", "2026-10-01"}, {"1,1", "2026-10-02"}, {"shown", "no"}},
          {"Asterisk: 保存成功"}},
+        {"holidays, Esc shuts the editor, then asks",
+         "TFjjpz",
+         "",
+         "",
+         [](QWidget* window, test::WalkDesk&) {
+             return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
+         },
+         {"2026-10-01", "⎋", "⎋"},
+         {{"0,1", "2026-10-01"}, {"shown", "yes"}},
+         {kUnsaved},
+         {},
+         {},
+         {false}},
         {"wage grid",
          "TFzygzb",
          "",

@@ -67,13 +67,7 @@ private Q_SLOTS:
         QCOMPARE(kit::accelerator(caption).toString(QKeySequence::PortableText), key);
     }
 
-    void everyWindow_data() {
-        QTest::addColumn<int>("index");
-        test::addEngineColumn();
-        const QList<test::Opened> all = test::windowsToCheck();
-        for (int i = 0; i < all.size(); ++i)
-            test::newEngineRows(all[i].name) << i;
-    }
+    void everyWindow_data() { test::addWindowRows(); }
     // In every window, Alt and the letter of a shown button's "(X)" reach that button and no
     // other.
     void everyWindow() {

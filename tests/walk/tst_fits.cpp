@@ -52,13 +52,7 @@ QStringList cutShort(QWidget* w) {
 class WindowFitTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fits_data() {
-        QTest::addColumn<int>("index");
-        test::addEngineColumn();
-        const QList<test::Opened> all = test::windowsToCheck();
-        for (int i = 0; i < all.size(); ++i)
-            test::newEngineRows(all[i].name) << i;
-    }
+    void fits_data() { test::addWindowRows(); }
     // Every window the menu opens lies on a 1366 × 768 screen, nothing in it cut short.
     void fits() {
         QFETCH(int, index);

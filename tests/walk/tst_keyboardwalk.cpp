@@ -194,6 +194,19 @@ QWidget* wageSheet(QWidget* window, test::WalkDesk& desk) {
     return at(w->StringGrid1, 0, wagecol::Add0);
 }
 
+// A new employee's editor, the cursor in 工号.
+QWidget* employeeEditor(QWidget*, test::WalkDesk& desk) {
+    auto* w = static_cast<TFzyxxxz*>(
+        desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
+    w->Edit1->setFocus();
+    return w->Edit1;
+}
+
+// The holidays' list of dates, the cursor on the first.
+QWidget* holidayDates(QWidget* window, test::WalkDesk&) {
+    return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
+}
+
 const QString kUnsaved = QStringLiteral("Question: 数据未保存，是否退出？");
 
 QList<Walk> walks() {
@@ -409,24 +422,14 @@ QList<Walk> walks() {
          "",
          "",
          "",
-         [](QWidget*, test::WalkDesk& desk) -> QWidget* {
-             auto* w = static_cast<TFzyxxxz*>(
-                 desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
-             w->Edit1->setFocus();
-             return w->Edit1;
-         },
+         employeeEditor,
          {"A01", "张三"},
          {{"Edit1", "A01"}, {"Edit2", "张三"}, {"focus", "ComboBox1"}}},
         {"employee editor, Esc asks, yes closes",
          "",
          "",
          "",
-         [](QWidget*, test::WalkDesk& desk) -> QWidget* {
-             auto* w = static_cast<TFzyxxxz*>(
-                 desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
-             w->Edit1->setFocus();
-             return w->Edit1;
-         },
+         employeeEditor,
          {"A01", "⎋"},
          {{"Edit1", "A01"}, {"shown", "no"}},
          {kUnsaved},
@@ -451,9 +454,7 @@ QList<Walk> walks() {
          "TFjjpz",
          "",
          "",
-         [](QWidget* window, test::WalkDesk&) {
-             return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
-         },
+         holidayDates,
          {"2026-10-01", "2026-10-02", "⌥D"},  // 确认(D)
          {{"0,1", "2026-10-01"}, {"1,1", "2026-10-02"}, {"shown", "no"}},
          {"Asterisk: 保存成功"}},
@@ -461,9 +462,7 @@ QList<Walk> walks() {
          "TFjjpz",
          "",
          "",
-         [](QWidget* window, test::WalkDesk&) {
-             return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
-         },
+         holidayDates,
          {"2026-10-01", "⎋", "⎋"},
          {{"0,1", "2026-10-01"}, {"shown", "yes"}},
          {kUnsaved},

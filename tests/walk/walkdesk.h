@@ -172,6 +172,15 @@ inline QList<Opened> windowsToCheck() {
     return out;
 }
 
+// One row per window to check, on each engine: the column "index" into windowsToCheck().
+inline void addWindowRows() {
+    QTest::addColumn<int>("index");
+    addEngineColumn();
+    const QList<Opened> all = windowsToCheck();
+    for (int i = 0; i < all.size(); ++i)
+        newEngineRows(all[i].name) << i;
+}
+
 // Where a picture named `name` is kept when QUILLON_SCREENSHOT_DIR names a folder; empty
 // otherwise.
 inline QString screenshotFile(const QString& name) {

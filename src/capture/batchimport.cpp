@@ -6,8 +6,11 @@
 #include <QSaveFile>
 
 #include "platform/core/apppaths.h"
+#include "shell/appstate.h"
+#include "shell/flags.h"
 #include "shell/formkit.h"
 #include "shell/ui.h"
+#include "shell/windowcontext.h"
 
 namespace quillon {
 
@@ -22,24 +25,6 @@ bool readWhole(const QString& path, QByteArray& bytes, QString* error) {
     }
     bytes = f.readAll();
     return f.error() == QFileDevice::NoError;
-}
-
-void count(BatchCounts& counts, const OfflineResult& r) {
-    switch (r.kind) {
-        case OfflineResult::Captured:
-            ++counts.captured;
-            break;
-        case OfflineResult::Refused:
-            ++counts.refused;
-            break;
-        case OfflineResult::AlreadyImported:
-            ++counts.already;
-            break;
-        case OfflineResult::SaveFailed:
-            ++counts.refused;
-            counts.saveFailed = true;
-            break;
-    }
 }
 
 }  // namespace
@@ -104,6 +89,15 @@ QString WriteWarningFile(const QStringList& lines, const BatchCounts& counts,
     return out.commit() ? path : QString();
 }
 
+OfflineSettings BatchSettings(const WindowContext& context, const QDateTime& now) {
+    OfflineSettings s;
+    s.user = context.state().currentUser();
+    s.today = now.date();
+    s.blockUnnamed = BlockUnnamedProcess(context.state().ConfiguredFlags);
+    s.author = LogAuthor::of(context.state());
+    return s;
+}
+
 void ShowWarningFile(Ui& ui, const QStringList& lines, const BatchCounts& counts,
                      const QDateTime& now) {
     const QString path = WriteWarningFile(lines, counts, now);
@@ -147,7 +141,7 @@ BatchCounts CaptureTextSource(
             continue;
         const OfflineResult r = capture.capture(*line, {s.key, fileName, s.lineNo});
         warnings << r.warnings;
-        count(counts, r);
+        counts.add(r);
     }
     return counts;
 }
@@ -184,10 +178,7 @@ PhoneRun RunPhoneFolder(db::Connection& conn, const QString& folder,
         }
         const BatchCounts c = CaptureTextSource(capture, OfflineVariant::Phone, name, bytes,
                                                 parsePhoneLine, run.warnings);
-        run.counts.captured += c.captured;
-        run.counts.refused += c.refused;
-        run.counts.already += c.already;
-        run.counts.saveFailed = run.counts.saveFailed || c.saveFailed;
+        run.counts.add(c);
         if (c.saveFailed)
             continue;  // its unsaved lines are tried again next run
         // The phone may have written more since: a changed file stays for its new lines.

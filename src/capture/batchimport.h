@@ -31,6 +31,9 @@ QString ArchiveImport(const QString& name, const QByteArray& bytes, const QDateT
 QString WriteWarningFile(const QStringList& lines, const BatchCounts& counts, const QDateTime& now);
 
 class Ui;
+struct WindowContext;
+// What a window's run shares: the operator, the desk's day, flag 20, the log's author.
+OfflineSettings BatchSettings(const WindowContext& context, const QDateTime& now);
 // Writes the warning file and opens it with the desktop's program (a prompt when it could not
 // be written).
 void ShowWarningFile(Ui& ui, const QStringList& lines, const BatchCounts& counts,

@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kMaxWorkerBytes = 10;
 
-bool allDigits(const QString& s) {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString likePrefix(const QString& text) {
     QString s = text;
     s.replace(QLatin1Char('!'), QStringLiteral("!!"));
@@ -80,6 +71,15 @@ QString maxRunning(const QString& ticketTable) {
 }
 
 }  // namespace
+
+bool allDigits(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 bool CapturedRow::wholeLay() const {
     return bundle > kWholeLayBase;

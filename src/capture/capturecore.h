@@ -179,6 +179,9 @@ bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate
 // "限额工序【q】" for a process limited by quota process q, else empty.
 QString QuotaLabel(qint64 quotaProcess);
 
+// Not empty, and only the digits 0-9 (what a scanned code holds).
+bool allDigits(const QString& s);
+
 // The message of a capture that breaks a limit.
 QString overLimitMessage(const QString& quotaLabel, const QString& order, qint64 limit,
                          const Decimal& captured, bool withOrder = true);

@@ -18,15 +18,6 @@ using Reason = CaptureOutcome::Reason;
 
 constexpr int kShownCodeChars = 40;  // a long junk line is named, not copied whole
 
-bool allDigits(const QString& s) {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool isTicketCode(const QString& s) {
     return allDigits(s) && s.size() >= kTicketCodeMinLength && s.size() <= kTicketCodeMaxLength;
 }
@@ -388,6 +379,31 @@ OfflineResult OfflineCapture::capture(const OfflineLine& l, const LedgerLine& le
     return r;
 }
 
+void BatchCounts::add(const OfflineResult& r) {
+    switch (r.kind) {
+        case OfflineResult::Captured:
+            ++captured;
+            break;
+        case OfflineResult::Refused:
+            ++refused;
+            break;
+        case OfflineResult::AlreadyImported:
+            ++already;
+            break;
+        case OfflineResult::SaveFailed:
+            ++refused;
+            saveFailed = true;
+            break;
+    }
+}
+
+void BatchCounts::add(const BatchCounts& other) {
+    captured += other.captured;
+    refused += other.refused;
+    already += other.already;
+    saveFailed = saveFailed || other.saveFailed;
+}
+
 BatchCounts RunScanRows(OfflineCapture& capture, const QList<ScanRow>& rows, QStringList& warnings,
                         const std::function<bool(int, int)>& goOn) {
     BatchCounts counts;
@@ -420,21 +436,7 @@ BatchCounts RunScanRows(OfflineCapture& capture, const QList<ScanRow>& rows, QSt
         LedgerLine ledger{rowKey(kind, values, before), QStringLiteral("ScanInfo"), i + 1};
         const OfflineResult r = capture.capture(l, ledger);
         warnings << r.warnings;
-        switch (r.kind) {
-            case OfflineResult::Captured:
-                ++counts.captured;
-                break;
-            case OfflineResult::Refused:
-                ++counts.refused;
-                break;
-            case OfflineResult::AlreadyImported:
-                ++counts.already;
-                break;
-            case OfflineResult::SaveFailed:
-                counts.saveFailed = true;
-                ++counts.refused;
-                break;
-        }
+        counts.add(r);
     }
     return counts;
 }

@@ -132,6 +132,9 @@ public:
 struct BatchCounts {
     int captured = 0, refused = 0, already = 0;
     bool saveFailed = false;  // a line was not saved: it stays for the next run
+
+    void add(const OfflineResult& result);
+    void add(const BatchCounts& other);
 };
 
 // Runs the database collector's rows: employee rows set the current worker (an unknown one

@@ -75,6 +75,9 @@ TFcjqrf::TFcjqrf(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     colourButtonsOnHover({XZ, BC, CJRF, TC});
+    for (TXPButton* b : {XZ, BC, CJRF, TC})
+        b->setFixedSize(ScaleSize(80), ScaleSize(28));
+    XZ->setFixedSize(ScaleSize(28), ScaleSize(24));
     auto* path = new QHBoxLayout;
     path->addWidget(Label1);
     path->addWidget(Edit1, 1);
@@ -175,11 +178,7 @@ void TFcjqrf::CJRFClick() {
                                          "数据上传至电脑"),
                       ui))
         return;
-    OfflineSettings settings;
-    settings.user = context_.state().currentUser();
-    settings.today = now.date();
-    settings.blockUnnamed = BlockUnnamedProcess(context_.state().ConfiguredFlags);
-    settings.author = LogAuthor::of(context_.state());
+    const OfflineSettings settings = BatchSettings(context_, now);
     QStringList warnings;
     const std::optional<BatchCounts> counts = ActionRunner(context_).result(
         {.failureText = QStringLiteral("保存不成功"), .transaction = false, .background = true},

@@ -88,6 +88,8 @@ TFcjqrfi::TFcjqrfi(const WindowContext& context)
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     colourButtonsOnHover({DX, GXZL, CJRF, TC});
+    for (TXPButton* b : {DX, GXZL, CJRF, TC})
+        b->setFixedSize(ScaleSize(80), ScaleSize(28));
     timer_ = new QTimer(this);
     timer_->setInterval(200);
     connect(timer_, &QTimer::timeout, this, &TFcjqrfi::poll);
@@ -351,11 +353,7 @@ void TFcjqrfi::captureFile(const QString& path) {
         lines += l.bytes.trimmed().isEmpty() ? 0 : 1;
     TSL->setText(QStringLiteral("共采集条码：%1条").arg(lines));
     kit::prompt(QStringLiteral("共采集条码：%1条菲").arg(lines), ui);
-    OfflineSettings settings;
-    settings.user = context_.state().currentUser();
-    settings.today = now.date();
-    settings.blockUnnamed = BlockUnnamedProcess(context_.state().ConfiguredFlags);
-    settings.author = LogAuthor::of(context_.state());
+    const OfflineSettings settings = BatchSettings(context_, now);
     QStringList warnings;
     const std::optional<BatchCounts> counts = ActionRunner(context_).result(
         {.failureText = QStringLiteral("保存不成功"), .transaction = false, .background = true},

@@ -39,7 +39,9 @@ TFznsjrf::TFznsjrf(const WindowContext& context)
                                   &TFznsjrf::CJRFClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
-    colourButtonsOnHover({CJRF, TC});
+    colourButtonsOnHover({XZWJJ, CJRF, TC});
+    for (TXPButton* b : {XZWJJ, CJRF, TC})
+        b->setFixedSize(ScaleSize(80), ScaleSize(28));
 
     auto* folder = new QHBoxLayout;
     folder->addWidget(kit::named<QLabel>(this, "Label1", QStringLiteral("文件目录")));
@@ -82,12 +84,8 @@ void TFznsjrf::CJRFClick() {
     Ui& ui = context_.ui();
     if (!kit::confirm(QStringLiteral("数据采集过程中，请先不要操作电脑。"), ui))
         return;
-    OfflineSettings settings;
-    settings.user = context_.state().currentUser();
     const QDateTime now = ui.now();
-    settings.today = now.date();
-    settings.blockUnnamed = BlockUnnamedProcess(context_.state().ConfiguredFlags);
-    settings.author = LogAuthor::of(context_.state());
+    const OfflineSettings settings = BatchSettings(context_, now);
     const QString folder = Edit1->text();
     const std::optional<PhoneRun> run = ActionRunner(context_).result(
         {.failureText = QStringLiteral("保存不成功"), .transaction = false, .background = true},

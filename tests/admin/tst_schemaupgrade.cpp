@@ -176,13 +176,24 @@ bool hasTable(db::Connection& conn, const QString& table) {
 // An order whose tables were made before later columns and indexes: narrower colour and size,
 // no vat number, no index on the tickets.
 void addOldOrder(db::Connection& conn) {
+    // An account set made after the order tables were last widened has them as they are now.
+    const bool current = stamp(conn) >= QLatin1String("20261217");
     db::Transaction tx(conn);
     conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
-    conn.exec(
-        QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
-                       "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
-                       "Col_S SMALLINT, Row_S SMALLINT)"));
-    conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
+    if (current) {
+        for (db::OrderTable t : {db::OrderTable::Bundles, db::OrderTable::Tickets}) {
+            const PerOrderTableDefinition def = perOrderTableDefinition(t, "1001", conn.dialect());
+            conn.exec(def.create);
+            for (const QString& index : def.indexes)
+                conn.exec(index);
+        }
+    } else {
+        conn.exec(
+            QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
+                           "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
+                           "Col_S SMALLINT, Row_S SMALLINT)"));
+        conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
+    }
     conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
     tx.commit();
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "capture/batchimport.h"
@@ -73,8 +74,10 @@ private slots:
     }
     void ledgerCountsEachLineOnce();
     void twoDesktopsOneFile_data() {
+        QTest::addColumn<bool>("scanner");  // the other desktop scans the tickets one by one
         test::addEngineColumn();
-        test::addEngineRows();
+        test::newEngineRows("two imports") << false;
+        test::newEngineRows("an import and a scanner") << true;
     }
     void twoDesktopsOneFile();
     void phoneFolder_data() {
@@ -248,15 +251,19 @@ void TestOfflineCapture::ledgerCountsEachLineOnce() {
 }
 
 void TestOfflineCapture::twoDesktopsOneFile() {
+    QFETCH(bool, scanner);
     QUILLON_TEMP_DB(tdb);
     CaptureDesk desk(tdb);
     QList<QByteArray> lines;
+    QStringList codes;
     for (int b = 1; b <= 10; ++b)
-        for (int p : {1, 2})
+        for (int p : {1, 2}) {
             lines << phoneLine("E1", CaptureDesk::code(p, b));
+            codes << CaptureDesk::code(p, b);
+        }
     const QByteArray file = phoneFile(lines);
-    std::atomic<int> captured{0}, already{0}, errors{0};
-    auto desktop = [&] {
+    std::atomic<int> captured{0}, errors{0};
+    auto importer = [&] {
         try {
             auto conn = tdb.openAnother();
             OfflineCapture capture(*conn, OfflineVariant::Phone, settings());
@@ -264,20 +271,36 @@ void TestOfflineCapture::twoDesktopsOneFile() {
             const BatchCounts c = CaptureTextSource(capture, OfflineVariant::Phone, "a.txt", file,
                                                     parsePhoneLine, warnings);
             captured += c.captured;
-            already += c.already;
-            errors += c.refused;
+            errors += c.saveFailed ? 1 : 0;
         } catch (const Error&) {
             ++errors;
         }
     };
-    std::thread a(desktop), b(desktop);
+    auto scanning = [&] {
+        try {
+            auto conn = tdb.openAnother();
+            CaptureCore core(*conn);
+            for (const QString& code : codes) {
+                const CaptureOutcome o = core.scan(code, CaptureDesk::request("E2", "李四"));
+                captured += o.kind == CaptureOutcome::Stored ? 1 : 0;
+                errors += o.kind == CaptureOutcome::SaveFailed ? 1 : 0;
+            }
+        } catch (const Error&) {
+            ++errors;
+        }
+    };
+    std::thread a(importer),
+        b(scanner ? std::function<void()>(scanning) : std::function<void()>(importer));
     a.join();
     b.join();
     QCOMPARE(errors.load(), 0);
+    // Every ticket once, for its whole bundle, whoever got it.
     QCOMPARE(captured.load(), 20);
-    QCOMPARE(already.load(), 20);
     QCOMPARE(desk.count("SELECT COUNT(*) FROM T1001"), qint64(20));
-    QCOMPARE(piecesOf(desk, QStringLiteral("E1")), qint64(200));
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM (SELECT GongXu, ZhaHao FROM T1001 GROUP BY GongXu, "
+                        "ZhaHao HAVING SUM(ShuLiang) > 10) x"),
+             qint64(0));
+    QCOMPARE(piecesOf(desk, "E1") + piecesOf(desk, "E2"), qint64(200));
 }
 
 void TestOfflineCapture::phoneFolder() {

@@ -133,9 +133,12 @@ bool ReadAndArchive(const QString& path, const QDateTime& now, QByteArray& bytes
 BatchCounts CaptureTextSource(
     OfflineCapture& capture, OfflineVariant variant, const QString& fileName,
     const QByteArray& bytes, const std::function<std::optional<OfflineLine>(const QString&)>& parse,
-    QStringList& warnings) {
+    QStringList& warnings, const std::function<void(int, int)>& progress) {
     BatchCounts counts;
-    for (const SourceLine& s : splitSourceLines(offlineSourceKind(variant), bytes)) {
+    const QList<SourceLine> lines = splitSourceLines(offlineSourceKind(variant), bytes);
+    for (const SourceLine& s : lines) {
+        if (progress)
+            progress(s.lineNo, int(lines.size()));
         const std::optional<OfflineLine> line = parse(decodeScanText(s.bytes));
         if (!line)
             continue;

@@ -40,11 +40,11 @@ void ShowWarningFile(Ui& ui, const QStringList& lines, const BatchCounts& counts
                      const QDateTime& now);
 
 // Captures every line of a text source (one file's bytes) through `capture`, `parse` reading
-// each line; lines it does not read (blank, headers) are skipped.
+// each line; lines it does not read (blank, headers) are skipped. `progress` follows the lines.
 BatchCounts CaptureTextSource(
     OfflineCapture& capture, OfflineVariant variant, const QString& fileName,
     const QByteArray& bytes, const std::function<std::optional<OfflineLine>(const QString&)>& parse,
-    QStringList& warnings);
+    QStringList& warnings, const std::function<void(int done, int total)>& progress = {});
 
 // The phone's scan files of a folder: regular files (no links) whose lower-case name holds
 // ".txt", by name.

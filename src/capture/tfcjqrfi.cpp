@@ -357,10 +357,11 @@ void TFcjqrfi::captureFile(const QString& path) {
     QStringList warnings;
     const std::optional<BatchCounts> counts = ActionRunner(context_).result(
         {.failureText = QStringLiteral("保存不成功"), .transaction = false, .background = true},
-        [&](db::Connection& conn, ActionControl&) {
+        [&](db::Connection& conn, ActionControl& control) {
             OfflineCapture capture(conn, OfflineVariant::Nsl853, settings);
             return CaptureTextSource(capture, OfflineVariant::Nsl853, kData, bytes,
-                                     parseCollectorLine, warnings);
+                                     parseCollectorLine, warnings,
+                                     [&](int done, int total) { control.progress(done, total); });
         });
     if (!counts)
         return;

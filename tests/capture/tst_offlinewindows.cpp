@@ -196,6 +196,11 @@ void TestOfflineWindows::databaseCollector() {
     QVERIFY(readText(d.desk.ui.openedFiles.last()).endsWith(QStringLiteral("已导入过：2条\r\n")));
     QCOMPARE(d.desk.stored(1), qint64(10));
 
+    // A scan table without one of its columns: said, nothing read.
+    write(csv, "ID,cBarcode,nAmount,dtReceive\n1,\"E1\",0,2026-12-17 08:00:00\n");
+    w.CJRFClick();
+    QCOMPARE(d.desk.ui.lastMessage().section(": ", 1), QStringLiteral("盘点机数据缺少列：cBatch"));
+
     // A file that is no Access database: the message, and the entry again.
     write(dir.filePath("scan.mdb"), "not a database");
     w.CJRFClick();

@@ -320,17 +320,22 @@ void TestOfflineCapture::phoneFolder() {
     write("c.csv", phoneFile({phoneLine("E1", CaptureDesk::code(1, 3))}));
     write("only-header.txt", "[data]\r\n");
     QVERIFY(QFile::link(scans.filePath("c.csv"), scans.filePath("link.txt")));
+    QFile big(scans.filePath("big.txt"));  // sparse: over the size a run reads
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(kMaxImportBytes + 1));
+    big.close();
     const QDateTime now(CaptureDesk::kDay, QTime(9, 30));
     PhoneRun run = RunPhoneFolder(desk.conn(), scans.path(), settings(), now);
-    QCOMPARE(run.files, 3);
+    QCOMPARE(run.files, 4);
     QCOMPARE(run.counts.captured, 2);
+    QCOMPARE(run.warnings, QStringList{QStringLiteral("文件过大，未入菲：big.txt")});
     QCOMPARE(QDir(scans.path()).entryList(QDir::Files | QDir::System, QDir::Name),
-             (QStringList{"c.csv", "link.txt"}));
+             (QStringList{"big.txt", "c.csv", "link.txt"}));
     const QString archive = importArchiveFolder();
     QCOMPARE(QDir(archive).entryList(QDir::Files, QDir::Name),
              (QStringList{"A.TXT", "b.txt.bak", "only-header.txt"}));
 
     // The same file again: archived under a stamped name, nothing captured twice.
+    QVERIFY(QFile::remove(scans.filePath("big.txt")));
     write("A.TXT", a);
     run = RunPhoneFolder(desk.conn(), scans.path(), settings(), now);
     QCOMPARE(run.counts.captured, 0);

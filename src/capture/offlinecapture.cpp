@@ -149,11 +149,14 @@ OfflineCapture::OfflineCapture(db::Connection& conn, OfflineVariant variant,
 std::optional<QString> OfflineCapture::employeeName(const QString& number) {
     if (number.isEmpty())
         return std::nullopt;
+    if (const auto known = employees_.constFind(number); known != employees_.constEnd())
+        return *known;
     const db::Rows rows =
         conn_.query(QStringLiteral("SELECT emp_name FROM employee WHERE emp_no = ?"), {number});
-    if (rows.isEmpty())
-        return std::nullopt;
-    return rows.text(0, "emp_name").trimmed();
+    const std::optional<QString> name =
+        rows.isEmpty() ? std::nullopt : std::optional<QString>(rows.text(0, "emp_name").trimmed());
+    employees_.insert(number, name);
+    return name;
 }
 
 CaptureRequest OfflineCapture::request(const OfflineLine& line, const QString& name,

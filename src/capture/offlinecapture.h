@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,7 +74,8 @@ public:
 
     OfflineResult capture(const OfflineLine& line, const LedgerLine& ledger);
 
-    // The employee's name, or nullopt when no employee has the number.
+    // The employee's name, or nullopt when no employee has the number. Read once per number
+    // for the run: a run takes minutes, the employee table changes over days.
     std::optional<QString> employeeName(const QString& number);
 
 private:
@@ -88,6 +90,7 @@ private:
     OfflineVariant variant_;
     OfflineSettings settings_;
     QString quantityTyped_;  // the OBM-747 quantity line's typed quantity, for its limit line
+    QHash<QString, std::optional<QString>> employees_;
 };
 
 // A text line's ledger key: SHA-256 (hex) of the source kind, the previous line's key and the

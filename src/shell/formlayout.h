@@ -47,6 +47,8 @@ public:
     QMenu* columnMenu() const { return menu_; }
     // Opens the column menu for `column` (-1: the grid's current column) at a global position.
     void execColumnMenu(int column, const QPoint& globalPos);
+    // The column the open menu acts on (-1: the grid's current column).
+    int menuColumn() const { return menuColumn_; }
 
     // Applies the stored row; nullopt (and the design layout) when there is none.
     std::optional<db::LayoutRow> restore();

@@ -1,6 +1,7 @@
 #include "orders/layform.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -13,8 +14,9 @@
 
 namespace quillon {
 
-LayForm::LayForm(const QString& title, const char* name, const WindowContext& context)
-    : QuillonForm(title, context.owner), context_(context) {
+LayForm::LayForm(const QString& title, const char* name, const WindowContext& context,
+                 LayFormLists lists)
+    : QuillonForm(title, context.owner), context_(context), lists_(lists) {
     kit::setUp(this, name, title);
     DDH = new QComboBox(this);
     DDH->setObjectName(QStringLiteral("DDH"));
@@ -45,6 +47,19 @@ void LayForm::prompt(const QString& text) {
     kit::prompt(text, context_.ui());
 }
 
+void LayForm::placeFields(QWidget* lays, std::initializer_list<std::pair<QString, QWidget*>> more) {
+    auto* grid = new QGridLayout(this);
+    kit::FormGrid form(grid);
+    form.row(QStringLiteral("订 单 号"), {DDH})
+        .row(QStringLiteral("款    号"), {KH})
+        .row(QStringLiteral("床    次"), {lays})
+        .row(QStringLiteral("总 床 次"), {ZCC});
+    for (const auto& [caption, field] : more)
+        form.row(caption, {field});
+    form.stretch();
+    grid->addLayout(kit::buttonBar({QD, TC}), 5 + int(more.size()), 0, 1, 2);
+}
+
 QString LayForm::order() const {
     return orderlists::entryOrder(DDH->currentText());
 }
@@ -66,12 +81,12 @@ void LayForm::rebuild() {
         KH->setStyleSheet(styleFirst() ? QString()
                                        : QStringLiteral("QComboBox { background: #C0DCC0; }"));
         if (styleFirst()) {
-            KH->addItems(orderlists::styles(conn, false));
+            KH->addItems(orderlists::styles(conn, lists_.withInternal));
             const auto latest = orderlists::latestOrder(conn, false);
             KH->setCurrentText(latest ? latest->style : QString());
             listOrdersOfStyle(KH->currentText(), latest ? latest->number : QString());
         } else {
-            DDH->addItems(orderlists::orders(conn, false));
+            DDH->addItems(orderlists::orders(conn, lists_.withInternal));
             const auto latest = orderlists::latestOrder(conn, true);
             DDH->setCurrentText(latest ? latest->number : QString());
         }
@@ -85,7 +100,7 @@ void LayForm::rebuild() {
 
 void LayForm::listOrdersOfStyle(const QString& style, const QString& number) {
     db::Connection& conn = context_.db();
-    const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
+    const bool withLays = lists_.withLays && ShowOrderLays(context_.state().ConfiguredFlags);
     DDH->clear();
     const QStringList orders = orderlists::ordersOfStyle(conn, style);
     const QStringList entries = withLays ? OrdersWithLays(conn, orders) : orders;
@@ -98,14 +113,14 @@ void LayForm::listOrdersOfStyle(const QString& style, const QString& number) {
 
 void LayForm::orderChosen() {
     try {
+        const auto ref = orderlists::findOrder(context_.db(), order());
         if (!styleFirst()) {
-            const auto ref = orderlists::findOrder(context_.db(), order());
             filling_ = true;
             KH->clear();
             KH->addItem(ref ? ref->style : QString());
             filling_ = false;
         }
-        fillOrder();
+        fillOrder(ref);
     } catch (const Error& e) {
         filling_ = false;
         prompt(e.message());

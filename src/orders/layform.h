@@ -1,5 +1,10 @@
 #pragma once
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
+
+#include "orders/orderlists.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -9,12 +14,20 @@ class QPushButton;
 
 namespace quillon {
 
-// The order and style fields the two lay corrections share, filled by the system's choice of
-// style first or order first. A derived window fills its lay fields when an order is chosen.
+// What the drop-downs of a LayForm list.
+struct LayFormLists {
+    bool withInternal = false;  // the "_" orders and styles too
+    bool withLays = true;       // a style's orders with their lays, where the system shows them
+};
+
+// The order and style fields the windows on one order's lays share (the lay corrections, the
+// deletion), filled by the system's choice of style first or order first. A derived window
+// fills its lay fields when an order is chosen.
 class LayForm : public QuillonForm {
     Q_OBJECT
 public:
-    LayForm(const QString& title, const char* name, const WindowContext& context);
+    LayForm(const QString& title, const char* name, const WindowContext& context,
+            LayFormLists lists = {});
 
     // The fields as on show.
     void rebuild();
@@ -30,21 +43,27 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
-    // Fills the lay fields of the order shown; errors are prompted by the caller.
-    virtual void fillOrder() = 0;
+    // Fills the lay fields of the order shown, `ref` when it exists; errors are prompted by
+    // the caller.
+    virtual void fillOrder(const std::optional<orderlists::OrderRef>& ref) = 0;
+    // A style chosen: lists its orders on its latest one and fills that.
+    virtual void styleChosen();
     bool styleFirst() const;
     void prompt(const QString& text);
+    // Lays the window out: order, style, `lays` (床次), total lays, then the `more` rows, the
+    // buttons at the foot.
+    void placeFields(QWidget* lays, std::initializer_list<std::pair<QString, QWidget*>> more = {});
 
     WindowContext context_;
+    // Set while the drop-downs are filled, so that their changes choose nothing.
+    bool filling_ = false;
 
 private:
     void orderChosen();
-    void styleChosen();
-    // Lists the style's orders (decorated with their lays where the system shows them) and
-    // selects `number`.
+    // Lists the style's orders and selects `number`.
     void listOrdersOfStyle(const QString& style, const QString& number);
 
-    bool filling_ = false;
+    const LayFormLists lists_;
 };
 
 }  // namespace quillon

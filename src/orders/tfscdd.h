@@ -1,41 +1,23 @@
 #pragma once
 
-#include "shell/formlayout.h"
-#include "shell/windowcontext.h"
-
-class QComboBox;
-class QLineEdit;
-class QPushButton;
+#include "orders/layform.h"
 
 namespace quillon {
 
 // "删除订单": one order with its detail, lays, bills and tables, after the questions.
-class TFscdd : public QuillonForm {
+class TFscdd : public LayForm {
     Q_OBJECT
 public:
     explicit TFscdd(const WindowContext& context);
 
-    // The lists as on show.
-    void rebuild();
-    void QDClick();
+    void QDClick() override;
 
-    QComboBox* DDH = nullptr;
-    QComboBox* KH = nullptr;
     QLineEdit* CC = nullptr;
-    QLineEdit* ZCC = nullptr;
-    QPushButton* QD = nullptr;
-    QPushButton* TC = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
-
-private:
-    void orderChosen();
-    void styleChosen();
-    bool styleFirst() const;
-
-    WindowContext context_;
-    bool filling_ = false;
+    void fillOrder(const std::optional<orderlists::OrderRef>& ref) override;
+    // Lists the style's orders on its last one; the lays wait for an order to be chosen.
+    void styleChosen() override;
 };
 
 }  // namespace quillon

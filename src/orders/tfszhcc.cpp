@@ -1,7 +1,6 @@
 #include "orders/tfszhcc.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLineEdit>
 
 #include "orders/laycorrections.h"
@@ -17,23 +16,16 @@ TFszhcc::TFszhcc(const WindowContext& context)
     : LayForm(QStringLiteral("删最后床次"), "Fszhcc", context) {
     CC = kit::edit(this, "CC");
     CC->setReadOnly(true);
-    auto* grid = new QGridLayout(this);
-    kit::FormGrid(grid)
-        .row(QStringLiteral("订 单 号"), {DDH})
-        .row(QStringLiteral("款    号"), {KH})
-        .row(QStringLiteral("床    次"), {CC})
-        .row(QStringLiteral("总 床 次"), {ZCC})
-        .stretch();
-    grid->addLayout(kit::buttonBar({QD, TC}), 5, 0, 1, 2);
+    placeFields(CC);
     resize(ScaleSize(360), ScaleSize(240));
 }
 
-void TFszhcc::fillOrder() {
+void TFszhcc::fillOrder(const std::optional<orderlists::OrderRef>& ref) {
     CC->clear();
     ZCC->clear();
-    const QString number = order();
-    if (!orderlists::findOrder(context_.db(), number))
+    if (!ref)
         return;
+    const QString number = order();
     LayCorrections lc(context_.db());
     const int lay = lc.lastLay(number);
     if (lay > 0) {

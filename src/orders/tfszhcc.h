@@ -16,7 +16,7 @@ public:
     QLineEdit* CC = nullptr;
 
 protected:
-    void fillOrder() override;
+    void fillOrder(const std::optional<orderlists::OrderRef>& ref) override;
 };
 
 }  // namespace quillon

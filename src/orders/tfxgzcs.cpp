@@ -1,7 +1,6 @@
 #include "orders/tfxgzcs.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLineEdit>
 
 #include "orders/laycorrections.h"
@@ -20,16 +19,7 @@ TFxgzcs::TFxgzcs(const WindowContext& context)
     ZH = new QComboBox(this);
     ZH->setObjectName(QStringLiteral("ZH"));
     CS = kit::edit(this, "CS");
-    auto* grid = new QGridLayout(this);
-    kit::FormGrid(grid)
-        .row(QStringLiteral("订 单 号"), {DDH})
-        .row(QStringLiteral("款    号"), {KH})
-        .row(QStringLiteral("床    次"), {CC})
-        .row(QStringLiteral("总 床 次"), {ZCC})
-        .row(QStringLiteral("扎    号"), {ZH})
-        .row(QStringLiteral("裁    数"), {CS})
-        .stretch();
-    grid->addLayout(kit::buttonBar({QD, TC}), 7, 0, 1, 2);
+    placeFields(CC, {{QStringLiteral("扎    号"), ZH}, {QStringLiteral("裁    数"), CS}});
     connect(CC, &QComboBox::currentTextChanged, this, [this] {
         if (!fillingLays_)
             layChosen();
@@ -41,16 +31,16 @@ TFxgzcs::TFxgzcs(const WindowContext& context)
     resize(ScaleSize(360), ScaleSize(300));
 }
 
-void TFxgzcs::fillOrder() {
+void TFxgzcs::fillOrder(const std::optional<orderlists::OrderRef>& ref) {
     fillingLays_ = true;
     CC->clear();
     ZH->clear();
     fillingLays_ = false;
     ZCC->clear();
     CS->clear();
-    const QString number = order();
-    if (!orderlists::findOrder(context_.db(), number))
+    if (!ref)
         return;
+    const QString number = order();
     fillingLays_ = true;
     for (int lay : LayCorrections(context_.db()).lays(number))
         CC->addItem(QString::number(lay));

@@ -18,7 +18,7 @@ public:
     QLineEdit* CS = nullptr;  // the bundle's count
 
 protected:
-    void fillOrder() override;
+    void fillOrder(const std::optional<orderlists::OrderRef>& ref) override;
 
 private:
     void layChosen();

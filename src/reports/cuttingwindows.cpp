@@ -157,37 +157,14 @@ ReportWindow::Spec pieceWorkSpec() {
 }  // namespace
 
 CuttingRangeWindow::CuttingRangeWindow(const WindowContext& context, Spec spec)
-    : ReportWindow(context, std::move(spec)) {
-    KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
-    JSRQL = kit::named<QLabel>(this, "JSRQL", QStringLiteral("结束日期"));
-    std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
-    ShuaXin = kit::named<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"));
-    ShuaXin->setFixedSize(ScaleSize(71), ScaleSize(23));
-    connect(ShuaXin, &TXPButton::clicked, this, &CuttingRangeWindow::ShuaXinClick);
-}
+    : PeriodReportWindow(context, std::move(spec)) {}
 
-void CuttingRangeWindow::ShuaXinClick() {
-    const QDate start = KSRQ->date();
-    const QDate end = JSRQ->date();
+ReportWindow::Read CuttingRangeWindow::periodRead(const QDate& start, const QDate& end) {
     readStart_ = start;
     readEnd_ = end;
-    showReport([this, start, end](db::Connection& conn, const Progress& progress) {
+    return [this, start, end](db::Connection& conn, const Progress& progress) {
         return read(conn, start, end, progress);
-    });
-}
-
-int CuttingRangeWindow::placeTop(int) {
-    const int y = BT->geometry().bottom() + 6;
-    ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
-    return JSRQ->geometry().bottom() + 8;
-}
-
-void CuttingRangeWindow::restoreValues(const db::LayoutRow& row) {
-    reportkit::restoreRange(row, KSRQ, JSRQ);
-}
-
-void CuttingRangeWindow::storeValues(db::LayoutRow& row) {
-    reportkit::storeRange(row, KSRQ, JSRQ);
+    };
 }
 
 std::pair<QDate, QDate> CuttingRangeWindow::period() const {

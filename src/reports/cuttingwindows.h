@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/periodreportwindow.h"
 #include "reports/reportwindow.h"
 #include "reports/tickreportwindow.h"
 
@@ -8,29 +9,19 @@ class QLabel;
 
 namespace quillon {
 
-// The cutting reports over a period: 开始日期, 结束日期 and 刷 新 under the title, the range
-// kept in Memory and printed as the period read.
-class CuttingRangeWindow : public ReportWindow {
+// The cutting reports over a period, printed and exported as the period read.
+class CuttingRangeWindow : public PeriodReportWindow {
     Q_OBJECT
 public:
     CuttingRangeWindow(const WindowContext& context, Spec spec);
 
-    void ShuaXinClick();
     QVariant printValue(const QString& name, const report::Records& at) override;
-
-    QLabel* KSRQL = nullptr;
-    QDateEdit* KSRQ = nullptr;
-    QLabel* JSRQL = nullptr;
-    QDateEdit* JSRQ = nullptr;
-    TXPButton* ShuaXin = nullptr;
 
 protected:
     // The window's read of the period; runs off the window's thread (see showReport).
     virtual OrderReport read(db::Connection& conn, const QDate& start, const QDate& end,
                              const Progress& progress) = 0;
-    int placeTop(int width) override;
-    void restoreValues(const db::LayoutRow& row) override;
-    void storeValues(db::LayoutRow& row) override;
+    Read periodRead(const QDate& start, const QDate& end) override;
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
 
     // The period of the table shown (the pickers' before the first refresh), which print and

@@ -1,13 +1,9 @@
 #include "reports/tfddcbtj.h"
 
 #include <QDateEdit>
-#include <QLabel>
-#include <QTableView>
 
 #include "reports/orderreports.h"
 #include "reports/reportkit.h"
-#include "shell/controls.h"
-#include "shell/formkit.h"
 
 namespace quillon {
 
@@ -39,34 +35,12 @@ ReportWindow::Spec windowSpec() {
 
 }  // namespace
 
-TFddcbtj::TFddcbtj(const WindowContext& context) : ReportWindow(context, windowSpec()) {
-    KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
-    JSRQL = kit::named<QLabel>(this, "JSRQL", QStringLiteral("结束日期"));
-    std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
-    ShuaXin = kit::named<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"));
-    ShuaXin->setFixedSize(ScaleSize(71), ScaleSize(23));
-    connect(ShuaXin, &TXPButton::clicked, this, &TFddcbtj::ShuaXinClick);
-}
+TFddcbtj::TFddcbtj(const WindowContext& context) : PeriodReportWindow(context, windowSpec()) {}
 
-void TFddcbtj::ShuaXinClick() {
-    showReport([unit = rateUnit(), start = KSRQ->date(), end = JSRQ->date()](
-                   db::Connection& conn, const Progress& progress) {
+ReportWindow::Read TFddcbtj::periodRead(const QDate& start, const QDate& end) {
+    return [unit = rateUnit(), start, end](db::Connection& conn, const Progress& progress) {
         return OrderReports(conn, unit).orderCost(start, end, progress);
-    });
-}
-
-int TFddcbtj::placeTop(int) {
-    const int y = BT->geometry().bottom() + 6;
-    ShuaXin->move(reportkit::placeRange(KSRQL, KSRQ, JSRQL, JSRQ, 8, y), y - 1);
-    return JSRQ->geometry().bottom() + 8;
-}
-
-void TFddcbtj::restoreValues(const db::LayoutRow& row) {
-    reportkit::restoreRange(row, KSRQ, JSRQ);
-}
-
-void TFddcbtj::storeValues(db::LayoutRow& row) {
-    reportkit::storeRange(row, KSRQ, JSRQ);
+    };
 }
 
 QVariant TFddcbtj::printValue(const QString& name, const report::Records& at) {

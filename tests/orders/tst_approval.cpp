@@ -188,6 +188,46 @@ private Q_SLOTS:
         QCOMPARE(w.DDH->count(), 0);
     }
 
+    // Style first lists every style, internal ones last, and the style's orders without their
+    // lays; choosing a style selects its last order and empties the lays until one is chosen.
+    void deletionWindowStyleFirst_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void deletionWindowStyleFirst() {
+        QUILLON_TEMP_DB(tdb);
+        test::OrdersDesk desk(tdb);
+        ApplyFlagPositions(
+            quillon::state().ConfiguredFlags,
+            {{flagpos::StyleFirst, QChar('1')}, {flagpos::ShowOrderLays, QChar('1')}});
+        desk.addStyle(QStringLiteral("_S"));
+        const QDate day(2026, 12, 17);
+        addOrder(desk.conn(), "A", "K1", 1001, day);
+        addOrder(desk.conn(), "B", "K1", 1002, day);
+        addOrder(desk.conn(), "_X", "_S", 1003, day);
+        addOrder(desk.conn(), "_Y", "_S", 1004, day);
+        desk.conn().exec(
+            "INSERT INTO FCut (DingDanHao, ChuangHao, ZongChuangCi) VALUES ('B', 1, 11), "
+            "('B', 2, 12)");
+        TFscdd w(desk.withMode({}));
+        w.show();
+        QVERIFY(w.KH->isEnabled());
+        QCOMPARE(w.KH->itemText(w.KH->count() - 1), QStringLiteral("_S"));
+        QCOMPARE(w.KH->currentText(), QStringLiteral("K1"));
+        QCOMPARE(w.DDH->count(), 2);
+        QCOMPARE(w.DDH->itemText(1), QStringLiteral("B"));
+        QCOMPARE(w.DDH->currentText(), QStringLiteral("B"));
+        QCOMPARE(w.CC->text(), QStringLiteral("1,2"));
+        QCOMPARE(w.ZCC->text(), QStringLiteral("11,12"));
+        w.KH->setCurrentText(QStringLiteral("_S"));
+        QCOMPARE(w.DDH->count(), 2);
+        QCOMPARE(w.DDH->currentText(), QStringLiteral("_Y"));
+        QVERIFY(w.CC->text().isEmpty() && w.ZCC->text().isEmpty());
+        w.DDH->setCurrentIndex(0);
+        QCOMPARE(w.DDH->currentText(), QStringLiteral("_X"));
+        QCOMPARE(w.KH->currentText(), QStringLiteral("_S"));
+    }
+
     // Both modes move an order each way with the search boxes; style first with lay numbers
     // approves under the order part and refills only the style lists.
     void approvalWindow_data() {

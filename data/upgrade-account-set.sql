@@ -85,3 +85,9 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 
 -- step 20261218 密码加密
 -- call: hashPlainPasswords
+
+-- step 20261225 颜色尺码唯一
+-- call: dropRepeatedNames
+-- ensure: COLOR
+-- ensure: CHIMA
+-- ensure: BackupName

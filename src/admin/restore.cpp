@@ -60,14 +60,14 @@ void carryOver(db::Connection& from, db::Connection& to, const LogAuthor& author
         from.query(QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
     to.begin();
     try {
-        to.lockKey(kBackupNameLockKey);  // the Codes below are issued as the largest + 1
+        to.lockKey(kBackupNameLockKey);  // one desktop at a time checks and adds a file
         for (int r = 0; r < rows.size(); ++r) {
             if (to.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
                           {rows.value(r, 2)})
                     .toLongLong() > 0)
                 continue;
-            to.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                                   "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
+            to.exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) "
+                                   "VALUES (?, ?, ?)"),
                     {rows.value(r, 0), rows.value(r, 1), rows.value(r, 2)});
         }
         WriteOperationLog(to, author, QStringLiteral("系统"), QStringLiteral("数据恢复"),

@@ -807,6 +807,20 @@ struct Run {
         conn.exec(QStringLiteral("DROP TABLE ZQBACKUP"));
     }
 
+    // Colours and sizes got a unique name only later: of a name listed twice, the first in the
+    // list stays.
+    void dropRepeatedNames() {
+        const QString place = conn.dialect().rowPosition();
+        for (const QString table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
+            conn.exec(
+                QStringLiteral(
+                    "DELETE FROM %1 WHERE %2 IN (SELECT place FROM (SELECT %2 AS place, "
+                    "ROW_NUMBER() OVER (PARTITION BY FullName ORDER BY CASE WHEN Code IS NULL "
+                    "THEN 1 ELSE 0 END, Code, %2) AS n FROM %1 WHERE FullName IS NOT NULL) "
+                    "repeated WHERE n > 1)")
+                    .arg(table, place));
+    }
+
     void stylePicturesToFiles() {
         for (const StoredPicture& p : pictures)
             conn.exec(QStringLiteral("UPDATE KuanHaoPic SET FileName = ? WHERE KuanHao = ?"),
@@ -853,6 +867,8 @@ struct Run {
             renameBackupTable();
         else if (r == QLatin1String("stylePicturesToFiles"))
             stylePicturesToFiles();
+        else if (r == QLatin1String("dropRepeatedNames"))
+            dropRepeatedNames();
         else
             throw db::DbError(QStringLiteral("没有这个升级程序：") + routine);
     }
@@ -1035,7 +1051,8 @@ QStringList upgradeRoutines() {
             QStringLiteral("moveFlags"),
             QStringLiteral("renameStyleType"),
             QStringLiteral("renameBackupTable"),
-            QStringLiteral("stylePicturesToFiles")};
+            QStringLiteral("stylePicturesToFiles"),
+            QStringLiteral("dropRepeatedNames")};
 }
 
 QStringList creationScriptObjects(const QString& creationScript) {

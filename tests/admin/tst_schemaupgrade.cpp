@@ -15,6 +15,7 @@
 #include "platform/db/tablenames.h"
 #include "platform/db/tableshape.h"
 #include "shell/appstate.h"
+#include "shell/commands.h"
 #include "shell/flags.h"
 #include "shell/password.h"
 #include "support/accountsetfixture.h"
@@ -624,6 +625,39 @@ private Q_SLOTS:
         QVERIFY(stored[0].startsWith(QLatin1String("$argon2id$")));
         QVERIFY(CheckPassword(QStringLiteral("abc"), stored[0]));
         QCOMPARE(stored.mid(1), QStringList({hash, QString(), QStringLiteral("NULL")}));
+    }
+
+    // A colour or size listed twice keeps its first row and then only one; backups registered
+    // later take the Codes after the kept ones.
+    void repeatedNames_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void repeatedNames() {
+        QUILLON_TEMP_DB(tdb);
+        db::Connection& conn = tdb.conn();
+        createFromFixture(conn, QStringLiteral("account-set-20261217-1520.sql"));
+        conn.exec(
+            QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (2, '红'), "
+                           "(1, '红'), (3, '蓝'), (3, '蓝'), (4, NULL), (5, NULL)"));
+        conn.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (1, 'M'), (2, 'M')"));
+        conn.exec(
+            QStringLiteral("INSERT INTO BackupName (Code, DBName, FileName) VALUES "
+                           "(7, 'demo', 'a.bak')"));
+
+        const SchemaUpgradeOutcome out = upgrade(conn);
+        QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
+        const QString colours = QStringLiteral(
+            "SELECT CAST(Code AS VARCHAR(10)) || ':' || COALESCE(FullName, '-') FROM COLOR "
+            "ORDER BY Code");
+        QCOMPARE(column(conn, colours), QStringList({"1:红", "3:蓝", "4:-", "5:-"}));
+        QCOMPARE(column(conn, QStringLiteral("SELECT Code FROM CHIMA")), QStringList{"1"});
+        QVERIFY_THROWS_EXCEPTION(
+            db::DbError,
+            conn.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (9, 'M')")));
+        registerBackup(conn, QStringLiteral("demo"), QDate(2026, 12, 25), QStringLiteral("b.bak"));
+        QCOMPARE(column(conn, QStringLiteral("SELECT Code FROM BackupName ORDER BY Code")),
+                 QStringList({"7", "8"}));
     }
 };
 QUILLON_TEST(SchemaUpgradeTest);

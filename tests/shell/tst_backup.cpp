@@ -186,19 +186,18 @@ private Q_SLOTS:
         test::addEngineColumn();
         test::addEngineRows();
     }
-    // Two desktops registering at once: the second waits for the first and takes the next Code.
+    // Two desktops registering at once never take the same Code.
     void twoDesktops() {
         QUILLON_TEMP_DB(tdb);
         test::AccountSetFixture fx(tdb);
         db::Connection& c = fx.conn();
         c.begin();
-        c.lockKey(kBackupNameLockKey);
         registerBackup(c, QStringLiteral("demo"), QDate(2026, 12, 17), QStringLiteral("a.bak"));
         std::thread second([&] {
             // A connection belongs to the thread that opened it.
             auto other = tdb.openAnother();
-            registerBackupLocked(*other, QStringLiteral("demo"), QDate(2026, 12, 17),
-                                 QStringLiteral("b.bak"));
+            registerBackup(*other, QStringLiteral("demo"), QDate(2026, 12, 17),
+                           QStringLiteral("b.bak"));
         });
         QThread::msleep(300);
         c.commit();

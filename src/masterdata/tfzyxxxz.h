@@ -52,7 +52,8 @@ private:
     void loadLists();
     void loadJobs();
     void numberChanged();
-    bool guarded(const std::function<void()>& action);
+    // A step through the window\'s runner; false when it failed (the user was told).
+    bool guarded(const std::function<void(db::Connection&)>& action);
 
     WindowContext context_;
     EmployeeEditorRequest request_;

@@ -290,14 +290,19 @@ QString indexPredicate(const QString& createIndex) {
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-// Refuses a unique index the rows would break, naming the values that repeat.
+// Refuses a unique index the rows would break, naming the values that repeat. Rows with a
+// NULL in the key never repeat one another.
 void requireNoDuplicates(db::Connection& conn, const QString& table, const QString& columns,
                          const QString& predicate) {
-    const db::Rows rows = conn.query(
-        QStringLiteral("SELECT %1 FROM %2%3 GROUP BY %1 HAVING COUNT(*) > 1")
-            .arg(columns, table,
-                 predicate.isEmpty() ? QString() : QStringLiteral(" WHERE ") + predicate) +
-        conn.dialect().limit(5));
+    QStringList where;
+    for (const QString& column : splitTopLevel(columns))
+        where << column.trimmed() + QStringLiteral(" IS NOT NULL");
+    if (!predicate.isEmpty())
+        where << QLatin1Char('(') + predicate + QLatin1Char(')');
+    const db::Rows rows =
+        conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1")
+                       .arg(columns, table, where.join(QStringLiteral(" AND "))) +
+                   conn.dialect().limit(5));
     if (rows.size() == 0)
         return;
     QStringList values;

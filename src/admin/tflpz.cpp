@@ -50,7 +50,7 @@ TFlpz::TFlpz(const WindowContext& context)
 }
 
 void TFlpz::fill() {
-    const QString cached = context_.state().LeiMingRow2;
+    const auto cached = context_.state().LeiMingRow2;
     if (auto rows = ActionRunner(context_).result({.transaction = false},
                                                   [&](db::Connection& conn, ActionControl&) {
                                                       return UnitColumnConfig(conn).load(cached);

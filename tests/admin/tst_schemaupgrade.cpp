@@ -174,20 +174,6 @@ bool hasTable(db::Connection& conn, const QString& table) {
     return conn.dialect().tableExists(conn, table);
 }
 
-// An order whose tables were made before later columns and indexes: narrower colour and size,
-// no vat number, no index on the tickets.
-void addOldOrder(db::Connection& conn) {
-    db::Transaction tx(conn);
-    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
-    conn.exec(
-        QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
-                       "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
-                       "Col_S SMALLINT, Row_S SMALLINT)"));
-    conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
-    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
-    tx.commit();
-}
-
 // The same order's tables as a new order gets them.
 void addFreshOrderTables(db::Connection& conn) {
     for (db::OrderTable t : {db::OrderTable::Bundles, db::OrderTable::Tickets}) {
@@ -196,6 +182,25 @@ void addFreshOrderTables(db::Connection& conn) {
         for (const QString& index : def.indexes)
             conn.exec(index);
     }
+}
+
+// An order with one bundle. Before the program made its own order tables (stamps below
+// 20261217) they were made before later columns and indexes: narrower colour and size, no vat
+// number, no index on the tickets.
+void addOrder(db::Connection& conn, bool oldTables) {
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
+    if (oldTables) {
+        conn.exec(
+            QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
+                           "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
+                           "Col_S SMALLINT, Row_S SMALLINT)"));
+        conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
+    } else {
+        addFreshOrderTables(conn);
+    }
+    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
+    tx.commit();
 }
 
 // One that fails its test in a thread reports it back.
@@ -226,12 +231,17 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
         createFromFixture(conn, fixture);
+        // Sets of before the hashing keep passwords in clear.
         conn.exec(
-            QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
-        conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
+            QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ?)"),
+            {stamp(conn) < QLatin1String("20261218") ? QStringLiteral(" abc ")
+                                                     : test::passwordHash(QStringLiteral("abc"))});
+        // A seeded row of the present script missing from sets of before is added.
+        if (stamp(conn) < QLatin1String("20261217"))
+            conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
         const bool orders = hasTable(conn, QStringLiteral("DINGDAN"));
         if (orders)
-            addOldOrder(conn);
+            addOrder(conn, stamp(conn) < QLatin1String("20261217"));
         const bool units = hasTable(conn, QStringLiteral("Btype"));
         if (units) {
             db::Transaction tx(conn);

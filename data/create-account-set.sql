@@ -9,7 +9,7 @@ CREATE TABLE CONF (
 -- 100 flags: schema tag "DF" at 24-25 and the schema version at 26-33, so that a new account
 -- set logs in without an upgrade; orders first with continued bundle numbering (55), the pair
 -- the configuration window allows.
-INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612210000000000000000000001000000000000000000000000000000000000000000000', '1000');
+INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612250000000000000000000001000000000000000000000000000000000000000000000', '1000');
 
 CREATE TABLE KOULING (
     YongHuMing VARCHAR(40) NOT NULL PRIMARY KEY,
@@ -38,7 +38,7 @@ CREATE TABLE CaZuLog (
 );
 
 CREATE TABLE BackupName (
-    Code INTEGER NOT NULL PRIMARY KEY,
+    Code {IDENTITY},
     DBName VARCHAR(40),
     DDate DATE,
     FileName VARCHAR(200)
@@ -166,10 +166,12 @@ CREATE TABLE COLOR (
     Code INTEGER,
     FullName VARCHAR(40)
 );
+CREATE UNIQUE INDEX COLOR_FullName ON COLOR (FullName);
 CREATE TABLE CHIMA (
     Code INTEGER,
     FullName VARCHAR(40)
 );
+CREATE UNIQUE INDEX CHIMA_FullName ON CHIMA (FullName);
 
 -- Administration: the weekdays and dates kept as holidays, and the log viewer's range index.
 CREATE TABLE HideWeek (

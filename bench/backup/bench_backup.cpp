@@ -7,6 +7,10 @@
 // same deletes and drops in one transaction on the kept copy, which holds the same data
 // (target ≤ 3×).
 //
+// Both run as the windows run them (the backup through the runner on a worker, the restore with
+// its copy off the main thread) while a probe on the main thread's event loop records the
+// longest time it did not turn: the window freezes for no longer (target < 100 ms).
+//
 // Usage: bench_backup [orders] [bundles per lay]   (300 and 260 give about 1,000,000 tickets)
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QBuffer>
@@ -17,6 +21,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 #include "admin/cleanup.h"
@@ -25,6 +31,7 @@
 #include "datagen/datagen.h"
 #include "platform/db/register.h"
 #include "shell/accountsets.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/datamodule.h"
@@ -38,6 +45,25 @@ namespace {
 double ms(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
+
+// The longest gap between two turns of this thread's event loop while it lives, in ms.
+class LoopProbe {
+public:
+    LoopProbe() {
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            worst_ = std::max(worst_, ms(since_));
+            since_.start();
+        });
+        since_.start();
+        tick_.start(5);
+    }
+    double worst() const { return std::max(worst_, ms(since_)); }
+
+private:
+    QTimer tick_;
+    QElapsedTimer since_;
+    double worst_ = 0;
+};
 
 // Runs a PostgreSQL client program with the server of QUILLON_TEST_PG; false when it failed.
 bool pgTool(const QString& program, const QStringList& args, const QString& database) {
@@ -164,9 +190,21 @@ void measure(const QString& engine, int orders, int bundles, const QString& home
     else
         dm().db().exec(QStringLiteral("VACUUM INTO ?"), {bare});
     const double bareBackup = ms(t);
+    const LogAuthor author{QStringLiteral("Admin"), QStringLiteral("PC1")};
+    BackupOutcome out;
     t.start();
-    const BackupOutcome out = RunBackup(QStringLiteral("bench-") + engine + QStringLiteral(".bak"),
-                                        {}, BackupLog::Window);
+    double backupGap = 0;
+    {
+        const LoopProbe probe;
+        ActionRunner(WindowContext{})
+            .run({.transaction = false, .background = true},
+                 [&](db::Connection& conn, ActionControl& control) {
+                     out = RunBackup(conn, author, QStringLiteral("bench-") + engine + ".bak", {},
+                                     BackupLog::Window,
+                                     [&](int percent) { control.progress(percent, 100); });
+                 });
+        backupGap = probe.worst();
+    }
     const double backup = ms(t);
     if (!out.done)
         std::fprintf(stderr, "backup: %s\n", qPrintable(out.message));
@@ -190,8 +228,13 @@ void measure(const QString& engine, int orders, int bundles, const QString& home
     }
     const double bareRestore = ms(t);
     t.start();
-    const admin::RestoreOutcome restored =
-        admin::RestoreAccountSet(file, LogAuthor{QStringLiteral("Admin"), QStringLiteral("PC1")});
+    double restoreGap = 0;
+    admin::RestoreOutcome restored;
+    {
+        const LoopProbe probe;
+        restored = admin::RestoreAccountSet(file, author);
+        restoreGap = probe.worst();
+    }
     const double restore = ms(t);
     if (!restored.done)
         std::fprintf(stderr, "restore: %s\n", qPrintable(restored.message));
@@ -201,6 +244,8 @@ void measure(const QString& engine, int orders, int bundles, const QString& home
                 bareBackup, backup / bareBackup);
     std::printf("  restore  %9.0f ms  bare %9.0f ms  ratio %.2f  (target <= 2)\n", restore,
                 bareRestore, restore / bareRestore);
+    std::printf("  longest event-loop gap: backup %.0f ms, restore %.0f ms  (target < 100)\n",
+                backupGap, restoreGap);
     std::fflush(stdout);
     if (restored.done)
         measureCleanup(reg, name, restored.keptAs, volume, orders);

@@ -53,21 +53,25 @@ void checkRestored(db::Connection& c) {
         throw Refused{refusal};
 }
 
+// The backups registered now, for carryOver.
+db::Rows registeredBackups(db::Connection& conn) {
+    return conn.query(
+        QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
+}
+
 // Backups registered after the one restored stay listed; the restore is logged in the copy.
-void carryOver(db::Connection& from, db::Connection& to, const LogAuthor& author,
+void carryOver(const db::Rows& rows, db::Connection& to, const LogAuthor& author,
                const QString& file, const QString& keptAs) {
-    const db::Rows rows =
-        from.query(QStringLiteral("SELECT DBName, DDate, FileName FROM BackupName ORDER BY Code"));
     to.begin();
     try {
-        to.lockKey(kBackupNameLockKey);  // the Codes below are issued as the largest + 1
+        to.lockKey(kBackupNameLockKey);  // one desktop at a time checks and adds a file
         for (int r = 0; r < rows.size(); ++r) {
             if (to.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
                           {rows.value(r, 2)})
                     .toLongLong() > 0)
                 continue;
-            to.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                                   "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
+            to.exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) "
+                                   "VALUES (?, ?, ?)"),
                     {rows.value(r, 0), rows.value(r, 1), rows.value(r, 2)});
         }
         WriteOperationLog(to, author, QStringLiteral("系统"), QStringLiteral("数据恢复"),
@@ -134,14 +138,19 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
                 throw Refused{QString::fromUtf8(kNotABackup)};
             }
         }
-        {
-            db::ConnectParams p;
-            p.file = work;
-            auto copy = db::openConnection(p);
-            checkRestored(*copy);
-            carryOver(dm().db(), *copy, author, file, QFileInfo(kept).fileName());
-        }
-        syncToDisk(work);
+        // Checking the copy reads all of it: off the window's thread as well.
+        const db::Rows registered = registeredBackups(dm().db());
+        runOffThread(
+            [&](ActionControl&) {
+                db::ConnectParams p;
+                p.file = work;
+                auto copy = db::openConnection(p);
+                checkRestored(*copy);
+                carryOver(registered, *copy, author, file, QFileInfo(kept).fileName());
+                copy.reset();
+                syncToDisk(work);
+            },
+            mainHost());
         step(QStringLiteral("restore.beforeSwitch"));
         dm().takeDb();  // our own connection closes here
         closed = true;
@@ -211,13 +220,16 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                      mainHost());
         if (!said.isEmpty())
             throw Refused{said};
-        {
-            db::ConnectParams p = server;
-            p.database = work;
-            auto copy = db::openConnection(p);
-            checkRestored(*copy);
-            carryOver(dm().db(), *copy, author, file, kept);
-        }
+        const db::Rows registered = registeredBackups(dm().db());
+        runOffThread(
+            [&](ActionControl&) {
+                db::ConnectParams p = server;
+                p.database = work;
+                auto copy = db::openConnection(p);
+                checkRestored(*copy);
+                carryOver(registered, *copy, author, file, kept);
+            },
+            mainHost());
         step(QStringLiteral("restore.beforeSwitch"));
         dm().takeDb();
         closed = true;

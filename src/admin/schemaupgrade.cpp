@@ -338,14 +338,19 @@ QString indexPredicate(const QString& createIndex) {
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }
 
-// Refuses a unique index the rows would break, naming the values that repeat.
+// Refuses a unique index the rows would break, naming the values that repeat. Rows with a
+// NULL in the key never repeat one another.
 void requireNoDuplicates(db::Connection& conn, const QString& table, const QString& columns,
                          const QString& predicate) {
-    const db::Rows rows = conn.query(
-        QStringLiteral("SELECT %1 FROM %2%3 GROUP BY %1 HAVING COUNT(*) > 1")
-            .arg(columns, table,
-                 predicate.isEmpty() ? QString() : QStringLiteral(" WHERE ") + predicate) +
-        conn.dialect().limit(5));
+    QStringList where;
+    for (const QString& column : splitTopLevel(columns))
+        where << column.trimmed() + QStringLiteral(" IS NOT NULL");
+    if (!predicate.isEmpty())
+        where << QLatin1Char('(') + predicate + QLatin1Char(')');
+    const db::Rows rows =
+        conn.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(*) > 1")
+                       .arg(columns, table, where.join(QStringLiteral(" AND "))) +
+                   conn.dialect().limit(5));
     if (rows.size() == 0)
         return;
     QStringList values;
@@ -892,6 +897,20 @@ struct Run {
         conn.exec(QStringLiteral("DROP TABLE ZQBACKUP"));
     }
 
+    // Colours and sizes got a unique name only later: of a name listed twice, the first in the
+    // list stays.
+    void dropRepeatedNames() {
+        const QString place = conn.dialect().rowPosition();
+        for (const QString table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
+            conn.exec(
+                QStringLiteral(
+                    "DELETE FROM %1 WHERE %2 IN (SELECT place FROM (SELECT %2 AS place, "
+                    "ROW_NUMBER() OVER (PARTITION BY FullName ORDER BY CASE WHEN Code IS NULL "
+                    "THEN 1 ELSE 0 END, Code, %2) AS n FROM %1 WHERE FullName IS NOT NULL) "
+                    "repeated WHERE n > 1)")
+                    .arg(table, place));
+    }
+
     void stylePicturesToFiles() {
         for (const StoredPicture& p : pictures)
             conn.exec(QStringLiteral("UPDATE KuanHaoPic SET FileName = ? WHERE KuanHao = ?"),
@@ -938,6 +957,8 @@ struct Run {
             renameBackupTable();
         else if (r == QLatin1String("stylePicturesToFiles"))
             stylePicturesToFiles();
+        else if (r == QLatin1String("dropRepeatedNames"))
+            dropRepeatedNames();
         else
             throw db::DbError(QStringLiteral("没有这个升级程序：") + routine);
     }
@@ -1113,7 +1134,8 @@ QStringList upgradeRoutines() {
             QStringLiteral("moveFlags"),
             QStringLiteral("renameStyleType"),
             QStringLiteral("renameBackupTable"),
-            QStringLiteral("stylePicturesToFiles")};
+            QStringLiteral("stylePicturesToFiles"),
+            QStringLiteral("dropRepeatedNames")};
 }
 
 QStringList creationScriptObjects(const QString& creationScript) {

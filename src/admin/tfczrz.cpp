@@ -14,6 +14,7 @@
 #include "admin/operationlog.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
@@ -167,13 +168,16 @@ void TFczrz::CXClick() {
         kit::prompt(filter.error, context_.ui());
         return;  // the grid keeps its rows
     }
-    try {
-        OperationLog log(context_.db(), LogAuthor::of(context_.state()));
-        model->setRows(log.query(KSRQ->date(), JSRQ->date(), filter.conditions));
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QDate from = KSRQ->date(), to = JSRQ->date();
+    // The log may hold hundreds of thousands of rows: read off the window's thread.
+    std::optional<db::Rows> rows = ActionRunner(context_).result(
+        {.transaction = false, .background = true}, [&](db::Connection& conn, ActionControl&) {
+            return OperationLog(conn, author).query(from, to, filter.conditions);
+        });
+    if (!rows)
         return;
-    }
+    model->setRows(std::move(*rows));
     Grid->selectRow(0);
 }
 
@@ -259,12 +263,11 @@ void TFczrz::QKRZClick() {
     if (!kit::confirm(QStringLiteral("软件将保留20万条最新日志不能清空，您确定要清空日志吗？"),
                       context_.ui()))
         return;
-    try {
-        OperationLog(context_.db(), LogAuthor::of(context_.state())).clear();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    if (!ActionRunner(context_).run(
+            {.transaction = false},
+            [&](db::Connection& conn, ActionControl&) { OperationLog(conn, author).clear(); }))
         return;
-    }
     kit::prompt(QStringLiteral("清空成功"), context_.ui());
 }
 

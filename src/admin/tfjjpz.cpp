@@ -77,9 +77,13 @@ TFjjpz::TFjjpz(const WindowContext& context)
 
 void TFjjpz::fill() {
     typed_ = false;
-    try {
-        const HolidaySettings s = Holidays(context_.db(), LogAuthor::of(context_.state()))
-                                      .read(context_.state().ConfiguredFlags);
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString flags = context_.state().ConfiguredFlags;
+    const std::optional<HolidaySettings> read = ActionRunner(context_).result(
+        {.transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return Holidays(conn, author).read(flags); });
+    if (read) {
+        const HolidaySettings& s = *read;
         QYYCF->setChecked(s.skipHolidays);
         for (int i = 0; i < weeks.size(); ++i) {
             const int at = weeks[i]->findText(QStringLiteral("星期") + s.weekdays.value(i));
@@ -88,8 +92,6 @@ void TFjjpz::fill() {
         StringGrid1->setRowCount(0);
         for (int r = 0; r < std::max<int>(kDesignDateRows, int(s.dates.size())); ++r)
             kit::setRow(StringGrid1, r, {s.dates.value(r)});
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
     }
 }
 
@@ -116,18 +118,18 @@ void TFjjpz::QDClick() {
         const QTableWidgetItem* cell = StringGrid1->item(r, 1);
         s.dates << (cell ? cell->text() : QString());
     }
-    try {
-        const HolidaySave r = Holidays(context_.db(), LogAuthor::of(context_.state())).save(s);
-        if (!r.done) {
-            kit::prompt(r.message, context_.ui());
-            StringGrid1->setCurrentCell(r.badCell, 1);
-            return;
-        }
-        r.write.applyTo(context_.state().ConfiguredFlags);
-    } catch (const Error&) {
-        reportFailure(std::current_exception(), QStringLiteral("保存不成功"), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const std::optional<HolidaySave> r = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return Holidays(conn, author).save(s); });
+    if (!r)
+        return;
+    if (!r->done) {
+        kit::prompt(r->message, context_.ui());
+        StringGrid1->setCurrentCell(r->badCell, 1);
         return;
     }
+    r->write.applyTo(context_.state().ConfiguredFlags);
     kit::prompt(QStringLiteral("保存成功"), context_.ui());
     accept();
 }

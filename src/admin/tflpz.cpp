@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "masterdata/confirmbuttons.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -49,11 +50,12 @@ TFlpz::TFlpz(const WindowContext& context)
 }
 
 void TFlpz::fill() {
-    try {
-        loaded_ = UnitColumnConfig(context_.db()).load(context_.state().LeiMingRow2);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    const auto cached = context_.state().LeiMingRow2;
+    if (auto rows = ActionRunner(context_).result({.transaction = false},
+                                                  [&](db::Connection& conn, ActionControl&) {
+                                                      return UnitColumnConfig(conn).load(cached);
+                                                  }))
+        loaded_ = std::move(*rows);
     const QSignalBlocker quiet(StringGrid1);
     StringGrid1->setRowCount(int(loaded_.size()));
     for (int r = 0; r < loaded_.size(); ++r) {
@@ -101,22 +103,25 @@ void TFlpz::QDClick() {
     if (UnitColumnConfig::shortens(loaded_, lengths) &&
         !kit::confirm(QStringLiteral("长度被截断部分的数据将会丢失"), context_.ui()))
         return;
-    UnitColumnResult r;
-    try {
-        r = UnitColumnConfig(context_.db()).save(edits, LogAuthor::of(context_.state()));
-    } catch (const Error& e) {
-        kit::prompt(QStringLiteral("【列配置】不成功\n") + e.message(), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const ActionRunner runner(context_);
+    const std::optional<UnitColumnResult> r =
+        runner.result({.failureText = QStringLiteral("【列配置】不成功"),
+                       .withReason = true,
+                       .transaction = false},
+                      [&](db::Connection& conn, ActionControl&) {
+                          return UnitColumnConfig(conn).save(edits, author);
+                      });
+    if (!r)
+        return;
+    if (!r->ok) {
+        kit::prompt(r->message, context_.ui());
         return;
     }
-    if (!r.ok) {
-        kit::prompt(r.message, context_.ui());
-        return;
-    }
-    try {
-        context_.state().LeiMingRow2 = readUnitCaptions(context_.db());
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    if (const auto captions = runner.result(
+            {.transaction = false},
+            [](db::Connection& conn, ActionControl&) { return readUnitCaptions(conn); }))
+        context_.state().LeiMingRow2 = *captions;
     kit::prompt(QStringLiteral("【列配置】成功，需重新打开窗口才能生效"), context_.ui());
     accept();
 }

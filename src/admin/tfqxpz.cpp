@@ -8,10 +8,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 #include "shell/passwordprompt.h"
 #include "shell/permissions.h"
 
@@ -114,7 +114,9 @@ void TFqxpz::selectAccount(int index) {
 }
 
 void TFqxpz::guarded(const std::function<void()>& action) {
-    kit::guarded(action, context_.ui());
+    // The accounts work on the window's connection, the one the runner hands over here.
+    ActionRunner(context_).run({.transaction = false},
+                               [&](db::Connection&, ActionControl&) { action(); });
 }
 
 bool TFqxpz::refused(const AccountResult& r) {
@@ -234,10 +236,9 @@ void TFqxpz::clearPassword() {
 void TFqxpz::done(int result) {
     const QString selected =
         currentAccount() >= 0 ? accounts_.accounts().value(currentAccount()).loginName : QString();
-    try {
-        accounts_.saveChanged();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    if (!ActionRunner(context_).run({.transaction = false}, [&](db::Connection&, ActionControl&) {
+            accounts_.saveChanged();
+        })) {
         // Accounts another desktop removed drop out, so the next close can succeed.
         reload(selected);
         return;

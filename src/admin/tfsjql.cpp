@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 
 #include "admin/cleanup.h"
+#include "platform/core/error.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/mainhost.h"
 #include "shell/ui.h"
 
 namespace quillon {
@@ -88,33 +89,27 @@ void TFsjql::KSClick() {
                       context_.ui()))
         return;
     const bool repair = KS->caption() == QLatin1String("开始修复(K)");
-    QFile report(admin::cleanupReportFile());
-    if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        kit::prompt(
-            QStringLiteral("无法建立报告文件%1：%2").arg(report.fileName(), report.errorString()),
-            context_.ui());
+    const QString reportFile = admin::cleanupReportFile();
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const std::optional<int> failures = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("清理不成功"),
+         .withReason = true,
+         .transaction = false,
+         .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            QFile report(reportFile);
+            if (!report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw Error(QStringLiteral("无法建立报告文件%1：%2")
+                                .arg(report.fileName(), report.errorString()));
+            admin::Cleanup cleanup(conn, author, report,
+                                   [&](int value, int max) { control.progress(value, max); });
+            cleanup.run(jobs);
+            return cleanup.failures();
+        });
+    if (!failures)
         return;
-    }
-    int failures = 0;
-    try {
-        MainHost* host = context_.host;
-        admin::Cleanup cleanup(context_.db(), LogAuthor::of(context_.state()), report,
-                               [host](int value, int max) {
-                                   if (host)
-                                       host->setProgress(value, max);
-                               });
-        cleanup.run(jobs);
-        failures = cleanup.failures();
-    } catch (const Error& e) {
-        report.close();
-        kit::prompt(QStringLiteral("清理不成功：") + e.message(), context_.ui());
-        return;
-    }
-    if (context_.host)
-        context_.host->setProgress(0, 0);
-    report.close();
-    context_.ui().openWithDefaultProgram(report.fileName());
-    kit::prompt(admin::cleanupDoneText(repair, failures), context_.ui());
+    context_.ui().openWithDefaultProgram(reportFile);
+    kit::prompt(admin::cleanupDoneText(repair, *failures), context_.ui());
     accept();
 }
 

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "admin/ownpassword.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -43,15 +44,16 @@ TFxgmm::TFxgmm(const WindowContext& context)
 }
 
 void TFxgmm::QDClick() {
-    try {
-        const PasswordChange r = ChangeOwnPassword(context_.db(), LogAuthor::of(context_.state()),
-                                                   JMM->text(), XMM->text(), QRMM->text());
-        if (!r.done) {
-            kit::prompt(r.message, context_.ui());
-            return;
-        }
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString old = JMM->text(), typed = XMM->text(), again = QRMM->text();
+    const std::optional<PasswordChange> r = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return ChangeOwnPassword(conn, author, old, typed, again);
+        });
+    if (!r)
+        return;
+    if (!r->done) {
+        kit::prompt(r->message, context_.ui());
         return;
     }
     accept();

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
 #include "shell/controls.h"
@@ -241,14 +242,15 @@ void TFxtpz::BCClick() {
         kit::prompt(QStringLiteral("备份另存为的文件夹【%1】不存在").arg(folder), context_.ui());
         return;
     }
-    try {
-        const FlagWrite w =
-            SaveSystemSettings(context_.db(), LogAuthor::of(context_.state()), settings());
-        w.applyTo(context_.state().ConfiguredFlags);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const auto chosen = settings();
+    const std::optional<FlagWrite> w = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return SaveSystemSettings(conn, author, chosen);
+        });
+    if (!w)
         return;
-    }
+    w->applyTo(context_.state().ConfiguredFlags);
     if (shown && !SaveConnectIni({{QStringLiteral("SaveAsPath"), folder}}))
         kit::prompt(QStringLiteral("配置已保存，但备份另存为写不进Connect.ini：%1")
                         .arg(paths::connectIniPath()),

@@ -6,6 +6,7 @@
 #include "masterdata/confirmbuttons.h"
 #include "masterdata/partnerunits.h"
 #include "masterdata/unitopener.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
@@ -37,12 +38,12 @@ TFxxbq::TFxxbq(const WindowContext& context, UnitMoveSource& source)
 
     auto* root = new QTreeWidgetItem(TreeView1, {unitRootName()});
     root->setData(0, kCodeRole, QString(kUnitRoot));
-    try {
-        const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-        addNodes(root, PartnerUnits(context_.db(), columns).categoryTree());
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
+    if (const auto tree = ActionRunner(context_).result(
+            {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+                return PartnerUnits(conn, columns).categoryTree();
+            }))
+        addNodes(root, *tree);
     TreeView1->expandAll();
     TreeView1->setCurrentItem(root);
 }
@@ -61,20 +62,25 @@ QString TFxxbq::targetGroup() const {
 }
 
 void TFxxbq::QDClick() {
-    UnitMoveResult r;
-    try {
-        const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-        r = PartnerUnits(context_.db(), columns)
-                .move(source_.checkedUnitCodes(), targetGroup(), LogAuthor::of(context_.state()));
-    } catch (const Error& e) {
-        kit::prompt(QStringLiteral("[信息搬迁]不成功\n") + e.message(), context_.ui());
+    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
+    const QStringList codes = source_.checkedUnitCodes();
+    const QString target = targetGroup();
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const std::optional<UnitMoveResult> r = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("[信息搬迁]不成功"),
+         .withReason = true,
+         .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            return PartnerUnits(conn, columns).move(codes, target, author);
+        });
+    if (!r) {
         source_.LoadBtypeGroup();
         reject();
         return;
     }
-    if (!r.ok) {
+    if (!r->ok) {
         // The ticks stay, so the user may choose another category.
-        kit::prompt(r.message, context_.ui());
+        kit::prompt(r->message, context_.ui());
         return;
     }
     kit::prompt(QStringLiteral("[信息搬迁]成功"), context_.ui());

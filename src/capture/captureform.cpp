@@ -13,8 +13,10 @@
 #include <QTableWidget>
 #include <QTableWidgetItem>
 
+#include "capture/capturecore.h"
 #include "capture/quantitycapture.h"
 #include "platform/db/layoutfile.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
@@ -225,6 +227,19 @@ bool isDeletePress(const QEvent* event) {
         return false;
     const auto* key = static_cast<const QKeyEvent*>(event);
     return key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier;
+}
+
+bool processKnown(const WindowContext& context, const QComboBox* style, QLineEdit* process) {
+    const QString styleName = style->currentText(), p = process->text().trimmed();
+    const std::optional<bool> known = ActionRunner(context).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return CaptureCore(conn).hasProcess(styleName, p);
+        });
+    if (known && !*known) {
+        kit::prompt(QStringLiteral("查无工序：") + p, context.ui());
+        process->selectAll();
+    }
+    return known.value_or(false);
 }
 
 }  // namespace quillon::captureform

@@ -107,6 +107,10 @@ struct QuantityKeys {
     bool keyPress(QObject* watched, QEvent* event) const;
 };
 
+// Enter in the process field of a window that takes work back: true when the style has the
+// process; else "查无工序：" and the field selected (a failure of the read is told as well).
+bool processKnown(const WindowContext& context, const QComboBox* style, QLineEdit* process);
+
 // A plain Delete key.
 bool isDeletePress(const QEvent* event);
 

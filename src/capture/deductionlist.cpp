@@ -3,10 +3,10 @@
 #include <QTableWidget>
 
 #include "capture/captureform.h"
+#include "shell/actionrunner.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
 #include "shell/formlayout.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -131,17 +131,25 @@ void DeductionList::undoCurrent(const Undo& undo, Ui& ui) {
     const int r = current();
     if (r < 0)
         return;
-    kit::guarded(
-        [&] {
-            const UndoResult done = undo(rows_[r]);
-            if (!done.done) {
-                kit::prompt(done.message, ui);
-                return;
-            }
-            removeAt(r);
-            show();
-        },
-        ui);
+    const UndoResult done = undo(rows_[r]);
+    if (!done.done) {
+        if (!done.message.isEmpty())
+            kit::prompt(done.message, ui);
+        return;
+    }
+    removeAt(r);
+    show();
+}
+
+DeductionList::Undo DeductionList::throughRunner(
+    const WindowContext& context,
+    std::function<UndoResult(db::Connection&, const CapturedRow&)> undo) {
+    return [context, undo = std::move(undo)](const CapturedRow& row) {
+        const std::optional<UndoResult> done = ActionRunner(context).result(
+            {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+            [&](db::Connection& conn, ActionControl&) { return undo(conn, row); });
+        return done.value_or(UndoResult{});
+    };
 }
 
 void DeductionList::close(const std::function<void()>& keep, const Undo& undo, Ui& ui) {
@@ -153,14 +161,11 @@ void DeductionList::close(const std::function<void()>& keep, const Undo& undo, U
     }
     // The oldest first; a refused one stays taken and does not stop the others.
     const QList<CapturedRow> rows = rows_;
-    for (int r = int(rows.size()) - 1; r >= 0; --r)
-        kit::guarded(
-            [&] {
-                const UndoResult done = undo(rows[r]);
-                if (!done.done)
-                    kit::prompt(done.message, ui);
-            },
-            ui);
+    for (int r = int(rows.size()) - 1; r >= 0; --r) {
+        const UndoResult done = undo(rows[r]);
+        if (!done.done && !done.message.isEmpty())
+            kit::prompt(done.message, ui);
+    }
     clear();
     show();
 }

@@ -13,6 +13,10 @@ class QWidget;
 namespace quillon {
 
 class Ui;
+struct WindowContext;
+namespace db {
+class Connection;
+}
 
 // The list of what a deduction window took back since it opened, newest first, with its totals
 // row: the same sixteen columns in both deduction windows and in the choice list.
@@ -60,7 +64,12 @@ public:
     // Redraws the rows and the totals row.
     void show();
 
+    // Gives one deduction back through the window's runner: a failure it has already shown
+    // comes back as not done without a message.
     using Undo = std::function<UndoResult(const CapturedRow&)>;
+    // Such an undo: `undo` runs on the window's runner, its failure shown as "保存不成功".
+    static Undo throughRunner(const WindowContext& context,
+                              std::function<UndoResult(db::Connection&, const CapturedRow&)> undo);
     // Gives the selected deduction back; a refused one stays listed and its reason is shown.
     void undoCurrent(const Undo& undo, Ui& ui);
     // On closing: `keep` when the user keeps what is listed, else every row is given back.

@@ -4,10 +4,10 @@
 
 #include "domain/orders.h"
 #include "orders/orderlists.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -33,14 +33,14 @@ bool OrderChoice::styleFirst() const {
     return !orderFirst && StyleFirst(context_.state().ConfiguredFlags);
 }
 
-void OrderChoice::guarded(const std::function<void()>& step) {
-    kit::guarded(step, context_.ui());
+void OrderChoice::read(const std::function<void(db::Connection&)>& step) {
+    ActionRunner(context_).run({.transaction = false},
+                               [&](db::Connection& conn, ActionControl&) { step(conn); });
     filling_ = false;
 }
 
 void OrderChoice::fill() {
-    guarded([this] {
-        db::Connection& conn = context_.db();
+    read([this](db::Connection& conn) {
         const bool styleFirst = this->styleFirst();
         filling_ = true;
         kh_->clear();
@@ -70,8 +70,8 @@ void OrderChoice::fill() {
 
 void OrderChoice::orderChanged() {
     if (!styleFirst())
-        guarded([this] {
-            const auto ref = orderlists::findOrder(context_.db(), OrderPart(ddh_->currentText()));
+        read([this](db::Connection& conn) {
+            const auto ref = orderlists::findOrder(conn, OrderPart(ddh_->currentText()));
             filling_ = true;
             kh_->clear();
             kh_->addItem(ref ? ref->style : QString());
@@ -81,11 +81,11 @@ void OrderChoice::orderChanged() {
 }
 
 void OrderChoice::styleChanged() {
-    guarded([this] {
+    read([this](db::Connection& conn) {
         filling_ = true;
         ddh_->clear();
         if (!kh_->currentText().trimmed().isEmpty())
-            for (const QString& o : orderlists::ordersOfStyle(context_.db(), kh_->currentText()))
+            for (const QString& o : orderlists::ordersOfStyle(conn, kh_->currentText()))
                 ddh_->addItem(entry(o));
         ddh_->setCurrentIndex(ddh_->count() - 1);
         filling_ = false;

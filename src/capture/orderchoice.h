@@ -9,6 +9,10 @@ class QComboBox;
 
 namespace quillon {
 
+namespace db {
+class Connection;
+}
+
 // The style and order boxes of the quantity, limit and deduction windows. By the order-first
 // setting the style box is read-only and follows the order; else the orders follow the style.
 // Internal orders and styles ("_…") come after the others when `withInternal`.
@@ -32,7 +36,8 @@ private:
     void orderChanged();
     void styleChanged();
     QString entry(const QString& order) const;
-    void guarded(const std::function<void()>& step);
+    // A read of the lists through the window's runner (a failure is shown and logged).
+    void read(const std::function<void(db::Connection&)>& step);
 
     QComboBox* kh_;
     QComboBox* ddh_;

@@ -20,6 +20,7 @@
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 #include "shell/mainhost.h"
 #include "shell/routines.h"
 
@@ -156,9 +157,9 @@ void TFdyfp::FormShow() {
     AppState& st = context_.state();
     styleFirst_ = StyleFirst(st.ConfiguredFlags);
     showOrderLays_ = ShowOrderLays(st.ConfiguredFlags);
-    TicketStore store(context_.db());
     filling_ = true;
-    {
+    kit::guarded(context_, [&](db::Connection& conn) {
+        TicketStore store(conn);
         const QSignalBlocker blockOrder(DDH);
         const QSignalBlocker blockStyle(KH);
         if (!styleFirst_) {
@@ -184,18 +185,17 @@ void TFdyfp::FormShow() {
         }
         KH->setCurrentText(style);
         if (styleFirst_)
-            setOrderItems(store.ordersOfStyle(style), order);
+            setOrderItems(conn, store.ordersOfStyle(style), order);
         else
             DDH->setCurrentText(order);
-    }
+    });
     filling_ = false;
     DDHChange();
 }
 
-void TFdyfp::setOrderItems(const QStringList& orders, const QString& select) {
-    TicketStore store(context_.db());
+void TFdyfp::setOrderItems(db::Connection& conn, const QStringList& orders, const QString& select) {
     int chosen = -1;
-    const QStringList entries = showOrderLays_ ? OrdersWithLays(context_.db(), orders) : orders;
+    const QStringList entries = showOrderLays_ ? OrdersWithLays(conn, orders) : orders;
     for (int i = 0; i < orders.size(); ++i) {
         if (orders[i] == select)
             chosen = DDH->count();
@@ -222,7 +222,9 @@ void TFdyfp::DDHChange() {
     if (order.isEmpty())
         return;
     // An order text that names no order shows no lays.
-    fillLays(TicketStore(context_.db()).lays(order));
+    QList<TicketLay> lays;
+    kit::guarded(context_, [&](db::Connection& conn) { lays = TicketStore(conn).lays(order); });
+    fillLays(lays);
     StringGrid1Click();
 }
 
@@ -234,8 +236,10 @@ void TFdyfp::KHChange() {
         DDH->clear();
         DDH->setCurrentText(QString());
         clearLays();
-        TicketStore store(context_.db());
-        setOrderItems(store.ordersOfStyle(style), store.newestOrder(style));
+        kit::guarded(context_, [&](db::Connection& conn) {
+            TicketStore store(conn);
+            setOrderItems(conn, store.ordersOfStyle(style), store.newestOrder(style));
+        });
     }
     filling_ = false;
     DDHChange();
@@ -316,20 +320,22 @@ void TFdyfp::ResetTicketRanges() {
     const QList<int> lays = checkedLays();
     if (lays.isEmpty())
         return;
-    TicketStore store(context_.db());
-    if (const auto range = store.processRange(style, ProcessFilter::Normal)) {
-        QSGX->setText(QString::number(range->first));
-        ZZGX->setText(QString::number(range->second));
-    }
     QSZH->setEnabled(lays.size() == 1);
     ZZZH->setEnabled(lays.size() == 1);
     const QString order = OrderPart(DDH->currentText()).trimmed();
-    if (const auto range = store.bundleRange(order, lays)) {
-        QSZH->setText(QString::number(range->first));
-        ZZZH->setText(QString::number(range->second));
-    }
-    CheckBox1->setVisible(lays.size() == 1 && store.hasProcessKind(style, kWholeLayKind));
-    CheckBox2->setVisible(store.hasProcessKind(style, kEmbroideryKind));
+    kit::guarded(context_, [&](db::Connection& conn) {
+        TicketStore store(conn);
+        if (const auto range = store.processRange(style, ProcessFilter::Normal)) {
+            QSGX->setText(QString::number(range->first));
+            ZZGX->setText(QString::number(range->second));
+        }
+        if (const auto range = store.bundleRange(order, lays)) {
+            QSZH->setText(QString::number(range->first));
+            ZZZH->setText(QString::number(range->second));
+        }
+        CheckBox1->setVisible(lays.size() == 1 && store.hasProcessKind(style, kWholeLayKind));
+        CheckBox2->setVisible(store.hasProcessKind(style, kEmbroideryKind));
+    });
 }
 
 void TFdyfp::CheckBox1Click(bool checked) {
@@ -338,12 +344,7 @@ void TFdyfp::CheckBox1Click(bool checked) {
         return;
     }
     CheckBox2->setChecked(false);
-    if (const auto range =
-            TicketStore(context_.db())
-                .processRange(KH->currentText().trimmed(), ProcessFilter::WholeLay)) {
-        QSGX->setText(QString::number(range->first));
-        ZZGX->setText(QString::number(range->second));
-    }
+    showProcessRange(ProcessFilter::WholeLay);
     // One bundle stands for the whole lay.
     ZZZH->setText(QSZH->text());
 }
@@ -354,9 +355,17 @@ void TFdyfp::CheckBox2Click(bool checked) {
         return;
     }
     CheckBox1->setChecked(false);
-    if (const auto range =
-            TicketStore(context_.db())
-                .processRange(KH->currentText().trimmed(), ProcessFilter::Embroidery)) {
+    showProcessRange(ProcessFilter::Embroidery);
+}
+
+void TFdyfp::showProcessRange(ProcessFilter filter) {
+    const QString style = KH->currentText().trimmed();
+    std::optional<QPair<int, int>> range;
+    if (!kit::guarded(context_, [&](db::Connection& conn) {
+            range = TicketStore(conn).processRange(style, filter);
+        }))
+        return;
+    if (range) {
         QSGX->setText(QString::number(range->first));
         ZZGX->setText(QString::number(range->second));
     }
@@ -391,12 +400,10 @@ bool TFdyfp::checkChoice() {
     const TicketChoice c = choice();
     TicketRange range;
     std::optional<ChoiceRefusal> refusal;
-    try {
-        refusal = TicketStore(context_.db()).validate(c, &range);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    if (!kit::guarded(context_, [&](db::Connection& conn) {
+            refusal = TicketStore(conn).validate(c, &range);
+        }))
         return false;
-    }
     if (refusal) {
         using Field = ChoiceRefusal::Field;
         TLineEdit* fields[] = {nullptr, QSGX, ZZGX, QSZH, ZZZH};

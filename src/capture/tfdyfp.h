@@ -78,7 +78,9 @@ private:
     void FormShow();
     void fillLays(const QList<TicketLay>& lays);
     void clearLays();
-    void setOrderItems(const QStringList& orders, const QString& select);
+    void setOrderItems(db::Connection& conn, const QStringList& orders, const QString& select);
+    // The first and last process of the style under `filter` into QSGX and ZZGX.
+    void showProcessRange(ProcessFilter filter);
     void StringGrid1Click();
     void setProgress(int value, int max);
 

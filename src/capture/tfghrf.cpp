@@ -16,7 +16,6 @@
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -48,7 +47,7 @@ void setCell(QTableWidget* g, int row, int column, const QString& text, bool edi
 }  // namespace
 
 TFghrf::TFghrf(const WindowContext& context)
-    : QuillonForm(kTitle, context.owner), context_(context), capture_(context.db()) {
+    : QuillonForm(kTitle, context.owner), context_(context) {
     kit::setUp(this, "Fghrf", kTitle);
     setModal(false);
     gonghao = kit::named<QLineEdit>(this, "gonghao");
@@ -167,10 +166,14 @@ bool TFghrf::eventFilter(QObject* watched, QEvent* event) {
 
 void TFghrf::tiaomatEnter() {
     QString normalized;
-    const LegacyCapture::TicketCheck check = capture_.checkTicket(tiaomat->text(), &normalized);
+    const QString typed = tiaomat->text();
+    const std::optional<LegacyCapture::TicketCheck> check =
+        legacy([&](LegacyCapture& c) { return c.checkTicket(typed, &normalized); });
+    if (!check)
+        return;
     if (!normalized.isEmpty())
         tiaomat->setText(normalized);
-    switch (check) {
+    switch (*check) {
         case LegacyCapture::TicketCheck::NotACode:
         case LegacyCapture::TicketCheck::UnknownHead:
             kit::focusAll(tiaomat);
@@ -192,17 +195,19 @@ void TFghrf::gonghaoEnter() {
         tiaomat->setFocus();
         return;
     }
-    QList<Employee> found;
-    if (!kit::guarded([&] { found = capture_.findWorkers(gonghao->text()); }, context_.ui()))
+    const QString typed = gonghao->text();
+    const std::optional<QList<Employee>> found =
+        legacy([&](LegacyCapture& c) { return c.findWorkers(typed); });
+    if (!found)
         return;
     // Only one employee may take the capture: an exact number or the one name so beginning.
-    if (found.size() != 1) {
+    if (found->size() != 1) {
         kit::focusAll(gonghao);
         return;
     }
-    gonghao->setText(found[0].number);
-    Edit2->setText(found[0].name);
-    bument->setText(found[0].department);
+    gonghao->setText(found->at(0).number);
+    Edit2->setText(found->at(0).name);
+    bument->setText(found->at(0).department);
     Button1Click();
 }
 
@@ -230,9 +235,12 @@ void TFghrf::Button1Click() {
     r.priceLevel = RadioButton3->isChecked() ? 3 : RadioButton2->isChecked() ? 2 : 1;
     r.user = context_.state().currentUser();
     r.blockUnnamed = BlockUnnamedProcess(context_.state().ConfiguredFlags);
-    LegacyOutcome o;
-    if (!kit::guarded([&] { o = capture_.capture(tiaomat->text(), r); }, context_.ui()))
+    const QString code = tiaomat->text();
+    const std::optional<LegacyOutcome> done =
+        legacy([&](LegacyCapture& c) { return c.capture(code, r); }, QStringLiteral("保存不成功"));
+    if (!done)
         return;
+    const LegacyOutcome& o = *done;
     switch (o.kind) {
         case LegacyOutcome::Silent:
             return;
@@ -243,8 +251,8 @@ void TFghrf::Button1Click() {
                 kit::focusAll(tiaomat);
             return;
         case LegacyOutcome::FullyCaptured:
-            if (kit::confirm(o.question, context_.ui()) && !capture_.reassign(o.earlier, r.worker))
-                kit::prompt(kGone, context_.ui());
+            if (kit::confirm(o.question, context_.ui()))
+                changed([&](LegacyCapture& c) { return c.reassign(o.earlier, r.worker); });
             tiaomat->setText(o.nextCode);
             kit::focusAll(gonghao);
             return;
@@ -299,7 +307,11 @@ void TFghrf::bufferEdited(int row, int column) {
     if (filling_ || !buffer_ || row != 0 || column != cPieces)
         return;
     const QString text = AdvStringGrid1->item(0, cPieces)->text().trimmed();
-    const qint64 stored = capture_.storedPieces(*buffer_);
+    const std::optional<qint64> left =
+        legacy([&](LegacyCapture& c) { return c.storedPieces(*buffer_); });
+    if (!left)
+        return;
+    const qint64 stored = *left;
     bool ok = !text.isEmpty() && text.size() <= 9;
     for (QChar c : text)
         ok = ok && c.isDigit() && c.unicode() < 128;
@@ -324,10 +336,8 @@ bool TFghrf::Button2Click() {
     const qint64 shown = AdvStringGrid1->item(0, cPieces)->text().trimmed().toLongLong();
     if (shown == buffer_->pieces)
         return true;
-    if (!capture_.setPieces(*buffer_, shown)) {
-        kit::prompt(kGone, context_.ui());
+    if (!changed([&](LegacyCapture& c) { return c.setPieces(*buffer_, shown); }))
         return false;
-    }
     buffer_->pieces = shown;
     return true;
 }
@@ -336,10 +346,8 @@ void TFghrf::SCClick() {
     const int row = StringGrid1->currentRow();
     if (row < 0 || row >= list_.size() || !Button2Click())
         return;
-    if (!capture_.remove({list_[row]})) {
-        kit::prompt(kGone, context_.ui());
+    if (!changed([&](LegacyCapture& c) { return c.remove({list_[row]}); }))
         return;
-    }
     list_.removeAt(row);
     StringGrid1->removeRow(row);
     for (int r = 0; r < list_.size(); ++r)
@@ -368,8 +376,15 @@ void TFghrf::closingQuestion() {
             : QStringLiteral("您是否保存当前缓存区1条菲和列表%1条菲？").arg(list_.size());
     if (kit::confirm(question, context_.ui()))
         return;
-    if (!capture_.remove(QList<LegacyRow>{*buffer_} + list_))
+    const QList<LegacyRow> shown = QList<LegacyRow>{*buffer_} + list_;
+    changed([&](LegacyCapture& c) { return c.remove(shown); });
+}
+
+bool TFghrf::changed(const std::function<bool(LegacyCapture&)>& change) {
+    const std::optional<bool> done = legacy(change, QStringLiteral("保存不成功"));
+    if (done && !*done)
         kit::prompt(kGone, context_.ui());
+    return done.value_or(false);
 }
 
 void TFghrf::done(int result) {

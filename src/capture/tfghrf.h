@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include "capture/legacycapture.h"
+#include "shell/actionrunner.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -79,8 +82,20 @@ private:
     // Asks about the captures shown; declined: they are deleted. False when closing must wait.
     void closingQuestion();
 
+    // One step of the capture through the window's runner; nullopt when it failed (the user
+    // was told).
+    template <typename F>
+    auto legacy(F&& step, const QString& failureText = {}) {
+        return ActionRunner(context_).result({.failureText = failureText, .transaction = false},
+                                             [&](db::Connection& conn, ActionControl&) {
+                                                 LegacyCapture capture(conn);
+                                                 return step(capture);
+                                             });
+    }
+    // A change of shown rows; false when it failed or the rows are gone (the user was told).
+    bool changed(const std::function<bool(LegacyCapture&)>& change);
+
     WindowContext context_;
-    LegacyCapture capture_;
     std::optional<LegacyRow> buffer_;
     QList<LegacyRow> list_;
     bool filling_ = false;

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 
 #include "platform/db/dberror.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
@@ -81,13 +82,12 @@ void TFjstj::QDClick() {
     const FlagChanges changes = {
         {flagpos::BlockUnnamedProcess, QChar(CheckBox7->isChecked() ? '1' : '0')},
         {flagpos::CutDateCheck, QChar(CheckBox1->isChecked() ? '1' : '0')}};
-    try {
-        const FlagWrite written = StoreFlagPositions(context_.db(), changes);
-        written.applyTo(context_.state().ConfiguredFlags);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const std::optional<FlagWrite> written = ActionRunner(context_).result(
+        {.transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return StoreFlagPositions(conn, changes); });
+    if (!written)
         return;
-    }
+    written->applyTo(context_.state().ConfiguredFlags);
     accept();
 }
 

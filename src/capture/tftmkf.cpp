@@ -16,11 +16,11 @@
 #include "capture/captureform.h"
 #include "capture/orderchoice.h"
 #include "domain/orders.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -205,8 +205,16 @@ bool TFtmkf::eventFilter(QObject* watched, QEvent* event) {
     return true;
 }
 
-TicketDeduction TFtmkf::deduction() const {
-    return TicketDeduction(context_.db(), LogAuthor::of(context_.state()), windowTitle());
+std::optional<DeductionOutcome> TFtmkf::deduct(
+    const std::function<DeductionOutcome(TicketDeduction&)>& how) {
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString bill = windowTitle();
+    return ActionRunner(context_).result(
+        {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            TicketDeduction deduction(conn, author, bill);
+            return how(deduction);
+        });
 }
 
 void TFtmkf::Button1Click() {
@@ -217,27 +225,21 @@ void TFtmkf::Button1Click() {
     kit::focusAll(TM);
     if (TM->text().trimmed().isEmpty())
         return;
-    guarded([this] {
-        const DeductionOutcome o = deduction().byCode(TM->text());
-        apply(o, false);
-        if (o.kind == DeductionOutcome::Deducted)
-            TM->clear();
-    });
+    const QString code = TM->text();
+    const std::optional<DeductionOutcome> o =
+        deduct([&](TicketDeduction& d) { return d.byCode(code); });
+    if (!o)
+        return;
+    apply(*o, false);
+    if (o->kind == DeductionOutcome::Deducted)
+        TM->clear();
 }
 
 void TFtmkf::GXHEnter() {
-    const QString p = GXH->text().trimmed();
-    if (p.isEmpty())
+    if (GXH->text().trimmed().isEmpty() || !processKnown(context_, KH, GXH))
         return;
-    guarded([&] {
-        if (!CaptureCore(context_.db()).hasProcess(KH->currentText(), p)) {
-            kit::prompt(QStringLiteral("查无工序：") + p, context_.ui());
-            GXH->selectAll();
-            return;
-        }
-        ZH->setEnabled(true);
-        kit::focusAll(ZH);
-    });
+    ZH->setEnabled(true);
+    kit::focusAll(ZH);
 }
 
 void TFtmkf::ZHEnter() {
@@ -247,13 +249,15 @@ void TFtmkf::ZHEnter() {
         return;
     }
     kit::focusAll(ZH);
-    guarded([this] {
-        const DeductionOutcome o =
-            deduction().byBundle(KH->currentText(), DDH->currentText(), GXH->text(), ZH->text());
-        apply(o, true);
-        if (o.kind == DeductionOutcome::Deducted)
-            ZH->clear();
-    });
+    const QString style = KH->currentText(), order = DDH->currentText(), process = GXH->text(),
+                  bundle = ZH->text();
+    const std::optional<DeductionOutcome> o =
+        deduct([&](TicketDeduction& d) { return d.byBundle(style, order, process, bundle); });
+    if (!o)
+        return;
+    apply(*o, true);
+    if (o->kind == DeductionOutcome::Deducted)
+        ZH->clear();
 }
 
 void TFtmkf::apply(const DeductionOutcome& o, bool viaPrompt) {
@@ -305,15 +309,20 @@ void TFtmkf::QDClick() {
         kit::prompt(QStringLiteral("请您先选择要删除的菲"), context_.ui());
         return;
     }
-    guarded([&] {
-        for (int r : ticked) {
-            const UndoResult done = deduction().deductChosen(candidates_[r]);
-            if (done.done)
-                list_.prepend(candidates_[r]);
-            else
-                report(done.message);
-        }
-    });
+    for (int r : ticked) {
+        const std::optional<DeductionOutcome> done = deduct([&](TicketDeduction& d) {
+            const UndoResult u = d.deductChosen(candidates_[r]);
+            return DeductionOutcome{
+                .kind = u.done ? DeductionOutcome::Deducted : DeductionOutcome::Refused,
+                .message = u.message};
+        });
+        if (!done)
+            break;
+        if (done->kind == DeductionOutcome::Deducted)
+            list_.prepend(candidates_[r]);
+        else
+            report(done->message);
+    }
     list_.show();
     QXClick();
 }
@@ -375,18 +384,17 @@ void TFtmkf::BCClick() {
 }
 
 DeductionList::Undo TFtmkf::undo() const {
-    return [this](const CapturedRow& row) {
-        return deduction().undo(row, context_.state().currentUser());
-    };
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString bill = windowTitle(), user = context_.state().currentUser();
+    return DeductionList::throughRunner(
+        context_, [=](db::Connection& conn, const CapturedRow& row) {
+            return TicketDeduction(conn, author, bill).undo(row, user);
+        });
 }
 
 void TFtmkf::done(int result) {
     list_.close([this] { BCClick(); }, undo(), context_.ui());
     QuillonForm::done(result);
-}
-
-bool TFtmkf::guarded(const std::function<void()>& step) {
-    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

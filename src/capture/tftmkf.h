@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+
 #include "capture/deduction.h"
 #include "capture/deductionlist.h"
 #include "shell/formlayout.h"
@@ -70,13 +73,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TicketDeduction deduction() const;
+    // One deduction through the runner; nullopt when it failed (the user was told).
+    std::optional<DeductionOutcome> deduct(
+        const std::function<DeductionOutcome(TicketDeduction&)>& how);
     DeductionList::Undo undo() const;
     void apply(const DeductionOutcome& o, bool viaPrompt);
     void report(const QString& message);
     void showErrors();
     void setBarcodeMode(bool on);
-    bool guarded(const std::function<void()>& step);
 
     WindowContext context_;
     DeductionList list_;

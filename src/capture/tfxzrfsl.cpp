@@ -14,10 +14,10 @@
 #include "capture/orderchoice.h"
 #include "domain/orders.h"
 #include "printing/tfprint.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -202,9 +202,25 @@ void TFxzrfsl::showEvent(QShowEvent* e) {
         orders_->fill();
 }
 
-CaptureLimits TFxzrfsl::limits() const {
-    return CaptureLimits(context_.db(), LogAuthor::of(context_.state()),
-                         QDate::fromString(context_.state().workingDate(), Qt::ISODate));
+template <typename F>
+auto TFxzrfsl::withLimits(F&& step) const {
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QDate day = QDate::fromString(context_.state().workingDate(), Qt::ISODate);
+    return ActionRunner(context_).result({.transaction = false},
+                                         [&](db::Connection& conn, ActionControl&) {
+                                             CaptureLimits limits(conn, author, day);
+                                             return step(limits);
+                                         });
+}
+
+void TFxzrfsl::change(const std::function<LimitResult(CaptureLimits&)>& step,
+                      const std::function<void(const LimitResult&)>& show) {
+    const std::optional<LimitResult> r = withLimits(step);
+    if (!r)
+        return;
+    if (r->done)
+        show(*r);
+    report(*r);
 }
 
 void TFxzrfsl::ShuaXinClick() {
@@ -212,9 +228,12 @@ void TFxzrfsl::ShuaXinClick() {
         kit::prompt(QStringLiteral("无效订单号"), context_.ui());
         return;
     }
-    guarded([this] {
-        LimitsGrid g;
-        const CaptureLimits::Load l = limits().load(DDH->currentText(), g);
+    const QString entry = DDH->currentText();
+    LimitsGrid g;
+    const std::optional<CaptureLimits::Load> loaded =
+        withLimits([&](CaptureLimits& limits) { return limits.load(entry, g); });
+    if (loaded) {
+        const CaptureLimits::Load l = *loaded;
         if (l == CaptureLimits::Load::NoStyle) {
             kit::prompt(QStringLiteral("无效订单号"), context_.ui());
             return;
@@ -228,7 +247,7 @@ void TFxzrfsl::ShuaXinClick() {
         StringGrid1->setColumnWidth(0, ScaleSize(60));
         if (l == CaptureLimits::Load::NotCut)
             kit::prompt(QStringLiteral("该单还未开裁"), context_.ui());
-    });
+    }
 }
 
 std::optional<TFxzrfsl::Target> TFxzrfsl::currentTarget() const {
@@ -274,25 +293,23 @@ void TFxzrfsl::XZSLClick() {
         QStringLiteral("请输入限制本扎号【允许入菲数量】") + QString(18, u' '));
     if (!answer || answer->trimmed().isEmpty())
         return;
-    guarded([&] {
-        const LimitResult r = limits().limit(order_, style_, t->bundle, t->process, *answer,
-                                             model_->text(t->row, t->column));
-        if (r.done)
-            model_->setAllowed(t->row, t->column, r.allowed);
-        report(r);
-    });
+    const QString shown = model_->text(t->row, t->column);
+    change(
+        [&](CaptureLimits& limits) {
+            return limits.limit(order_, style_, t->bundle, t->process, *answer, shown);
+        },
+        [&](const LimitResult& r) { model_->setAllowed(t->row, t->column, r.allowed); });
 }
 
 void TFxzrfsl::N2Click() {
     const auto t = currentTarget();
     if (!t || !kit::confirm(QStringLiteral("确认要取消限制数量吗?"), context_.ui()))
         return;
-    guarded([&] {
-        const LimitResult r = limits().liftLimit(order_, style_, t->bundle, t->process);
-        if (r.done)
-            model_->setAllowed(t->row, t->column, r.allowed);
-        report(r);
-    });
+    change(
+        [&](CaptureLimits& limits) {
+            return limits.liftLimit(order_, style_, t->bundle, t->process);
+        },
+        [&](const LimitResult& r) { model_->setAllowed(t->row, t->column, r.allowed); });
 }
 
 void TFxzrfsl::ZFTMClick() {
@@ -304,26 +321,24 @@ void TFxzrfsl::ZFTMClick() {
                                 .arg(t->bundle),
                             context_.ui()))
         return;
-    guarded([&] {
-        const LimitResult r =
-            limits().voidTicket(order_, style_, t->bundle, t->process, context_.state().BillMode);
-        if (r.done)
-            model_->setVoided(t->row, t->column, true);
-        report(r);
-    });
+    const QString bill = context_.state().BillMode;
+    change(
+        [&](CaptureLimits& limits) {
+            return limits.voidTicket(order_, style_, t->bundle, t->process, bill);
+        },
+        [&](const LimitResult&) { model_->setVoided(t->row, t->column, true); });
 }
 
 void TFxzrfsl::N5Click() {
     const auto t = currentTarget();
     if (!t || !kit::confirm(QStringLiteral("确认要取消作废条码吗？"), context_.ui()))
         return;
-    guarded([&] {
-        const LimitResult r =
-            limits().liftVoid(order_, style_, t->bundle, t->process, context_.state().BillMode);
-        if (r.done)
-            model_->setVoided(t->row, t->column, false);
-        report(r);
-    });
+    const QString bill = context_.state().BillMode;
+    change(
+        [&](CaptureLimits& limits) {
+            return limits.liftVoid(order_, style_, t->bundle, t->process, bill);
+        },
+        [&](const LimitResult&) { model_->setVoided(t->row, t->column, false); });
 }
 
 // ---- print and export -----------------------------------------------------------------------
@@ -369,10 +384,6 @@ void TFxzrfsl::BitBtn10Click() {
                      {model_->rowCount(), model_->columnCount(),
                       [this](int r, int c) { return model_->text(r, c); }},
                      context_.ui());
-}
-
-bool TFxzrfsl::guarded(const std::function<void()>& step) {
-    return kit::guarded(step, context_.ui());
 }
 
 }  // namespace quillon

@@ -106,8 +106,13 @@ private:
     std::optional<Target> currentTarget() const;
     void cellChanged();
     void report(const LimitResult& r);
-    CaptureLimits limits() const;
-    bool guarded(const std::function<void()>& step);
+    // One step on the limits through the window's runner; nullopt when it failed (the user
+    // was told).
+    template <typename F>
+    auto withLimits(F&& step) const;
+    // A change of one cell: `show` once it is done; the result is reported either way.
+    void change(const std::function<LimitResult(CaptureLimits&)>& step,
+                const std::function<void(const LimitResult&)>& show);
 
     WindowContext context_;
     LimitsModel* model_ = nullptr;

@@ -370,7 +370,8 @@ void Employees::removeJob(const QString& title) {
                {title.trimmed()});
 }
 
-ImportOutcome Employees::import(const QList<QStringList>& sheet) {
+ImportOutcome Employees::import(const QList<QStringList>& sheet,
+                                const std::function<void(int done, int total)>& progress) {
     // The last cell holding a heading word wins, scanning column by column.
     int numberCol = -1, nameCol = -1, deptCol = -1, jobCol = -1, headerRow = -1;
     int columns = 0;
@@ -398,6 +399,8 @@ ImportOutcome Employees::import(const QList<QStringList>& sheet) {
         return c < 0 ? QString() : row.value(c).trimmed();
     };
     for (int r = headerRow + 1; r < sheet.size(); ++r) {
+        if (progress)
+            progress(r - headerRow, int(sheet.size()) - headerRow - 1);
         const QStringList fields = {field(sheet[r], numberCol), field(sheet[r], nameCol),
                                     field(sheet[r], deptCol), field(sheet[r], jobCol)};
         if (fields.join(QString()).isEmpty())

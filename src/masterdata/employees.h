@@ -114,8 +114,10 @@ public:
     void removeJob(const QString& title);
 
     // Imports the first sheet of a workbook. Each row is its own transaction; refused rows
-    // become report lines. Throws Error when the sheet has no heading "工号".
-    ImportOutcome import(const QList<QStringList>& sheet);
+    // become report lines. Throws Error when the sheet has no heading "工号". `progress` is told
+    // the rows done of all.
+    ImportOutcome import(const QList<QStringList>& sheet,
+                         const std::function<void(int done, int total)>& progress = {});
 
 private:
     bool exists(const QString& sql, const db::Params& params);

@@ -73,10 +73,10 @@ std::optional<int> TFbmsz::selectedDepartment() const {
 }
 
 void TFbmsz::rebuildTree() {
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         rows_.clear();
         TreeView1->clear();
-        rows_ = Departments(context_.db()).read();
+        rows_ = Departments(conn).read();
         fillDepartmentTree(TreeView1, buildDepartmentTree(rows_));
     });
     selectionChanged();
@@ -89,8 +89,8 @@ void TFbmsz::selectionChanged() {
     CJXJBM->setEnabled(!selected || !hasSubDepartments(rows_, *selected));
 }
 
-void TFbmsz::guarded(const std::function<void()>& action) {
-    kit::guarded(action, context_.ui());
+void TFbmsz::guarded(const std::function<void(db::Connection&)>& action) {
+    kit::guarded(context_, action);
 }
 
 bool TFbmsz::refused(const DepartmentResult& r) {
@@ -120,8 +120,8 @@ void TFbmsz::move(bool up) {
     const auto selected = selectedDepartment();
     if (!selected)
         return;
-    guarded([&] {
-        Departments departments(context_.db());
+    guarded([&](db::Connection& conn) {
+        Departments departments(conn);
         refused(up ? departments.moveUp(selected) : departments.moveDown(selected));
     });
     rebuildTree();
@@ -138,8 +138,8 @@ void TFbmsz::SCClick() {
         return;
     }
     // The questions are asked outside any transaction; the deletion tests its refusals again.
-    guarded([&] {
-        Departments departments(context_.db());
+    guarded([&](db::Connection& conn) {
+        Departments departments(conn);
         const DepartmentResult check = departments.checkDelete(selected);
         if (check.outcome == DepartmentOutcome::LaysNameIt) {
             if (!kit::confirm(check.message, context_.ui()))

@@ -53,7 +53,8 @@ private:
     void move(bool up);
     void selectionChanged();
     // Runs an action; a database error is shown and the window goes on.
-    void guarded(const std::function<void()>& action);
+    // A step through the window\'s runner (a failure is shown and logged).
+    void guarded(const std::function<void(db::Connection&)>& action);
     // Shows a refusal; true when there was one.
     bool refused(const DepartmentResult& r);
 

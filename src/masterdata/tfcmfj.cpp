@@ -13,6 +13,7 @@
 #include "platform/widgets/entrygrid.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -101,7 +102,10 @@ void TFcmfj::fill() {
         const QString shown = StyleGrid::showRate(p.rates[i], options_.viewRates);
         rates[i]->setText(shown.isEmpty() ? QStringLiteral("0") : shown);
     }
-    QList<SizeRatio> ratios = SizeRatios(context_.db()).read(KH->text(), process_);
+    QList<SizeRatio> ratios;
+    const QString style = KH->text();
+    kit::guarded(context_,
+                 [&](db::Connection& conn) { ratios = SizeRatios(conn).read(style, process_); });
     if (ratios.isEmpty())
         ratios << SizeRatio{};
     filling_ = true;
@@ -150,7 +154,12 @@ void TFcmfj::QDClick() {
     if (!options_.editable)
         return;
     const QList<SizeRatio> typed = rows();
-    const QString refusal = SizeRatios(context_.db()).save(KH->text(), process_, typed);
+    const QString style = KH->text();
+    QString refusal;
+    if (!kit::guarded(context_, [&](db::Connection& conn) {
+            refusal = SizeRatios(conn).save(style, process_, typed);
+        }))
+        return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());
         return;

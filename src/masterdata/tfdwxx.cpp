@@ -145,8 +145,8 @@ void TFdwxx::showEvent(QShowEvent* e) {
         return;
     shownOnce_ = true;
     CX_CBox->setCurrentIndex(searchIndex_);
-    guarded([this] {
-        PartnerUnits u = units();
+    guarded([this](db::Connection& conn) {
+        PartnerUnits u = units(conn);
         const auto unit = u.find(remembered_);
         currentGroup_ = unit && !unit->group.isEmpty() ? unit->group : QString(kUnitRoot);
         path_ = u.categoryPath(currentGroup_);
@@ -176,7 +176,7 @@ void TFdwxx::fill(const QList<PartnerUnit>& list) {
 }
 
 void TFdwxx::LoadBtypeGroup() {
-    guarded([this] { fill(units().loadGroup(currentGroup_)); });
+    guarded([this](db::Connection& conn) { fill(units(conn).loadGroup(currentGroup_)); });
     StringGrid1Click();
 }
 
@@ -224,8 +224,8 @@ void TFdwxx::StringGrid1Click() {
 }
 
 void TFdwxx::BuildCategoryTree() {
-    guarded([this] {
-        const QList<UnitCategoryNode> top = units().categoryTree();
+    guarded([this](db::Connection& conn) {
+        const QList<UnitCategoryNode> top = units(conn).categoryTree();
         TreeView1->clear();
         auto* root = new QTreeWidgetItem(TreeView1, {unitRootName()});
         root->setData(0, kCodeRole, QString(kUnitRoot));
@@ -247,7 +247,7 @@ void TFdwxx::TreeView1Click() {
     if (searching() || !TreeView1->currentItem())
         return;
     currentGroup_ = TreeView1->currentItem()->data(0, kCodeRole).toString();
-    guarded([this] { path_ = units().categoryPath(currentGroup_); });
+    guarded([this](db::Connection& conn) { path_ = units(conn).categoryPath(currentGroup_); });
     LoadBtypeGroup();
 }
 
@@ -263,10 +263,10 @@ void TFdwxx::goUp() {
     if (currentGroup_ == QLatin1String(kUnitRoot))
         return;
     const QString left = currentGroup_;
-    guarded([this] {
-        const auto group = units().find(currentGroup_);
+    guarded([this](db::Connection& conn) {
+        const auto group = units(conn).find(currentGroup_);
         currentGroup_ = group && !group->group.isEmpty() ? group->group : QString(kUnitRoot);
-        path_ = units().categoryPath(currentGroup_);
+        path_ = units(conn).categoryPath(currentGroup_);
     });
     LoadBtypeGroup();
     selectCode(left);
@@ -288,7 +288,7 @@ void TFdwxx::CXClick() {
 void TFdwxx::FKClick() {
     const auto unit = currentUnit();
     currentGroup_ = unit && !unit->group.isEmpty() ? unit->group : QString(kUnitRoot);
-    guarded([this] { path_ = units().categoryPath(currentGroup_); });
+    guarded([this](db::Connection& conn) { path_ = units(conn).categoryPath(currentGroup_); });
     setSearching(false);
     LoadBtypeGroup();
     if (unit)
@@ -323,7 +323,7 @@ void TFdwxx::FLClick() {
     if (code.isEmpty())
         return;
     std::optional<QString> refusal;
-    if (!guarded([&] { refusal = units().classifyRefusal(code); }))
+    if (!guarded([&](db::Connection& conn) { refusal = units(conn).classifyRefusal(code); }))
         return;
     if (refusal) {
         kit::prompt(*refusal, context_.ui());
@@ -340,20 +340,15 @@ void TFdwxx::SCClick() {
     if (!kit::confirm(QStringLiteral("数据删除后不能恢复，请确认删除"), context_.ui()))
         return;
     UnitRemoval r;
-    bool failed = false;
-    try {
-        r = units().remove(code);
-    } catch (const Error&) {
-        failed = true;
-    }
-    if (failed)
-        kit::prompt(QStringLiteral("删除不成功"), context_.ui());
-    else if (!r.ok)
+    if (kit::guarded(
+            context_, [&](db::Connection& conn) { r = units(conn).remove(code); },
+            QStringLiteral("删除不成功")) &&
+        !r.ok)
         kit::prompt(r.message, context_.ui());
     if (r.movedUp) {
         const QString left = currentGroup_;
         currentGroup_ = r.group;
-        guarded([this] { path_ = units().categoryPath(currentGroup_); });
+        guarded([this](db::Connection& conn) { path_ = units(conn).categoryPath(currentGroup_); });
         BuildCategoryTree();
         LoadBtypeGroup();
         selectCode(left);
@@ -367,7 +362,7 @@ void TFdwxx::BCPXClick() {
     if (codes.isEmpty())
         return;
     const QString current = currentUnitCode();
-    if (!guarded([&] { units().saveOrder(codes); }))
+    if (!guarded([&](db::Connection& conn) { units(conn).saveOrder(codes); }))
         return;
     LoadBtypeGroup();
     selectCode(current);

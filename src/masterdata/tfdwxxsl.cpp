@@ -178,8 +178,8 @@ void TFdwxxSL::showEvent(QShowEvent* e) {
     shownOnce_ = true;
     CX_CBox->setCurrentIndex(searchIndex_);
     std::optional<PartnerUnit> last;
-    guarded([this, &last] {
-        PartnerUnits u = units();
+    guarded([this, &last](db::Connection& conn) {
+        PartnerUnits u = units(conn);
         if (!remembered_.isEmpty())
             last = u.find(remembered_);
         currentGroup_ = last && !last->group.isEmpty() ? last->group : QString(kUnitRoot);
@@ -245,8 +245,8 @@ void TFdwxxSL::LoadBtypeGroup() {
 
 void TFdwxxSL::openGroup(const QString& group, const QString& code) {
     currentGroup_ = group;
-    guarded([this] {
-        PartnerUnits u = units();
+    guarded([this](db::Connection& conn) {
+        PartnerUnits u = units(conn);
         path_ = u.categoryPath(currentGroup_);
         fill(u.loadGroup(currentGroup_));
     });
@@ -336,8 +336,8 @@ void TFdwxxSL::goUp() {
         return;
     const QString left = currentGroup_;
     QString parent = QString(kUnitRoot);
-    guarded([&] {
-        const auto group = units().find(left);
+    guarded([&](db::Connection& conn) {
+        const auto group = units(conn).find(left);
         if (group && !group->group.isEmpty())
             parent = group->group;
     });

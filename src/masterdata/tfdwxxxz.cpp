@@ -15,6 +15,7 @@
 #include "shell/controls.h"
 #include "shell/formkit.h"
 #include "shell/formlayout.h"
+#include "shell/guarded.h"
 #include "shell/routines.h"
 #include "shell/windowregistry.h"
 
@@ -84,23 +85,20 @@ TFdwxxxz::TFdwxxxz(const WindowContext& context, UnitOpener& opener, QWidget* pa
     selectedCode_ = opener_.currentUnitCode();
     targetGroup_ = opener_.currentGroup();
     // The fields hold what their columns were last configured to hold.
-    try {
-        columns_.lengths = readUnitFieldLengths(context_.db());
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    kit::guarded(context_,
+                 [&](db::Connection& conn) { columns_.lengths = readUnitFieldLengths(conn); });
     if (mode_ == QLatin1String("DWXX_XZ__")) {
         mode_ = QStringLiteral("DWXX_XZ");
         BHDZC->setChecked(true);
     } else if (mode_ != QLatin1String("DWXX_XG") && mode_ != QLatin1String("DWXX_FL")) {
         return;
     }
-    try {
-        if (const auto unit = PartnerUnits(context_.db(), columns_).find(selectedCode_))
-            fillFrom(*unit);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    std::optional<PartnerUnit> unit;
+    kit::guarded(context_, [&](db::Connection& conn) {
+        unit = PartnerUnits(conn, columns_).find(selectedCode_);
+    });
+    if (unit)
+        fillFrom(*unit);
 }
 
 void TFdwxxxz::fillFrom(const PartnerUnit& unit) {
@@ -125,17 +123,18 @@ void TFdwxxxz::QDClick() {
     for (int i = 0; i < 10; ++i)
         fields[size_t(i)] = DW[size_t(i)]->text();
     UnitResult r;
-    bool failed = false;
-    try {
-        PartnerUnits units(context_.db(), columns_);
-        r = units.save(edit(), selectedCode_, targetGroup_, fields, PYM->text(), mode_,
-                       LogAuthor::of(context_.state()));
-    } catch (const Error&) {
-        failed = true;
-    }
+    const bool failed = !kit::guarded(
+        context_,
+        [&](db::Connection& conn) {
+            r = PartnerUnits(conn, columns_)
+                    .save(edit(), selectedCode_, targetGroup_, fields, PYM->text(), mode_,
+                          LogAuthor::of(context_.state()));
+        },
+        QStringLiteral("保存不成功"));
     if (failed || !r.ok) {
         // Shown after the transaction has ended; what was typed stays for another try.
-        kit::prompt(failed ? QStringLiteral("保存不成功") : r.message, context_.ui());
+        if (!failed)
+            kit::prompt(r.message, context_.ui());
         if (failed)
             opener_.LoadBtypeGroup();
         DW[size_t(columns_.nameColumn)]->setFocus();

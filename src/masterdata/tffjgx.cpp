@@ -10,6 +10,7 @@
 #include "masterdata/confirmbuttons.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -21,7 +22,8 @@ TFfjgx::TFfjgx(const WindowContext& context, StyleEditorAccess& editor, bool rat
     KH->setObjectName(QStringLiteral("KH"));
     KH->setEditable(true);
     KH->setInsertPolicy(QComboBox::NoInsert);
-    const QList<StyleEntry> styles = StyleStore(context_.db()).all();
+    QList<StyleEntry> styles;
+    kit::guarded(context_, [&](db::Connection& conn) { styles = StyleStore(conn).all(); });
     for (const StyleEntry& s : styles)
         KH->addItem(s.name);
     KH->setCurrentIndex(newestStyle(styles));
@@ -65,24 +67,22 @@ CopyChoices TFfjgx::choices() const {
 }
 
 void TFfjgx::QDClick() {
-    try {
-        const CopyChoices c = choices();
-        const std::optional<LoadedStyle> source =
-            c.names || c.rates || c.fuDong || c.fanGong
-                ? StyleStore(context_.db()).load(KH->currentText().trimmed())
-                : std::nullopt;
-        QString cut = editor_.cutPrice();
-        const QString refusal = copyProcesses(source, c, editor_.editedGrid(), cut);
-        if (!refusal.isEmpty()) {
-            kit::prompt(refusal, context_.ui());
-            return;
-        }
-        editor_.setCutPrice(cut);
-        editor_.gridChanged(0, stylecol::Name);
-        accept();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    const CopyChoices c = choices();
+    const QString name = KH->currentText().trimmed();
+    std::optional<LoadedStyle> source;
+    if ((c.names || c.rates || c.fuDong || c.fanGong) &&
+        !kit::guarded(context_,
+                      [&](db::Connection& conn) { source = StyleStore(conn).load(name); }))
+        return;
+    QString cut = editor_.cutPrice();
+    const QString refusal = copyProcesses(source, c, editor_.editedGrid(), cut);
+    if (!refusal.isEmpty()) {
+        kit::prompt(refusal, context_.ui());
+        return;
     }
+    editor_.setCutPrice(cut);
+    editor_.gridChanged(0, stylecol::Name);
+    accept();
 }
 
 }  // namespace quillon

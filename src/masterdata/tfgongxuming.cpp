@@ -10,6 +10,7 @@
 #include "masterdata/sizeratios.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -57,7 +58,9 @@ void TFgongxuming::showEvent(QShowEvent* e) {
 }
 
 void TFgongxuming::fill() {
-    setNames(ProcessNames(context_.db()).read());
+    QStringList names;
+    if (kit::guarded(context_, [&](db::Connection& conn) { names = ProcessNames(conn).read(); }))
+        setNames(names);
 }
 
 void TFgongxuming::setNames(const QStringList& names) {
@@ -118,7 +121,10 @@ void TFgongxuming::ZJClick() {
         QStringLiteral("提示"), QStringLiteral("请输入【工序名称】          "), QString());
     if (!answer || answer->isEmpty())
         return;
-    const QString refusal = ProcessNames(context_.db()).add(*answer);
+    QString refusal;
+    if (!kit::guarded(context_,
+                      [&](db::Connection& conn) { refusal = ProcessNames(conn).add(*answer); }))
+        return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());
         return;
@@ -132,14 +138,16 @@ void TFgongxuming::SCClick() {
     const QTableWidgetItem* item = row >= 0 ? StringGrid1->item(row, 1) : nullptr;
     if (!item || item->text().isEmpty())
         return;
-    if (kit::confirm(QStringLiteral("是否删除【%1】").arg(item->text()), context_.ui()))
-        ProcessNames(context_.db()).remove(item->text());
+    const QString name = item->text();
+    if (kit::confirm(QStringLiteral("是否删除【%1】").arg(name), context_.ui()))
+        kit::guarded(context_, [&](db::Connection& conn) { ProcessNames(conn).remove(name); });
     fill();
 }
 
 void TFgongxuming::BCPXClick() {
-    ProcessNames(context_.db()).saveOrder(names());
-    kit::prompt(QStringLiteral("保存排序成功"), context_.ui());
+    const QStringList order = names();
+    if (kit::guarded(context_, [&](db::Connection& conn) { ProcessNames(conn).saveOrder(order); }))
+        kit::prompt(QStringLiteral("保存排序成功"), context_.ui());
 }
 
 }  // namespace quillon

@@ -11,6 +11,7 @@
 #include "masterdata/confirmbuttons.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -62,8 +63,8 @@ TFkhfk::TFkhfk(const WindowContext& context, QWidget* parent)
     resize(ScaleSize(560), ScaleSize(360));
 }
 
-void TFkhfk::fill(const QString& style) {
-    StyleStore store(context_.db());
+void TFkhfk::fill(db::Connection& conn, const QString& style) {
+    StyleStore store(conn);
     KH->setText(style);
     JKKH->setText(store.secondNameFor(style));
     const QList<SplitOrder> orders = store.splitOrders(style);
@@ -89,12 +90,8 @@ void TFkhfk::fill(const QString& style) {
 }
 
 std::optional<SplitPlan> TFkhfk::choose(const QString& style) {
-    try {
-        fill(style);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    if (!kit::guarded(context_, [&](db::Connection& conn) { fill(conn, style); }))
         return std::nullopt;
-    }
     if (exec() != QDialog::Accepted)
         return std::nullopt;
     return plan();
@@ -116,11 +113,9 @@ void TFkhfk::QDClick() {
         return;
     }
     QString refusal;
-    try {
-        refusal = StyleStore(context_.db()).checkSplit(p);
-    } catch (const Error& e) {
-        refusal = e.message();
-    }
+    if (!kit::guarded(context_,
+                      [&](db::Connection& conn) { refusal = StyleStore(conn).checkSplit(p); }))
+        return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());
         if (p.ticked.isEmpty())

@@ -27,7 +27,7 @@ public:
     // (every order ticked: a plan that moves none), nullopt after "退出(Q)".
     std::optional<SplitPlan> choose(const QString& style);
     // Fills the dialog for `style` without showing it.
-    void fill(const QString& style);
+    void fill(db::Connection& conn, const QString& style);
     // What is ticked and named now.
     SplitPlan plan() const;
     void QDClick();

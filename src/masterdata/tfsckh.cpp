@@ -11,6 +11,7 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
+#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -44,15 +45,13 @@ void TFsckh::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (e->spontaneous())
         return;
-    try {
-        fillList();
-    } catch (const Error& err) {
-        kit::prompt(err.message(), context_.ui());
-    }
+    fillList();
 }
 
 void TFsckh::fillList() {
-    const QList<StyleEntry> entries = StyleStore(context_.db()).all();
+    QList<StyleEntry> entries;
+    if (!kit::guarded(context_, [&](db::Connection& conn) { entries = StyleStore(conn).all(); }))
+        return;
     const QSignalBlocker block(ComboBox1);
     ComboBox1->clear();
     for (const StyleEntry& s : entries)
@@ -65,12 +64,10 @@ void TFsckh::showOrders() {
     const QString name = ComboBox1->currentText().trimmed();
     QStringList numbers;
     if (!name.isEmpty()) {
-        try {
-            for (const StyleOrder& o : StyleStore(context_.db()).orders(name))
+        kit::guarded(context_, [&](db::Connection& conn) {
+            for (const StyleOrder& o : StyleStore(conn).orders(name))
                 numbers << o.number.trimmed();
-        } catch (const Error& e) {
-            kit::prompt(e.message(), context_.ui());
-        }
+        });
     }
     Edit1->setText(numbers.join(QLatin1Char(',')));
 }
@@ -83,17 +80,16 @@ void TFsckh::QDClick() {
     }
     if (!kit::confirm(QStringLiteral("确认要删除该款号吗?"), context_.ui()))
         return;
-    try {
-        const StyleOutcome out =
-            StyleStore(context_.db()).remove(name, LogAuthor::of(context_.state()));
-        if (!out.done()) {
-            kit::prompt(out.message, context_.ui());
-            return;
-        }
-        fillList();
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+    StyleOutcome out;
+    if (!kit::guarded(context_, [&](db::Connection& conn) {
+            out = StyleStore(conn).remove(name, LogAuthor::of(context_.state()));
+        }))
+        return;
+    if (!out.done()) {
+        kit::prompt(out.message, context_.ui());
+        return;
     }
+    fillList();
 }
 
 }  // namespace quillon

@@ -104,12 +104,13 @@ void TFxzkh::buildControls() {
     listLayout->addWidget(ComboBox1);
     listLayout->addWidget(Edit1);
     listLayout->addWidget(ListBox1);
-    connect(ComboBox1, &QComboBox::activated, this, [this] { guarded([this] { fillList(); }); });
+    connect(ComboBox1, &QComboBox::activated, this,
+            [this] { guarded([this](db::Connection& conn) { fillList(); }); });
     connect(Edit1, &QLineEdit::textEdited, this, &TFxzkh::searchChanged);
     connect(Edit1, &QLineEdit::returnPressed, this,
-            [this] { guarded([this] { loadStyle(selectedStyle()); }); });
+            [this] { guarded([this](db::Connection& conn) { loadStyle(selectedStyle()); }); });
     connect(ListBox1, &QListWidget::itemClicked, this,
-            [this] { guarded([this] { loadStyle(selectedStyle()); }); });
+            [this] { guarded([this](db::Connection& conn) { loadStyle(selectedStyle()); }); });
 
     auto* right = new QWidget(this);
     const auto field = [right](const char* name, int maxLength = 0) {
@@ -147,9 +148,9 @@ void TFxzkh::buildControls() {
     connect(KH, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (mode_ != QLatin1String("XZKH") || !context_.hasDb())
             return;
-        guarded([this, text] {
+        guarded([this, text](db::Connection& conn) {
             const QString name = text.trimmed();
-            const bool taken = !name.isEmpty() && StyleStore(context_.db()).exists(name);
+            const bool taken = !name.isEmpty() && StyleStore(conn).exists(name);
             ExistsLabel->setText(QStringLiteral("款号【%1】已经存在").arg(name));
             ExistsLabel->setVisible(taken);
         });
@@ -288,17 +289,17 @@ void TFxzkh::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (e->spontaneous())
         return;
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         std::optional<db::PrintLastRow> last;
         if (context_.appState)
             if (db::LayoutFile* layout = dm().layout())
                 last = layout->readPrintLast(QStringLiteral("YF"));
-        tintPeriod_ = StyleStore(context_.db()).tintPeriod(last ? last->memory : QString());
+        tintPeriod_ = StyleStore(conn).tintPeriod(last ? last->memory : QString());
     });
     clearForm();
     if (mode_ != QLatin1String("XZKH")) {
         ComboBox1->setCurrentIndex(std::clamp(savedFilter_, 0, ComboBox1->count() - 1));
-        guarded([this] { fillList(); });
+        guarded([this](db::Connection& conn) { fillList(); });
     } else {
         KH->setFocus();
     }
@@ -549,7 +550,7 @@ void TFxzkh::gridChanged(int row, int column) {
 }
 
 void TFxzkh::FJGXClick() {
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         TFfjgx dialog(context_, *this, ratesEditable(), this);
         dialog.exec();
     });
@@ -558,7 +559,7 @@ void TFxzkh::FJGXClick() {
 void TFxzkh::CMFJClick() {
     if (loaded_.isEmpty() || StyleGrid::wholeOf(grid_.rows()[currentRow()].no).value_or(0) <= 0)
         return;
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         TFcmfj dialog(context_, *this, {viewRates_, ratesEditable(), multiPrice_}, this);
         dialog.exec();
     });
@@ -658,7 +659,7 @@ void TFxzkh::showRefusal(const StyleOutcome& out) {
 void TFxzkh::BCClick() {
     if (!entry_->commit())
         return;
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         KH->setText(KH->text().trimmed());
         StyleDraft d = draft();
         if (const std::optional<StyleOutcome> r = StyleStore::checkDraft(d)) {
@@ -670,7 +671,7 @@ void TFxzkh::BCClick() {
         const AppState& s = context_.state();
         const SaveContext ctx{QDate::fromString(s.workingDate(), Qt::ISODate), LogAuthor::of(s),
                               titleOf(mode_), mode_, JJDW->text()};
-        StyleStore store(context_.db(), pictures_.get());
+        StyleStore store(conn, pictures_.get());
         if (mode_ == QLatin1String("XZKH")) {
             const StyleOutcome out = store.saveNew(d, ctx);
             if (!out.done())
@@ -858,8 +859,8 @@ QString TFxzkh::importWorkbook(const QString& path) {
     return {};
 }
 
-void TFxzkh::guarded(const std::function<void()>& action) {
-    kit::guarded(action, context_.ui());
+void TFxzkh::guarded(const std::function<void(db::Connection&)>& action) {
+    kit::guarded(context_, action);
 }
 
 }  // namespace quillon

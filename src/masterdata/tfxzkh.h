@@ -152,7 +152,8 @@ private:
     StyleDraft draft() const;
     void showRefusal(const StyleOutcome& out);
     void searchChanged(const QString& text);
-    void guarded(const std::function<void()>& action);
+    // A step through the window\'s runner (a failure is shown and logged).
+    void guarded(const std::function<void(db::Connection&)>& action);
 
     WindowContext context_;
     QString mode_;

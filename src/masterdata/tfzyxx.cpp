@@ -146,9 +146,9 @@ TFzyxx::TFzyxx(const WindowContext& context)
     root->addLayout(buttons);
     resize(ScaleSize(760), ScaleSize(520));
 
-    guarded([this] {
-        fillDepartmentTree(TreeView1, Departments(context_.db()).tree());
-        locked_ = Employees(context_.db()).maintenanceLocked();
+    guarded([this](db::Connection& conn) {
+        fillDepartmentTree(TreeView1, Departments(conn).tree());
+        locked_ = Employees(conn).maintenanceLocked();
     });
     for (TXPButton* b : {XZ, XG, LZ, ExcelDY, CXPY, SC1})
         b->setEnabled(!locked_);
@@ -179,8 +179,8 @@ void TFzyxx::storeValues(db::LayoutRow& row) {
     row.a[5] = StringGrid3->columnWidth(5);  // 离职原因
 }
 
-bool TFzyxx::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
+bool TFzyxx::guarded(const std::function<void(db::Connection&)>& action) {
+    return kit::guarded(context_, action);
 }
 
 Progress TFzyxx::progress() const {
@@ -242,8 +242,8 @@ void TFzyxx::fillGrid(QTableWidget* grid, const QList<Employee>& rows, bool depa
 
 void TFzyxx::TreeView1Click() {
     const bool departed = departedMode();
-    guarded([&] {
-        Employees employees(context_.db());
+    guarded([&](db::Connection& conn) {
+        Employees employees(conn);
         if (departed)
             departed_ = employees.list(true, selectedDepartment());
         else
@@ -290,7 +290,9 @@ void TFzyxx::openEditor(const EmployeeEditorRequest& request) {
 
 void TFzyxx::XZClick() {
     QString refusal;
-    if (!guarded([&] { refusal = Employees(context_.db()).addRefusal(selectedDepartment()); }))
+    if (!guarded([&](db::Connection& conn) {
+            refusal = Employees(conn).addRefusal(selectedDepartment());
+        }))
         return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());
@@ -323,15 +325,15 @@ void TFzyxx::LZClick() {
     EmployeeResult r;
     const QDate day =
         QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
-    const bool ran = guarded([&] {
-        r = Employees(context_.db())
-                .leave(e->number, newNumber, reason, day, LogAuthor::of(context_.state()),
-                       progress());
-    });
+    const bool ran = kit::guarded(
+        context_,
+        [&](db::Connection& conn) {
+            r = Employees(conn).leave(e->number, newNumber, reason, day,
+                                      LogAuthor::of(context_.state()), progress());
+        },
+        QStringLiteral("保存不成功"));
     if (ran)
         kit::prompt(r.done ? QStringLiteral("保存成功") : r.message, u);
-    else
-        kit::prompt(QStringLiteral("保存不成功"), u);
     tabShown();
 }
 
@@ -343,13 +345,14 @@ void TFzyxx::CXPYClick() {
                          QStringLiteral("]姓名[") + e->name + QStringLiteral("]吗？"),
                      context_.ui())) {
         EmployeeResult r;
-        const bool ran = guarded([&] {
-            r = Employees(context_.db()).rehire(e->number, LogAuthor::of(context_.state()));
-        });
+        const bool ran = kit::guarded(
+            context_,
+            [&](db::Connection& conn) {
+                r = Employees(conn).rehire(e->number, LogAuthor::of(context_.state()));
+            },
+            QStringLiteral("保存不成功"));
         if (ran)
             kit::prompt(r.done ? QStringLiteral("保存成功") : r.message, context_.ui());
-        else
-            kit::prompt(QStringLiteral("保存不成功"), context_.ui());
     }
     tabShown();
 }
@@ -363,14 +366,15 @@ void TFzyxx::SC1Click() {
                       context_.ui()))
         return;
     EmployeeResult r;
-    const bool ran = guarded([&] {
-        r = Employees(context_.db())
-                .removeDeparted(e->number, LogAuthor::of(context_.state()), progress());
-    });
+    const bool ran = kit::guarded(
+        context_,
+        [&](db::Connection& conn) {
+            r = Employees(conn).removeDeparted(e->number, LogAuthor::of(context_.state()),
+                                               progress());
+        },
+        QStringLiteral("删除不成功"));
     if (ran)
         kit::prompt(r.done ? QStringLiteral("删除成功") : r.message, context_.ui());
-    else
-        kit::prompt(QStringLiteral("删除不成功"), context_.ui());
     tabShown();
 }
 
@@ -380,11 +384,18 @@ void TFzyxx::ExcelDYClick() {
                                         QStringLiteral("所有文件(*)"), paths::programDir());
     if (path.isEmpty())
         return;
-    ImportOutcome outcome;
-    if (!guarded([&] { outcome = Employees(context_.db()).import(xlsx::readFirstSheet(path)); })) {
+    // Reading the workbook and storing its rows may take a while.
+    const std::optional<ImportOutcome> done = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return Employees(conn).import(xlsx::readFirstSheet(path),
+                                          [&](int n, int total) { control.progress(n, total); });
+        });
+    if (!done) {
         TreeView1Click();
         return;
     }
+    const ImportOutcome& outcome = *done;
     const QString report = paths::dataDir() + QStringLiteral("/Excel导入.TXT");
     QDir().mkpath(paths::dataDir());
     QFile file(report);
@@ -441,7 +452,9 @@ QVariant TFzyxx::printValue(const QString& name, const report::Records& at) {
 void TFzyxx::BitBtn10Click() {
     // Always the current employees of the selected node, whichever tab is shown.
     QList<Employee> rows;
-    if (!guarded([&] { rows = Employees(context_.db()).list(false, selectedDepartment()); }))
+    if (!guarded([&](db::Connection& conn) {
+            rows = Employees(conn).list(false, selectedDepartment());
+        }))
         return;
     const QString node = selectedNodeText();
     ExportWorkbook(

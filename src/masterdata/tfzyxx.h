@@ -88,7 +88,8 @@ private:
     void markAll(bool on);
     void placeCXC();
     void openEditor(const EmployeeEditorRequest& request);
-    bool guarded(const std::function<void()>& action);
+    // A step through the window\'s runner; false when it failed (the user was told).
+    bool guarded(const std::function<void(db::Connection&)>& action);
     Progress progress() const;
 
     WindowContext context_;

@@ -160,14 +160,14 @@ TFzyxxSL::TFzyxxSL(const WindowContext& context) : QuillonForm(kTitle), context_
     root->addLayout(buttons);
     resize(ScaleSize(620), ScaleSize(460));
 
-    guarded([this] {
-        fillDepartmentTree(TreeView1, Departments(context_.db()).tree());
-        fill(Employees(context_.db()).list(false, std::nullopt));
+    guarded([this](db::Connection& conn) {
+        fillDepartmentTree(TreeView1, Departments(conn).tree());
+        fill(Employees(conn).list(false, std::nullopt));
     });
 }
 
-bool TFzyxxSL::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
+bool TFzyxxSL::guarded(const std::function<void(db::Connection&)>& action) {
+    return kit::guarded(context_, action);
 }
 
 void TFzyxxSL::choose(const QString& mode, EmployeeChooserClient& opener) {
@@ -181,7 +181,7 @@ void TFzyxxSL::choose(const QString& mode, EmployeeChooserClient& opener) {
 void TFzyxxSL::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     bool locked = false;
-    guarded([&] { locked = Employees(context_.db()).maintenanceLocked(); });
+    guarded([&](db::Connection& conn) { locked = Employees(conn).maintenanceLocked(); });
     XZ->setEnabled(!locked && context_.state().hasRight(kEmployeeListRight));
     BM->setVisible(chooserOffersDepartments(mode_));
     setDepartmentMode(false);
@@ -235,8 +235,8 @@ void TFzyxxSL::fill(const QList<Employee>& rows) {
 }
 
 void TFzyxxSL::TreeView1Click() {
-    guarded([this] {
-        fill(Employees(context_.db()).list(false, departmentOf(TreeView1->currentItem())));
+    guarded([this](db::Connection& conn) {
+        fill(Employees(conn).list(false, departmentOf(TreeView1->currentItem())));
     });
 }
 
@@ -275,7 +275,8 @@ void TFzyxxSL::QDClick() {
                     if (const auto dept = departmentOf(*it))
                         departments << *dept;
             QStringList numbers;
-            guarded([&] { numbers = Employees(context_.db()).numbersIn(departments); });
+            guarded(
+                [&](db::Connection& conn) { numbers = Employees(conn).numbersIn(departments); });
             opener->employeesChosen(numbers);
         } else {
             setDepartmentMode(false);
@@ -304,7 +305,7 @@ void TFzyxxSL::XZClick() {
         return;
     const auto selected = departmentOf(TreeView1->currentItem());
     QString refusal;
-    if (!guarded([&] { refusal = Employees(context_.db()).addRefusal(selected); }))
+    if (!guarded([&](db::Connection& conn) { refusal = Employees(conn).addRefusal(selected); }))
         return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());

@@ -92,7 +92,8 @@ protected:
 private:
     void fill(const QList<Employee>& rows);
     ChosenEmployee rowChoice(int row) const;
-    bool guarded(const std::function<void()>& action);
+    // A step through the window\'s runner; false when it failed (the user was told).
+    bool guarded(const std::function<void(db::Connection&)>& action);
 
     WindowContext context_;
     QList<Employee> rows_;

@@ -95,14 +95,14 @@ TFzyxxxz::TFzyxxxz(const WindowContext& context, const EmployeeEditorRequest& re
     }
 }
 
-bool TFzyxxxz::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
+bool TFzyxxxz::guarded(const std::function<void(db::Connection&)>& action) {
+    return kit::guarded(context_, action);
 }
 
 void TFzyxxxz::loadLists() {
-    guarded([this] {
+    guarded([this](db::Connection& conn) {
         // Employees go only into departments without sub-departments.
-        QList<Department> rows = Departments(context_.db()).read();
+        QList<Department> rows = Departments(conn).read();
         QList<Department> leaves;
         for (const Department& d : rows)
             if (!hasSubDepartments(rows, d.deptNo))
@@ -121,8 +121,8 @@ void TFzyxxxz::loadLists() {
 }
 
 void TFzyxxxz::loadJobs() {
-    guarded([this] {
-        const QStringList jobs = Employees(context_.db()).jobs();
+    guarded([this](db::Connection& conn) {
+        const QStringList jobs = Employees(conn).jobs();
         ComboBox2->clear();
         ComboBox2->addItems(jobs);
         ComboBox2->setCurrentIndex(jobs.isEmpty() ? -1 : 0);
@@ -136,7 +136,7 @@ void TFzyxxxz::numberChanged() {
         return;
     }
     bool taken = false;
-    guarded([&] { taken = Employees(context_.db()).numberTaken(typed.trimmed()); });
+    guarded([&](db::Connection& conn) { taken = Employees(conn).numberTaken(typed.trimmed()); });
     Label5->setVisible(taken);
 }
 
@@ -158,24 +158,25 @@ void TFzyxxxz::QDClick() {
         !kit::confirm(QStringLiteral("工号已更改，是否保存？"), context_.ui()))
         return;
     EmployeeResult result;
-    const bool ran = guarded([&] {
-        MainHost* host = context_.host;
-        result = Employees(context_.db())
-                     .save({request_.modify, request_.employee.number, Edit1->text(), Edit2->text(),
-                            ComboBox1->currentText(), ComboBox2->currentText()},
-                           BT->text(), LogAuthor::of(context_.state()), [host](int v, int max) {
-                               if (host)
-                                   host->setProgress(v, max);
-                           });
-    });
+    const bool ran = kit::guarded(
+        context_,
+        [&](db::Connection& conn) {
+            MainHost* host = context_.host;
+            result = Employees(conn).save(
+                {request_.modify, request_.employee.number, Edit1->text(), Edit2->text(),
+                 ComboBox1->currentText(), ComboBox2->currentText()},
+                BT->text(), LogAuthor::of(context_.state()), [host](int v, int max) {
+                    if (host)
+                        host->setProgress(v, max);
+                });
+        },
+        QStringLiteral("保存不成功"));
     if (ran && !result.done) {
         // A refusal keeps the dialog as it is.
         kit::prompt(result.message, context_.ui());
         return;
     }
-    if (!ran)
-        kit::prompt(QStringLiteral("保存不成功"), context_.ui());
-    else
+    if (ran)
         kit::prompt(QStringLiteral("保存成功"), context_.ui());
     if (reload_)
         reload_();
@@ -195,7 +196,7 @@ void TFzyxxxz::N1Click() {
     if (!title || title->trimmed().isEmpty())
         return;
     QString refusal;
-    if (!guarded([&] { refusal = Employees(context_.db()).addJob(*title); }))
+    if (!guarded([&](db::Connection& conn) { refusal = Employees(conn).addJob(*title); }))
         return;
     if (!refusal.isEmpty()) {
         kit::prompt(refusal, context_.ui());
@@ -205,7 +206,7 @@ void TFzyxxxz::N1Click() {
 }
 
 void TFzyxxxz::N2Click() {
-    guarded([this] { Employees(context_.db()).removeJob(ComboBox2->currentText()); });
+    guarded([this](db::Connection& conn) { Employees(conn).removeJob(ComboBox2->currentText()); });
     loadJobs();
 }
 

@@ -49,7 +49,8 @@ private:
     void loadLists();
     void loadJobs();
     void numberChanged();
-    bool guarded(const std::function<void()>& action);
+    // A step through the window\'s runner; false when it failed (the user was told).
+    bool guarded(const std::function<void(db::Connection&)>& action);
 
     WindowContext context_;
     bool typed_ = false;  // a number or name typed and not yet saved

@@ -104,18 +104,19 @@ bool UnitBrowser::findUnits() {
     const QString text = CX_Edit->text();
     if (text.isEmpty())
         return false;
-    if (!guarded([&] { fill(units().search(CX_CBox->currentIndex(), text)); }))
+    if (!guarded(
+            [&](db::Connection& conn) { fill(units(conn).search(CX_CBox->currentIndex(), text)); }))
         return false;
     currentGroup_ = QString(kUnitRoot);
     return true;
 }
 
-PartnerUnits UnitBrowser::units() {
-    return PartnerUnits(context_.db(), columns_);
+PartnerUnits UnitBrowser::units(db::Connection& conn) {
+    return PartnerUnits(conn, columns_);
 }
 
-bool UnitBrowser::guarded(const std::function<void()>& action) {
-    return kit::guarded(action, context_.ui());
+bool UnitBrowser::guarded(const std::function<void(db::Connection&)>& action) {
+    return kit::guarded(context_, action);
 }
 
 QString UnitBrowser::currentUnitCode() const {
@@ -126,7 +127,7 @@ std::optional<PartnerUnit> UnitBrowser::currentUnit() {
     std::optional<PartnerUnit> unit;
     const QString code = currentUnitCode();
     if (!code.isEmpty())
-        guarded([&] { unit = units().find(code); });
+        guarded([&](db::Connection& conn) { unit = units(conn).find(code); });
     return unit;
 }
 

@@ -81,8 +81,9 @@ protected:
     bool findUnits();
     virtual void fill(const QList<PartnerUnit>& list) = 0;
 
-    PartnerUnits units();
-    bool guarded(const std::function<void()>& action);
+    PartnerUnits units(db::Connection& conn);
+    // A step through the window\'s runner; false when it failed (the user was told).
+    bool guarded(const std::function<void(db::Connection&)>& action);
     std::optional<PartnerUnit> currentUnit();
 
     WindowContext context_;

@@ -4,14 +4,15 @@
 #include <QLabel>
 #include <QTableView>
 
+#include "platform/db/connection.h"
 #include "platform/xlsx/workbookwriter.h"
 #include "reports/reportkit.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 #include "shell/mainhost.h"
 
 namespace quillon {
@@ -74,7 +75,7 @@ ReportForm::Period ReportForm::period() const {
     return {KSRQ->date(), JSRQ->date(), SkipHolidays(context_.state().ConfiguredFlags), rateUnit()};
 }
 
-ReportForm::Fetched ReportForm::fetch(const Progress& progress) {
+ReportForm::Fetched ReportForm::fetch(const Progress&) {
     const Period p = period();
     CapturedWorkRequest q;
     q.start = p.start;
@@ -83,7 +84,15 @@ ReportForm::Fetched ReportForm::fetch(const Progress& progress) {
     q.skipHolidays = p.skipHolidays;
     q.unit = p.unit;
     prepare(q);
-    WorkLines work = CapturedWorkQuery(context_.db()).run(q, progress);
+    // The read over the period runs on a worker with a connection of its own while the main
+    // window shows its progress; the table is built here.
+    WorkLines work;
+    ActionRunner(context_).perform(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            work = CapturedWorkQuery(conn).run(
+                q, [&](int value, int max) { control.progress(value, max); });
+        });
     Fetched out;
     out.noOrders = work.noOrders;
     if (!work.noOrders && !work.lines.isEmpty())
@@ -98,13 +107,13 @@ void ReportForm::run() {
         if (MainHost* host = mainHost())
             host->setProgress(value, max);
     };
-    Fetched got;
-    const bool ok = kit::guarded([&] { got = fetch(progress); }, context_.ui());
+    std::optional<Fetched> got = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection&, ActionControl&) { return fetch(progress); });
     progress(0, 0);
-    if (!ok)
+    if (!got)
         return;
-    ReportTable& table = got.table;
-    if (got.noOrders) {
+    ReportTable& table = got->table;
+    if (got->noOrders) {
         kit::prompt(QStringLiteral("该日期范围没有入菲信息#1"), context_.ui());
         return;
     }

@@ -55,7 +55,8 @@ protected:
     };
     Period period() const;
     // Reads the period and builds the table; by default the chosen employees' captured work
-    // through prepare and tableOf. Throws Error with the message to show.
+    // through prepare and tableOf, the read on a worker (the progress shows on the main
+    // window's bar). Throws Error with the message to show. Runs on the window's runner.
     virtual Fetched fetch(const Progress& progress);
     // Adjusts the request of a run (grouping, options).
     virtual void prepare(CapturedWorkRequest& request) { Q_UNUSED(request); }

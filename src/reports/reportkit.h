@@ -49,21 +49,24 @@ void layOutLookup(QWidget* window, const QString& title, const QList<QWidget*>& 
                   const QList<QWidget*>& bottom);
 
 // The refresh of a look-up of one order: "无效订单号" when the style box is empty or `read`
-// finds no order for the order box's text (nullopt); a failure of `read` is shown. Either way
-// nothing comes back.
+// (on the window's runner) finds no order for the order box's text (nullopt); a failure of
+// `read` is shown. Either way nothing comes back.
 template <typename Read>
-auto readChosenOrder(const QComboBox* style, const QComboBox* order, Ui& ui, Read read)
-    -> decltype(read(QString())) {
+auto readChosenOrder(const QComboBox* style, const QComboBox* order, const WindowContext& context,
+                     Read read) -> std::invoke_result_t<Read, db::Connection&, QString> {
     if (style->currentText().trimmed().isEmpty()) {
-        kit::prompt(QStringLiteral("无效订单号"), ui);
+        kit::prompt(QStringLiteral("无效订单号"), context.ui());
         return std::nullopt;
     }
-    decltype(read(QString())) found;
-    if (!kit::guarded([&] { found = read(order->currentText()); }, ui))
-        return std::nullopt;
+    const QString entry = order->currentText();
+    auto found = ActionRunner(context).result(
+        {.transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return read(conn, entry); });
     if (!found)
-        kit::prompt(QStringLiteral("无效订单号"), ui);
-    return found;
+        return std::nullopt;
+    if (!*found)
+        kit::prompt(QStringLiteral("无效订单号"), context.ui());
+    return std::move(*found);
 }
 
 }  // namespace reportkit

@@ -18,12 +18,11 @@
 #include "orders/orderlists.h"
 #include "reports/reportkit.h"
 #include "reports/tfmxcf_xg.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
-#include "shell/mainhost.h"
 #include "shell/permissions.h"
 #include "shell/routines.h"
 
@@ -238,17 +237,16 @@ DetailPeriod TFmxcf::period() const {
 
 void TFmxcf::run() {
     model->setTable(ReportTable(spec_.columns));
-    const auto progress = [](int value, int max) {
-        if (MainHost* host = mainHost())
-            host->setProgress(value, max);
-    };
-    DetailRows found;
-    const bool ok = kit::guarded(
-        [&] { found = DetailLookup(context_.db()).byEmployees(chosen(), period(), progress); },
-        context_.ui());
-    progress(0, 0);
-    if (ok)
-        showFound(std::move(found), true);
+    const QStringList employees = chosen();
+    const DetailPeriod within = period();
+    std::optional<DetailRows> found = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return DetailLookup(conn).byEmployees(
+                employees, within, [&](int value, int max) { control.progress(value, max); });
+        });
+    if (found)
+        showFound(std::move(*found), true);
 }
 
 void TFmxcf::showFound(DetailRows found, bool byEmployees) {
@@ -384,29 +382,30 @@ QList<int> TFmxcf::selectedRows() const {
 void TFmxcf::XDDHClick() {
     const bool styleFirst = StyleFirst(context_.state().ConfiguredFlags);
     if (!styleFirst || ListBox1->count() == 0) {
-        kit::guarded(
-            [&] {
-                db::Connection& conn = context_.db();
-                const auto latest = orderlists::latestOrder(conn, false);
-                if (styleFirst) {
-                    ListBox1->clear();
-                    ListBox1->addItems(orderlists::styles(conn, false));
-                    const auto found = latest ? ListBox1->findItems(latest->style, Qt::MatchExactly)
-                                              : QList<QListWidgetItem*>();
-                    ListBox1->setCurrentItem(found.isEmpty() ? nullptr : found.first());
-                    ListBox1Click();
-                } else {
-                    const auto newest = orderlists::latestOrder(conn, true);
-                    ListBox2->clear();
-                    ListBox2->addItems(orderlists::orders(conn, true));
-                    const auto found = newest
-                                           ? ListBox2->findItems(newest->number, Qt::MatchExactly)
-                                           : QList<QListWidgetItem*>();
-                    if (!found.isEmpty())
-                        ListBox2->setCurrentItem(found.first());
-                }
-            },
-            context_.ui());
+        // The styles (style first) or the orders, and the one to select.
+        const auto listed = ActionRunner(context_).result(
+            {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+                const auto latest = orderlists::latestOrder(conn, !styleFirst);
+                return std::pair{
+                    styleFirst ? orderlists::styles(conn, false) : orderlists::orders(conn, true),
+                    !latest      ? QString()
+                    : styleFirst ? latest->style
+                                 : latest->number};
+            });
+        if (listed) {
+            QListWidget* box = styleFirst ? ListBox1 : ListBox2;
+            box->clear();
+            box->addItems(listed->first);
+            const auto found = listed->second.isEmpty()
+                                   ? QList<QListWidgetItem*>()
+                                   : box->findItems(listed->second, Qt::MatchExactly);
+            if (styleFirst) {
+                ListBox1->setCurrentItem(found.isEmpty() ? nullptr : found.first());
+                ListBox1Click();
+            } else if (!found.isEmpty()) {
+                ListBox2->setCurrentItem(found.first());
+            }
+        }
     }
     DDH_GROUP->show();
     DDH_GROUP->raise();
@@ -415,17 +414,18 @@ void TFmxcf::XDDHClick() {
 void TFmxcf::ListBox1Click() {
     if (!ListBox1->currentItem())
         return;
-    kit::guarded(
-        [&] {
-            db::Connection& conn = context_.db();
-            QStringList orders = orderlists::ordersOfStyle(conn, ListBox1->currentItem()->text());
-            if (ShowOrderLays(context_.state().ConfiguredFlags))
-                orders = OrdersWithLays(conn, orders);
-            ListBox2->clear();
-            ListBox2->addItems(orders);
-            ListBox2->setCurrentRow(int(orders.size()) - 1);
-        },
-        context_.ui());
+    const QString style = ListBox1->currentItem()->text();
+    const bool withLaysOnly = ShowOrderLays(context_.state().ConfiguredFlags);
+    const std::optional<QStringList> orders = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            const QStringList all = orderlists::ordersOfStyle(conn, style);
+            return withLaysOnly ? OrdersWithLays(conn, all) : all;
+        });
+    if (!orders)
+        return;
+    ListBox2->clear();
+    ListBox2->addItems(*orders);
+    ListBox2->setCurrentRow(int(orders->size()) - 1);
 }
 
 void TFmxcf::DDH_QXClick() {
@@ -442,10 +442,13 @@ void TFmxcf::DDH_QDClick() {
         return;
     }
     const QString order = orderlists::entryOrder(ListBox2->currentItem()->text());
-    DetailRows found;
-    if (kit::guarded([&] { found = DetailLookup(context_.db()).byOrder(order, period()); },
-                     context_.ui()))
-        showFound(std::move(found), false);
+    const DetailPeriod within = period();
+    std::optional<DetailRows> found = ActionRunner(context_).result(
+        {.transaction = false, .background = true}, [&](db::Connection& conn, ActionControl&) {
+            return DetailLookup(conn).byOrder(order, within);
+        });
+    if (found)
+        showFound(std::move(*found), false);
 }
 
 void TFmxcf::SCClick() {
@@ -457,14 +460,16 @@ void TFmxcf::SCClick() {
     QList<CapturedDetail> rows;
     for (int i : picked)
         rows << shown_[i];
-    CorrectionResult r;
-    try {
-        r = CaptureCorrections(context_.db()).removeRows(rows, LogAuthor::of(context_.state()));
-    } catch (const Error&) {
-        r = {false, QStringLiteral("删除不成功")};
-    }
-    if (!r.done) {
-        kit::prompt(r.message, context_.ui());
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const std::optional<CorrectionResult> r = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("删除不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            return CaptureCorrections(conn).removeRows(rows, author);
+        });
+    if (!r)
+        return;
+    if (!r->done) {
+        kit::prompt(r->message, context_.ui());
         return;
     }
     // The grid changes only once the delete is committed.

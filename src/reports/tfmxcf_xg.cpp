@@ -18,10 +18,10 @@
 #include "reports/detaillookup.h"
 #include "reports/stylerates.h"
 #include "reports/tfmxcf.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -213,17 +213,16 @@ void TFmxcf_xg::setColumn(int column, const QString& text) {
 }
 
 QStringList TFmxcf_xg::processesOf(int row) {
+    const QString style = rows_.value(row).style.trimmed();
+    const std::optional<QList<int>> numbers = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return readStyleProcesses(conn, style).names.keys();
+        });
+    QList<int> sorted = numbers.value_or(QList<int>());
+    std::sort(sorted.begin(), sorted.end());
     QStringList out;
-    kit::guarded(
-        [&] {
-            const StyleProcesses p =
-                readStyleProcesses(context_.db(), rows_.value(row).style.trimmed());
-            QList<int> numbers = p.names.keys();
-            std::sort(numbers.begin(), numbers.end());
-            for (int n : numbers)
-                out << QString::number(n);
-        },
-        context_.ui());
+    for (int n : sorted)
+        out << QString::number(n);
     return out;
 }
 
@@ -246,9 +245,13 @@ void TFmxcf_xg::PLGHClick() {
         context_.ui().inputText(QStringLiteral("提示"), QStringLiteral("请输入【工号】          "));
     if (!answer || answer->trimmed().isEmpty())
         return;
-    std::optional<QString> name;
-    if (!kit::guarded([&] { name = numberInUse(context_.db(), *answer); }, context_.ui()))
+    const QString number = *answer;
+    const std::optional<std::optional<QString>> found = ActionRunner(context_).result(
+        {.transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return numberInUse(conn, number); });
+    if (!found)
         return;
+    const std::optional<QString>& name = *found;
     if (!name) {
         kit::prompt(QStringLiteral("输入的【工号】不存在，请重新输入"), context_.ui());
         return;
@@ -303,15 +306,18 @@ void TFmxcf_xg::BCClick() {
         c.date = QDate::fromString(cell(r, C::cDate), kDate);
         rows << c;
     }
-    DetailCorrectionResult result;
-    try {
-        result =
-            CaptureCorrections(context_.db()).correctRows(rows, LogAuthor::of(context_.state()));
-        if (result.done)
-            corrected_ = DetailLookup(context_.db()).reread(rows_);
-    } catch (const Error&) {
-        result = {false, -1, QStringLiteral("修改不成功")};
-    }
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const std::optional<DetailCorrectionResult> done = ActionRunner(context_).result(
+        {.failureText = QStringLiteral("修改不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            const DetailCorrectionResult r = CaptureCorrections(conn).correctRows(rows, author);
+            if (r.done)
+                corrected_ = DetailLookup(conn).reread(rows_);
+            return r;
+        });
+    if (!done)
+        return;
+    const DetailCorrectionResult& result = *done;
     if (!result.done) {
         kit::prompt(result.message, context_.ui());
         if (result.failedRow >= 0)

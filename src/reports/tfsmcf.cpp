@@ -16,7 +16,6 @@
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 
 namespace quillon {
 
@@ -112,7 +111,7 @@ TFsmcf::TFsmcf(const WindowContext& context)
 void TFsmcf::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (!e->spontaneous())
-        kit::guarded([this] { orders_->fill(); }, context_.ui());
+        orders_->fill();
     PlaceFooterLine();
 }
 
@@ -132,9 +131,10 @@ void TFsmcf::PlaceFooterLine() {
 }
 
 void TFsmcf::ShuaXinClick() {
-    auto t = reportkit::readChosenOrder(KH, DDH, context_.ui(), [this](const QString& entry) {
-        return ColourSizeLookup(context_.db()).order(entry);
-    });
+    auto t = reportkit::readChosenOrder(KH, DDH, context_,
+                                        [](db::Connection& conn, const QString& entry) {
+                                            return ColourSizeLookup(conn).order(entry);
+                                        });
     if (!t)
         return;
     KH->setEditText(t->style);

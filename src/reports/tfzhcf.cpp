@@ -16,7 +16,6 @@
 #include "shell/commands.h"
 #include "shell/controls.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 #include "shell/mainhost.h"
 
 namespace quillon {
@@ -169,7 +168,7 @@ TFzhcf::TFzhcf(const WindowContext& context)
 void TFzhcf::showEvent(QShowEvent* e) {
     QuillonForm::showEvent(e);
     if (!e->spontaneous() && !dateRange_)
-        kit::guarded([this] { orders_->fill(); }, context_.ui());
+        orders_->fill();
 }
 
 void TFzhcf::restoreValues(const db::LayoutRow& row) {
@@ -197,9 +196,9 @@ void TFzhcf::showModel() {
 }
 
 void TFzhcf::ShuaXinClick() {
-    auto m = reportkit::readChosenOrder(KH, DDH, context_.ui(), [this](const QString& entry) {
-        return BundleLookup(context_.db()).order(entry);
-    });
+    auto m = reportkit::readChosenOrder(
+        KH, DDH, context_,
+        [](db::Connection& conn, const QString& entry) { return BundleLookup(conn).order(entry); });
     if (!m)
         return;
     const bool cut = m->cut;
@@ -213,26 +212,20 @@ void TFzhcf::ShuaXinClick() {
 }
 
 void TFzhcf::ShuaXin2Click() {
-    QList<BundleMatrix> blocks;
-    MainHost* host = mainHost();
-    const bool read = kit::guarded(
-        [&] {
-            blocks = BundleLookup(context_.db())
-                         .period(KSRQ->date(), JSRQ->date(), [host](int done, int count) {
-                             if (host)
-                                 host->setProgress(done, count);
-                         });
-        },
-        context_.ui());
-    if (host)
-        host->setProgress(0, 0);
-    if (!read)
+    const QDate from = KSRQ->date(), to = JSRQ->date();
+    std::optional<QList<BundleMatrix>> blocks = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return BundleLookup(conn).period(
+                from, to, [&](int done, int count) { control.progress(done, count); });
+        });
+    if (!blocks)
         return;
-    if (blocks.isEmpty()) {
+    if (blocks->isEmpty()) {
         kit::prompt(QStringLiteral("该日期范围没有入菲信息#1"), context_.ui());
         return;
     }
-    model_->setRange(std::move(blocks));
+    model_->setRange(std::move(*blocks));
     showModel();
 }
 

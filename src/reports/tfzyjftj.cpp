@@ -10,10 +10,10 @@
 #include "platform/xlsx/workbookwriter.h"
 #include "printing/tfprint.h"
 #include "reports/reportkit.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
-#include "shell/guarded.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -158,12 +158,14 @@ void TFzyjftj::storeValues(db::LayoutRow& row) {
 }
 
 void TFzyjftj::ShuaXinClick() {
-    HandInTable t;
-    if (!kit::guarded([&] { t = computeHandIns(context_.db(), KSRQ->date(), JSRQ->date()); },
-                      context_.ui()))
+    const QDate from = KSRQ->date(), to = JSRQ->date();
+    std::optional<HandInTable> t = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl&) { return computeHandIns(conn, from, to); });
+    if (!t)
         return;
-    const bool none = t.noOrders;
-    model->setTable(std::move(t));
+    const bool none = t->noOrders;
+    model->setTable(std::move(*t));
     StringGrid1->setColumnWidth(0, ScaleSize(40));
     if (none)
         kit::prompt(QStringLiteral("该日期范围没有入菲信息#1"), context_.ui());

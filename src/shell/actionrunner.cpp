@@ -71,7 +71,8 @@ void inTransactionIfAsked(db::Connection& conn, const ActionOptions& options, co
 
 }  // namespace
 
-FailureReport describeFailure(std::exception_ptr error, const QString& failureText) {
+FailureReport describeFailure(std::exception_ptr error, const QString& failureText,
+                              bool withReason) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
@@ -79,7 +80,8 @@ FailureReport describeFailure(std::exception_ptr error, const QString& failureTe
             return {e.message(), {}};
         const QString shown = e.kind() == ErrorKind::LockNotGranted ? db::kLockNotGrantedText
                               : failureText.isEmpty()               ? e.message()
-                                                                    : failureText;
+                              : withReason ? failureText + QLatin1Char('\n') + e.message()
+                                           : failureText;
         QString logged = e.logText();
         if (shown != e.message())
             logged = shown + QStringLiteral(" | ") + logged;
@@ -99,11 +101,11 @@ QString failureShown(const Error& error, const QString& failureText) {
     return r.shown;
 }
 
-void reportFailure(std::exception_ptr error, const QString& failureText, Ui& ui) {
+void reportFailure(std::exception_ptr error, const QString& failureText, Ui& ui, bool withReason) {
     if (!error)
         return;
     try {
-        const FailureReport r = describeFailure(error, failureText);
+        const FailureReport r = describeFailure(error, failureText, withReason);
         if (!r.logged.isEmpty())
             appendErrorLog(r.logged);
         ui.showPrompt(PromptKind::Asterisk, r.shown);
@@ -112,18 +114,23 @@ void reportFailure(std::exception_ptr error, const QString& failureText, Ui& ui)
     }
 }
 
+void ActionRunner::perform(const ActionOptions& options, const Action& action) const {
+    if (options.background) {
+        // Opened on the worker: a connection belongs to the thread that opened it.
+        auto open = [ctx = context_] { return ctx.secondConnection(); };
+        runOnWorker(options, action, open);
+    } else {
+        runHere(options, action);
+    }
+}
+
 bool ActionRunner::run(const ActionOptions& options, const Action& action) const {
     try {
-        if (options.background) {
-            // Opened on the worker: a connection belongs to the thread that opened it.
-            auto open = [ctx = context_] { return ctx.secondConnection(); };
-            runOnWorker(options, action, open);
-        } else {
-            runHere(options, action);
-        }
+        perform(options, action);
         return true;
     } catch (...) {
-        reportFailure(std::current_exception(), options.failureText, context_.ui());
+        reportFailure(std::current_exception(), options.failureText, context_.ui(),
+                      options.withReason);
         return false;
     }
 }

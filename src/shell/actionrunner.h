@@ -44,6 +44,9 @@ struct ActionOptions {
     // error's own message. A refusal of ours always shows its own message, and a lock not
     // granted in time the one text for it.
     QString failureText = {};
+    // The failure text is followed by the error's own message on a second line, where the
+    // window names the reason ("[信息搬迁]不成功" and why).
+    bool withReason = false;
     // Runs inside a transaction that commits when the action returns (rolled back when it
     // throws). Without it, the action manages its own (short) transactions.
     bool transaction = true;
@@ -80,6 +83,10 @@ public:
         return out;
     }
 
+    // The same without telling a failure: it is thrown on, for a step of a larger action that
+    // the caller runs on its runner.
+    void perform(const ActionOptions& options, const Action& action) const;
+
 private:
     void runHere(const ActionOptions& options, const Action& action) const;
     void runOnWorker(const ActionOptions& options, const Action& action,
@@ -105,7 +112,8 @@ struct FailureReport {
     QString shown;
     QString logged;
 };
-FailureReport describeFailure(std::exception_ptr error, const QString& failureText = {});
+FailureReport describeFailure(std::exception_ptr error, const QString& failureText = {},
+                              bool withReason = false);
 
 // For a logic class that answers with a message instead of throwing: the text to show for a
 // caught error (`failureText` for a failure of the database, the lock's own text for a lock not
@@ -115,6 +123,7 @@ QString failureShown(const Error& error, const QString& failureText);
 
 // Shows a failure through `ui` and appends its cause to errors.log. Never throws. For the few
 // places that catch an action's failure themselves.
-void reportFailure(std::exception_ptr error, const QString& failureText, Ui& ui);
+void reportFailure(std::exception_ptr error, const QString& failureText, Ui& ui,
+                   bool withReason = false);
 
 }  // namespace quillon

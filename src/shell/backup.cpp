@@ -233,20 +233,6 @@ QString copyWithProgress(const QString& from, const QString& to) {
     return {};
 }
 
-void registerBackupLocked(db::Connection& conn, const QString& dbName, const QDate& date,
-                          const QString& fileName) {
-    conn.begin();
-    try {
-        conn.lockKey(kBackupNameLockKey);
-        registerBackup(conn, dbName, date, fileName);
-        conn.commit();
-    } catch (...) {
-        if (conn.inTransaction())
-            conn.rollback();
-        throw;
-    }
-}
-
 BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, BackupLog log) {
     return RunBackup(dm().db(), LogAuthor::of(state()), fileName, copyFolder, log, {});
 }
@@ -296,7 +282,7 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
             return fail(reason);
         step(QStringLiteral("backup.renamed"));
         const QDate today = conn.serverNow().date();
-        registerBackupLocked(conn, state().CurrentDBName, today, fileName);
+        registerBackup(conn, state().CurrentDBName, today, fileName);
     } catch (const db::DbError& e) {
         return fail(e.message());
     }

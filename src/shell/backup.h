@@ -29,11 +29,6 @@ struct BackupOutcome {
 // How a backup is logged: the backup window's row or the automatic backup's.
 enum class BackupLog { Window, Automatic };
 
-// Registers a backup in its own transaction under kBackupNameLockKey, so that two desktops
-// closing at once never take the same Code.
-void registerBackupLocked(db::Connection& conn, const QString& dbName, const QDate& date,
-                          const QString& fileName);
-
 // The refusal of a typed backup name, or the empty text. The name (trimmed) holds 1-36
 // characters that an account-set name may hold; ".bak" is added by the caller.
 QString backupNameRefusal(const QString& typed);

@@ -243,8 +243,7 @@ QString autoBackupFileName(const QString& dbName, const QDateTime& serverTime) {
 
 void registerBackup(db::Connection& conn, const QString& dbName, const QDate& date,
                     const QString& fileName) {
-    conn.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                             "SELECT COALESCE(MAX(Code), 0) + 1, ?, ?, ? FROM BackupName"),
+    conn.exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) VALUES (?, ?, ?)"),
               {dbName, date, fileName});
 }
 

@@ -21,4 +21,14 @@ inline bool guarded(const std::function<void()>& action, Ui& userInterface) {
     }
 }
 
+// The same step on the window's runner: it is handed the window's connection, runs without a
+// transaction of the runner's (the logic class keeps its own) and under the bounded lock wait;
+// a failure shows `failureText` (empty: the error's own message) and its cause goes to
+// errors.log. False when the step failed.
+inline bool guarded(const WindowContext& context, const std::function<void(db::Connection&)>& step,
+                    const QString& failureText = {}) {
+    return ActionRunner(context).run({.failureText = failureText, .transaction = false},
+                                     [&](db::Connection& conn, ActionControl&) { step(conn); });
+}
+
 }  // namespace quillon::kit

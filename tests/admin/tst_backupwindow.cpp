@@ -38,8 +38,8 @@ private Q_SLOTS:
             state().Conn.DbPassword = p.password;
         }
         QDir(paths::backupDir()).removeRecursively();
-        fx.conn().exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                                      "VALUES (1, 'demo', ?, '月初.bak')"),
+        fx.conn().exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) "
+                                      "VALUES ('demo', ?, '月初.bak')"),
                        {QDate(2026, 12, 1)});
         QTemporaryDir copies;
         {

@@ -15,6 +15,7 @@
 #include "platform/db/tablenames.h"
 #include "platform/db/tableshape.h"
 #include "shell/appstate.h"
+#include "shell/commands.h"
 #include "shell/flags.h"
 #include "shell/password.h"
 #include "support/accountsetfixture.h"
@@ -173,20 +174,6 @@ bool hasTable(db::Connection& conn, const QString& table) {
     return conn.dialect().tableExists(conn, table);
 }
 
-// An order whose tables were made before later columns and indexes: narrower colour and size,
-// no vat number, no index on the tickets.
-void addOldOrder(db::Connection& conn) {
-    db::Transaction tx(conn);
-    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
-    conn.exec(
-        QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
-                       "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
-                       "Col_S SMALLINT, Row_S SMALLINT)"));
-    conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
-    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
-    tx.commit();
-}
-
 // The same order's tables as a new order gets them.
 void addFreshOrderTables(db::Connection& conn) {
     for (db::OrderTable t : {db::OrderTable::Bundles, db::OrderTable::Tickets}) {
@@ -195,6 +182,25 @@ void addFreshOrderTables(db::Connection& conn) {
         for (const QString& index : def.indexes)
             conn.exec(index);
     }
+}
+
+// An order with one bundle. Before the program made its own order tables (stamps below
+// 20261217) they were made before later columns and indexes: narrower colour and size, no vat
+// number, no index on the tickets.
+void addOrder(db::Connection& conn, bool oldTables) {
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
+    if (oldTables) {
+        conn.exec(
+            QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
+                           "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
+                           "Col_S SMALLINT, Row_S SMALLINT)"));
+        conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
+    } else {
+        addFreshOrderTables(conn);
+    }
+    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
+    tx.commit();
 }
 
 // One that fails its test in a thread reports it back.
@@ -225,24 +231,17 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
         createFromFixture(conn, fixture);
-        // Passwords were stored plain before the step that hashes them.
-        conn.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ?)"),
-                  {stamp(conn) < QLatin1String("20261218") ? QStringLiteral(" abc ")
-                                                           : HashPassword(QStringLiteral("abc"))});
-        // What the step that brings every object to its definition mends, for the account sets
-        // made before it; one made after it has the order tables as they are now.
-        const bool beforeEnsure = stamp(conn) < QLatin1String("20261217");
-        if (beforeEnsure)
+        // Sets of before the hashing keep passwords in clear.
+        conn.exec(
+            QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ?)"),
+            {stamp(conn) < QLatin1String("20261218") ? QStringLiteral(" abc ")
+                                                     : test::passwordHash(QStringLiteral("abc"))});
+        // A seeded row of the present script missing from sets of before is added.
+        if (stamp(conn) < QLatin1String("20261217"))
             conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
         const bool orders = hasTable(conn, QStringLiteral("DINGDAN"));
-        if (orders && beforeEnsure) {
-            addOldOrder(conn);
-        } else if (orders) {
-            conn.exec(
-                QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
-            addFreshOrderTables(conn);
-            conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
-        }
+        if (orders)
+            addOrder(conn, stamp(conn) < QLatin1String("20261217"));
         const bool units = hasTable(conn, QStringLiteral("Btype"));
         if (units) {
             db::Transaction tx(conn);
@@ -636,6 +635,39 @@ private Q_SLOTS:
         QVERIFY(stored[0].startsWith(QLatin1String("$argon2id$")));
         QVERIFY(CheckPassword(QStringLiteral("abc"), stored[0]));
         QCOMPARE(stored.mid(1), QStringList({hash, QString(), QStringLiteral("NULL")}));
+    }
+
+    // A colour or size listed twice keeps its first row and then only one; backups registered
+    // later take the Codes after the kept ones.
+    void repeatedNames_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void repeatedNames() {
+        QUILLON_TEMP_DB(tdb);
+        db::Connection& conn = tdb.conn();
+        createFromFixture(conn, QStringLiteral("account-set-20261217-1520.sql"));
+        conn.exec(
+            QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (2, '红'), "
+                           "(1, '红'), (3, '蓝'), (3, '蓝'), (4, NULL), (5, NULL)"));
+        conn.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (1, 'M'), (2, 'M')"));
+        conn.exec(
+            QStringLiteral("INSERT INTO BackupName (Code, DBName, FileName) VALUES "
+                           "(7, 'demo', 'a.bak')"));
+
+        const SchemaUpgradeOutcome out = upgrade(conn);
+        QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
+        const QString colours = QStringLiteral(
+            "SELECT CAST(Code AS VARCHAR(10)) || ':' || COALESCE(FullName, '-') FROM COLOR "
+            "ORDER BY Code");
+        QCOMPARE(column(conn, colours), QStringList({"1:红", "3:蓝", "4:-", "5:-"}));
+        QCOMPARE(column(conn, QStringLiteral("SELECT Code FROM CHIMA")), QStringList{"1"});
+        QVERIFY_THROWS_EXCEPTION(
+            db::DbError,
+            conn.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (9, 'M')")));
+        registerBackup(conn, QStringLiteral("demo"), QDate(2026, 12, 25), QStringLiteral("b.bak"));
+        QCOMPARE(column(conn, QStringLiteral("SELECT Code FROM BackupName ORDER BY Code")),
+                 QStringList({"7", "8"}));
     }
 };
 QUILLON_TEST(SchemaUpgradeTest);

@@ -39,7 +39,7 @@ class SizeRatiosTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // Sizes of two orders once each, by the size master's lowest code, unknown first; a stored
+    // Sizes of two orders once each, by the size master's code, unknown first; a stored
     // 0 stays "0"; a refused ratio deletes nothing.
     void readAndSave_data() {
         test::addEngineColumn();
@@ -51,7 +51,7 @@ private Q_SLOTS:
         test::createAccountSet(c);
         SizeRatios ratios(c);
         QCOMPARE(ratios.read(QStringLiteral("A100"), 1).size(), 0);
-        for (const auto& [code, name] : {std::pair{3, "XL"}, {1, "S"}, {2, "M"}, {0, "XL"}})
+        for (const auto& [code, name] : {std::pair{1, "S"}, {2, "M"}, {0, "XL"}})
             c.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (?, ?)"),
                    {code, QString::fromUtf8(name)});
         addOrder(c, QStringLiteral("D1"), {"M", "XL", "均码"});

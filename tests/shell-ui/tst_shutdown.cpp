@@ -11,10 +11,9 @@ using namespace quillon;
 
 namespace {
 
-void addBackup(db::Connection& conn, int code, const QDate& date) {
-    conn.exec(QStringLiteral(
-                  "INSERT INTO BackupName (Code, DBName, DDate, FileName) VALUES (?, ?, ?, ?)"),
-              {code, QStringLiteral("demo"), date, QStringLiteral("f.bak")});
+void addBackup(db::Connection& conn, const QDate& date) {
+    conn.exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) VALUES (?, ?, ?)"),
+              {QStringLiteral("demo"), date, QStringLiteral("f.bak")});
 }
 
 }  // namespace
@@ -99,9 +98,9 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(db);
         test::AccountSetFixture fx(db);
         const QDate today = fx.ui.clock.date();
-        addBackup(db.conn(), 1, today.addDays(-30));
+        addBackup(db.conn(), today.addDays(-30));
         if (newestAge >= 0)
-            addBackup(db.conn(), 2, today.addDays(-newestAge));
+            addBackup(db.conn(), today.addDays(-newestAge));
         const int n = QString(QLatin1Char(days)).toInt();
         QCOMPARE(autoBackupDue(db.conn(), n, today), due);
 
@@ -129,13 +128,13 @@ private Q_SLOTS:
         QCOMPARE(autoBackupFileName(QStringLiteral("a_very_long_database_name"), t),
                  QStringLiteral("Autoa_very_long_databa20261217180509.bak"));
         registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
-        addBackup(db.conn(), 7, t.date().addDays(-1));
+        addBackup(db.conn(), t.date().addDays(-1));
         registerBackup(db.conn(), QStringLiteral("demo"), t.date(), name);
         const db::Rows rows = db.conn().query(
             QStringLiteral("SELECT Code, DDate, FileName FROM BackupName ORDER BY Code"));
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows.integer(0, QStringLiteral("Code")), 1);
-        QCOMPARE(rows.integer(2, QStringLiteral("Code")), 8);
+        QCOMPARE(rows.integer(2, QStringLiteral("Code")), 3);
         QCOMPARE(rows.date(2, QStringLiteral("DDate")), t.date());
         QCOMPARE(rows.text(2, QStringLiteral("FileName")), name);
         QVERIFY(!autoBackupDue(db.conn(), 1, t.date()));

@@ -116,15 +116,15 @@ private Q_SLOTS:
         test::addEngineColumn();
         test::addEngineRows();
     }
-    // Codes continue from the largest; a name registered or lying in the folder is refused;
+    // The register numbers the backups; a name registered or lying in the folder is refused;
     // the copy lands whole in its folder; a failed backup writes nothing but its log row.
     void runs() {
         QUILLON_TEMP_DB(tdb);
         test::AccountSetFixture fx(tdb);
         prepare(tdb);
         db::Connection& c = fx.conn();
-        c.exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                              "VALUES (7, 'x', ?, 'old.bak')"),
+        c.exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) "
+                              "VALUES ('x', ?, 'old.bak')"),
                {QDate(2026, 1, 1)});
         QTemporaryDir copies;
         BackupOutcome out = RunBackup(QStringLiteral("a.bak"), copies.path(), BackupLog::Window);
@@ -136,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(copy.readAll(), original.readAll());
         QCOMPARE(QDir(copies.path()).entryList(QDir::Files), QStringList{QStringLiteral("a.bak")});
         QCOMPARE(registered(c),
-                 (QStringList{QStringLiteral("7:old.bak"), QStringLiteral("8:a.bak")}));
+                 (QStringList{QStringLiteral("1:old.bak"), QStringLiteral("2:a.bak")}));
 
         out = RunBackup(QStringLiteral("a.bak"), {}, BackupLog::Window);
         QCOMPARE(out.message, QStringLiteral("服务器已存文件名:a.bak"));
@@ -186,19 +186,18 @@ private Q_SLOTS:
         test::addEngineColumn();
         test::addEngineRows();
     }
-    // Two desktops registering at once: the second waits for the first and takes the next Code.
+    // Two desktops registering at once never take the same Code.
     void twoDesktops() {
         QUILLON_TEMP_DB(tdb);
         test::AccountSetFixture fx(tdb);
         db::Connection& c = fx.conn();
         c.begin();
-        c.lockKey(kBackupNameLockKey);
         registerBackup(c, QStringLiteral("demo"), QDate(2026, 12, 17), QStringLiteral("a.bak"));
         std::thread second([&] {
             // A connection belongs to the thread that opened it.
             auto other = tdb.openAnother();
-            registerBackupLocked(*other, QStringLiteral("demo"), QDate(2026, 12, 17),
-                                 QStringLiteral("b.bak"));
+            registerBackup(*other, QStringLiteral("demo"), QDate(2026, 12, 17),
+                           QStringLiteral("b.bak"));
         });
         QThread::msleep(300);
         c.commit();

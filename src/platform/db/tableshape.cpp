@@ -56,10 +56,14 @@ QList<ColumnDescription> columnsFrom(const Rows& rows) {
 }
 
 // The catalogue queries below read one table (a "?" for its name) or all of them ("1 = 1");
-// each row also names its table (tbl).
+// each row also names its table (tbl). A lone INTEGER PRIMARY KEY of SQLite is the rowid: never
+// null however it was declared, as an identity of PostgreSQL.
 QString sqliteColumns(const QString& which) {
     return QStringLiteral(
-               "SELECT m.name AS tbl, p.name AS name, p.type AS type, p.\"notnull\" AS nn, "
+               "SELECT m.name AS tbl, p.name AS name, p.type AS type, "
+               "CASE WHEN p.pk = 1 AND UPPER(p.type) = 'INTEGER' AND (SELECT COUNT(*) FROM "
+               "pragma_table_info(m.name) k WHERE k.pk > 0) = 1 THEN 1 "
+               "ELSE p.\"notnull\" END AS nn, "
                "p.dflt_value AS dflt, p.pk AS pk FROM sqlite_master m "
                "JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND %1 "
                "ORDER BY m.name, p.cid")

@@ -44,6 +44,7 @@ TFserver::TFserver(DataServer& server, QWidget* parent) : QWidget(parent), serve
         kit::grid(this, "SJY",
                   {.headers = {QString(), QStringLiteral("数据源"), QStringLiteral("连接的电脑")},
                    .stretchColumn = 2});
+    grid_->setColumnWidth(1, 240);
     layout->addWidget(grid_, 1);
     layout->addLayout(kit::buttonBar(
         {kit::button(this, "XZ", QStringLiteral("新增数据源"), this, &TFserver::addSource),

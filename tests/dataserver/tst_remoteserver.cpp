@@ -429,6 +429,18 @@ void TestRemoteServer::oneNameTwice() {
                  ->scalar(QStringLiteral("SELECT COUNT(*) FROM CONF"))
                  .toInt(),
              1);
+    // Removal is refused while a desktop is on the source; afterwards its password opens
+    // nothing (the database stays, as a removed account set's does).
+    dataserver::ServerSettings settings;
+    QString error;
+    dataserver::ServerSettings::load(fx.serverFolder(), &settings, &error);
+    dataserver::DataSources sources(settings);
+    QVERIFY(!failure([&] { sources.remove(name, [](const QString&) { return true; }); }).isEmpty());
+    QVERIFY(sources.find(name));
+    sources.remove(name, [](const QString&) { return false; });
+    QVERIFY(!sources.find(name));
+    QCOMPARE(failure([&] { db::openConnection(fx.params(name, QStringLiteral("pw"))); }),
+             dataserver::kBadLoginText);
     // "MASTER" is never a source.
     QCOMPARE(failure([&] { fx.createSource(QStringLiteral("master"), QStringLiteral("pw")); }),
              dataserver::kSourceExistsText);

@@ -409,8 +409,8 @@ void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
         send(MsgType::Count, seq, body);
         return;
     }
-    for (QCborMap& piece : remote::encodeRows(conn_->query(sql, params)))
-        send(MsgType::Rows, seq, piece);
+    remote::encodeRows(conn_->query(sql, params),
+                       [&](QCborMap& piece) { send(MsgType::Rows, seq, std::move(piece)); });
 }
 
 DataServer::DataServer(const ServerSettings& settings, QObject* parent)

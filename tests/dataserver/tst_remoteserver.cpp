@@ -9,6 +9,7 @@
 
 #include "dataserver/dataserver.h"
 #include "dataserver/datasources.h"
+#include "platform/core/instanceguard.h"
 #include "platform/remote/remoteconnection.h"
 #include "platform/remote/tls.h"
 #include "support/remoteserverfixture.h"
@@ -116,6 +117,7 @@ private slots:
     void pins();
     void oneNameTwice();
     void quitDuringTransaction();
+    void updaterStopsServer();
 };
 
 // What the desktop reads through the server equals what a direct connection reads.
@@ -464,6 +466,29 @@ void TestRemoteServer::quitDuringTransaction() {
     QVERIFY(fx.start());
     QCOMPARE(fx.open()->scalar(QStringLiteral("SELECT COUNT(*) FROM Q")).toInt(), 0);
     QVERIFY(fx.log().contains(QStringLiteral("停止")));
+}
+
+// The updater asks the programs of its folder to quit: the server agrees, lets the open
+// transaction run out its grace, rolls it back and ends.
+void TestRemoteServer::updaterStopsServer() {
+    RemoteServerFixture fx(QStringLiteral("QuitGraceSeconds=1"));
+    QUILLON_NEED_SERVER(fx);
+    auto c = fx.open();
+    c->begin();
+    c->exec(QStringLiteral("UPDATE CONF SET Configured = 'x'"));
+    {
+        UpdateLock lock(fx.programFolder());
+        QVERIFY(lock.acquire());
+        QCOMPARE(lock.requestQuit(), QStringList());
+        QVERIFY(lock.lockPrograms(15000));
+        QVERIFY(fx.waitForExit(5000));
+        // While the update runs, the server does not start.
+        QVERIFY(!fx.start());
+    }
+    QVERIFY(failure([&] { c->commit(); }).startsWith(kLostText));
+    QVERIFY(fx.start());
+    QVERIFY(fx.open()->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString() !=
+            QStringLiteral("x"));
 }
 
 QUILLON_TEST(TestRemoteServer);

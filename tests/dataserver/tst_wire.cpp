@@ -90,7 +90,8 @@ void TestWire::valuesRoundTrip() {
     second[0] = QVariant(qlonglong(5));
     second[5] = QVariant(QMetaType::fromType<qlonglong>());
     data << second;
-    const QList<QCborMap> pieces = encodeRows(db::Rows(columns, data));
+    QList<QCborMap> pieces;
+    encodeRows(db::Rows(columns, data), [&](QCborMap& piece) { pieces << piece; });
     QCOMPARE(pieces.size(), 1);
     QCborMap m = pieces.first();
     m.insert(key::type, int(MsgType::Rows));

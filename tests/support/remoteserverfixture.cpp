@@ -1,5 +1,9 @@
 #include "remoteserverfixture.h"
 
+#include <unistd.h>
+
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -128,9 +132,20 @@ bool RemoteServerFixture::start() {
                home() + QStringLiteral("/die-after-commit"));
     process_->setProcessEnvironment(env);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
-    process_->start(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/软件服务器/quillon-server"),
-        {QStringLiteral("--service")});
+    // A program folder of its own beside the build's, the program linked into it.
+    const QString built =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/软件服务器/quillon-server");
+    if (!program_) {
+        program_ = std::make_unique<QTemporaryDir>(QCoreApplication::applicationDirPath() +
+                                                   QStringLiteral("/../server-XXXXXX"));
+        QDir(program_->path()).mkdir(QStringLiteral("软件服务器"));
+        const QString linked = program_->filePath(QStringLiteral("软件服务器/quillon-server"));
+        if (::link(QFile::encodeName(built).constData(), QFile::encodeName(linked).constData()) !=
+            0)
+            QFile::copy(built, linked);
+    }
+    process_->start(program_->filePath(QStringLiteral("软件服务器/quillon-server")),
+                    {QStringLiteral("--service")});
     // The server prints its fingerprint once it listens.
     bool started = process_->waitForStarted(10000);
     while (started && !process_->canReadLine() && process_->state() == QProcess::Running)
@@ -182,9 +197,12 @@ std::unique_ptr<db::Connection> RemoteServerFixture::open(const QString& source)
 }
 
 std::unique_ptr<db::Connection> RemoteServerFixture::direct(const QString& source) const {
-    db::ConnectParams p = superuser_;
-    p.database = source.isEmpty() ? source_ : source;
-    return db::openConnection(p);
+    // As the source's own role, which owns its database and all in it, as a session is.
+    dataserver::DataSources sources(loadSettings(serverFolder()));
+    const auto found = sources.find(source.isEmpty() ? source_ : source);
+    if (!found)
+        throw Error(QStringLiteral("no source %1").arg(source));
+    return db::openConnection(sources.sessionParams(*found, QStringLiteral("direct")));
 }
 
 }  // namespace quillon::test

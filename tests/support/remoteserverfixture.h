@@ -38,6 +38,8 @@ public:
     int port() const { return port_; }
     QString managingRole() const { return manager_; }
     QString home() const { return home_.path(); }
+    // The server's program folder (its own, so that stopping its programs stops it alone).
+    QString programFolder() const { return program_->path(); }
     QString serverFolder() const { return home_.path() + QStringLiteral("/server"); }
     QString log() const;
     QString fingerprint() const { return fingerprint_; }
@@ -45,13 +47,14 @@ public:
     // A desktop's connection settings for a source (this fixture's unless named).
     db::ConnectParams params(const QString& source = {}, const QString& password = {}) const;
     std::unique_ptr<db::Connection> open(const QString& source = {}) const;
-    // A direct connection to a source's database as the test server's superuser.
+    // A direct connection to a source's database, as the source's role.
     std::unique_ptr<db::Connection> direct(const QString& source = {}) const;
 
 private:
     QString error_;
     QTemporaryDir home_;
     QTemporaryDir desktop_;
+    std::unique_ptr<QTemporaryDir> program_;
     std::unique_ptr<QProcess> process_;
     db::ConnectParams superuser_;
     QString manager_, managerPassword_, registerDb_, rolePrefix_, source_;

@@ -181,6 +181,7 @@ QCborMap RemoteConnection::readMessage() {
 qint64 RemoteConnection::send(MsgType type, QCborMap body) {
     body.insert(key::type, int(type));
     body.insert(key::seq, ++seq_);
+    ++sent_;
     const QByteArray frame = encodeFrame(body);
     if (socket_->write(frame) != frame.size())
         lost(socket_->errorString());

@@ -38,6 +38,8 @@ public:
     // The server's certificate fingerprint and the name it gave.
     QString serverFingerprint() const { return fingerprint_; }
     QString serverName() const { return serverName_; }
+    // Requests sent so far (each a round trip, unless it rode along with the next).
+    qint64 requestsSent() const { return sent_; }
     // The key under which a server's certificate is pinned.
     static QString pinKey(const db::ConnectParams& params);
 
@@ -56,6 +58,7 @@ private:
     std::unique_ptr<QSslSocket> socket_;
     FrameReader reader_;
     qint64 seq_ = 0;
+    qint64 sent_ = 0;
     QList<qint64> riding_;  // requests sent whose answers are not read yet
     bool inTransaction_ = false;
     bool broken_ = false;  // the session is gone; in a transaction, until rollback()

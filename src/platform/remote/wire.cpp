@@ -125,9 +125,9 @@ bool readValue(QCborStreamReader& r, qsizetype total, int depth, QCborValue* out
     }
 }
 
-QString dateTimeText(const QDateTime& t) {
-    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
+constexpr qint64 kMsPerDay = 86400000;
+// Julian days of years 1 and 9999: what a database date can hold.
+constexpr qint64 kFirstDay = 1721426, kLastDay = 5373484;
 
 }  // namespace
 
@@ -275,12 +275,15 @@ QCborValue encodeValue(const QVariant& v) {
             return QCborValue(QString::number(v.toULongLong()));
         case QMetaType::QByteArray:
             return QCborValue(v.toByteArray());
+        // Dates and times as numbers: parsing text would cost more than the rest of a row.
         case QMetaType::QDate:
-            return QCborValue(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+            return QCborValue(v.toDate().toJulianDay());
         case QMetaType::QTime:
-            return QCborValue(v.toTime().toString(QStringLiteral("HH:mm:ss.zzz")));
-        case QMetaType::QDateTime:
-            return QCborValue(dateTimeText(v.toDateTime()));
+            return QCborValue(qint64(v.toTime().msecsSinceStartOfDay()));
+        case QMetaType::QDateTime: {
+            const QDateTime t = v.toDateTime();
+            return QCborValue(t.date().toJulianDay() * kMsPerDay + t.time().msecsSinceStartOfDay());
+        }
         default:
             return QCborValue(v.toString());
     }
@@ -346,20 +349,26 @@ bool decodeValue(const QCborValue& cell, int typeId, QVariant* out) {
             *out = cell.toString();
             return true;
         case QMetaType::QDate: {
-            const QDate d = QDate::fromString(cell.toString(), QStringLiteral("yyyy-MM-dd"));
-            *out = d;
-            return d.isValid();
+            const qint64 day = cell.toInteger(-1);
+            if (!cell.isInteger() || day < kFirstDay || day > kLastDay)
+                return false;
+            *out = QDate::fromJulianDay(day);
+            return true;
         }
         case QMetaType::QTime: {
-            const QTime t = QTime::fromString(cell.toString(), QStringLiteral("HH:mm:ss.zzz"));
-            *out = t;
-            return t.isValid();
+            const qint64 ms = cell.toInteger(-1);
+            if (!cell.isInteger() || ms < 0 || ms >= kMsPerDay)
+                return false;
+            *out = QTime::fromMSecsSinceStartOfDay(int(ms));
+            return true;
         }
         case QMetaType::QDateTime: {
-            const QDateTime t =
-                QDateTime::fromString(cell.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            *out = t;
-            return t.isValid();
+            const qint64 v = cell.toInteger(-1);
+            if (!cell.isInteger() || v < kFirstDay * kMsPerDay || v >= (kLastDay + 1) * kMsPerDay)
+                return false;
+            *out = QDateTime(QDate::fromJulianDay(v / kMsPerDay),
+                             QTime::fromMSecsSinceStartOfDay(int(v % kMsPerDay)));
+            return true;
         }
         default:
             return false;
@@ -377,7 +386,7 @@ bool decodeParam(const QCborValue& cell, QVariant* out) {
     return decodeValue(a.at(1), int(a.at(0).toInteger()), out);
 }
 
-QList<QCborMap> encodeRows(const db::Rows& rows) {
+void encodeRows(const db::Rows& rows, const std::function<void(QCborMap&)>& sink) {
     QCborArray cols;
     QList<int> types;
     for (int c = 0; c < rows.columns().size(); ++c) {
@@ -385,7 +394,6 @@ QList<QCborMap> encodeRows(const db::Rows& rows) {
         types << t;
         cols.append(QCborArray{rows.columns().at(c), t});
     }
-    QList<QCborMap> pieces;
     QCborArray data;
     qsizetype size = 0;
     auto flush = [&](bool more) {
@@ -393,7 +401,7 @@ QList<QCborMap> encodeRows(const db::Rows& rows) {
         piece.insert(QStringLiteral("cols"), cols);
         piece.insert(QStringLiteral("rows"), data);
         piece.insert(QStringLiteral("more"), more);
-        pieces << piece;
+        sink(piece);
         data = {};
         size = 0;
     };
@@ -413,7 +421,6 @@ QList<QCborMap> encodeRows(const db::Rows& rows) {
             flush(true);
     }
     flush(false);
-    return pieces;
 }
 
 bool appendRows(const QCborMap& piece, QStringList* columns, QList<QVariantList>* data,

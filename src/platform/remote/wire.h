@@ -5,6 +5,7 @@
 #include <QCborValue>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 #include "platform/db/rows.h"
 
@@ -71,8 +72,9 @@ bool isWireType(int typeId);
 QCborValue encodeParam(const QVariant& v);
 bool decodeParam(const QCborValue& cell, QVariant* out);
 
-// A result, as pieces of about kChunkBytes each (at least one).
-QList<QCborMap> encodeRows(const db::Rows& rows);
+// A result, as pieces of about kChunkBytes each (at least one), each handed to `sink` as soon
+// as it is made, so that the other end reads one while the next is encoded.
+void encodeRows(const db::Rows& rows, const std::function<void(QCborMap&)>& sink);
 // Appends one piece to what was read so far (columns come with every piece).
 bool appendRows(const QCborMap& piece, QStringList* columns, QList<QVariantList>* data,
                 QString* error);

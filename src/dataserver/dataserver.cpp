@@ -145,8 +145,8 @@ Session::Read Session::read(QCborMap* message, int timeoutMs, bool loggedIn) {
         }
         if (socket_->state() != QAbstractSocket::ConnectedState)
             return Read::Closed;
-        if (loggedIn && server_.stopping() &&
-            (!inTransaction || std::chrono::steady_clock::now() > server_.stopDeadline()))
+        if (server_.stopping() && (!loggedIn || !inTransaction ||
+                                   std::chrono::steady_clock::now() > server_.stopDeadline()))
             return Read::Stop;
         if (timeoutMs > 0 && silent.elapsed() > timeoutMs)
             return Read::Timeout;

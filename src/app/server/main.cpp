@@ -72,14 +72,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
-    auto stop = [&server] { server.shutDown([] { QCoreApplication::quit(); }); };
+    auto stop = [&server] {
+        if (!server.stopping())
+            server.shutDown([] { QCoreApplication::quit(); });
+    };
     guard.busyReason = [] { return QString(); };
     guard.quit = stop;
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     QTimer signalPoll;
     QObject::connect(&signalPoll, &QTimer::timeout, [&] {
-        if (stopAsked && !server.stopping())
+        if (stopAsked)
             stop();
     });
     signalPoll.start(200);
@@ -88,6 +91,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<dataserver::TFserver> window;
     if (!service) {
         window = std::make_unique<dataserver::TFserver>(server);
+        // "退出" stops the server as the updater does: open transactions get their grace.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(qApp, &QGuiApplication::lastWindowClosed, stop);
         window->show();
     }
     return app->exec();

@@ -103,6 +103,7 @@ void RemoteConnection::connectToServer() {
         socket_->bind(QHostAddress(params_.bindAddress));
     socket_->connectToHostEncrypted(params_.host, quint16(params_.port));
     if (!socket_->waitForEncrypted(timeout)) {
+        QObject::disconnect(socket_.get(), &QSslSocket::sslErrors, nullptr, nullptr);
         const QString why = refused ? QStringLiteral("服务器证书不可用") : socket_->errorString();
         socket_->abort();
         throw db::DbError(ErrorKind::Connection, {},
@@ -111,13 +112,6 @@ void RemoteConnection::connectToServer() {
     QObject::disconnect(socket_.get(), &QSslSocket::sslErrors, nullptr, nullptr);
     enableKeepAlive(socket_->socketDescriptor());
     fingerprint_ = fingerprint(socket_->peerCertificate());
-    // The password leaves only for the certificate this desktop knows (or meets first).
-    try {
-        KnownServers(params_.knownServersFile).check(pinKey(params_), fingerprint_);
-    } catch (...) {
-        socket_->abort();
-        throw;
-    }
     try {
         const QCborMap hello = readMessage();
         if (hello.value(key::type).toInteger() == int(MsgType::Error))
@@ -127,6 +121,9 @@ void RemoteConnection::connectToServer() {
         if (hello.value(QStringLiteral("version")).toInteger() != kProtocolVersion)
             throw db::DbError(ErrorKind::Connection, {}, kVersionText, {});
         serverName_ = hello.value(QStringLiteral("name")).toString();
+        // The password leaves only for the certificate this desktop knows, or meets first on
+        // a server that greeted as a data server (another TLS server is never pinned).
+        KnownServers(params_.knownServersFile).check(pinKey(params_), fingerprint_);
         QCborMap login;
         login.insert(QStringLiteral("source"), params_.database);
         login.insert(QStringLiteral("password"), params_.password);

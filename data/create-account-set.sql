@@ -9,7 +9,7 @@ CREATE TABLE CONF (
 -- 100 flags: schema tag "DF" at 24-25 and the schema version at 26-33, so that a new account
 -- set logs in without an upgrade; orders first with continued bundle numbering (55), the pair
 -- the configuration window allows.
-INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612180000000000000000000001000000000000000000000000000000000000000000000', '1000');
+INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612210000000000000000000001000000000000000000000000000000000000000000000', '1000');
 
 CREATE TABLE KOULING (
     YongHuMing VARCHAR(40) NOT NULL PRIMARY KEY,
@@ -352,4 +352,21 @@ CREATE TABLE OrderTotals (
     GongXu INTEGER NOT NULL,
     ShuLiang NUMERIC(18,4) NOT NULL,
     PRIMARY KEY (TiaoMaHead, GongXu)
+);
+
+-- One row per line of a batch-capture source (a phone file, a collector's file or table)
+-- that a run has dealt with, captured or refused: a line read again is skipped, so a file
+-- imported twice or by two desktops at once counts each line once. LineKey is the SHA-256 of
+-- the line as hex; TiaoMa and Code name the stored capture.
+CREATE TABLE ImportLedger (
+    LineKey CHAR(64) NOT NULL PRIMARY KEY,
+    Source VARCHAR(20),
+    FileName VARCHAR(260),
+    LineNo INTEGER,
+    TiaoMaHead VARCHAR(20),
+    TiaoMa INTEGER,
+    Code INTEGER,
+    Outcome SMALLINT,
+    RuFeiRen VARCHAR(20),
+    RuFeiRiQi {DATETIME}
 );

@@ -225,12 +225,24 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
         createFromFixture(conn, fixture);
-        conn.exec(
-            QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
-        conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
+        // Passwords were stored plain before the step that hashes them.
+        conn.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ?)"),
+                  {stamp(conn) < QLatin1String("20261218") ? QStringLiteral(" abc ")
+                                                           : HashPassword(QStringLiteral("abc"))});
+        // What the step that brings every object to its definition mends, for the account sets
+        // made before it; one made after it has the order tables as they are now.
+        const bool beforeEnsure = stamp(conn) < QLatin1String("20261217");
+        if (beforeEnsure)
+            conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
         const bool orders = hasTable(conn, QStringLiteral("DINGDAN"));
-        if (orders)
+        if (orders && beforeEnsure) {
             addOldOrder(conn);
+        } else if (orders) {
+            conn.exec(
+                QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
+            addFreshOrderTables(conn);
+            conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
+        }
         const bool units = hasTable(conn, QStringLiteral("Btype"));
         if (units) {
             db::Transaction tx(conn);

@@ -5,6 +5,7 @@
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/register.h"
+#include "shell/routines.h"
 
 namespace quillon {
 
@@ -84,6 +85,8 @@ QString ConnectionFields::test(const QString& dataDir) const {
     const QString s = server.trimmed();
     if (remote) {
         p.engine = db::Engine::Remote;
+        p.clientLabel = QStringLiteral("服务器连接测试");
+        p.computerName = LocalComputerName();
         p.host = s;
         p.port = port.trimmed().toInt();
         p.database = user.trimmed();

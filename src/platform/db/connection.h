@@ -124,6 +124,15 @@ struct ConnectParams {
     bool create = false;
     // SQLite: open the file read-only (a file chosen for a restore is never written).
     bool readOnly = false;
+    // PostgreSQL: the name the server shows for the session (the desktop's computer).
+    QString applicationName;
+    // Remote: how the desktop names itself to the data server, and the file of the server
+    // certificates it has met (empty: "known-servers" in the data home).
+    QString clientLabel;
+    QString computerName;
+    QString knownServersFile;
+    // Remote: the local address the desktop connects from (empty: the system's choice).
+    QString bindAddress;
 };
 
 // Opens a connection over QtSql; throws DbError when it cannot.

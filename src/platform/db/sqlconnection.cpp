@@ -131,9 +131,13 @@ public:
             db.setDatabaseName(p.database);
             // Keepalives let the server notice a desktop that lost power or its network
             // within about a minute and a half, and free the locks it held.
-            db.setConnectOptions(QStringLiteral("connect_timeout=%1;keepalives=1;keepalives_idle="
-                                                "30;keepalives_interval=10;keepalives_count=6")
-                                     .arg(qMax(1, p.connectTimeoutSeconds)));
+            QString options = QStringLiteral(
+                                  "connect_timeout=%1;keepalives=1;keepalives_idle="
+                                  "30;keepalives_interval=10;keepalives_count=6")
+                                  .arg(qMax(1, p.connectTimeoutSeconds));
+            if (!p.applicationName.isEmpty())
+                options += QStringLiteral(";application_name=") + p.applicationName;
+            db.setConnectOptions(options);
             dbName_ = p.database;
         } else {
             if (!p.create && !QFileInfo::exists(p.file)) {
@@ -423,9 +427,12 @@ private:
 
 }  // namespace
 
+// Built by the remote data client (platform/remote).
+std::unique_ptr<Connection> openRemoteConnection(const ConnectParams& params);
+
 std::unique_ptr<Connection> openConnection(const ConnectParams& params) {
     if (params.engine == Engine::Remote)
-        throw DbError(QStringLiteral("远程连接需要远程数据服务器"));
+        return openRemoteConnection(params);
     return std::make_unique<SqlConnection>(params);
 }
 

@@ -1,0 +1,355 @@
+#include "platform/remote/remoteconnection.h"
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <QCborArray>
+#include <QElapsedTimer>
+#include <QHostAddress>
+
+#include "platform/core/apppaths.h"
+#include "platform/remote/tls.h"
+
+namespace quillon::remote {
+namespace {
+
+// A server that does not answer within this long while no statement is waited for (the
+// greeting, the login) is taken as gone.
+constexpr int kHandshakeMs = 15000;
+
+bool acceptableTlsError(const QSslError& e) {
+    // The certificate is self-signed and pinned: the pin stands in for a chain and a host
+    // name. Anything else about the certificate or the channel refuses.
+    switch (e.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+        case QSslError::HostNameMismatch:
+        case QSslError::CertificateUntrusted:
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void enableKeepAlive(qintptr fd) {
+    const int on = 1, idle = 30, interval = 10, count = 6;
+    ::setsockopt(int(fd), SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+QString RemoteConnection::pinKey(const db::ConnectParams& p) {
+    return QStringLiteral("%1:%2").arg(p.host).arg(p.port);
+}
+
+RemoteConnection::RemoteConnection(const db::ConnectParams& params) : params_(params) {
+    if (params_.knownServersFile.isEmpty())
+        params_.knownServersFile = paths::inHome(QStringLiteral("known-servers"));
+    connectToServer();
+}
+
+RemoteConnection::~RemoteConnection() {
+    if (socket_) {
+        socket_->disconnectFromHost();
+        socket_->abort();
+    }
+}
+
+const db::Dialect& RemoteConnection::dialect() const {
+    return db::postgresDialect();
+}
+
+void RemoteConnection::lost(const QString& reason) {
+    broken_ = true;
+    brokenReason_ = reason;
+    riding_.clear();
+    if (socket_)
+        socket_->abort();
+    throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
+}
+
+void RemoteConnection::connectToServer() {
+    broken_ = false;
+    endedByServer_ = false;
+    riding_.clear();
+    reader_ = FrameReader();
+    seq_ = 0;
+    socket_ = std::make_unique<QSslSocket>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    restrictToTls13(&config);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    socket_->setSslConfiguration(config);
+    bool refused = false;
+    QObject::connect(socket_.get(), &QSslSocket::sslErrors,
+                     [this, &refused](const QList<QSslError>& errors) {
+                         for (const QSslError& e : errors)
+                             if (!acceptableTlsError(e)) {
+                                 refused = true;
+                                 return;
+                             }
+                         socket_->ignoreSslErrors();
+                     });
+    if (params_.port <= 0 || params_.port > 65535)
+        throw db::DbError(ErrorKind::Connection, {}, QStringLiteral("端口不正确"), {});
+    const int timeout = qMax(1, params_.connectTimeoutSeconds) * 1000;
+    if (!params_.bindAddress.isEmpty())
+        socket_->bind(QHostAddress(params_.bindAddress));
+    socket_->connectToHostEncrypted(params_.host, quint16(params_.port));
+    if (!socket_->waitForEncrypted(timeout)) {
+        QObject::disconnect(socket_.get(), &QSslSocket::sslErrors, nullptr, nullptr);
+        const QString why = refused ? QStringLiteral("服务器证书不可用") : socket_->errorString();
+        socket_->abort();
+        throw db::DbError(ErrorKind::Connection, {},
+                          QStringLiteral("无法连接远程数据服务器：") + why, {});
+    }
+    QObject::disconnect(socket_.get(), &QSslSocket::sslErrors, nullptr, nullptr);
+    enableKeepAlive(socket_->socketDescriptor());
+    fingerprint_ = fingerprint(socket_->peerCertificate());
+    try {
+        const QCborMap hello = readMessage();
+        if (hello.value(key::type).toInteger() == int(MsgType::Error))
+            throwAnswerError(hello);
+        if (hello.value(key::type).toInteger() != int(MsgType::Hello))
+            lost(kProtocolErrorText);
+        if (hello.value(QStringLiteral("version")).toInteger() != kProtocolVersion)
+            throw db::DbError(ErrorKind::Connection, {}, kVersionText, {});
+        serverName_ = hello.value(QStringLiteral("name")).toString();
+        // The password leaves only for the certificate this desktop knows, or meets first on
+        // a server that greeted as a data server (another TLS server is never pinned).
+        KnownServers(params_.knownServersFile).check(pinKey(params_), fingerprint_);
+        QCborMap login;
+        login.insert(QStringLiteral("source"), params_.database);
+        login.insert(QStringLiteral("password"), params_.password);
+        login.insert(QStringLiteral("label"), params_.clientLabel);
+        login.insert(QStringLiteral("computer"), params_.computerName);
+        login.insert(QStringLiteral("lockTimeoutMs"), params_.lockTimeoutMs);
+        const QCborMap answer = request(MsgType::Login, login);
+        if (answer.value(key::type).toInteger() != int(MsgType::LoginOk))
+            lost(kProtocolErrorText);
+    } catch (const db::DbError& e) {
+        socket_->abort();
+        broken_ = true;
+        // A refused login says why, not that the connection broke.
+        if (e.message().startsWith(kLostText) || e.kind() == ErrorKind::Connection)
+            throw;
+        throw db::DbError(ErrorKind::Connection, e.code(), e.message(), {});
+    }
+}
+
+QCborMap RemoteConnection::readMessage() {
+    QElapsedTimer silent;
+    silent.start();
+    for (;;) {
+        QCborMap message;
+        QString error;
+        switch (reader_.next(&message, &error)) {
+            case FrameReader::Status::Frame:
+                return message;
+            case FrameReader::Status::Error:
+                lost(kProtocolErrorText);
+            case FrameReader::Status::NeedMore:
+                break;
+        }
+        if (socket_->bytesAvailable() > 0) {
+            reader_.feed(socket_->read(kChunkBytes));
+            silent.restart();
+            continue;
+        }
+        if (socket_->state() != QAbstractSocket::ConnectedState)
+            lost(socket_->errorString());
+        // While nothing but the greeting or the login is awaited, a silent server is gone;
+        // a statement may wait for a lock as long as the server lets it.
+        if (!socket_->waitForReadyRead(1000)) {
+            if (socket_->state() != QAbstractSocket::ConnectedState)
+                lost(socket_->errorString());
+            if (seq_ <= 1 && silent.elapsed() > kHandshakeMs)
+                lost(QStringLiteral("服务器没有响应"));
+        }
+    }
+}
+
+qint64 RemoteConnection::send(MsgType type, QCborMap body) {
+    body.insert(key::type, int(type));
+    body.insert(key::seq, ++seq_);
+    ++sent_;
+    const QByteArray frame = encodeFrame(body);
+    if (socket_->write(frame) != frame.size())
+        lost(socket_->errorString());
+    return seq_;
+}
+
+[[noreturn]] void RemoteConnection::throwAnswerError(const QCborMap& a) {
+    const auto kind =
+        ErrorKind(a.value(QStringLiteral("kind")).toInteger(int(ErrorKind::Database)));
+    const QString text = a.value(QStringLiteral("text")).toString();
+    if (a.value(QStringLiteral("fatal")).toBool()) {
+        broken_ = true;
+        brokenReason_ = text;
+        socket_->abort();
+    }
+    if (kind == ErrorKind::LockNotGranted || kind == ErrorKind::Duplicate ||
+        kind == ErrorKind::Connection || kind == ErrorKind::Database)
+        throw db::DbError(kind, a.value(QStringLiteral("code")).toString(), text,
+                          a.value(QStringLiteral("sql")).toString());
+    throw db::DbError(text);
+}
+
+QCborMap RemoteConnection::await(qint64 seq) {
+    // Answers come in the order of the requests: first those of the calls that rode along.
+    std::optional<QCborMap> ridingError;
+    while (!riding_.isEmpty()) {
+        const qint64 expected = riding_.takeFirst();
+        const QCborMap a = readMessage();
+        if (a.value(key::seq).toInteger() != expected)
+            lost(kProtocolErrorText);
+        if (a.value(key::type).toInteger() == int(MsgType::Error) && !ridingError)
+            ridingError = a;
+    }
+    const QCborMap answer = readMessage();
+    if (answer.value(key::seq).toInteger() == 0 &&
+        answer.value(key::type).toInteger() == int(MsgType::Error)) {
+        // The server ended the session before it read this request.
+        endedByServer_ = true;
+        lost(answer.value(QStringLiteral("text")).toString());
+    }
+    if (answer.value(key::seq).toInteger() != seq)
+        lost(kProtocolErrorText);
+    if (ridingError) {
+        if (inTransaction_)
+            noteStatementFailed();
+        throwAnswerError(*ridingError);
+    }
+    return answer;
+}
+
+QCborMap RemoteConnection::request(MsgType type, QCborMap body) {
+    const QCborMap a = await(send(type, std::move(body)));
+    if (a.value(key::type).toInteger() == int(MsgType::Error))
+        throwAnswerError(a);
+    return a;
+}
+
+void RemoteConnection::ensureSession() {
+    if (!broken_)
+        return;
+    if (inTransaction_)
+        throw db::DbError(ErrorKind::Connection, {}, kLostText + brokenReason_, {});
+    connectToServer();
+}
+
+QCborMap RemoteConnection::statement(MsgType type, const QString& sql, const db::Params& params) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("sql"), sql);
+    QCborArray values;
+    for (const QVariant& v : params) {
+        if (!isWireType(v.typeId()) && !v.canConvert<QString>())
+            throw db::DbError(QStringLiteral("不能传送的参数类型"), sql);
+        values.append(encodeParam(v));
+    }
+    body.insert(QStringLiteral("params"), values);
+    try {
+        return request(type, body);
+    } catch (const db::DbError& e) {
+        if (inTransaction_ && !broken_)
+            noteStatementFailed();
+        throw;
+    }
+}
+
+db::Rows RemoteConnection::query(const QString& sql, const db::Params& params) {
+    QCborMap piece = statement(MsgType::Query, sql, params);
+    QStringList columns;
+    QList<QVariantList> data;
+    for (;;) {
+        QString error;
+        if (piece.value(key::type).toInteger() != int(MsgType::Rows) ||
+            !appendRows(piece, &columns, &data, &error))
+            lost(kProtocolErrorText);
+        if (!piece.value(QStringLiteral("more")).toBool())
+            break;
+        piece = readMessage();
+        if (piece.value(key::seq).toInteger() != seq_)
+            lost(kProtocolErrorText);
+    }
+    return db::Rows(std::move(columns), std::move(data));
+}
+
+qint64 RemoteConnection::exec(const QString& sql, const db::Params& params) {
+    const QCborMap a = statement(MsgType::Exec, sql, params);
+    if (a.value(key::type).toInteger() != int(MsgType::Count))
+        lost(kProtocolErrorText);
+    return a.value(QStringLiteral("n")).toInteger();
+}
+
+void RemoteConnection::begin() {
+    if (inTransaction_)
+        throw db::DbError(QStringLiteral("事务已经开始"));
+    ensureSession();
+    riding_ << send(MsgType::Begin);
+    inTransaction_ = true;
+    resetTransactionState();
+}
+
+void RemoteConnection::lockKey(qint64 key) {
+    if (!inTransaction_)
+        throw db::DbError(QStringLiteral("锁只能在事务中使用"));
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("key"), key);
+    riding_ << send(MsgType::LockKey, body);
+}
+
+void RemoteConnection::commit() {
+    if (!inTransaction_)
+        throw db::DbError(QStringLiteral("没有打开的事务"));
+    if (broken_) {
+        inTransaction_ = false;
+        resetTransactionState();
+        throw db::DbError(ErrorKind::Connection, {}, kLostText + brokenReason_, {});
+    }
+    if (transactionFailed()) {
+        rollback();
+        throw failedTransactionError();
+    }
+    try {
+        request(MsgType::Commit);
+    } catch (const db::DbError& e) {
+        inTransaction_ = false;
+        resetTransactionState();
+        // The answer was lost: the server may have stored the work or not.
+        if (broken_ && !endedByServer_ && e.kind() == ErrorKind::Connection)
+            throw db::DbError(ErrorKind::Connection, {}, e.message() + kUnconfirmedText, {});
+        throw;
+    }
+    inTransaction_ = false;
+    resetTransactionState();
+}
+
+void RemoteConnection::rollback() {
+    if (!inTransaction_)
+        return;
+    inTransaction_ = false;
+    resetTransactionState();
+    // A session that ended was rolled back by the server.
+    if (broken_)
+        return;
+    request(MsgType::Rollback);
+}
+
+}  // namespace quillon::remote
+
+namespace quillon::db {
+
+std::unique_ptr<Connection> openRemoteConnection(const ConnectParams& params) {
+    return std::make_unique<remote::RemoteConnection>(params);
+}
+
+}  // namespace quillon::db

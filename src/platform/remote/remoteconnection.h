@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QSslSocket>
+#include <memory>
+
+#include "platform/db/connection.h"
+#include "platform/remote/wire.h"
+
+namespace quillon::remote {
+
+// What the desktop shows when the data server's connection broke.
+inline const QString kLostText = QStringLiteral("与远程数据服务器的连接已断开：");
+inline const QString kUnconfirmedText = QStringLiteral("，无法确认是否已保存");
+inline const QString kVersionText = QStringLiteral("服务器与客户端版本不一致");
+
+// A connection to an account set on the data server. Every statement runs on the server
+// session's own PostgreSQL connection, so the PostgreSQL dialect, transactions, savepoints and
+// locks hold as on a direct connection. Calls block as a direct connection's do; begin() and
+// lockKey() travel with the next call. Nothing is ever sent twice: after a lost connection a
+// transaction fails until rollback(), and the next call outside one connects again once.
+class RemoteConnection final : public db::Connection {
+public:
+    // Connects, checks the server's certificate against the pinned one and logs in; throws
+    // DbError (CertificateChanged for another certificate) when it cannot.
+    explicit RemoteConnection(const db::ConnectParams& params);
+    ~RemoteConnection() override;
+
+    const db::Dialect& dialect() const override;
+    QString databaseName() const override { return params_.database; }
+    db::Rows query(const QString& sql, const db::Params& params = {}) override;
+    qint64 exec(const QString& sql, const db::Params& params = {}) override;
+    void begin() override;
+    void commit() override;
+    void rollback() override;
+    bool inTransaction() const override { return inTransaction_; }
+    void lockKey(qint64 key) override;
+
+    // The server's certificate fingerprint and the name it gave.
+    QString serverFingerprint() const { return fingerprint_; }
+    QString serverName() const { return serverName_; }
+    // Requests sent so far (each a round trip, unless it rode along with the next).
+    qint64 requestsSent() const { return sent_; }
+    // The key under which a server's certificate is pinned.
+    static QString pinKey(const db::ConnectParams& params);
+
+private:
+    void connectToServer();
+    void ensureSession();
+    qint64 send(MsgType type, QCborMap body = {});
+    QCborMap await(qint64 seq);
+    QCborMap readMessage();
+    [[noreturn]] void lost(const QString& reason);
+    [[noreturn]] void throwAnswerError(const QCborMap& answer);
+    QCborMap request(MsgType type, QCborMap body = {});
+    QCborMap statement(MsgType type, const QString& sql, const db::Params& params);
+
+    db::ConnectParams params_;
+    std::unique_ptr<QSslSocket> socket_;
+    FrameReader reader_;
+    qint64 seq_ = 0;
+    qint64 sent_ = 0;
+    QList<qint64> riding_;  // requests sent whose answers are not read yet
+    bool inTransaction_ = false;
+    bool broken_ = false;  // the session is gone; in a transaction, until rollback()
+    QString brokenReason_;
+    bool endedByServer_ = false;  // the server said so before it read the last request
+    QString fingerprint_;
+    QString serverName_;
+};
+
+// Sets the socket options that let either end notice a dead peer within about 90 seconds.
+void enableKeepAlive(qintptr descriptor);
+
+}  // namespace quillon::remote

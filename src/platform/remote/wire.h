@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QCborValue>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "platform/db/rows.h"
+
+namespace quillon::remote {
+
+// A frame on the wire: a 4-byte big-endian length (of what follows it), a flag byte
+// (1: deflated with zlib) and the payload, one CBOR message.
+inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
+inline constexpr qsizetype kMaxInflatedBytes = 64 * 1024 * 1024;
+// Results and transfers are cut into pieces of about this size.
+inline constexpr qsizetype kChunkBytes = 1024 * 1024;
+inline constexpr int kMaxNesting = 8;
+inline constexpr int kProtocolVersion = 1;
+
+// Message types. Requests come from the desktop, answers from the server.
+enum class MsgType {
+    Hello = 1,    // server: version, engine, name
+    Login = 2,    // source, password, label, computer
+    LoginOk = 3,  // no body
+    Query = 10,   // sql, params
+    Exec = 11,    // sql, params
+    Begin = 12,
+    Commit = 13,
+    Rollback = 14,
+    LockKey = 15,  // key
+    Ping = 16,
+    Rows = 20,   // cols [[name, type]…], rows [[cell…]…], more (another piece follows)
+    Count = 21,  // n
+    Ok = 22,
+    Error = 23,  // kind, code, text, sql, fatal (the session ends)
+};
+
+inline const QString kProtocolErrorText = QStringLiteral("通讯协议错误");
+
+// Builds the bytes of one frame; payloads over 4 KiB are deflated when that makes them smaller.
+QByteArray encodeFrame(const QCborMap& message);
+
+// Collects bytes from the socket and hands out whole payloads. A frame over the cap is refused
+// from its length alone, before anything is allocated for it.
+class FrameReader {
+public:
+    enum class Status { NeedMore, Frame, Error };
+    void feed(const QByteArray& bytes) { buffer_.append(bytes); }
+    // Frame: *message holds the next message. Error: the stream is unusable (*error says why).
+    Status next(QCborMap* message, QString* error);
+    qsizetype buffered() const { return buffer_.size(); }
+
+private:
+    QByteArray buffer_;
+};
+
+// Reads one payload (already inflated) as a message: a CBOR map, nesting at most kMaxNesting,
+// every length within what is left. False with the reason otherwise.
+bool decodeMessage(const QByteArray& payload, QCborMap* message, QString* error);
+// Inflates a deflated payload, stopping as soon as it would pass kMaxInflatedBytes.
+bool inflatePayload(const QByteArray& deflated, QByteArray* out, QString* error);
+
+// Values as a direct connection's rows hold them: a type and a value, NULL kept with its type.
+// Only the types our connections give or take travel; any other type is refused.
+QCborValue encodeValue(const QVariant& v);
+bool decodeValue(const QCborValue& cell, int typeId, QVariant* out);
+bool isWireType(int typeId);
+// A parameter: [type, value].
+QCborValue encodeParam(const QVariant& v);
+bool decodeParam(const QCborValue& cell, QVariant* out);
+
+// A result, as pieces of about kChunkBytes each (at least one), each handed to `sink` as soon
+// as it is made, so that the other end reads one while the next is encoded.
+void encodeRows(const db::Rows& rows, const std::function<void(QCborMap&)>& sink);
+// Appends one piece to what was read so far (columns come with every piece).
+bool appendRows(const QCborMap& piece, QStringList* columns, QList<QVariantList>* data,
+                QString* error);
+
+// Keys of the messages.
+namespace key {
+inline const QString type = QStringLiteral("t");
+inline const QString seq = QStringLiteral("s");
+}  // namespace key
+
+}  // namespace quillon::remote

@@ -27,6 +27,9 @@ struct OrderVolume {
     // cut).
     int sentPercent = 60;
     int receivedPercent = 70;
+    // Exactly laysPerOrder lays of bundlesPerLay bundles, over the whole colour and size pools
+    // (by default counts vary and an order takes 1-3 colours and a run of sizes).
+    bool exact = false;
 };
 
 // What addOrders wrote.

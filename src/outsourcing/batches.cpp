@@ -30,13 +30,6 @@ QHash<QString, qint64> codesOf(db::Connection& conn, const QString& table) {
     return codes;
 }
 
-std::optional<Decimal> decimalOrNone(const db::Rows& rows, int r, const QString& name) {
-    const QVariant v = rows.value(r, name);
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    return Decimal::fromVariant(v);
-}
-
 bool allDigits(const QString& text) {
     if (text.isEmpty())
         return false;
@@ -166,16 +159,27 @@ ShownView BatchBrowsing::view(const QString& order, int process, ViewKind kind,
     }
     QList<ViewBundle> bundles;
     bundles.reserve(rows.size());
+    const int cBundle = rows.column(QStringLiteral("ZhaHao"));
+    const int cColour = rows.column(QStringLiteral("SeHao"));
+    const int cSize = rows.column(QStringLiteral("ChiMa"));
+    const int cPieces = rows.column(QStringLiteral("ShuLiang"));
+    const int cLay = rows.column(QStringLiteral("ChuangHao"));
+    const int cTotalLay = rows.column(QStringLiteral("ZongChuangCi"));
+    const int cInspected = rows.column(QStringLiteral("Inspected"));
+    const auto decimal = [](const QVariant& v) {
+        return v.isNull() ? std::nullopt : std::optional<Decimal>(Decimal::fromVariant(v));
+    };
     for (int r = 0; r < rows.size(); ++r) {
+        const QVariantList& row = rows.row(r);
         ViewBundle b;
-        b.bundle = int(rows.integer(r, QStringLiteral("ZhaHao")));
-        b.colour = rows.text(r, QStringLiteral("SeHao"));
-        b.size = rows.text(r, QStringLiteral("ChiMa"));
-        b.pieces = decimalOrNone(rows, r, QStringLiteral("ShuLiang"));
-        if (!rows.value(r, QStringLiteral("ChuangHao")).isNull())
-            b.lay = int(rows.integer(r, QStringLiteral("ChuangHao")));
-        b.totalLay = rows.text(r, QStringLiteral("ZongChuangCi"));
-        b.inspected = decimalOrNone(rows, r, QStringLiteral("Inspected"));
+        b.bundle = row[cBundle].toInt();
+        b.colour = row[cColour].toString();
+        b.size = row[cSize].toString();
+        b.pieces = decimal(row[cPieces]);
+        if (!row[cLay].isNull())
+            b.lay = row[cLay].toInt();
+        b.totalLay = row[cTotalLay].isNull() ? QString() : row[cTotalLay].toString();
+        b.inspected = decimal(row[cInspected]);
         bundles << b;
     }
     const ViewCodes codes{codesOf(conn_, QStringLiteral("COLOR")),

@@ -2,7 +2,6 @@
 
 #include <QMap>
 #include <algorithm>
-#include <tuple>
 
 namespace quillon {
 
@@ -109,17 +108,43 @@ BatchView buildBatchView(QList<ViewBundle> bundles, const ViewCodes& codes,
         v.footer << inspected.toString();
 
     // The cross table: rows per lay and colour, columns per size; bundles without pieces are
-    // not counted.
-    QMap<RowKey, int> rowIndex;
-    QMap<Coded, int> columnIndex;
+    // not counted. One pass sums the cells, then the few distinct rows and sizes are sorted.
+    struct Cell {
+        int lay = 0;
+        QString colour, size;
+        Decimal pieces;
+        int bundles = 0;
+    };
+    QList<Cell> cells;
+    QHash<QString, qsizetype> cellOf;  // by "lay/colour/size"
     for (const ViewBundle& b : bundles) {
         if (!b.pieces)
             continue;
-        const QString colour = b.colour.trimmed();
-        const QString size = b.size.trimmed();
-        rowIndex.insert({options.withLays ? b.lay.value_or(0) : 0, coded(codes.colours, colour)},
-                        0);
-        columnIndex.insert(coded(codes.sizes, size), 0);
+        const int lay = options.withLays ? b.lay.value_or(0) : 0;
+        const QString colour = b.colour.trimmed(), size = b.size.trimmed();
+        const QString key = QString::number(lay) + QChar(0x1f) + colour + QChar(0x1f) + size;
+        auto at = cellOf.constFind(key);
+        if (at == cellOf.cend()) {
+            at = cellOf.insert(key, cells.size());
+            cells.append({lay, colour, size, {}, 0});
+        }
+        Cell& cell = cells[*at];
+        cell.pieces += *b.pieces;
+        ++cell.bundles;
+    }
+    QMap<RowKey, int> rowIndex;
+    QMap<Coded, int> columnIndex;
+    QHash<std::pair<int, QString>, bool> rowSeen;
+    QHash<QString, bool> sizeSeen;
+    for (const Cell& cell : cells) {
+        if (!rowSeen.contains({cell.lay, cell.colour})) {
+            rowSeen.insert({cell.lay, cell.colour}, true);
+            rowIndex.insert({cell.lay, coded(codes.colours, cell.colour)}, 0);
+        }
+        if (!sizeSeen.contains(cell.size)) {
+            sizeSeen.insert(cell.size, true);
+            columnIndex.insert(coded(codes.sizes, cell.size), 0);
+        }
     }
     const int J = int(rowIndex.size());
     const int K = int(columnIndex.size());
@@ -127,15 +152,17 @@ BatchView buildBatchView(QList<ViewBundle> bundles, const ViewCodes& codes,
     v.cross[0][1] = QStringLiteral("编号");
     v.cross[1][0] = QStringLiteral("编号");
     v.cross[1][1] = QStringLiteral("色\\码");
+    QHash<QString, int> columnOf;
     int k = 0;
     for (auto it = columnIndex.begin(); it != columnIndex.end(); ++it, ++k) {
-        it.value() = k + 2;
+        columnOf.insert(it.key().name, k + 2);
         v.cross[0][k + 2] = QString::number(k + 1);
         v.cross[1][k + 2] = it.key().name;
     }
+    QHash<std::pair<int, QString>, int> rowOf;
     int j = 0;
     for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it, ++j) {
-        it.value() = j + 2;
+        rowOf.insert({it.key().lay, it.key().colour.name}, j + 2);
         v.cross[j + 2][0] = QString::number(j + 1);
         v.cross[j + 2][1] = options.withLays ? QStringLiteral("%1床:%2").arg(it.key().lay).arg(
                                                    it.key().colour.name)
@@ -144,20 +171,11 @@ BatchView buildBatchView(QList<ViewBundle> bundles, const ViewCodes& codes,
     v.cross[J + 2][1] = kTotal;
     v.cross[1][K + 2] = kTotal;
     v.counts = v.cross;
-    QHash<QPair<int, int>, std::pair<Decimal, int>> cells;
-    for (const ViewBundle& b : bundles) {
-        if (!b.pieces)
-            continue;
-        const int r = rowIndex.value(
-            {options.withLays ? b.lay.value_or(0) : 0, coded(codes.colours, b.colour.trimmed())});
-        const int c = columnIndex.value(coded(codes.sizes, b.size.trimmed()));
-        auto& cell = cells[{r, c}];
-        cell.first += *b.pieces;
-        ++cell.second;
-    }
-    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
-        v.cross[it.key().first][it.key().second] = it->first.toString();
-        v.counts[it.key().first][it.key().second] = QString::number(it->second);
+    for (const Cell& cell : cells) {
+        const int r = rowOf.value({cell.lay, cell.colour});
+        const int c = columnOf.value(cell.size);
+        v.cross[r][c] = cell.pieces.toString();
+        v.counts[r][c] = QString::number(cell.bundles);
     }
     totalCrossTable(v.cross);
     totalCrossTable(v.counts);

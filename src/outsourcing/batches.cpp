@@ -57,18 +57,15 @@ int PadRowsForPrint(const QString& settings, int rows) {
 }
 
 BatchBrowsing::Order BatchBrowsing::found(const QString& order) {
-    const auto ref = orderlists::findOrder(conn_, order);
-    if (!ref)
-        throw orderInvalid(order);
-    const QString head = ref->head.trimmed();
-    if (!db::isValidOrderHead(head))
-        throw Error(
-            QStringLiteral("订单【%1】的条码头【%2】无效").arg(ref->number.trimmed(), head));
-    return {ref->number.trimmed(), ref->style.trimmed(), head};
+    return usable(orderlists::findOrder(conn_, order), order);
 }
 
 BatchBrowsing::Order BatchBrowsing::locked(const QString& order) {
-    const auto ref = orderlists::lockOrder(conn_, order.trimmed(), false);
+    return usable(orderlists::lockOrder(conn_, order.trimmed(), false), order);
+}
+
+BatchBrowsing::Order BatchBrowsing::usable(const std::optional<orderlists::OrderRef>& ref,
+                                           const QString& order) {
     if (!ref)
         throw orderInvalid(order);
     const QString head = ref->head.trimmed();
@@ -153,8 +150,8 @@ ShownView BatchBrowsing::view(const QString& order, int process, ViewKind kind,
                            "LEFT JOIN %2 B ON B.ZhaHao = R.ZhaHao "
                            "LEFT JOIN FCut F ON F.DingDanHao = ? AND F.ChuangHao = B.ChuangHao "
                            "WHERE R.BiaoZhi = ? AND R.GongXu = ?%3")
-                .arg(w, c, kind == ViewKind::Batch ? QStringLiteral(" AND ") + kInBatch
-                                                   : QString()),
+                .arg(w, c,
+                     kind == ViewKind::Batch ? QStringLiteral(" AND ") + kInBatch : QString()),
             params);
     }
     QList<ViewBundle> bundles;
@@ -284,12 +281,11 @@ int BatchBrowsing::remove(const QString& order, int process, const QString& batc
             .arg(db::outsourcingTable(o.head)),
         {code(), process, batch.trimmed()}));
     if (removed > 0)
-        WriteOperationLog(conn_, author, QStringLiteral("系统管理"), title,
-                          d_ == Direction::Out ? QStringLiteral("删除外发")
-                                               : QStringLiteral("删除收货"),
-                          QStringLiteral("款号:") + o.style, QStringLiteral("订单:") + o.number,
-                          QStringLiteral("工序:%1").arg(process),
-                          QStringLiteral("批次编号:") + batch.trimmed());
+        WriteOperationLog(
+            conn_, author, QStringLiteral("系统管理"), title,
+            d_ == Direction::Out ? QStringLiteral("删除外发") : QStringLiteral("删除收货"),
+            QStringLiteral("款号:") + o.style, QStringLiteral("订单:") + o.number,
+            QStringLiteral("工序:%1").arg(process), QStringLiteral("批次编号:") + batch.trimmed());
     tx.commit();
     return removed;
 }
@@ -299,12 +295,12 @@ std::optional<InspectedRefusal> BatchBrowsing::saveInspected(const QString& orde
     db::Transaction tx(conn_);
     const Order o = locked(order);
     QHash<int, Decimal> cut;
-    const db::Rows rows = conn_.query(QStringLiteral("SELECT B.ZhaHao, B.ShuLiang FROM %1 B WHERE "
-                                                     "B.ZhaHao IN (SELECT R.ZhaHao FROM %2 R "
-                                                     "WHERE R.BiaoZhi = 'SH' AND R.GongXu = ?)")
-                                          .arg(db::bundleTable(o.head),
-                                               db::outsourcingTable(o.head)),
-                                      {process});
+    const db::Rows rows =
+        conn_.query(QStringLiteral("SELECT B.ZhaHao, B.ShuLiang FROM %1 B WHERE "
+                                   "B.ZhaHao IN (SELECT R.ZhaHao FROM %2 R "
+                                   "WHERE R.BiaoZhi = 'SH' AND R.GongXu = ?)")
+                        .arg(db::bundleTable(o.head), db::outsourcingTable(o.head)),
+                    {process});
     for (int r = 0; r < rows.size(); ++r)
         cut.insert(int(rows.integer(r, QStringLiteral("ZhaHao"))),
                    rows.decimal(r, QStringLiteral("ShuLiang")));
@@ -326,10 +322,10 @@ std::optional<InspectedRefusal> BatchBrowsing::saveInspected(const QString& orde
             return InspectedRefusal{i, QStringLiteral("【查片数量】不能大于【裁床数】")};
         values.append({edits[i].bundle, value});
     }
-    const QString sql =
-        QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE BiaoZhi = 'SH' AND GongXu = ? AND "
-                       "ZhaHao = ?")
-            .arg(db::outsourcingTable(o.head));
+    const QString sql = QStringLiteral(
+                            "UPDATE %1 SET ShuLiang = ? WHERE BiaoZhi = 'SH' AND GongXu = ? AND "
+                            "ZhaHao = ?")
+                            .arg(db::outsourcingTable(o.head));
     for (const auto& [bundle, value] : values)
         conn_.exec(sql, {value.toVariant(), process, bundle});
     tx.commit();

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+#include "orders/orderlists.h"
 #include "outsourcing/batchview.h"
 #include "outsourcing/records.h"
 
@@ -91,6 +92,7 @@ private:
     };
     Order found(const QString& order);
     Order locked(const QString& order);
+    static Order usable(const std::optional<orderlists::OrderRef>& ref, const QString& order);
     QString code() const { return directionCode(d_); }
 
     db::Connection& conn_;

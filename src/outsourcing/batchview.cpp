@@ -102,8 +102,8 @@ BatchView buildBatchView(QList<ViewBundle> bundles, const ViewCodes& codes,
             lays.insert(*b.lay, true);
     }
     v.lays = lays.keys();
-    v.footer = QStringList{kTotal, QString::number(v.rows.size()), {}, {}, pieces.toString(),
-                           {}, {}};
+    v.footer =
+        QStringList{kTotal, QString::number(v.rows.size()), {}, {}, pieces.toString(), {}, {}};
     if (options.inspectedColumn)
         v.footer << inspected.toString();
 
@@ -164,9 +164,9 @@ BatchView buildBatchView(QList<ViewBundle> bundles, const ViewCodes& codes,
     for (auto it = rowIndex.begin(); it != rowIndex.end(); ++it, ++j) {
         rowOf.insert({it.key().lay, it.key().colour.name}, j + 2);
         v.cross[j + 2][0] = QString::number(j + 1);
-        v.cross[j + 2][1] = options.withLays ? QStringLiteral("%1床:%2").arg(it.key().lay).arg(
-                                                   it.key().colour.name)
-                                             : it.key().colour.name;
+        v.cross[j + 2][1] =
+            options.withLays ? QStringLiteral("%1床:%2").arg(it.key().lay).arg(it.key().colour.name)
+                             : it.key().colour.name;
     }
     v.cross[J + 2][1] = kTotal;
     v.cross[1][K + 2] = kTotal;

@@ -32,7 +32,7 @@ struct ViewCodes {
 // colour × size cross table with its twin of bundle counts, and the lays.
 struct BatchView {
     QList<QStringList> rows;  // 行号, 扎号, 颜色, 尺码, 数量, 床次, 总床次 [, 查片数量]
-    QStringList footer;       // "合计", the count, …, the pieces' sum [, the inspected sum]
+    QStringList footer;         // "合计", the count, …, the pieces' sum [, the inspected sum]
     QList<QStringList> cross;   // the whole table, two fixed rows and columns, totals last
     QList<QStringList> counts;  // the same cells holding bundle counts
     QList<int> lays;            // ascending

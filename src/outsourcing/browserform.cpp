@@ -33,17 +33,6 @@ using captureform::cell;
 
 namespace {
 
-QListWidget* listBox(QWidget* parent, const char* name) {
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QString selectedText(const QListWidget* list) {
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
-}
-
 const QColor kFixed(0xF0, 0xF0, 0xF0);
 const QColor kFooter(0xA6, 0xCA, 0xF0);
 
@@ -72,10 +61,10 @@ void fillTable(QTableWidget* grid, const QList<QStringList>& table, int fixedRow
 }  // namespace
 
 BrowserForm::BrowserForm(const WindowContext& context, Direction direction)
-    : QuillonForm((direction == Direction::Out ? QStringLiteral("浏览外发")
-                                               : QStringLiteral("浏览收货")) +
-                      QStringLiteral("_Marsalo"),
-                  context.owner),
+    : QuillonForm(
+          (direction == Direction::Out ? QStringLiteral("浏览外发") : QStringLiteral("浏览收货")) +
+              QStringLiteral("_Marsalo"),
+          context.owner),
       context_(context),
       direction_(direction) {
     kit::setUp(this, out() ? "Fllwf" : "Fllsh", title());
@@ -91,9 +80,9 @@ BrowserForm::BrowserForm(const WindowContext& context, Direction direction)
     connect(RadioButton2, &QRadioButton::clicked, this, &BrowserForm::fillOrders);
     Edit1 = kit::edit(this, "Edit1");
     connect(Edit1, &QLineEdit::textEdited, this, &BrowserForm::Edit1Change);
-    ListBox1 = listBox(this, "ListBox1");
-    ListBox2 = listBox(this, "ListBox2");
-    ListBox3 = listBox(this, "ListBox3");
+    ListBox1 = kit::listBox(this, "ListBox1");
+    ListBox2 = kit::listBox(this, "ListBox2");
+    ListBox3 = kit::listBox(this, "ListBox3");
     connect(ListBox1, &QListWidget::itemClicked, this, &BrowserForm::ListBox1Click);
     connect(ListBox2, &QListWidget::itemClicked, this, &BrowserForm::ListBox2Click);
     connect(ListBox3, &QListWidget::itemClicked, this, &BrowserForm::ListBox3Click);
@@ -110,8 +99,8 @@ BrowserForm::BrowserForm(const WindowContext& context, Direction direction)
         e->setReadOnly(true);
     captureform::shade({DDH, KH, GXH, PCBH, CC, DW});
 
-    QStringList headers{QStringLiteral("行号"), QStringLiteral("扎号"), QStringLiteral("颜色"),
-                        QStringLiteral("尺码"), QStringLiteral("数量"), QStringLiteral("床次"),
+    QStringList headers{QStringLiteral("行号"),  QStringLiteral("扎号"), QStringLiteral("颜色"),
+                        QStringLiteral("尺码"),  QStringLiteral("数量"), QStringLiteral("床次"),
                         QStringLiteral("总床次")};
     if (!out())
         headers << QStringLiteral("查片数量");
@@ -125,7 +114,8 @@ BrowserForm::BrowserForm(const WindowContext& context, Direction direction)
     StringGrid2->horizontalHeader()->hide();
     StringGrid2->setSelectionBehavior(QAbstractItemView::SelectItems);
     connect(StringGrid2, &QTableWidget::cellClicked, this, &BrowserForm::StringGrid2Click);
-    for (auto [group, grid] : {std::pair{GroupBox1, StringGrid1}, std::pair{GroupBox2, StringGrid2}}) {
+    for (auto [group, grid] :
+         {std::pair{GroupBox1, StringGrid1}, std::pair{GroupBox2, StringGrid2}}) {
         auto* l = new QVBoxLayout(group);
         l->setContentsMargins(1, 4, 1, 1);
         l->addWidget(grid);
@@ -140,7 +130,8 @@ BrowserForm::BrowserForm(const WindowContext& context, Direction direction)
     SC = kit::button<TXPButton>(this, "SC", QStringLiteral("删 除"), this, &BrowserForm::SCClick);
     XDPC = kit::button<TXPButton>(this, "XDPC", QStringLiteral("确认扫完"), this,
                                   &BrowserForm::XDPCClick);
-    DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打 印(P)"), this, &BrowserForm::DYClick);
+    DY =
+        kit::button<TXPButton>(this, "DY", QStringLiteral("打 印(P)"), this, &BrowserForm::DYClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(C)"), this, &QDialog::reject);
     QList<TXPButton*> buttons{CPWF, HBPC, FPC, SC, XDPC, DY, TC};
     if (!out()) {
@@ -279,7 +270,7 @@ bool BrowserForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString BrowserForm::selectedOrder() const {
-    return selectedText(ListBox1);
+    return kit::selectedText(ListBox1);
 }
 
 // ---- choosing ----------------------------------------------------------------------------
@@ -353,7 +344,7 @@ void BrowserForm::ListBox1Click() {
 }
 
 void BrowserForm::ListBox2Click() {
-    const QString entry = selectedText(ListBox2);
+    const QString entry = kit::selectedText(ListBox2);
     if (entry.isEmpty())
         return;
     pendingMergeBatch(direction_).clear();
@@ -378,11 +369,9 @@ void BrowserForm::ListBox2Click() {
 }
 
 void BrowserForm::ListBox3Click() {
-    const QString entry = ListBox3->currentItem() && ListBox3->currentItem()->isSelected()
-                              ? ListBox3->currentItem()->text()
-                              : QString();
-    if (!ListBox3->currentItem())
+    if (!ListBox3->currentItem() || !ListBox3->currentItem()->isSelected())
         return;
+    const QString entry = ListBox3->currentItem()->text();
     if (!pendingMergeBatch(direction_).isEmpty()) {
         completeMerge(entry);
         return;
@@ -460,7 +449,7 @@ void BrowserForm::CPWFClick() {
         TFxzsh w(context_);
         w.exec();
     }
-    if (!selectedText(ListBox2).isEmpty())
+    if (!kit::selectedText(ListBox2).isEmpty())
         ListBox2Click();
 }
 
@@ -481,11 +470,11 @@ void BrowserForm::XGCPSLClick() {
 // ---- batch operations ---------------------------------------------------------------------
 
 bool BrowserForm::operate(const std::function<void(BatchBrowsing&)>& operation) {
-    const bool done = ActionRunner(context_).run(
-        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
-            BatchBrowsing b(conn, direction_);
-            operation(b);
-        });
+    const bool done = ActionRunner(context_).run({.transaction = false},
+                                                 [&](db::Connection& conn, ActionControl&) {
+                                                     BatchBrowsing b(conn, direction_);
+                                                     operation(b);
+                                                 });
     // The list is rebuilt whatever became of the batch (another desktop may have changed it).
     ListBox2Click();
     return done;
@@ -584,8 +573,8 @@ QVariant BrowserForm::printValue(const QString& name, const report::Records& at)
     for (const auto& [n, field] : fields)
         if (is(n))
             return field->text();
-    const char16_t* columns[] = {u"行号", u"扎号", u"颜色", u"尺码", u"数量",
-                                 u"床次", u"总床次", u"查片数量"};
+    const char16_t* columns[] = {u"行号", u"扎号", u"颜色",   u"尺码",
+                                 u"数量", u"床次", u"总床次", u"查片数量"};
     const int columnCount = out() ? 7 : 8;
     for (int c = 0; c < columnCount; ++c)
         if (is(columns[c]))  // the padding rows are empty

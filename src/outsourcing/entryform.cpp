@@ -427,8 +427,8 @@ void EntryForm::SetPartnerUnit(const QString& prefix, const QString& code) {
     if (prefix != u"DW")
         return;
     const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-    const auto unit = runner().result(
-        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+    const auto unit =
+        runner().result({.transaction = false}, [&](db::Connection& conn, ActionControl&) {
             return PartnerUnits(conn, columns).find(code);
         });
     if (!unit)
@@ -451,8 +451,8 @@ void EntryForm::DDHEnter() {
 void EntryForm::GXHEnter() {
     if (GXH->text().trimmed().isEmpty())
         return;
-    const auto known = runner().result(
-        {.transaction = false}, [this](db::Connection& conn, ActionControl&) {
+    const auto known =
+        runner().result({.transaction = false}, [this](db::Connection& conn, ActionControl&) {
             return CaptureCore(conn).hasProcess(KH->currentText(), GXH->text());
         });
     if (!known)
@@ -551,9 +551,11 @@ void EntryForm::BCClick() {
 
 bool EntryForm::takeBack(int r) {
     const BookedBundle& b = rows_[r].record;
-    const auto removed = runner().result(
-        {.failureText = QStringLiteral("删除不成功"), .transaction = false},
-        [&](db::Connection&, ActionControl&) { return records_.remove(b.order, b.bundle, b.code); });
+    const auto removed =
+        runner().result({.failureText = QStringLiteral("删除不成功"), .transaction = false},
+                        [&](db::Connection&, ActionControl&) {
+                            return records_.remove(b.order, b.bundle, b.code);
+                        });
     if (!removed)
         return false;
     if (!*removed)

@@ -39,8 +39,8 @@ TFxgcpsl::TFxgcpsl(const WindowContext& context, InspectedSheet sheet,
     StringGrid1->setRowCount(int(sheet_.rows.size()) + 1);
     const auto put = [this](int r, const QStringList& texts, bool editable) {
         for (int c = 0; c <= kInspected; ++c) {
-            QTableWidgetItem* item = captureform::cell(
-                texts.value(c), c == 0 ? Qt::AlignHCenter : Qt::AlignLeft);
+            QTableWidgetItem* item =
+                captureform::cell(texts.value(c), c == 0 ? Qt::AlignHCenter : Qt::AlignLeft);
             if (!(editable && c == kInspected))
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
             StringGrid1->setItem(r, c, item);

@@ -10,6 +10,9 @@
 #include "outsourcing/tfxgcpsl.h"
 #include "outsourcingdesk.h"
 #include "platform/db/tablenames.h"
+#include "platform/report/painter.h"
+#include "platform/report/templatefile.h"
+#include "printing/printdispatch.h"
 #include "shell/controls.h"
 #include "support/testregistry.h"
 
@@ -46,8 +49,8 @@ struct BrowsingFloor {
         head = desk.order(QStringLiteral("D1"), {4, 4});
         desk.conn().exec(QStringLiteral("UPDATE DINGDAN SET xiadanriqi = ?"), {QDate(2026, 12, 1)});
         OutsourcingRecords records(desk.conn());
-        const auto book = [&](Direction d, const char* process, const char* batch,
-                              const char* unit, QList<int> bundles) {
+        const auto book = [&](Direction d, const char* process, const char* batch, const char* unit,
+                              QList<int> bundles) {
             BundleBooking b = test::OutsourcingDesk::booking(d, "D1", process, unit);
             b.batch = QLatin1String(batch);
             for (int n : bundles)
@@ -74,7 +77,8 @@ struct BrowsingFloor {
                 batch = QStringLiteral("*");
             if (rows.value(r, "PiHao").isNull())
                 batch = QStringLiteral("-");
-            g[rows.text(r, "BiaoZhi") + rows.text(r, "GongXu") + u' ' + batch] << rows.text(r, "ZhaHao");
+            g[rows.text(r, "BiaoZhi") + rows.text(r, "GongXu") + u' ' + batch]
+                << rows.text(r, "ZhaHao");
         }
         QStringList out;
         for (auto it = g.cbegin(); it != g.cend(); ++it)
@@ -89,6 +93,14 @@ void pick(QListWidget* list, const QString& text) {
     const auto found = list->findItems(text, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(text));
     list->setCurrentItem(found.first());
+}
+
+// Chooses a process, then a batch-list entry.
+void show(BrowserForm& w, int process, const QString& entry) {
+    pick(w.ListBox2, QStringLiteral("%1工序:工序%1").arg(process));
+    w.ListBox2Click();
+    pick(w.ListBox3, entry);
+    w.ListBox3Click();
 }
 
 // "XDPC HBPC FPC SC" as 1 (enabled) and 0.
@@ -125,8 +137,8 @@ private Q_SLOTS:
         QVERIFY(empty.rows.isEmpty());
 
         const QList<ViewBundle> bundles{
-            bundle(5, "红", "M", 4, 2),  bundle(2, "红", "L", 5, 1),
-            bundle(3, "蓝", "M", 7, 1),  bundle(4, "杂", "XL", 3, 2),
+            bundle(5, "红", "M", 4, 2),   bundle(2, "红", "L", 5, 1),
+            bundle(3, "蓝", "M", 7, 1),   bundle(4, "杂", "XL", 3, 2),
             bundle(1, "红 ", "M", 10, 1), bundle(6, {}, {}, std::nullopt, std::nullopt)};
         const ViewCodes codes{{{"红", 2}, {"蓝", 1}}, {{"M", 1}, {"L", 2}}};
         const BatchView v = buildBatchView(bundles, codes);
@@ -137,8 +149,9 @@ private Q_SLOTS:
         QCOMPARE(flat(v.cross), QStringLiteral(",编号,1,2,3,|编号,色\\码,XL,M,L,合计|"
                                                "1,1床:蓝,,7,,7|2,1床:红,,10,5,15|"
                                                "3,2床:杂,3,,,3|4,2床:红,,4,,4|,合计,3,21,5,29"));
-        QCOMPARE(flat(v.counts.mid(2)), QStringLiteral("1,1床:蓝,,1,,1|2,1床:红,,1,1,2|"
-                                                       "3,2床:杂,1,,,1|4,2床:红,,1,,1|,合计,1,3,1,5"));
+        QCOMPARE(flat(v.counts.mid(2)),
+                 QStringLiteral("1,1床:蓝,,1,,1|2,1床:红,,1,1,2|"
+                                "3,2床:杂,1,,,1|4,2床:红,,1,,1|,合计,1,3,1,5"));
 
         const BatchView free = buildBatchView(bundles, codes, {.withLays = false});
         QCOMPARE(flat(free.cross.mid(2)),
@@ -172,16 +185,22 @@ private Q_SLOTS:
         test::addEngineColumn();
         const int A = int(ViewKind::WholeSent), B = int(ViewKind::WholeUnsent),
                   C = int(ViewKind::Batch);
-        test::newEngineRows("sent, A") << true << 5 << A << "" << "1 2 3 4 5 6 8;1,2;";
-        test::newEngineRows("sent, B") << true << 5 << B << "" << "7;2;";
-        test::newEngineRows("sent, C over the whole batch")
-            << true << 5 << C << "B1" << "1 2 3;1,2;甲厂";
-        test::newEngineRows("sent, C of another unit") << true << 5 << C << "B3" << "6;2;乙厂";
-        test::newEngineRows("sent, empty batch") << true << 5 << C << "" << "8;2;甲厂";
-        test::newEngineRows("received, A") << false << 5 << A << "" << "1/9;1;";
-        test::newEngineRows("received, B with unsent bundles")
-            << false << 5 << B << "" << "2/ 3/ 4/ 5/ 6/ 7/ 8/;1,2;";
-        test::newEngineRows("received, C") << false << 5 << C << "" << "1/9;1;甲厂";
+        test::newEngineRows("sent, A") << true << 5 << A << ""
+                                       << "1 2 3 4 5 6 8;1,2;";
+        test::newEngineRows("sent, B") << true << 5 << B << ""
+                                       << "7;2;";
+        test::newEngineRows("sent, C over the whole batch") << true << 5 << C << "B1"
+                                                            << "1 2 3;1,2;甲厂";
+        test::newEngineRows("sent, C of another unit") << true << 5 << C << "B3"
+                                                       << "6;2;乙厂";
+        test::newEngineRows("sent, empty batch") << true << 5 << C << ""
+                                                 << "8;2;甲厂";
+        test::newEngineRows("received, A") << false << 5 << A << ""
+                                           << "1/9;1;";
+        test::newEngineRows("received, B with unsent bundles") << false << 5 << B << ""
+                                                               << "2/ 3/ 4/ 5/ 6/ 7/ 8/;1,2;";
+        test::newEngineRows("received, C") << false << 5 << C << ""
+                                           << "1/9;1;甲厂";
     }
     // Sets A, B and C in both directions; a batch's lays and unit span its other processes.
     void views() {
@@ -217,10 +236,8 @@ private Q_SLOTS:
         db::Connection& c = desk.conn();
         const QString noW = desk.order(QStringLiteral("A0"));
         c.exec(QStringLiteral("DROP TABLE W") + noW);
-        const QList<std::pair<QString, QString>> orders{{"A1", "2026-09-18"},
-                                                        {"A2", "2027-03-17"},
-                                                        {"A4", "2027-03-18"},
-                                                        {"A3", "2026-09-17"}};
+        const QList<std::pair<QString, QString>> orders{
+            {"A1", "2026-09-18"}, {"A2", "2027-03-17"}, {"A4", "2027-03-18"}, {"A3", "2026-09-17"}};
         for (const auto& [number, day] : orders) {
             desk.order(number);
             c.exec(QStringLiteral("UPDATE DINGDAN SET xiadanriqi = ? WHERE DingDanHao = ?"),
@@ -257,8 +274,8 @@ private Q_SLOTS:
         // Steps: "process p", "entry e" ("" the empty one, "sent" the marker), "confirm",
         // "split text", "merge", "delete", "reopen", "buttons XXXX", "pending b", "said text".
         test::newEngineRows("confirm stamps both directions and every process")
-            << QStringList{"process 7", "buttons 0000", "process 5", "buttons 1000", "confirm",
-                           "buttons 0000"}
+            << QStringList{"process 7",    "buttons 0000", "process 5",
+                           "buttons 1000", "confirm",      "buttons 0000"}
             << "SH5 *:1 WF5 *:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("split below the first bundle")
             << QStringList{"process 5", "entry B2", "buttons 1111", "split 0", "buttons 0000"}
@@ -278,19 +295,26 @@ private Q_SLOTS:
             << QStringList{"process 5", "entry B1", "split 12345678901234567890"}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("merge kept over a marker")
-            << QStringList{"process 5", "entry B1", "merge", "said 请点击要合并的另一个【批次】",
-                           "entry sent", "pending B1", "entry B2", "pending ", "buttons 1000"}
+            << QStringList{"process 5",   "entry B1",
+                           "merge",       "said 请点击要合并的另一个【批次】",
+                           "entry sent",  "pending B1",
+                           "entry B2",    "pending ",
+                           "buttons 1000"}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3,4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("merge cancelled by a process click")
-            << QStringList{"process 5", "entry B1", "merge", "process 7", "pending ",
-                           "process 5", "entry B2", "buttons 1111"}
+            << QStringList{"process 5", "entry B1",  "merge",    "process 7",
+                           "pending ",  "process 5", "entry B2", "buttons 1111"}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("merge kept across reopening")
             << QStringList{"process 5", "entry B2", "merge", "reopen", "pending B2"}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("merge refused across units")
-            << QStringList{"process 5", "entry B1", "merge", "entry B3",
-                           "said 只有【外发单位】相同才能合并", "pending "}
+            << QStringList{"process 5",
+                           "entry B1",
+                           "merge",
+                           "entry B3",
+                           "said 只有【外发单位】相同才能合并",
+                           "pending "}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
         test::newEngineRows("delete only the process's records")
             << QStringList{"process 5", "entry B1", "delete", "buttons 1000"}
@@ -348,8 +372,8 @@ private Q_SLOTS:
             "AND Val1 = '删除外发' AND Val2 = '款号:K1' AND Val3 = '订单:D1' AND Val4 = '工序:5' "
             "AND Val5 = '批次编号:B1'");
         // One log row for the batch deleted, none otherwise.
-        const bool deleted =
-            script.contains(QStringLiteral("delete")) && !records.contains(QStringLiteral("WF5 B1"));
+        const bool deleted = script.contains(QStringLiteral("delete")) &&
+                             !records.contains(QStringLiteral("WF5 B1"));
         QCOMPARE(logged, qint64(deleted ? 1 : 0));
     }
 
@@ -360,15 +384,16 @@ private Q_SLOTS:
         test::addEngineColumn();
         const QString untouched = "12 13 14 15";
         test::newEngineRows("equal to the cut, decimals, a blank")
-            << QStringList{"12", "10.5", ""} << "" << "12 10.5 14 15";
+            << QStringList{"12", "10.5", ""} << ""
+            << "12 10.5 14 15";
         test::newEngineRows("one over")
             << QStringList{"12", "14", "1"} << "1 【查片数量】不能大于【裁床数】" << untouched;
-        test::newEngineRows("negative") << QStringList{"-1", "1", "1"}
-                                        << "0 【查片数量】不能小于0" << untouched;
-        test::newEngineRows("letters") << QStringList{"1", "1", "abc"}
-                                       << "2 【查片数量】只能输入数字" << untouched;
-        test::newEngineRows("5 decimals") << QStringList{"1.00001", "1", "1"}
-                                          << "0 【查片数量】最多只能有4位小数" << untouched;
+        test::newEngineRows("negative")
+            << QStringList{"-1", "1", "1"} << "0 【查片数量】不能小于0" << untouched;
+        test::newEngineRows("letters")
+            << QStringList{"1", "1", "abc"} << "2 【查片数量】只能输入数字" << untouched;
+        test::newEngineRows("5 decimals")
+            << QStringList{"1.00001", "1", "1"} << "0 【查片数量】最多只能有4位小数" << untouched;
     }
     // All or nothing, each against its bundle's pieces; other batches keep theirs.
     void inspected() {
@@ -387,10 +412,11 @@ private Q_SLOTS:
         QList<InspectedEdit> edits;
         for (int i = 0; i < texts.size(); ++i)
             edits << InspectedEdit{i + 2, texts[i]};
-        const auto refused = BatchBrowsing(desk.conn(), Direction::Back).saveInspected("D1", 5, edits);
-        QCOMPARE(refused ? QStringLiteral("%1 %2").arg(refused->index).arg(refused->message)
-                         : QString(),
-                 refusal);
+        const auto refused =
+            BatchBrowsing(desk.conn(), Direction::Back).saveInspected("D1", 5, edits);
+        QCOMPARE(
+            refused ? QStringLiteral("%1 %2").arg(refused->index).arg(refused->message) : QString(),
+            refusal);
         const db::Rows rows = desk.conn().query(
             QStringLiteral("SELECT ShuLiang FROM W%1 WHERE BiaoZhi = 'SH' AND ZhaHao > 1 ORDER BY "
                            "ZhaHao")
@@ -413,13 +439,11 @@ private Q_SLOTS:
         BrowsingFloor floor(desk);
         TFllsh w(desk.context);
         w.show();
-        pick(w.ListBox2, QStringLiteral("5工序:工序5"));
-        w.ListBox2Click();
-        pick(w.ListBox3, QString());
-        w.ListBox3Click();
+        show(w, 5, QString());
         QCOMPARE(column(w.StringGrid1, 7), (QStringList{"11", "11"}));
         TFxgcpsl d(desk.context, w.inspectedSheet(), [&w] { w.reloadEntry(); });
         d.show();
+        test::screenshot(d, QStringLiteral("xgcpsl"));
         d.StringGrid1->item(0, 7)->setText(QStringLiteral("12"));
         d.BCClick();
         QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 【查片数量】不能大于【裁床数】"));
@@ -443,10 +467,7 @@ private Q_SLOTS:
         BrowsingFloor floor(desk);
         TFllwf w(desk.context);
         w.show();
-        pick(w.ListBox2, QStringLiteral("5工序:工序5"));
-        w.ListBox2Click();
-        pick(w.ListBox3, kWholeSent);
-        w.ListBox3Click();
+        show(w, 5, kWholeSent);
         QCOMPARE(w.StringGrid1->rowCount(), 8);
         for (int round = 0; round < 2; ++round) {
             const report::DataSets d = w.printData("LLWF", PrintAction::Preview, "10000003");
@@ -465,6 +486,29 @@ private Q_SLOTS:
         QCOMPARE(w.printValue("总汇数量", at).toString(), QStringLiteral("99"));
         QCOMPARE(w.printValue("总汇扎数", at).toString(), QStringLiteral("7"));
         QCOMPARE(w.printValue("订单号", at).toString(), QStringLiteral("D1"));
+
+        // The shipped templates lay the views out: bundles three abreast, then the cross table.
+        TFllsh received(desk.context);
+        received.show();
+        show(received, 5, kWholeSent);
+        const std::pair<BrowserForm*, QString> prints[] = {{&w, QStringLiteral("外发报表")},
+                                                           {&received, QStringLiteral("收货报表")}};
+        for (const auto& [form, name] : prints) {
+            const QString path = test::sourceDir() + QStringLiteral("/report/%1.qrt").arg(name);
+            ExtractedTemplate tpl{
+                name, QStringLiteral("10000003"), {}, report::loadTemplateFile(path)};
+            const report::Document doc =
+                layoutFor(PrintAction::Preview, form->printCode(), *form, tpl);
+            QCOMPARE(doc.pageCount(), 1);
+            QStringList texts;
+            for (const auto& item : doc.pages[0].items)
+                texts << item.text;
+            QVERIFY(texts.contains(QStringLiteral("1床:红")));
+            const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+            if (!dir.isEmpty())
+                report::renderPage(doc, 0, 100).save(dir + u'/' + name + QStringLiteral(".png"));
+        }
+        test::screenshot(w, QStringLiteral("llwf"));
     }
 
     void deletionAndReceipt_data() {

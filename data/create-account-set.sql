@@ -9,7 +9,7 @@ CREATE TABLE CONF (
 -- 100 flags: schema tag "DF" at 24-25 and the schema version at 26-33, so that a new account
 -- set logs in without an upgrade; orders first with continued bundle numbering (55), the pair
 -- the configuration window allows.
-INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612180000000000000000000001000000000000000000000000000000000000000000000', '1000');
+INSERT INTO CONF (Configured, TiaoMaHead) VALUES ('05000000001100000000000DF202612220000000000000000000001000000000000000000000000000000000000000000000', '1000');
 
 CREATE TABLE KOULING (
     YongHuMing VARCHAR(40) NOT NULL PRIMARY KEY,
@@ -353,3 +353,14 @@ CREATE TABLE OrderTotals (
     ShuLiang NUMERIC(18,4) NOT NULL,
     PRIMARY KEY (TiaoMaHead, GongXu)
 );
+CREATE TABLE WF_Bill (
+    DingDanHao VARCHAR(20),
+    WF_Code VARCHAR(20),
+    RiQi DATE,
+    Unit VARCHAR(40),
+    Total INTEGER,
+    CaoZuoYuan VARCHAR(40),
+    ZhaiYao VARCHAR(100)
+);
+CREATE UNIQUE INDEX WF_Bill_DingDanHao_WF_Code_Unit ON WF_Bill (DingDanHao, WF_Code, Unit);
+CREATE INDEX WF_Bill_Unit_RiQi ON WF_Bill (Unit, RiQi);

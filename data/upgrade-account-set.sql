@@ -85,3 +85,6 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 
 -- step 20261218 密码加密
 -- call: hashPlainPasswords
+
+-- step 20261222 外发单
+-- ensure: WF_Bill

@@ -197,6 +197,15 @@ void addFreshOrderTables(db::Connection& conn) {
     }
 }
 
+// An order whose tables are up to date.
+void addCurrentOrder(db::Connection& conn) {
+    db::Transaction tx(conn);
+    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
+    addFreshOrderTables(conn);
+    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
+    tx.commit();
+}
+
 // One that fails its test in a thread reports it back.
 struct Result {
     SchemaUpgradeOutcome outcome;
@@ -225,11 +234,18 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
         createFromFixture(conn, fixture);
-        conn.exec(
-            QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
-        conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
+        // Past the steps that bring every table up to date and hash passwords, an account set
+        // has its seeded rows, hashed passwords and its orders' tables as a new order gets them.
+        const bool current = stamp(conn) >= QStringLiteral("20261218");
+        if (!current) {
+            conn.exec(
+                QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
+            conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
+        }
         const bool orders = hasTable(conn, QStringLiteral("DINGDAN"));
-        if (orders)
+        if (orders && current)
+            addCurrentOrder(conn);
+        else if (orders)
             addOldOrder(conn);
         const bool units = hasTable(conn, QStringLiteral("Btype"));
         if (units) {
@@ -257,7 +273,8 @@ private Q_SLOTS:
         const QString lpz = QStringLiteral("SELECT BillName FROM LPZ ORDER BY BillName");
         QCOMPARE(column(conn, lpz), column(fresh.conn(), lpz));
         QCOMPARE(column(conn, QStringLiteral("SELECT COUNT(*) FROM CONF")), QStringList{"1"});
-        QVERIFY(CheckPassword(QStringLiteral("abc"),
+        QVERIFY(current ||
+                CheckPassword(QStringLiteral("abc"),
                               column(conn, QStringLiteral("SELECT MiMa FROM KOULING WHERE "
                                                           "YongHuMing = '张三'"))
                                   .value(0)));

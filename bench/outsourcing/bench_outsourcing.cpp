@@ -13,7 +13,11 @@
 // and its records regrouped into 500 batches; 浏览外发's whole-order view from the click to the
 // filled grid and cross table (target < 300 ms), and the process's batch list (< 50 ms).
 //
-// Usage: bench_outsourcing [rounds] [seed] [booking,report,browse]
+// Bill: a 2,000-bundle outsourcing bill saved through the logic (number lock, order lock, the
+// bundles read again and checked, marks and row), beside the same marks and row written by bare
+// statements in one transaction. Target: at most 3x.
+//
+// Usage: bench_outsourcing [rounds] [seed] [booking,report,browse,bill]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QApplication>
 #include <QDateEdit>
@@ -26,6 +30,7 @@
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
 #include "outsourcing/batches.h"
+#include "outsourcing/bills.h"
 #include "outsourcing/receipts.h"
 #include "outsourcing/records.h"
 #include "outsourcing/tfllwf.h"
@@ -243,6 +248,59 @@ void browsing(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) 
     std::printf("  batch list         %8.1f ms  (target < 50 ms; %d batches)\n", list, batches);
 }
 
+void billSave(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
+    db::Connection& c = bdb.conn();
+    bench::OrderVolume v;
+    v.orders = 1;
+    v.laysPerOrder = 1;
+    v.bundlesPerLay = kRange;
+    v.processesCaptured = 0;
+    v.exact = true;
+    const QString head = gen.addOrders(v).heads.first();
+    const QString order =
+        c.scalar(QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead = ?"), {head})
+            .toString();
+    EnsureBillMarkColumn(c, head);
+    const QString table = db::bundleTable(head);
+    BillSave bill{order,
+                  QStringLiteral("20260302-0001"),
+                  QDate(2026, 3, 2),
+                  gen.units.first(),
+                  QStringLiteral("摘要"),
+                  QStringLiteral("Admin"),
+                  {}};
+    for (int n = 1; n <= kRange; ++n)
+        bill.bundles << n;
+    const auto reset = [&] {
+        c.exec(QStringLiteral("UPDATE %1 SET WF_Code = ''").arg(table));
+        c.exec(QStringLiteral("DELETE FROM WF_Bill"));
+    };
+    std::vector<double> logic, bare;
+    for (int round = 0; round <= rounds; ++round) {
+        reset();
+        const double l = elapsedMs([&] { SaveNewBill(c, bill); });
+        reset();
+        const double r = elapsedMs([&] {
+            db::Transaction tx(c);
+            for (int n = 1; n <= kRange; ++n)
+                c.exec(QStringLiteral("UPDATE %1 SET WF_Code = ? WHERE ZhaHao = ?").arg(table),
+                       {bill.number, n});
+            c.exec(QStringLiteral("INSERT INTO WF_Bill (DingDanHao, WF_Code, RiQi, Unit, Total, "
+                                  "CaoZuoYuan, ZhaiYao) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {order, bill.number, bill.date, bill.unit, 40000, bill.user, bill.summary});
+            tx.commit();
+        });
+        if (round > 0) {
+            logic.push_back(l);
+            bare.push_back(r);
+        }
+    }
+    const double lm = bench::median(logic), bm = bench::median(bare);
+    std::printf("  bill of %d bundles %8.1f ms\n", kRange, lm);
+    std::printf("  bare marks and row %8.1f ms  (baseline)\n", bm);
+    std::printf("  ratio              %8.2f     (target <= 3.00)\n", lm / bm);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -253,7 +311,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 40;
-    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report,browse");
+    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report,browse,bill");
     for (const QString& engine : bench::engines()) {
         bench::BenchDatabase bdb(engine);
         bench::DataGenerator gen(bdb.conn(), seed);
@@ -273,6 +331,8 @@ int main(int argc, char** argv) {
             receivingReport(bdb, gen, rounds);
         if (parts.contains(QLatin1String("browse")))
             browsing(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("bill")))
+            billSave(bdb, gen, rounds);
     }
     return 0;
 }

@@ -322,6 +322,10 @@ private Q_SLOTS:
         test::newEngineRows("delete of an order gone meanwhile")
             << QStringList{"process 5", "entry B1", "rename", "delete", "said 订单号【D1】无效"}
             << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
+        test::newEngineRows("an order whose head is no bar-code head")
+            << QStringList{"badhead", "process 5", "said 订单【D1】的条码头【12】无效",
+                           "buttons 0000"}
+            << "SH5 -:1 WF5 -:8 WF5 B1:1,2,3 WF5 B2:4,5 WF5 B3:6 WF7 B1:7";
     }
     // The batch operations through the browser: records, messages, the pending merge and the
     // buttons after each.
@@ -356,6 +360,8 @@ private Q_SLOTS:
             } else if (op == u"reopen") {
                 w = std::make_unique<TFllwf>(desk.context);
                 w->show();
+            } else if (op == u"badhead") {
+                desk.conn().exec(QStringLiteral("UPDATE DINGDAN SET TiaoMaHead = 12"));
             } else if (op == u"rename") {
                 desk.conn().exec(QStringLiteral("UPDATE DINGDAN SET DingDanHao = 'D9'"));
             } else if (op == u"buttons") {

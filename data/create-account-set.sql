@@ -353,6 +353,23 @@ CREATE TABLE OrderTotals (
     ShuLiang NUMERIC(18,4) NOT NULL,
     PRIMARY KEY (TiaoMaHead, GongXu)
 );
+
+-- One row per line of a batch-capture source (a phone file, a collector's file or table)
+-- that a run has dealt with, captured or refused: a line read again is skipped, so a file
+-- imported twice or by two desktops at once counts each line once. LineKey is the SHA-256 of
+-- the line as hex; TiaoMa and Code name the stored capture.
+CREATE TABLE ImportLedger (
+    LineKey CHAR(64) NOT NULL PRIMARY KEY,
+    Source VARCHAR(20),
+    FileName VARCHAR(260),
+    LineNo INTEGER,
+    TiaoMaHead VARCHAR(20),
+    TiaoMa INTEGER,
+    Code INTEGER,
+    Outcome SMALLINT,
+    RuFeiRen VARCHAR(20),
+    RuFeiRiQi {DATETIME}
+);
 CREATE TABLE WF_Bill (
     DingDanHao VARCHAR(20),
     WF_Code VARCHAR(20),

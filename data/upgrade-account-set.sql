@@ -86,5 +86,8 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 -- step 20261218 密码加密
 -- call: hashPlainPasswords
 
+-- step 20261221 批量入菲登记
+-- ensure: ImportLedger
+
 -- step 20261222 外发单
 -- ensure: WF_Bill

@@ -161,9 +161,52 @@ struct TableShape {
 
 // ---- what a fresh account set looks like on this engine ----
 
+// Each table's layout as one text (columns, key and indexes), its own name written "#", keyed
+// by the lower-case name, in one catalogue read. Two tables that read alike are laid out alike:
+// the work over thousands of order tables looks closer only at those that differ from a fresh
+// one. SQLite keeps each statement as written; PostgreSQL's are put together from its catalogue.
+QHash<QString, QString> tableSignatures(db::Connection& conn) {
+    const db::Rows rows = conn.query(
+        conn.engine() == db::Engine::Sqlite
+            ? QStringLiteral("SELECT LOWER(tbl_name) AS tbl, sql AS part FROM sqlite_master WHERE "
+                             "type IN ('table', 'index') AND sql IS NOT NULL AND name NOT LIKE "
+                             "'sqlite_%' ORDER BY LOWER(tbl_name), type DESC, name")
+            // An index is told by its name, columns, classes and predicate: printing its
+            // whole statement costs a tenth of a millisecond each.
+            : QStringLiteral(
+                  "WITH t AS (SELECT c.oid, c.relname FROM pg_class c JOIN pg_namespace n ON "
+                  "n.oid = c.relnamespace WHERE n.nspname = current_schema() AND c.relkind IN "
+                  "('r', 'p')), "
+                  "cols AS (SELECT a.attrelid AS id, string_agg(a.attname || ' ' || "
+                  "format_type(a.atttypid, a.atttypmod) || CASE WHEN a.attnotnull THEN ' NOT "
+                  "NULL' ELSE '' END || CASE WHEN a.attidentity <> '' THEN ' IDENTITY' ELSE '' "
+                  "END || COALESCE(' DEFAULT ' || pg_get_expr(d.adbin, d.adrelid), ''), ', ' "
+                  "ORDER BY a.attnum) AS part FROM t JOIN pg_attribute a ON a.attrelid = t.oid "
+                  "LEFT JOIN pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum WHERE "
+                  "a.attnum > 0 AND NOT a.attisdropped GROUP BY a.attrelid), "
+                  "idx AS (SELECT ix.indrelid AS id, string_agg(i.relname || ' ' || "
+                  "ix.indisunique || ix.indisprimary || ' ' || ix.indkey::text || '/' || "
+                  "ix.indnkeyatts || ' ' || ix.indclass::text || ' ' || ix.indoption::text || "
+                  "COALESCE(' WHERE ' || pg_get_expr(ix.indpred, ix.indrelid), ''), '; ' ORDER "
+                  "BY i.relname) AS part FROM t JOIN pg_index ix ON ix.indrelid = t.oid JOIN "
+                  "pg_class i ON i.oid = ix.indexrelid GROUP BY ix.indrelid) "
+                  "SELECT LOWER(t.relname) AS tbl, cols.part || ' | ' || COALESCE(idx.part, '') "
+                  "AS part FROM t JOIN cols ON cols.id = t.oid LEFT JOIN idx ON idx.id = t.oid"));
+    QHash<QString, QString> out;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString table = rows.value(r, 0).toString();
+        QString& text = out[table];
+        text +=
+            rows.value(r, 1).toString().replace(table, QStringLiteral("#"), Qt::CaseInsensitive) +
+            QLatin1Char('\n');
+    }
+    return out;
+}
+
 struct Reference {
     QHash<QString, QList<db::ColumnDescription>> columns;  // by lower-case table name
     QHash<QString, QList<db::IndexDescription>> indexes;
+    QHash<QString, QString> signatures;
     const QList<db::ColumnDescription>& columnsOf(const QString& t) const {
         static const QList<db::ColumnDescription> none;
         auto it = columns.constFind(t.toLower());
@@ -193,10 +236,15 @@ void fillReference(db::Connection& ref, const QList<ScriptObject>& script, Refer
             ref.exec(index);
         tables << db::orderTableName(t, kSampleHead);
     }
+    // The reference holds only these tables: one read each (one by one, PostgreSQL would scan
+    // the account set's catalogue for every table).
+    const QHash<QString, QList<db::ColumnDescription>> columns = db::describeAllColumns(ref);
+    const QHash<QString, QList<db::IndexDescription>> indexes = db::describeAllIndexes(ref);
     for (const QString& t : tables) {
-        out.columns.insert(t.toLower(), db::describeColumns(ref, t));
-        out.indexes.insert(t.toLower(), db::describeIndexes(ref, t));
+        out.columns.insert(t.toLower(), columns.value(t.toLower()));
+        out.indexes.insert(t.toLower(), indexes.value(t.toLower()));
     }
+    out.signatures = tableSignatures(ref);
 }
 
 // Made on the same engine: SQLite in memory, PostgreSQL in a schema of a transaction
@@ -379,6 +427,9 @@ QList<db::IndexDescription> missingConstraintIndexes(const TableTarget& t,
     return out;
 }
 
+// Up to this many tables are described one by one; more in one read of the whole catalogue.
+constexpr qsizetype kDescribeOneByOne = 50;
+
 // The catalogue as one read found it, for work over many tables.
 struct Snapshot {
     QHash<QString, QList<db::ColumnDescription>> columns;  // by lower-case table name
@@ -386,6 +437,10 @@ struct Snapshot {
 
     static Snapshot read(db::Connection& conn) {
         return {db::describeAllColumns(conn), db::describeAllIndexes(conn)};
+    }
+    void add(const Snapshot& other) {
+        columns.insert(other.columns);
+        indexes.insert(other.indexes);
     }
     static Snapshot of(db::Connection& conn, const QString& table) {
         Snapshot s;
@@ -490,14 +545,8 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
             conn.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL")
                           .arg(t.name, c->name, c->defaultValue));
 
-    if (!sqlite && !missing.isEmpty()) {
-        for (const db::ColumnDescription* c : missing)
-            conn.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
-                          .arg(t.name, shape.definition(c->name)));
-        missing.clear();
-    }
-    const QList<db::ColumnDescription> now = sqlite ? have : db::describeColumns(conn, t.name);
-    const bool keyDiffers = keyColumns(now) != keyColumns(t.columns);
+    // SQLite adds a column without its key; PostgreSQL with it.
+    const bool keyDiffers = sqlite ? keyColumns(have) != keyColumns(t.columns) : plan.keyDiffers;
     if (sqlite) {
         // SQLite adds only plain columns; anything else makes the table again.
         bool rebuild = !retyped.isEmpty() || !widened.isEmpty() || !notNull.isEmpty() ||
@@ -536,31 +585,35 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
         for (const db::ColumnDescription* c : widened)
             lengths.insert(c->name, c->length);
         db::setColumnLengths(conn, t.name, lengths);
-        for (const db::ColumnDescription* c : retyped)
-            conn.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3 USING %2::%3")
-                          .arg(t.name, c->name, c->type));
-        for (const db::ColumnDescription* c : defaulted)
-            conn.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET DEFAULT %3")
-                          .arg(t.name, c->name, c->defaultValue));
-        for (const db::ColumnDescription* c : notNull)
-            conn.exec(
-                QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 SET NOT NULL").arg(t.name, c->name));
-        if (keyDiffers && !keyColumns(now).isEmpty()) {
+        // One statement for the rest: the table is rewritten at most once, and every lock a
+        // rewrite takes is held to the commit.
+        QStringList changes;
+        if (keyDiffers && !keyColumns(have).isEmpty()) {
             const QVariant key = conn.scalar(
                 QStringLiteral("SELECT con.conname FROM pg_constraint con JOIN pg_class c ON "
                                "c.oid = con.conrelid JOIN pg_namespace n ON n.oid = "
                                "c.relnamespace WHERE n.nspname = current_schema() AND "
                                "LOWER(c.relname) = LOWER(?) AND con.contype = 'p'"),
                 {t.name});
-            conn.exec(QStringLiteral("ALTER TABLE %1 DROP CONSTRAINT %2")
-                          .arg(t.name, db::quoteIdentifier(key.toString())));
+            changes << QStringLiteral("DROP CONSTRAINT ") + db::quoteIdentifier(key.toString());
         }
+        for (const db::ColumnDescription* c : missing)
+            changes << QStringLiteral("ADD COLUMN ") + shape.definition(c->name);
+        for (const db::ColumnDescription* c : retyped)
+            changes << QStringLiteral("ALTER COLUMN %1 TYPE %2 USING %1::%2").arg(c->name, c->type);
+        for (const db::ColumnDescription* c : defaulted)
+            changes
+                << QStringLiteral("ALTER COLUMN %1 SET DEFAULT %2").arg(c->name, c->defaultValue);
+        for (const db::ColumnDescription* c : notNull)
+            changes << QStringLiteral("ALTER COLUMN %1 SET NOT NULL").arg(c->name);
         if (keyDiffers && !keyColumns(t.columns).isEmpty())
-            conn.exec(QStringLiteral("ALTER TABLE %1 ADD PRIMARY KEY (%2)")
-                          .arg(t.name, keyColumns(t.columns).join(QStringLiteral(", "))));
+            changes << QStringLiteral("ADD PRIMARY KEY (%1)")
+                           .arg(keyColumns(t.columns).join(QStringLiteral(", ")));
         // A key the database numbers: numbering goes on above the highest one there.
+        QStringList numbered;
         for (const db::ColumnDescription& want : t.columns) {
-            if (!shape.definition(want.name).contains(QLatin1String("AS IDENTITY"),
+            if (!db::findColumn(have, want.name) ||
+                !shape.definition(want.name).contains(QLatin1String("AS IDENTITY"),
                                                       Qt::CaseInsensitive))
                 continue;
             const QString kind =
@@ -573,23 +626,24 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                     .toString();
             if (!kind.trimmed().isEmpty())
                 continue;
-            conn.exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 ADD GENERATED BY DEFAULT AS "
-                                     "IDENTITY")
-                          .arg(t.name, want.name));
-            conn.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
-                                     "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
-                          .arg(t.name, want.name),
-                      {t.name.toLower(), want.name.toLower()});
+            changes << QStringLiteral("ALTER COLUMN %1 ADD GENERATED BY DEFAULT AS IDENTITY")
+                           .arg(want.name);
+            numbered << want.name;
         }
         for (const db::IndexDescription& u : uniques)
-            conn.exec(QStringLiteral("ALTER TABLE %1 ADD UNIQUE (%2)")
-                          .arg(t.name, u.columns.join(QStringLiteral(", "))));
+            changes << QStringLiteral("ADD UNIQUE (%1)").arg(u.columns.join(QStringLiteral(", ")));
+        if (!changes.isEmpty())
+            conn.exec(QStringLiteral("ALTER TABLE %1 ").arg(t.name) +
+                      changes.join(QStringLiteral(", ")));
+        for (const QString& column : numbered)
+            conn.exec(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), "
+                                     "COALESCE(MAX(%2), 0) + 1, false) FROM %1")
+                          .arg(t.name, column),
+                      {t.name.toLower(), column.toLower()});
     }
 
-    // Indexes a rebuild kept or made are there now.
-    createIndexes(
-        conn, t.name,
-        planTable(t, db::describeColumns(conn, t.name), db::describeIndexes(conn, t.name)).indexes);
+    // A rebuild makes the table's own indexes again; constraints add theirs under other names.
+    createIndexes(conn, t.name, plan.indexes);
     for (const QString& insert : t.inserts)
         seed(conn, t.name, insert);
 }
@@ -669,13 +723,28 @@ struct Run {
         for (const ScriptObject& o : script)
             if (o.kind == ScriptObject::View)
                 conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
-        // A few dozen tables: asked one by one, the thousands of order tables are not read.
+        // A table laid out as a fresh one's only gets its seeded rows; the others are asked
+        // one by one, so the thousands of order tables are not read.
+        const QHash<QString, QString> signatures = tableSignatures(conn);
         int done = 0;
         for (const ScriptObject& o : script) {
-            ensureObject(o,
-                         o.kind == ScriptObject::Table ? Snapshot::of(conn, o.name) : Snapshot());
+            if (o.kind == ScriptObject::Table && asFresh(signatures, o.name, o.name)) {
+                const TableTarget t = scriptTable(o.name);
+                for (const QString& insert : t.inserts)
+                    seed(conn, t.name, insert);
+            } else {
+                ensureObject(
+                    o, o.kind == ScriptObject::Table ? Snapshot::of(conn, o.name) : Snapshot());
+            }
             progress(++done, int(script.size()));
         }
+    }
+
+    bool asFresh(const QHash<QString, QString>& signatures, const QString& table,
+                 const QString& freshTable) const {
+        const auto have = signatures.constFind(table.toLower());
+        return have != signatures.constEnd() &&
+               *have == reference.signatures.value(freshTable.toLower());
     }
 
     // Bar-code heads of the orders, in order.
@@ -694,11 +763,27 @@ struct Run {
 
     void ensureOrderTables() {
         const QStringList heads = orderHeads();
-        const Snapshot snapshot = Snapshot::read(conn);
+        // Only the tables that differ from a new order's are described, all in one read when
+        // there are many.
+        const QHash<QString, QString> signatures = tableSignatures(conn);
+        QSet<QString> differ;
+        for (const QString& head : heads)
+            for (db::OrderTable kind : kOrderTables) {
+                const QString name = db::orderTableName(kind, head);
+                if (signatures.contains(name.toLower()) &&
+                    !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
+                    differ << name;
+            }
+        Snapshot snapshot;
+        if (differ.size() > kDescribeOneByOne)
+            snapshot = Snapshot::read(conn);
+        else
+            for (const QString& name : std::as_const(differ))
+                snapshot.add(Snapshot::of(conn, name));
         for (int i = 0; i < heads.size(); ++i) {
             for (db::OrderTable kind : kOrderTables) {
                 const QString name = db::orderTableName(kind, heads[i]);
-                if (!snapshot.columns.contains(name.toLower()))
+                if (!differ.contains(name))
                     continue;
                 const PerOrderTableDefinition def =
                     perOrderTableDefinition(kind, heads[i], conn.dialect());
@@ -962,59 +1047,52 @@ QString storedFlags(db::Connection& conn) {
     return v.toString();
 }
 
-// The order tables whose layout differs from a new order's.
-qint64 orderTablesToChange(db::Connection& conn, const Reference& reference) {
-    const Snapshot snapshot = Snapshot::read(conn);
-    static const QRegularExpression orderTable(QStringLiteral("^[ctw]([1-9][0-9]{3,7})$"));
+// The tables whose layout differs from a fresh account set's (missing ones of the script
+// included), and the order tables whose layout differs from a new order's.
+qint64 tablesToChange(db::Connection& conn, const Reference& reference,
+                      const QList<ScriptObject>& script) {
+    const QHash<QString, QString> signatures = tableSignatures(conn);
     qint64 count = 0;
-    for (auto it = snapshot.columns.cbegin(); it != snapshot.columns.cend(); ++it) {
+    for (const ScriptObject& o : script)
+        if (o.kind == ScriptObject::Table &&
+            signatures.value(o.name.toLower()) != reference.signatures.value(o.name.toLower()))
+            ++count;
+    static const QRegularExpression orderTable(QStringLiteral("^([ctw])[1-9][0-9]{3,7}$"));
+    for (auto it = signatures.cbegin(); it != signatures.cend(); ++it) {
         const QRegularExpressionMatch m = orderTable.match(it.key());
-        if (!m.hasMatch())
-            continue;
-        const QString head = m.captured(1);
-        const db::OrderTable kind = it.key().startsWith(QLatin1Char('c')) ? db::OrderTable::Bundles
-                                    : it.key().startsWith(QLatin1Char('t'))
-                                        ? db::OrderTable::Tickets
-                                        : db::OrderTable::Outsourcing;
-        const PerOrderTableDefinition def = perOrderTableDefinition(kind, head, conn.dialect());
-        const QString sample = db::orderTableName(kind, kSampleHead);
-        const TableTarget t{it.key(),
-                            def.create,
-                            def.indexes,
-                            {},
-                            reference.columnsOf(sample),
-                            reference.indexesOf(sample),
-                            sample};
-        const TablePlan plan = planTable(t, *it, snapshot.indexes.value(it.key()));
-        if (plan.alters() || !plan.indexes.isEmpty())
+        if (m.hasMatch() && *it != reference.signatures.value(m.captured(1) + kSampleHead))
             ++count;
     }
     return count;
 }
 
-// PostgreSQL keeps every lock of a transaction in one shared table: a run that would need
-// more than it holds fails before it changes anything. An altered table takes about ten
-// entries (its indexes, sequence and storage with it).
+// PostgreSQL keeps every lock of a transaction in one shared table, to its end: a run that
+// would need more entries than are free fails before it changes anything, and says what the
+// setting must be. An altered table takes about seven entries (measured on the older layout:
+// the table, its new indexes and sequence, and what a rewrite makes and drops).
 void checkLockTable(db::Connection& conn, qint64 tables) {
-    constexpr qint64 kLocksPerTable = 10;
-    if (conn.engine() != db::Engine::Postgres)
+    constexpr qint64 kLocksPerTable = 7;
+    if (conn.engine() != db::Engine::Postgres || tables == 0)
         return;
-    qint64 capacity = 0;
-    if (lockTableSeam()) {
-        capacity = lockTableSeam()();
-    } else {
-        capacity =
-            conn.scalar(QStringLiteral("SELECT current_setting('max_locks_per_transaction')::int * "
-                                       "(current_setting('max_connections')::int + "
-                                       "current_setting('max_prepared_transactions')::int)"))
-                .toLongLong();
-    }
-    if (tables * kLocksPerTable > capacity)
+    const db::Rows server =
+        conn.query(QStringLiteral("SELECT current_setting('max_locks_per_transaction')::int, "
+                                  "current_setting('max_connections')::int + "
+                                  "current_setting('max_prepared_transactions')::int, "
+                                  "(SELECT COUNT(*) FROM pg_locks WHERE NOT fastpath)"));
+    const qint64 perTransaction = server.value(0, 0).toLongLong();
+    const qint64 backends = std::max<qint64>(1, server.value(0, 1).toLongLong());
+    const qint64 capacity = lockTableSeam() ? lockTableSeam()() : perTransaction * backends;
+    const qint64 spare = capacity - server.value(0, 2).toLongLong();
+    const qint64 needed = tables * kLocksPerTable;
+    if (needed > spare)
         throw db::DbError(QStringLiteral("数据库升级需要调大服务器参数max_locks_per_transaction"
-                                         "（要修改%1个表，约需%2个锁，服务器锁表只有%3个）")
+                                         "（要修改%1个表，约需%2个锁，服务器锁表只有%3个，"
+                                         "空闲%4个；请设为至少%5并重启数据库服务）")
                               .arg(tables)
-                              .arg(tables * kLocksPerTable)
-                              .arg(capacity));
+                              .arg(needed)
+                              .arg(capacity)
+                              .arg(std::max<qint64>(0, spare))
+                              .arg((needed + capacity - spare + backends - 1) / backends));
 }
 
 bool pending(const UpgradeStep& step, const QString& stamp) {
@@ -1191,10 +1269,7 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
                                            pictureNotes);
         const Reference reference = buildReference(conn, script);
         if (conn.engine() == db::Engine::Postgres) {
-            qint64 tables = 0;
-            for (const ScriptObject& o : script)
-                tables += o.kind == ScriptObject::Table;
-            checkLockTable(conn, tables + orderTablesToChange(conn, reference));
+            checkLockTable(conn, tablesToChange(conn, reference, script));
         }
 
         db::Transaction tx(conn);

@@ -1,5 +1,7 @@
 #include "capture/capture.h"
 
+#include "capture/tfcjqrf.h"
+#include "capture/tfcjqrfi.h"
 #include "capture/tfdyfp.h"
 #include "capture/tfghrf.h"
 #include "capture/tfslkf.h"
@@ -7,6 +9,7 @@
 #include "capture/tftmkf.h"
 #include "capture/tftmrf.h"
 #include "capture/tfxzrfsl.h"
+#include "capture/tfznsjrf.h"
 #include "printing/printdispatch.h"
 #include "shell/windowregistry.h"
 
@@ -33,6 +36,13 @@ void registerWindows(WindowRegistry& registry) {
     // Capture on the older table layout of one customer.
     registry.add(QStringLiteral("TFghrf"),
                  [](const WindowContext& context) { return new TFghrf(context); });
+    // Batch capture of tickets scanned away from the desk.
+    registry.add(QStringLiteral("TFznsjrf"),
+                 [](const WindowContext& context) { return new TFznsjrf(context); });
+    registry.add(QStringLiteral("TFcjqrf"),
+                 [](const WindowContext& context) { return new TFcjqrf(context); });
+    registry.add(QStringLiteral("TFcjqrfi"),
+                 [](const WindowContext& context) { return new TFcjqrfi(context); });
     // The limits grid prints and exports under the look-up by bundle's code, as one more owner.
     addPrintOwner(TFxzrfsl::kPrintCode, QStringLiteral("TFxzrfsl"),
                   PrintDispatchEntry::Export::Window);

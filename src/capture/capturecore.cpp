@@ -17,15 +17,6 @@ namespace {
 
 constexpr int kMaxWorkerBytes = 10;
 
-bool allDigits(const QString& s) {
-    if (s.isEmpty())
-        return false;
-    for (QChar c : s)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 QString likePrefix(const QString& text) {
     QString s = text;
     s.replace(QLatin1Char('!'), QStringLiteral("!!"));
@@ -42,6 +33,15 @@ CaptureOutcome refusal(const QString& message, bool clear, CaptureField focus,
     o.clearField = clear;
     o.focus = focus;
     o.asPrompt = asPrompt;
+    return o;
+}
+
+using Reason = CaptureOutcome::Reason;
+
+CaptureOutcome because(CaptureOutcome o, CaptureOutcome::Reason reason,
+                       const QStringList& numbers = {}) {
+    o.reason = reason;
+    o.numbers = numbers;
     return o;
 }
 
@@ -71,6 +71,15 @@ QString maxRunning(const QString& ticketTable) {
 }
 
 }  // namespace
+
+bool allDigits(const QString& s) {
+    if (s.isEmpty())
+        return false;
+    for (QChar c : s)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
 
 bool CapturedRow::wholeLay() const {
     return bundle > kWholeLayBase;
@@ -193,12 +202,12 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
         return o;
     };
     if (s.size() <= kTicketCodeMaxLength && !allDigits(s))
-        return withWarnings(refusal(invalid, true, CaptureField::TM));
+        return withWarnings(because(refusal(invalid, true, CaptureField::TM), Reason::NoOrder));
     TicketCode code;
     try {
         code = parseTicketCode(s);
     } catch (const TicketCodeError& e) {
-        return withWarnings(refusal(e.message(), true, CaptureField::TM));
+        return withWarnings(because(refusal(e.message(), true, CaptureField::TM), Reason::NoOrder));
     }
     const QString head = code.headText();
     // Reads the scan's order and decides the capture, storing it unless only deciding.
@@ -207,7 +216,7 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
         try {
             read = readTicketCode(conn_, s);
         } catch (const TicketCodeError& e) {
-            return refusal(e.message(), true, CaptureField::TM);
+            return because(refusal(e.message(), true, CaptureField::TM), Reason::NoOrder);
         }
         code = read.code;
         Ticket t;
@@ -257,14 +266,17 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     const std::optional<int> process = typedTicketNumber(p, 3), bundle = typedTicketNumber(b, 5);
     if (!process)
         return withWarnings(
-            refusal(QStringLiteral("查无工序号：") + p, false, CaptureField::GXH, true));
+            because(refusal(QStringLiteral("查无工序号：") + p, false, CaptureField::GXH, true),
+                    Reason::NoProcess, {p}));
     if (!bundle)
         return withWarnings(
-            refusal(QStringLiteral("查无扎号：") + b, false, CaptureField::ZH, true));
+            because(refusal(QStringLiteral("查无扎号：") + b, false, CaptureField::ZH, true),
+                    Reason::NoBundle, {b}));
     const auto ref = orderlists::findOrder(conn_, order);
     if (!ref || !db::isValidOrderHead(ref->head))
         return withWarnings(
-            refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true));
+            because(refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true),
+                    Reason::NoOrder));
     Ticket t;
     t.head = ref->head;
     t.order = ref->number;
@@ -278,7 +290,8 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     const auto again = findTicketOrder(conn_, t.head.toLongLong());
     if (!again || again->order != t.order)
         return withWarnings(
-            refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true));
+            because(refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true),
+                    Reason::NoOrder));
     CaptureOutcome o;
     if (t.bundle > kWholeLayBase) {
         o = captureLay(t, request);
@@ -405,7 +418,25 @@ QString quotaLabel(qint64 quota) {
     return QuotaLabel(quota);
 }
 
+QStringList limitNumbers(const TicketState& s) {
+    return {QString::number(s.limit), s.captured.toString(),
+            (Decimal::fromInt(s.limit) - s.captured).toString(), quotaLabel(s.quota)};
+}
+
+bool excess(const CaptureRequest& r, const Decimal& left) {
+    return r.pieces && left < *r.pieces;
+}
+
 }  // namespace
+
+CaptureOutcome CaptureCore::excessRefusal(const Ticket& t, const CaptureRequest& r,
+                                          const Decimal& left, CaptureField field) {
+    const Decimal typed = *r.pieces;
+    return because(refusal(QStringLiteral("超数: ") + (typed - left).toString(), false, field),
+                   Reason::Excess,
+                   {t.order, t.style, QString::number(t.process), QString::number(t.bundle),
+                    left.toString(), typed.toString(), (typed - left).toString()});
+}
 
 QList<EarlierCapture> CaptureCore::earlierCaptures(const Ticket& t, bool withDeleted) {
     const QString workers =
@@ -492,47 +523,61 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
         readState(conn_, t.head, t.style, t.process, t.bundle, false, r.priceLevel, r);
     const QString order = t.order;
     if (!s.found)
-        return typed
-                   ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
-                   : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM);
+        return because(
+            typed ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
+                  : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM),
+            Reason::NoOrder);
     // Bar-code refusals are lines of the error list; typed ones prompts at their field.
     auto refuse = [&](const QString& scanned, const QString& typedText, bool clearScan,
                       CaptureField field) {
         return typed ? refusal(typedText, false, field, true)
                      : refusal(scanned, clearScan, CaptureField::TM);
     };
+    const QString bundleText = QString::number(t.bundle);
     if (!s.hasUnit)
-        return refuse(QStringLiteral("订单【%1】查无扎号: %2").arg(order).arg(t.bundle),
-                      QStringLiteral("查无扎号：%1").arg(t.bundle), true, CaptureField::ZH);
+        return because(refuse(QStringLiteral("订单【%1】查无扎号: %2").arg(order).arg(t.bundle),
+                              QStringLiteral("查无扎号：%1").arg(t.bundle), true, CaptureField::ZH),
+                       Reason::NoBundle, {bundleText});
     if (s.unitPieces.isZero())
-        return refuse(QStringLiteral("订单【%1】扎号菲票丢失: %2").arg(order).arg(t.bundle),
-                      QStringLiteral("扎号菲票丢失: %1").arg(t.bundle), true, CaptureField::ZH);
+        return because(
+            refuse(QStringLiteral("订单【%1】扎号菲票丢失: %2").arg(order).arg(t.bundle),
+                   QStringLiteral("扎号菲票丢失: %1").arg(t.bundle), true, CaptureField::ZH),
+            Reason::Lost, {bundleText});
     if (!s.hasProcess)
-        return refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process),
-                      QStringLiteral("查无工序号：%1").arg(t.process), true, CaptureField::GXH);
+        return because(
+            refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process),
+                   QStringLiteral("查无工序号：%1").arg(t.process), true, CaptureField::GXH),
+            Reason::NoProcess, {QString::number(t.process)});
     if (r.blockUnnamed && s.processName.isEmpty())
-        return refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"),
-                      QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"), true,
-                      CaptureField::GXH);
+        return because(refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"),
+                              QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"), true,
+                              CaptureField::GXH),
+                       Reason::Unnamed);
     if (!s.inRange) {
         const QString m = QStringLiteral("该裁单在裁床日期有效范围之外,") + r.rangeStart.trimmed() +
                           QStringLiteral("到") + r.rangeEnd.trimmed();
-        return refuse(m, m, true, CaptureField::ZH);
+        return because(refuse(m, m, true, CaptureField::ZH), Reason::OutOfRange);
     }
     if (s.approved)
-        return refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order),
-                      QStringLiteral("该订单已核定，不能进行入菲操作"), false, CaptureField::DDH);
+        return because(
+            refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order),
+                   QStringLiteral("该订单已核定，不能进行入菲操作"), false, CaptureField::DDH),
+            Reason::Approved);
     if (cycleExceeded(s, r.today))
-        return refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"),
-                      QStringLiteral("此菲超过生产周期，请到浏览订单查看"), false,
-                      CaptureField::DDH);
+        return because(
+            refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"),
+                   QStringLiteral("此菲超过生产周期，请到浏览订单查看"), false, CaptureField::DDH),
+            Reason::Cycle);
     if (s.printType == QStringLiteral("整床单张菲") && t.bundle < kWholeLayBase)
-        return refuse(QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"),
-                      QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"), false,
-                      CaptureField::ZH);
+        return because(refuse(QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"),
+                              QStringLiteral("此工序类型为【整床单张菲】，不能分扎入菲"), false,
+                              CaptureField::ZH),
+                       Reason::WholeLayType);
     if (!typed && s.voided)
-        return refuse(QStringLiteral("此条码已作废，不能入菲，只可以用[扎号入菲]或[数量入菲]"), {},
-                      false, CaptureField::TM);
+        return because(
+            refuse(QStringLiteral("此条码已作废，不能入菲，只可以用[扎号入菲]或[数量入菲]"), {},
+                   false, CaptureField::TM),
+            Reason::Voided);
     if (s.used >= s.unitPieces) {
         CaptureOutcome o;
         o.earlier = earlierCaptures(t, true);
@@ -541,13 +586,19 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
             o.message = QStringLiteral("此菲已无剩余数量,不能入菲");
         o.clearField = !typed;
         o.focus = typed ? CaptureField::ZH : CaptureField::TM;
+        o.reason = Reason::NothingLeft;
         return o;
     }
-    const Decimal pieces = s.unitPieces - s.used;
+    const Decimal left = s.unitPieces - s.used;
+    if (excess(r, left))
+        return excessRefusal(t, r, left, typed ? CaptureField::ZH : CaptureField::TM);
+    const Decimal pieces = r.pieces ? *r.pieces : left;
     if (Decimal::fromInt(s.limit) < s.captured + pieces)
-        return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured),
-                      overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured, false),
-                      false, CaptureField::ZH);
+        return because(
+            refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured),
+                   overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured, false), false,
+                   CaptureField::ZH),
+            Reason::OverLimit, limitNumbers(s));
     CapturedRow row = capturedRow(t, r, s, pieces);
     row.colour = s.colour;
     row.size = s.size;
@@ -566,26 +617,34 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     const TicketState s =
         readState(conn_, t.head, t.style, t.process, t.bundle, true, r.priceLevel, r);
     if (!s.found)
-        return typed
-                   ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
-                   : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM);
+        return because(
+            typed ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)
+                  : refusal(QStringLiteral("条码订单号无效"), true, CaptureField::TM),
+            Reason::NoOrder);
+    const QStringList lay = {QString::number(t.lay())};
     if (!s.hasUnit || t.lay() < 1)
-        return refuse(QStringLiteral("订单【%1】查无床号: %2").arg(order).arg(t.lay()), true,
-                      field);
+        return because(
+            refuse(QStringLiteral("订单【%1】查无床号: %2").arg(order).arg(t.lay()), true, field),
+            Reason::NoBundle, lay);
     if (s.unitPieces.isZero())
-        return refuse(QStringLiteral("订单【%1】床号菲票丢失: %2").arg(order).arg(t.lay()), true,
-                      field);
+        return because(refuse(QStringLiteral("订单【%1】床号菲票丢失: %2").arg(order).arg(t.lay()),
+                              true, field),
+                       Reason::Lost, lay);
     if (!s.hasProcess)
-        return refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process), true,
-                      field);
+        return because(refuse(QStringLiteral("订单【%1】查无工序号: %2").arg(order).arg(t.process),
+                              true, field),
+                       Reason::NoProcess, {QString::number(t.process)});
     if (r.blockUnnamed && s.processName.isEmpty())
-        return refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"), true,
-                      CaptureField::GXH);
+        return because(refuse(QStringLiteral("本工序未录入工序名称,系统设置禁止入菲"), true,
+                              CaptureField::GXH),
+                       Reason::Unnamed);
     if (s.approved)
-        return refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order), false,
-                      field);
+        return because(
+            refuse(QStringLiteral("该订单【%1】已核定,不能进行入菲操作").arg(order), false, field),
+            Reason::Approved);
     if (cycleExceeded(s, r.today))
-        return refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"), false, field);
+        return because(refuse(QStringLiteral("此菲超过生产周期,请到浏览订单查看"), false, field),
+                       Reason::Cycle);
     if (s.used >= s.unitPieces) {
         CaptureOutcome o;
         o.earlier = earlierCaptures(t, false);
@@ -594,12 +653,17 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
             o.message = QStringLiteral("此菲已无剩余数量,不能入菲");
         o.clearField = true;
         o.focus = field;
+        o.reason = Reason::NothingLeft;
         return o;
     }
-    const Decimal pieces = s.unitPieces - s.used;
+    const Decimal left = s.unitPieces - s.used;
+    if (excess(r, left))
+        return excessRefusal(t, r, left, field);
+    const Decimal pieces = r.pieces ? *r.pieces : left;
     if (Decimal::fromInt(s.limit) < s.captured + pieces)
-        return refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured), true,
-                      field);
+        return because(
+            refuse(overLimitMessage(quotaLabel(s.quota), order, s.limit, s.captured), true, field),
+            Reason::OverLimit, limitNumbers(s));
     CapturedRow row = capturedRow(t, r, s, pieces);
     row.tiaoMa = s.running;
     return storeRow(t, r, s, row, field);

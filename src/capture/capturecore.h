@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "domain/valuation.h"
 #include "masterdata/employees.h"
@@ -65,9 +66,30 @@ struct CaptureRequest {
     bool blockUnnamed = false;     // flag 20
     bool cutDateCheck = false;     // flag 56
     QString rangeStart, rangeEnd;  // settlement range, yyyy-MM-dd texts
+    // Pieces typed with the scan (a collector's quantity); unset: what the ticket has left.
+    // More than is left is refused as an excess.
+    std::optional<Decimal> pieces;
 };
 
 struct CaptureOutcome {
+    // Why a ticket was refused, for callers that word their own lines (batch capture).
+    enum class Reason {
+        None,
+        NoOrder,
+        NoBundle,   // numbers: bundle (a lay for a whole-lay ticket)
+        Lost,       // numbers: bundle
+        NoProcess,  // numbers: process
+        Unnamed,
+        Approved,
+        Cycle,
+        WholeLayType,  // a whole-lay process scanned by bundle
+        Voided,
+        NothingLeft,  // earlier holds who has it
+        OverLimit,    // numbers: limit, captured, left, quota label
+        Excess,       // numbers: order, style, process, bundle, left, typed, typed - left
+        OutOfRange,
+        Other,
+    };
     enum Kind {
         Stored,      // row holds the capture
         Refused,     // message says why; nothing written
@@ -81,6 +103,8 @@ struct CaptureOutcome {
     bool asPrompt = false;
     bool clearField = false;  // the field of `focus` (bar-code mode: the scan field) is emptied
     CaptureField focus = CaptureField::None;
+    Reason reason = Reason::None;
+    QStringList numbers;   // the message's values, as the reason lists them
     QStringList warnings;  // "时间发生变化": shown, and the capture went on
     QList<EarlierCapture> earlier;
     CapturedRow row;
@@ -122,6 +146,8 @@ private:
     CaptureOutcome storeRow(const Ticket& t, const CaptureRequest& r, const CaptureTicketState& s,
                             const CapturedRow& row, CaptureField field);
     QList<EarlierCapture> earlierCaptures(const Ticket& t, bool withDeleted);
+    static CaptureOutcome excessRefusal(const Ticket& t, const CaptureRequest& r,
+                                        const Decimal& left, CaptureField field);
 
     db::Connection& conn_;
     // Set while a scan is decided on a plain read: the checks run, nothing is written.
@@ -152,6 +178,9 @@ void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today);
 // "限额工序【q】" for a process limited by quota process q, else empty.
 QString QuotaLabel(qint64 quotaProcess);
+
+// Not empty, and only the digits 0-9 (what a scanned code holds).
+bool allDigits(const QString& s);
 
 // The message of a capture that breaks a limit.
 QString overLimitMessage(const QString& quotaLabel, const QString& order, qint64 limit,

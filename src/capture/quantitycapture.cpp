@@ -50,6 +50,8 @@ QuantityCapture::QuantityCapture(db::Connection& conn, bool rework, LogAuthor au
     : conn_(conn), rework_(rework), author_(std::move(author)) {}
 
 QString QuantityCapture::billName() const {
+    if (!billName_.isEmpty())
+        return billName_;
     return rework_ ? QStringLiteral("返工入菲") : QStringLiteral("数量入菲");
 }
 
@@ -147,8 +149,13 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
         return refuse(QStringLiteral("数量不能少于0"), CaptureField::None);
     for (int p : processes) {
         const CaptureOutcome o = captureOne(style.trimmed(), order, p, quantity, r);
-        if (o.kind != CaptureOutcome::Stored)
+        if (o.kind != CaptureOutcome::Stored) {
+            out.reason =
+                o.kind == CaptureOutcome::SaveFailed ? CaptureOutcome::Reason::None : o.reason;
+            out.saveFailed = o.kind == CaptureOutcome::SaveFailed;
+            out.numbers = o.numbers;
             return refuse(o.message, o.focus);
+        }
         out.stored << o.row;
     }
     return out;
@@ -156,18 +163,23 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
 
 CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& order, int p,
                                            const Decimal& pieces, const CaptureRequest& r) {
+    using Reason = CaptureOutcome::Reason;
     CaptureOutcome o;
     o.kind = CaptureOutcome::Refused;
-    auto refuse = [&](const QString& message, CaptureField focus) {
+    auto refuse = [&](const QString& message, CaptureField focus, Reason reason = Reason::Other,
+                      const QStringList& numbers = {}) {
         o.message = message;
         o.focus = focus;
+        o.reason = reason;
+        o.numbers = numbers;
         return o;
     };
     try {
         db::Transaction tx(conn_);
         const auto ref = orderlists::lockOrder(conn_, order, false);
         if (!ref || !db::isValidOrderHead(ref->head))
-            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH);
+            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH,
+                          Reason::NoOrder);
         const QString head = ref->head;
         const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
         const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
@@ -191,29 +203,36 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                 .arg(qBound(1, r.priceLevel, 3)),
             params);
         if (s.isEmpty())
-            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH);
+            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH,
+                          Reason::NoOrder);
         const QString processName = s.text(0, "pname").trimmed();
         if (s.value(0, "process").isNull())
-            return refuse(QStringLiteral("查无工序号：%1").arg(p), CaptureField::GXH);
+            return refuse(QStringLiteral("查无工序号：%1").arg(p), CaptureField::GXH,
+                          Reason::NoProcess, {QString::number(p)});
         if (r.blockUnnamed && processName.isEmpty())
             return refuse(QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"),
-                          CaptureField::GXH);
+                          CaptureField::GXH, Reason::Unnamed);
         if (rangeWanted && (!from.isValid() || !to.isValid() || s.integer(0, "inrange") == 0))
             return refuse(QStringLiteral("该裁单在裁床日期有效范围之外,") + r.rangeStart.trimmed() +
                               QStringLiteral("到") + r.rangeEnd.trimmed(),
-                          CaptureField::GXH);
+                          CaptureField::GXH, Reason::OutOfRange);
         if (s.integer(0, "approved") != 0)
-            return refuse(QStringLiteral("该订单已核定,不能进行入菲操作"), CaptureField::DDH);
+            return refuse(QStringLiteral("该订单已核定,不能进行入菲操作"), CaptureField::DDH,
+                          Reason::Approved);
         if (ProductionCycleExceeded(s.integer(0, "cycle"), s.date(0, "started"), r.today))
-            return refuse(QStringLiteral("此菲超过生产周期，请到浏览订单查看"), CaptureField::DDH);
+            return refuse(QStringLiteral("此菲超过生产周期，请到浏览订单查看"), CaptureField::DDH,
+                          Reason::Cycle);
         // Read under the lock: two desktops cannot together pass the limit.
         if (!rework_ && !internalOrder(ref->number)) {
             const qint64 limit = CaptureLimit(conn_, head, style, p);
             const Decimal captured = CapturedOfProcess(conn_, head, p);
-            if (captured + pieces > Decimal::fromInt(limit))
-                return refuse(overLimitMessage(QuotaLabel(s.integer(0, "quota")), ref->number,
-                                               limit, captured, false),
-                              CaptureField::None);
+            if (captured + pieces > Decimal::fromInt(limit)) {
+                const QString quota = QuotaLabel(s.integer(0, "quota"));
+                return refuse(overLimitMessage(quota, ref->number, limit, captured, false),
+                              CaptureField::None, Reason::OverLimit,
+                              {QString::number(limit), captured.toString(),
+                               (Decimal::fromInt(limit) - captured).toString(), quota});
+            }
         }
         CapturedRow& row = o.row;
         row.worker = r.worker.trimmed();

@@ -30,7 +30,10 @@ struct QuantityOutcome {
     bool nothing = false;  // no quantity: nothing happens, nothing is said
     QString message;
     CaptureField focus = CaptureField::None;
-    QStringList warnings;  // "时间发生变化"
+    CaptureOutcome::Reason reason = CaptureOutcome::Reason::None;
+    QStringList numbers;      // as CaptureOutcome's
+    bool saveFailed = false;  // the refusal is the database's: nothing of that process stored
+    QStringList warnings;     // "时间发生变化"
 };
 
 // Capture by quantity ("数量入菲") and of rework ("返工入菲", process stored negative, never
@@ -42,6 +45,8 @@ public:
     QuantityCapture(db::Connection& conn, bool rework, LogAuthor author);
 
     QString billName() const;
+    // The bill name of the log rows, for a window that captures in its own name.
+    void setBillName(const QString& name) { billName_ = name; }
 
     // "1.2.5": the pieces between the points, each a process of the style.
     ConfirmedProcesses confirm(const QString& style, const QString& orderEntry,
@@ -64,6 +69,7 @@ private:
     db::Connection& conn_;
     bool rework_;
     LogAuthor author_;
+    QString billName_;
 };
 
 // A quantity may carry a point only for the hourly-work style.

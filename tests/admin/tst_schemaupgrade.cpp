@@ -197,15 +197,6 @@ void addFreshOrderTables(db::Connection& conn) {
     }
 }
 
-// An order whose tables are up to date.
-void addCurrentOrder(db::Connection& conn) {
-    db::Transaction tx(conn);
-    conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
-    addFreshOrderTables(conn);
-    conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
-    tx.commit();
-}
-
 // One that fails its test in a thread reports it back.
 struct Result {
     SchemaUpgradeOutcome outcome;
@@ -234,19 +225,24 @@ private Q_SLOTS:
         QUILLON_TEMP_DB(old);
         db::Connection& conn = old.conn();
         createFromFixture(conn, fixture);
-        // Past the steps that bring every table up to date and hash passwords, an account set
-        // has its seeded rows, hashed passwords and its orders' tables as a new order gets them.
-        const bool current = stamp(conn) >= QStringLiteral("20261218");
-        if (!current) {
-            conn.exec(
-                QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ' abc ')"));
+        // Passwords were stored plain before the step that hashes them.
+        conn.exec(QStringLiteral("INSERT INTO KOULING (YongHuMing, MiMa) VALUES ('张三', ?)"),
+                  {stamp(conn) < QLatin1String("20261218") ? QStringLiteral(" abc ")
+                                                           : HashPassword(QStringLiteral("abc"))});
+        // What the step that brings every object to its definition mends, for the account sets
+        // made before it; one made after it has the order tables as they are now.
+        const bool beforeEnsure = stamp(conn) < QLatin1String("20261217");
+        if (beforeEnsure)
             conn.exec(QStringLiteral("DELETE FROM LPZ WHERE BillName = 'GZXX'"));
-        }
         const bool orders = hasTable(conn, QStringLiteral("DINGDAN"));
-        if (orders && current)
-            addCurrentOrder(conn);
-        else if (orders)
+        if (orders && beforeEnsure) {
             addOldOrder(conn);
+        } else if (orders) {
+            conn.exec(
+                QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', 1001)"));
+            addFreshOrderTables(conn);
+            conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
+        }
         const bool units = hasTable(conn, QStringLiteral("Btype"));
         if (units) {
             db::Transaction tx(conn);
@@ -273,8 +269,7 @@ private Q_SLOTS:
         const QString lpz = QStringLiteral("SELECT BillName FROM LPZ ORDER BY BillName");
         QCOMPARE(column(conn, lpz), column(fresh.conn(), lpz));
         QCOMPARE(column(conn, QStringLiteral("SELECT COUNT(*) FROM CONF")), QStringList{"1"});
-        QVERIFY(current ||
-                CheckPassword(QStringLiteral("abc"),
+        QVERIFY(CheckPassword(QStringLiteral("abc"),
                               column(conn, QStringLiteral("SELECT MiMa FROM KOULING WHERE "
                                                           "YongHuMing = '张三'"))
                                   .value(0)));

@@ -372,3 +372,14 @@ CREATE TABLE ImportLedger (
     RuFeiRen VARCHAR(20),
     RuFeiRiQi {DATETIME}
 );
+CREATE TABLE WF_Bill (
+    DingDanHao VARCHAR(20),
+    WF_Code VARCHAR(20),
+    RiQi DATE,
+    Unit VARCHAR(40),
+    Total INTEGER,
+    CaoZuoYuan VARCHAR(40),
+    ZhaiYao VARCHAR(100)
+);
+CREATE UNIQUE INDEX WF_Bill_DingDanHao_WF_Code_Unit ON WF_Bill (DingDanHao, WF_Code, Unit);
+CREATE INDEX WF_Bill_Unit_RiQi ON WF_Bill (Unit, RiQi);

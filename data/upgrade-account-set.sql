@@ -89,6 +89,9 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 -- step 20261221 批量入菲登记
 -- ensure: ImportLedger
 
+-- step 20261222 外发单
+-- ensure: WF_Bill
+
 -- step 20261225 颜色尺码唯一
 -- call: dropRepeatedNames
 -- ensure: COLOR

@@ -126,18 +126,21 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     const QString style = fixedStyle_.isEmpty() ? pick(styles) : fixedStyle_;
 
     // The order's colours and sizes, each a run of its pool.
-    const int nColours = 1 + int(rng_.bounded(std::min<qsizetype>(3, colours.size())));
+    const int nColours = v.exact ? int(colours.size())
+                                 : 1 + int(rng_.bounded(std::min<qsizetype>(3, colours.size())));
     const int firstColour = int(rng_.bounded(colours.size() - nColours + 1));
-    const int nSizes = 2 + int(rng_.bounded(std::max<qsizetype>(1, sizes.size() - 1)));
+    const int nSizes = v.exact ? int(sizes.size())
+                               : 2 + int(rng_.bounded(std::max<qsizetype>(1, sizes.size() - 1)));
     const int usedSizes = std::min<int>(nSizes, int(sizes.size()));
 
     db::Transaction tx(conn_);
     const IssuedHead head = IssueOrderHead(conn_, {});
-    const int lays = around(v.laysPerOrder);
+    const int lays = v.exact ? v.laysPerOrder : around(v.laysPerOrder);
     int planned = 0;
     QList<int> bundleCounts;
     for (int l = 0; l < lays; ++l) {
-        bundleCounts << std::min(around(v.bundlesPerLay), 89999 - planned);
+        bundleCounts << std::min(v.exact ? v.bundlesPerLay : around(v.bundlesPerLay),
+                                 89999 - planned);
         planned += bundleCounts.last();
     }
     conn_.exec(

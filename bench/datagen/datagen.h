@@ -31,6 +31,9 @@ struct OrderVolume {
     // number 90000 + lay) on one lay in three, a quantity capture (no bundle number) and a
     // limit row (限制数量) on one lay in five.
     bool layRows = false;
+    // Exactly laysPerOrder lays of bundlesPerLay bundles, over the whole colour and size pools
+    // (by default counts vary and an order takes 1-3 colours and a run of sizes).
+    bool exact = false;
 };
 
 // What addOrders wrote.

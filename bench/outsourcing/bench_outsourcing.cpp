@@ -9,18 +9,31 @@
 // between them, the rest with records of earlier months; 收货日报表 for every unit, from the
 // chooser's call to the filled grid. Target: < 1 s.
 //
-// Usage: bench_outsourcing [rounds] [seed] [booking,report]
+// Browsing: an order of 10,000 bundles, 12 colours × 40 sizes over 20 lays, every bundle sent out
+// and its records regrouped into 500 batches; 浏览外发's whole-order view from the click to the
+// filled grid and cross table (target < 300 ms), and the process's batch list (< 50 ms).
+//
+// Bill: a 2,000-bundle outsourcing bill saved through the logic (number lock, order lock, the
+// bundles read again and checked, marks and row), beside the same marks and row written by bare
+// statements in one transaction. Target: at most 3x.
+//
+// Usage: bench_outsourcing [rounds] [seed] [booking,report,browse,bill]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QApplication>
 #include <QDateEdit>
+#include <QListWidget>
+#include <QTableWidget>
 #include <cstdio>
 #include <vector>
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "outsourcing/batches.h"
+#include "outsourcing/bills.h"
 #include "outsourcing/receipts.h"
 #include "outsourcing/records.h"
+#include "outsourcing/tfllwf.h"
 #include "outsourcing/tfshrbb.h"
 #include "platform/db/tablenames.h"
 #include "shell/appstate.h"
@@ -153,6 +166,141 @@ void receivingReport(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int r
     std::printf("    of which the read %8.1f ms  (%d lines)\n", read, lines);
 }
 
+void browsing(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
+    db::Connection& c = bdb.conn();
+    const QStringList colours = gen.colours, sizes = gen.sizes;
+    gen.colours.clear();
+    for (int i = 1; i <= 12; ++i)
+        gen.colours << QStringLiteral("色%1").arg(i);
+    gen.sizes.clear();
+    for (int i = 1; i <= 40; ++i)
+        gen.sizes << QStringLiteral("码%1").arg(i);
+    bench::OrderVolume v;
+    v.orders = 1;
+    v.laysPerOrder = 20;
+    v.bundlesPerLay = 500;
+    v.processesCaptured = 0;
+    v.withOutsourcing = true;
+    v.sentPercent = 100;
+    v.receivedPercent = 0;
+    v.exact = true;
+    v.firstDay = QDate(2026, 3, 1);
+    const QString head = gen.addOrders(v).heads.first();
+    gen.colours = colours;
+    gen.sizes = sizes;
+    const QString w = db::outsourcingTable(head);
+    // One process, 500 batches of 20 bundles.
+    c.exec(QStringLiteral("UPDATE %1 SET PiHao = '20260302 ' || "
+                          "CAST(1000 + (ZhaHao - 1) / 20 AS VARCHAR(10))")
+               .arg(w));
+    const QString order =
+        c.scalar(QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead = ?"), {head})
+            .toString();
+    c.exec(QStringLiteral("UPDATE DINGDAN SET xiadanriqi = ? WHERE DingDanHao = ?"),
+           {QDate(2026, 3, 1), order});
+    // The colour and size masters for this order's names.
+    for (int i = 0; i < 12; ++i)
+        c.exec(QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (?, ?)"),
+               {100 + i, QStringLiteral("色%1").arg(i + 1)});
+    for (int i = 0; i < 40; ++i)
+        c.exec(QStringLiteral("INSERT INTO CHIMA (Code, FullName) VALUES (?, ?)"),
+               {100 + i, QStringLiteral("码%1").arg(i + 1)});
+    const QString style =
+        c.scalar(QStringLiteral("SELECT KuanHao FROM DINGDAN WHERE DingDanHao = ?"), {order})
+            .toString();
+    const QString process =
+        c.scalar(QStringLiteral("SELECT MIN(GongXuHao) FROM STYLE WHERE KuanHao = ?"), {style})
+            .toString();
+    c.exec(QStringLiteral("UPDATE %1 SET GongXu = ?").arg(w), {process.toInt()});
+
+    WindowContext context;
+    context.connection = &c;
+    context.appState = &state();
+    context.userInterface = &ui();
+    state().setWorkingDate(QStringLiteral("2026-03-31"));
+    TFllwf form(context);
+    form.show();
+    const auto pickIn = [](QListWidget* list, const QString& prefix) {
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->text().startsWith(prefix)) {
+                list->setCurrentRow(i);
+                return true;
+            }
+        return false;
+    };
+    if (!pickIn(form.ListBox1, order) || !pickIn(form.ListBox2, process + QStringLiteral("工序"))) {
+        std::printf("  browse: order or process not listed\n");
+        return;
+    }
+    form.ListBox1Click();
+    pickIn(form.ListBox2, process + QStringLiteral("工序"));
+    const double list = bench::timed(rounds, [&] { form.ListBox2Click(); });
+    const int batches = form.ListBox3->count() - 2;
+    pickIn(form.ListBox3, kWholeSent);
+    const double view = bench::timed(rounds, [&] { form.ListBox3Click(); });
+    std::printf("  整单已发 view      %8.1f ms  (target < 300 ms; %d bundle rows, cross %d x %d)\n",
+                view, form.StringGrid1->rowCount() - 1, form.StringGrid2->rowCount(),
+                form.StringGrid2->columnCount());
+    const double read = bench::timed(rounds, [&] {
+        BatchBrowsing(c, Direction::Out).view(order, process.toInt(), ViewKind::WholeSent, {}, 1);
+    });
+    std::printf("    of which the read and build %8.1f ms\n", read);
+    std::printf("  batch list         %8.1f ms  (target < 50 ms; %d batches)\n", list, batches);
+}
+
+void billSave(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
+    db::Connection& c = bdb.conn();
+    bench::OrderVolume v;
+    v.orders = 1;
+    v.laysPerOrder = 1;
+    v.bundlesPerLay = kRange;
+    v.processesCaptured = 0;
+    v.exact = true;
+    const QString head = gen.addOrders(v).heads.first();
+    const QString order =
+        c.scalar(QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead = ?"), {head})
+            .toString();
+    EnsureBillMarkColumn(c, head);
+    const QString table = db::bundleTable(head);
+    BillSave bill{order,
+                  QStringLiteral("20260302-0001"),
+                  QDate(2026, 3, 2),
+                  gen.units.first(),
+                  QStringLiteral("摘要"),
+                  QStringLiteral("Admin"),
+                  {}};
+    for (int n = 1; n <= kRange; ++n)
+        bill.bundles << n;
+    const auto reset = [&] {
+        c.exec(QStringLiteral("UPDATE %1 SET WF_Code = ''").arg(table));
+        c.exec(QStringLiteral("DELETE FROM WF_Bill"));
+    };
+    std::vector<double> logic, bare;
+    for (int round = 0; round <= rounds; ++round) {
+        reset();
+        const double l = elapsedMs([&] { SaveNewBill(c, bill); });
+        reset();
+        const double r = elapsedMs([&] {
+            db::Transaction tx(c);
+            for (int n = 1; n <= kRange; ++n)
+                c.exec(QStringLiteral("UPDATE %1 SET WF_Code = ? WHERE ZhaHao = ?").arg(table),
+                       {bill.number, n});
+            c.exec(QStringLiteral("INSERT INTO WF_Bill (DingDanHao, WF_Code, RiQi, Unit, Total, "
+                                  "CaoZuoYuan, ZhaiYao) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {order, bill.number, bill.date, bill.unit, 40000, bill.user, bill.summary});
+            tx.commit();
+        });
+        if (round > 0) {
+            logic.push_back(l);
+            bare.push_back(r);
+        }
+    }
+    const double lm = bench::median(logic), bm = bench::median(bare);
+    std::printf("  bill of %d bundles %8.1f ms\n", kRange, lm);
+    std::printf("  bare marks and row %8.1f ms  (baseline)\n", bm);
+    std::printf("  ratio              %8.2f     (target <= 3.00)\n", lm / bm);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -163,7 +311,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 40;
-    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report");
+    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report,browse,bill");
     for (const QString& engine : bench::engines()) {
         bench::BenchDatabase bdb(engine);
         bench::DataGenerator gen(bdb.conn(), seed);
@@ -181,6 +329,10 @@ int main(int argc, char** argv) {
             booking(bdb, gen, rounds);
         if (parts.contains(QLatin1String("report")))
             receivingReport(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("browse")))
+            browsing(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("bill")))
+            billSave(bdb, gen, rounds);
     }
     return 0;
 }

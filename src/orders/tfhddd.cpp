@@ -24,21 +24,6 @@
 
 namespace quillon {
 
-namespace {
-
-QListWidget* listBox(QWidget* parent, const char* name) {
-    auto* l = new QListWidget(parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QString selectedText(const QListWidget* list) {
-    const QListWidgetItem* item = list->currentItem();
-    return item && item->isSelected() ? item->text() : QString();
-}
-
-}  // namespace
-
 TFhddd::TFhddd(const WindowContext& context)
     : QuillonForm(QStringLiteral("核定订单"), context.owner), context_(context) {
     kit::setUp(this, "Fhddd", QStringLiteral("核定订单"));
@@ -57,10 +42,10 @@ TFhddd::TFhddd(const WindowContext& context)
     Edit2 = kit::edit(this, "Edit2");
     Edit3 = kit::edit(this, "Edit3");
     Edit4 = kit::edit(this, "Edit4");
-    ListBox1 = listBox(this, "ListBox1");
-    ListBox2 = listBox(this, "ListBox2");
-    ListBox3 = listBox(this, "ListBox3");
-    ListBox4 = listBox(this, "ListBox4");
+    ListBox1 = kit::listBox(this, "ListBox1");
+    ListBox2 = kit::listBox(this, "ListBox2");
+    ListBox3 = kit::listBox(this, "ListBox3");
+    ListBox4 = kit::listBox(this, "ListBox4");
     Button1 = kit::button(this, "Button1", QStringLiteral("-->"), this, &TFhddd::approveClick);
     Button2 = kit::button(this, "Button2", QStringLiteral("<--"), this, &TFhddd::revokeClick);
     Button1->setEnabled(false);
@@ -199,7 +184,7 @@ void TFhddd::styleClicked(QListWidget* styles, QListWidget* orders, bool approve
     try {
         db::Connection& conn = context_.db();
         const QStringList numbers =
-            OrderApproval(conn, workingDate()).ordersOfStyle(selectedText(styles), approved);
+            OrderApproval(conn, workingDate()).ordersOfStyle(kit::selectedText(styles), approved);
         const bool withLays = ShowOrderLays(context_.state().ConfiguredFlags);
         orders->clear();
         orders->addItems(withLays ? OrdersWithLays(conn, numbers) : numbers);
@@ -214,7 +199,7 @@ void TFhddd::orderClicked(bool approved) {
     if (!approved)
         return;
     // The hint over the approved styles reads the row named like the style shown.
-    const QString style = selectedText(ListBox3);
+    const QString style = kit::selectedText(ListBox3);
     if (style.isEmpty())
         return;
     try {
@@ -243,14 +228,14 @@ void TFhddd::revokeClick() {
 void TFhddd::move(bool approve) {
     QListWidget* orders = approve ? ListBox2 : ListBox4;
     QListWidget* styles = approve ? ListBox1 : ListBox3;
-    const QString entry = selectedText(orders);
+    const QString entry = kit::selectedText(orders);
     if (entry.isEmpty())
         return;
     const bool saved = ActionRunner(context_).run(
         {.failureText = QStringLiteral("保存不成功"), .transaction = false},
         [&](db::Connection& conn, ActionControl&) {
             OrderApproval(conn, workingDate())
-                .setApproved(orderlists::entryOrder(entry), approve, selectedText(styles),
+                .setApproved(orderlists::entryOrder(entry), approve, kit::selectedText(styles),
                              LogAuthor::of(context_.state()));
         });
     if (!saved) {

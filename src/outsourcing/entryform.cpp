@@ -23,6 +23,7 @@
 #include "masterdata/partnerunits.h"
 #include "outsourcing/listcolumns.h"
 #include "platform/db/connection.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
@@ -233,7 +234,10 @@ void EntryForm::showEvent(QShowEvent* e) {
     const AppState& st = context_.state();
     QuillonForm::showEvent(e);
     StringGrid1->setColumnWidth(column(Field::Code), 1);
-    kit::guarded([this] { batch_ = newBatchNumber(context_.db()); }, context_.ui());
+    if (const auto batch = runner().result(
+            {.transaction = false},
+            [](db::Connection& conn, ActionControl&) { return newBatchNumber(conn); }))
+        batch_ = *batch;
     DJBH->setText(batch_);
     orders_->fill();
     RFRL->setText(QStringLiteral("入菲人 ") + st.currentUser());
@@ -422,19 +426,19 @@ void EntryForm::DWClick() {
 void EntryForm::SetPartnerUnit(const QString& prefix, const QString& code) {
     if (prefix != u"DW")
         return;
-    kit::guarded(
-        [&] {
-            const auto unit =
-                PartnerUnits(context_.db(), UnitColumns::fromCache(context_.state().LeiMingRow2))
-                    .find(code);
-            unitCode_ = code.trimmed();
-            unitFields_ = {};
-            if (unit)
-                for (int i = 0; i < kUnitColumns; ++i)
-                    unitFields_[size_t(i)] = unit->dw[size_t(i)].trimmed();
-            DW->setText(unitDisplay());
-        },
-        context_.ui());
+    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
+    const auto unit =
+        runner().result({.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return PartnerUnits(conn, columns).find(code);
+        });
+    if (!unit)
+        return;
+    unitCode_ = code.trimmed();
+    unitFields_ = {};
+    if (*unit)
+        for (int i = 0; i < kUnitColumns; ++i)
+            unitFields_[size_t(i)] = (*unit)->dw[size_t(i)].trimmed();
+    DW->setText(unitDisplay());
 }
 
 void EntryForm::DDHEnter() {
@@ -447,17 +451,19 @@ void EntryForm::DDHEnter() {
 void EntryForm::GXHEnter() {
     if (GXH->text().trimmed().isEmpty())
         return;
-    kit::guarded(
-        [this] {
-            if (!CaptureCore(context_.db()).hasProcess(KH->currentText(), GXH->text())) {
-                kit::prompt(QStringLiteral("查无工序：") + GXH->text().trimmed(), context_.ui());
-                kit::focusAll(GXH);
-                return;
-            }
-            ZH->setEnabled(true);
-            kit::focusAll(ZH);
-        },
-        context_.ui());
+    const auto known =
+        runner().result({.transaction = false}, [this](db::Connection& conn, ActionControl&) {
+            return CaptureCore(conn).hasProcess(KH->currentText(), GXH->text());
+        });
+    if (!known)
+        return;
+    if (!*known) {
+        kit::prompt(QStringLiteral("查无工序：") + GXH->text().trimmed(), context_.ui());
+        kit::focusAll(GXH);
+        return;
+    }
+    ZH->setEnabled(true);
+    kit::focusAll(ZH);
 }
 
 // ---- the scan -------------------------------------------------------------------------------
@@ -493,23 +499,19 @@ void EntryForm::ZHEnter() {
     for (int n = range.first; n <= range.last; ++n) {
         progress(n - range.first, range.count());
         booking.priceLevel = priceLevel(GJ_Group, GJ1, GJ2);
-        BookingResult result;
-        QString stop;
-        try {
-            result = records_.book(booking, n);
-        } catch (const db::DbError&) {
-            stop = QStringLiteral("保存不成功");
-        } catch (const Error& e) {
-            stop = e.message();
-        }
-        if (!stop.isEmpty()) {
+        // Each bundle is its own transaction (the records' cache of orders lives across them,
+        // on the window's connection, which is the runner's).
+        const auto booked = runner().result(
+            {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+            [&](db::Connection&, ActionControl&) { return records_.book(booking, n); });
+        if (!booked) {
             // What was booked stays listed; the text stays for another try.
             progress(0, 0);
             showList();
-            kit::prompt(stop, context_.ui());
             kit::focusAll(ZH);
             return;
         }
+        const BookingResult& result = *booked;
         if (result.booked) {
             rows_.prepend({*result.booked, int(rows_.size()) + 1});
         } else {
@@ -549,14 +551,14 @@ void EntryForm::BCClick() {
 
 bool EntryForm::takeBack(int r) {
     const BookedBundle& b = rows_[r].record;
-    bool removed = false;
-    try {
-        removed = records_.remove(b.order, b.bundle, b.code);
-    } catch (const Error&) {
-        kit::prompt(QStringLiteral("删除不成功"), context_.ui());
-        return false;
-    }
+    const auto removed =
+        runner().result({.failureText = QStringLiteral("删除不成功"), .transaction = false},
+                        [&](db::Connection&, ActionControl&) {
+                            return records_.remove(b.order, b.bundle, b.code);
+                        });
     if (!removed)
+        return false;
+    if (!*removed)
         kit::prompt(QStringLiteral("已找不到此记录,可能已被删除"), context_.ui());
     rows_.removeAt(r);
     return true;

@@ -5,6 +5,7 @@
 
 #include "masterdata/tfdwxxsl.h"
 #include "outsourcing/records.h"
+#include "shell/actionrunner.h"
 #include "shell/formlayout.h"
 #include "shell/windowcontext.h"
 
@@ -117,6 +118,7 @@ private:
     // Takes the listed record back; false (and the prompt) when it could not be deleted.
     bool takeBack(int row);
     void focusAfterList();
+    ActionRunner runner() const { return ActionRunner(context_); }
 
     WindowContext context_;
     Direction direction_;

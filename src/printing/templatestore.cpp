@@ -86,6 +86,8 @@ const QList<BuiltInTemplate>& builtInTemplates() {
         {30, "10000000", "LLWF_HJ_ZP", "已外发合计_Zephor"},
         {31, "10000000", "DWXX", "单位信息"},
         {32, "10000000", "SHRBB", "收货日报表"},
+        {33, "10000003", "LLWF", "外发报表"},
+        {34, "10000003", "LLSH", "收货报表"},
     };
     return list;
 }

@@ -321,7 +321,9 @@ private Q_SLOTS:
         w.nextPage();
         admin::setUpgradeStepHook({});
         picture(w, QStringLiteral("upgrade-4-users"));
-        QCOMPARE(stepCaptions, QStringList({QStringLiteral("用户登录_SQL更新20261218"),
+        QCOMPARE(stepCaptions, (QStringList{QStringLiteral("用户登录_SQL更新20261218"),
+                                            QStringLiteral("用户登录_SQL更新20261221"),
+                                            QStringLiteral("用户登录_SQL更新20261222"),
                                             QStringLiteral("用户登录_SQL更新20261225")}));
         QVERIFY2(w.currentPage() == 3, qPrintable(s.ui.lastMessage()));
         QCOMPARE(FakeBackup::captions,

@@ -233,6 +233,7 @@ private Q_SLOTS:
         db.conn().exec("CREATE TABLE W1001 (PiHao VARCHAR(40), DWFLCode VARCHAR(40))");
         db.conn().exec("INSERT INTO W1001 (DWFLCode) VALUES ('00002')");
         QCOMPARE(units.remove("00002").message, QString("该单位已有外发记录，不能删除"));
+        db.conn().exec("DROP TABLE IF EXISTS WF_Bill");
         db.conn().exec("CREATE TABLE WF_Bill (DingDanHao VARCHAR(20), Unit VARCHAR(40))");
         db.conn().exec("INSERT INTO WF_Bill (Unit) VALUES ('00003')");
         QCOMPARE(units.remove("00003").message, QString("该单位已有外发记录，不能删除"));

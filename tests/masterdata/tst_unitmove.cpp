@@ -70,6 +70,7 @@ void seedRecords(db::Connection& conn, const QString& billUnitType = "VARCHAR(25
         "INSERT INTO W1001 (Code, DWFLCode) VALUES (1, '00002'), (2, '00003'), "
         "(3, '0000100003')");
     conn.exec("INSERT INTO W1002 (Code, DWFLCode) VALUES (1, '00002')");
+    conn.exec("DROP TABLE IF EXISTS WF_Bill");
     conn.exec(QStringLiteral("CREATE TABLE WF_Bill (Code INTEGER, Unit %1)").arg(billUnitType));
     conn.exec("INSERT INTO WF_Bill (Code, Unit) VALUES (1, '00003'), (2, '0000100003')");
 }

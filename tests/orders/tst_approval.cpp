@@ -129,7 +129,6 @@ private Q_SLOTS:
         test::OrdersDesk desk(tdb);
         createOrder(desk, "D1");
         desk.conn().exec("INSERT INTO FCut (DingDanHao, ChuangHao) VALUES ('D1', 1)");
-        desk.conn().exec("CREATE TABLE WF_Bill (DingDanHao VARCHAR(20))");
         desk.conn().exec("INSERT INTO WF_Bill (DingDanHao) VALUES ('D1')");
         // The bills, deleted last but one, refuse.
         if (engine == QLatin1String("sqlite")) {

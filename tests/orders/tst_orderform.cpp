@@ -345,10 +345,10 @@ private Q_SLOTS:
         QCOMPARE(desk.counter(), QStringLiteral("1500"));
         desk.conn().exec("INSERT INTO FCut (DingDanHao, ChuangHao) VALUES ('A1', 1)");
         desk.conn().exec("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 10)");
-        if (bills) {
-            desk.conn().exec("CREATE TABLE WF_Bill (DingDanHao VARCHAR(20), Unit VARCHAR(40))");
+        if (bills)
             desk.conn().exec("INSERT INTO WF_Bill (DingDanHao) VALUES ('A1')");
-        }
+        else
+            desk.conn().exec("DROP TABLE WF_Bill");  // an account set from before the bills
         TFxzdd w(desk.withMode(QStringLiteral("XGDD")));
         w.show();
         QCOMPARE(w.DDH_XG->currentText(), QStringLiteral("A2"));  // the largest head

@@ -39,6 +39,8 @@ inline QString outsourcingTable(const QString& head) {
 // The order-head counter CONF.TiaoMaHead: held while a head is issued and the order's tables
 // are made, renamed or dropped. Always taken before any order's lock.
 inline constexpr qint64 headCounterKey = qint64(0x48454144) << 32;  // "HEAD"
+// Held by a save that issues outsourcing bill numbers, before the order's lock.
+inline constexpr qint64 billNumberKey = qint64(0x57464249) << 32;  // "WFBI"
 // The running lay number FCut.ZongChuangCi across all orders: held while a save issues one.
 // Taken after the order's lock.
 inline constexpr qint64 totalLayKey = qint64(0x5A434349) << 32;  // "ZCCI"

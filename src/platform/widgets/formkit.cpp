@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
@@ -25,6 +26,17 @@ void setUp(QWidget* window, const char* name, const QString& title, QSize size) 
     window->setWindowTitle(title);
     if (!size.isEmpty())
         window->resize(size);
+}
+
+QListWidget* listBox(QWidget* parent, const char* name) {
+    auto* l = new QListWidget(parent);
+    l->setObjectName(QLatin1String(name));
+    return l;
+}
+
+QString selectedText(const QListWidget* list) {
+    const QListWidgetItem* item = list->currentItem();
+    return item && item->isSelected() ? item->text() : QString();
 }
 
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength) {

@@ -17,6 +17,7 @@ class QEvent;
 class QGridLayout;
 class QKeyEvent;
 class QLineEdit;
+class QListWidget;
 class QSplitter;
 class QTableWidget;
 
@@ -69,6 +70,10 @@ B* button(QWidget* parent, const char* name, const QString& caption, R* receiver
 
 // A line edit with its object name; maxLength 0 keeps Qt's limit.
 QLineEdit* edit(QWidget* parent, const char* name, int maxLength = 0);
+
+// A list box with its object name, and the text of its selected entry (empty when none).
+QListWidget* listBox(QWidget* parent, const char* name);
+QString selectedText(const QListWidget* list);
 
 // A bold heading, `scale` times the window's font.
 QLabel* heading(const QString& text, double scale = 1.25);

@@ -4,6 +4,8 @@
 
 #include "datagen/bulkinsert.h"
 #include "domain/orderheads.h"
+#include "domain/ticketcode.h"
+#include "domain/valuation.h"
 #include "platform/core/pinyin.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
@@ -173,6 +175,13 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     const QStringList unitPool =
         units.isEmpty() ? QStringList{"00001", "00002", "00003", "00004", "00005"} : units;
     int zhaHao = 0;
+    QDate firstWork, lastWork;  // the order's capture dates
+    const auto worked = [&](const QDate& d) {
+        if (!firstWork.isValid() || d < firstWork)
+            firstWork = d;
+        if (!lastWork.isValid() || d > lastWork)
+            lastWork = d;
+    };
     for (int l = 1; l <= lays; ++l) {
         const QDate cutDay = day.addDays(l);
         const QDate sentDay = cutDay.addDays(1);
@@ -210,10 +219,28 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
                     continue;  // not handed in yet
                 ++out.tickets;
                 const QDate workDay = cutDay.addDays(1 + rng_.bounded(5));
+                worked(workDay);
                 ticket.add({(process + 500) * 100000 + zhaHao, pick(employees), zhaHao, process,
                             pieces, 1, sqlDate(workDay), user,
                             sqlDateTime(workDay, 28800 + int(rng_.bounded(36000)))});
             }
+        }
+        if (!v.layRows)
+            continue;
+        const QDate workDay = cutDay.addDays(6);
+        for (int process = 1; process <= v.processesCaptured; ++process) {
+            const int code = (process + 500) * 100000 + kWholeLayBase + l;
+            const QString at = sqlDateTime(workDay, 30000);
+            if (l % 3 == 0) {
+                ++out.tickets;
+                ticket.add({code, pick(employees), kWholeLayBase + l, process, 20, 1,
+                            sqlDate(workDay), user, at});
+            }
+            ticket.add({0, pick(employees), QVariant(), process, 5, 1, sqlDate(workDay), user, at});
+            if (l % 5 == 0)
+                ticket.add({code, QString::fromUtf16(kLimitWorker), kWholeLayBase + l, process, 10,
+                            0, sqlDate(workDay), user, at});
+            worked(workDay);
         }
     }
     lay.flush();
@@ -221,6 +248,10 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
     ticket.flush();
     if (records)
         records->flush();
+    if (firstWork.isValid())
+        conn_.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = ?, JieShuRiQi = ? "
+                                  "WHERE DingDanHao = ?"),
+                   {sqlDate(firstWork), sqlDate(lastWork), number});
     tx.commit();
     out.heads << head.text();
 }
@@ -279,8 +310,9 @@ QStringList DataGenerator::addStyles(const StyleVolume& volume) {
         QStringLiteral("压线"), QStringLiteral("打枣"), QStringLiteral("整烫")};
     QStringList made, ordinary;
     db::Transaction t(conn_);
-    BulkInsert heads(conn_, QStringLiteral("KuanHao"),
-                     {"KuanHao", "RiQi", "XiuGaiRiQi", "CaoZuoYuan", "HeDing", "SHGongXu"});
+    BulkInsert heads(
+        conn_, QStringLiteral("KuanHao"),
+        {"KuanHao", "RiQi", "XiuGaiRiQi", "CaoZuoYuan", "HeDing", "SHGongXu", "CaiJia"});
     BulkInsert rows(
         conn_, QStringLiteral("STYLE"),
         {"KuanHao", "GX", "GongXuHao", "GongXuMing", "JiaGe1", "JiaGe2", "JiaGe3", "QuotaGX"});
@@ -289,7 +321,16 @@ QStringList DataGenerator::addStyles(const StyleVolume& volume) {
         const QString name = internal ? QStringLiteral("_内部%1").arg(i, 5, 10, QLatin1Char('0'))
                                       : QStringLiteral("S%1").arg(i, 5, 10, QLatin1Char('0'));
         const QDate day = volume.lastDay.addDays(-i / std::max(1, volume.perDay));
-        heads.add({name, sqlDate(day), sqlDate(day), user, 0, 0});
+        QVariant price;  // none
+        if (volume.cuttingPrices && i % 10 == 1)
+            price = 0;
+        else if (volume.cuttingPrices && i % 10 != 0)
+            price = QStringLiteral("%1.%2")
+                        .arg(rng_.bounded(2))
+                        .arg(20 + rng_.bounded(80), 2, 10, QLatin1Char('0'));
+        const int receiving =
+            volume.receivingWithin > 0 ? 1 + int(rng_.bounded(volume.receivingWithin)) : 0;
+        heads.add({name, sqlDate(day), sqlDate(day), user, 0, receiving, price});
         const int processes = std::max(1, around(volume.processesPerStyle));
         for (int p = 1; p <= processes; ++p) {
             // Six decimals, held exactly: units of a millionth.

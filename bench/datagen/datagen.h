@@ -27,6 +27,10 @@ struct OrderVolume {
     // cut).
     int sentPercent = 60;
     int receivedPercent = 70;
+    // Besides the bundle tickets, per lay and captured process: a whole-lay ticket (bundle
+    // number 90000 + lay) on one lay in three, a quantity capture (no bundle number) and a
+    // limit row (限制数量) on one lay in five.
+    bool layRows = false;
 };
 
 // What addOrders wrote.
@@ -80,6 +84,12 @@ struct StyleVolume {
     int internalEvery = 20;      // 5 %
     QDate lastDay = QDate(2025, 6, 30);
     int perDay = 20;
+    // Cutting prices (CaiJia): one style in ten has none (NULL), one in ten 0, the rest 0.20 to
+    // 1.49. Without them every style has none.
+    bool cuttingPrices = false;
+    // SHGongXu, the position of the receiving process, one of 1..receivingWithin (processes
+    // are numbered by their position); 0: no style has one.
+    int receivingWithin = 0;
 };
 
 // How many employees: a two-level department tree (production halls, their sewing groups)

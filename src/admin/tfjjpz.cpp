@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "admin/holidays.h"
+#include "platform/widgets/entrygrid.h"
 #include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
@@ -24,6 +25,7 @@ TFjjpz::TFjjpz(const WindowContext& context)
     : QuillonForm(QStringLiteral("节假配置"), context.owner), context_(context) {
     kit::setUp(this, "Fjjpz", QStringLiteral("节假配置"));
     QYYCF = kit::named<QCheckBox>(this, "QYYCF", QStringLiteral("启用当节假日向前加1天"));
+    connect(QYYCF, &QCheckBox::clicked, this, [this] { typed_ = true; });
     auto* weekGroup = new QGroupBox(QStringLiteral("每周的星期几为节假日"), this);
     auto* weekLayout = new QHBoxLayout(weekGroup);
     for (int i = 1; i <= 4; ++i) {
@@ -33,6 +35,7 @@ TFjjpz::TFjjpz(const WindowContext& context)
         list->addItems(weekdayItems());
         list->setEditable(false);  // a choice from the list only; typed keys do nothing
         list->installEventFilter(this);
+        connect(list, &QComboBox::activated, this, [this] { typed_ = true; });
         weekLayout->addWidget(list);
         weeks << list;
     }
@@ -44,6 +47,14 @@ TFjjpz::TFjjpz(const WindowContext& context)
                              .editable = true});
     StringGrid1->setEditTriggers(QAbstractItemView::AllEditTriggers);
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { growDates(); });
+    // Enter moves down to the next date, making room below the last one.
+    new kit::EntryGrid(
+        StringGrid1,
+        [this](int row, int) {
+            growDates();
+            return kit::GridCell{std::min(row + 1, StringGrid1->rowCount() - 1), 1};
+        },
+        [this](int, int, const QString&) { return typed_ = true; });
     (new QVBoxLayout(dateGroup))->addWidget(StringGrid1);
     QD = kit::button<TXPButton>(this, "QD", QStringLiteral("确认(D)"), this, &TFjjpz::QDClick);
     TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(C)"), this, &QDialog::reject);
@@ -61,9 +72,11 @@ TFjjpz::TFjjpz(const WindowContext& context)
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     resize(ScaleSize(420), ScaleSize(420));
     fill();
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 }
 
 void TFjjpz::fill() {
+    typed_ = false;
     try {
         const HolidaySettings s = Holidays(context_.db(), LogAuthor::of(context_.state()))
                                       .read(context_.state().ConfiguredFlags);

@@ -34,6 +34,7 @@ private:
     void growDates();
 
     WindowContext context_;
+    bool typed_ = false;  // a date or weekday changed and not yet saved
 };
 
 }  // namespace quillon

@@ -134,6 +134,7 @@ TFxzrfsl::TFxzrfsl(const WindowContext& context)
     model_ = new LimitsModel(this);
     StringGrid1 = lookupView(this, model_);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    StringGrid1->setTabKeyNavigation(false);  // Tab goes on to the buttons; arrows walk the cells
     XZSL = kit::button<TXPButton>(this, "XZSL", QStringLiteral("限制数量"), this,
                                   &TFxzrfsl::XZSLClick);
     ZFTM = kit::button<TXPButton>(this, "ZFTM", QStringLiteral("作废条码"), this,

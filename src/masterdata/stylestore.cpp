@@ -158,6 +158,11 @@ std::optional<LoadedStyle> StyleStore::load(const QString& name) {
         QStringLiteral("SELECT DISTINCT GongXu FROM ChiMaPrice WHERE KuanHao = ?"), {name});
     for (int r = 0; r < ratios.size(); ++r)
         sized.insert(ratios.integer(r, QStringLiteral("GongXu")));
+    // The kept position names the receiving process; the reports compare by its number.
+    QList<int> numbers;
+    for (int r = 0; r < rows.size(); ++r)
+        numbers << int(rows.integer(r, QStringLiteral("GongXuHao")));
+    const int receiving = receivingProcess(numbers, h.shGongXu);
     for (int r = 0; r < rows.size(); ++r) {
         ProcessRow p;
         const qint64 no = rows.integer(r, QStringLiteral("GongXuHao"));
@@ -172,7 +177,7 @@ std::optional<LoadedStyle> StyleStore::load(const QString& name) {
         const qint64 quota = rows.integer(r, QStringLiteral("QuotaGX"));
         p.quota = quota ? QString::number(quota) : QString();
         p.remarks = rows.text(r, QStringLiteral("Remarks"));
-        p.receiving = h.shGongXu != 0 && r + 1 == h.shGongXu;
+        p.receiving = receiving != 0 && r + 1 == h.shGongXu;
         p.sizePriced = sized.contains(no);
         s.rows << p;
     }

@@ -50,10 +50,13 @@ TFcmfj::TFcmfj(const WindowContext& context, StyleEditorAccess& editor, Options 
     entry_ = new kit::EntryGrid(
         StringGrid1, kit::EntryGrid::down(0, [this] { return StringGrid1->rowCount() - 1; }),
         [this](int, int, const QString&) {
-            if (!filling_)
+            if (!filling_) {
                 compute();
+                typed_ = true;
+            }
             return true;
         });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 
     std::tie(QD, TC) = addConfirmButtons(this, &TFcmfj::QDClick);
     QD->setEnabled(options_.editable);

@@ -59,6 +59,7 @@ private:
     Options options_;
     int process_ = 0;
     bool filling_ = false;
+    bool typed_ = false;               // ratios typed since the window opened
     kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 

@@ -161,6 +161,8 @@ void TFdwxx::fill(const QList<PartnerUnit>& list) {
     const QSignalBlocker quiet(StringGrid1);
     StringGrid1->clearContents();
     StringGrid1->setRowCount(qMax(1, int(list.size())));
+    // The row header is only the handle rows are dragged by: 行号 numbers them already.
+    StringGrid1->setVerticalHeaderLabels(QStringList(StringGrid1->rowCount(), QString()));
     // Rows dragged earlier go back to their places.
     StringGrid1->verticalHeader()->reset();
     for (int r = 0; r < list.size(); ++r) {

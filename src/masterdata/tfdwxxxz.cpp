@@ -61,6 +61,9 @@ TFdwxxxz::TFdwxxxz(const WindowContext& context, UnitOpener& opener, QWidget* pa
     LPZ->setToolTip(QStringLiteral("列配置"));
     LPZ->setEnabled(windows().has(QStringLiteral("TFlpz")));
     connect(LPZ, &QToolButton::clicked, this, &TFdwxxxz::LPZClick);
+    // Enter walks the fields, then to 确 定(S).
+    QList<QWidget*> walk(DW.begin(), DW.end());
+    kit::enterWalks(walk << QD);
     kit::shortcut(this, "Ctrl+S", [this] { QD->click(); });
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
 

@@ -222,6 +222,7 @@ void TFxzkh::buildControls() {
                                 kit::EntryGrid::down(0, [this] { return int(grid_.size()) - 1; }),
                                 [this](int row, int column, const QString& text) {
                                     cellEdited(row, column, text);
+                                    typed_ = typed_ || !filling_;
                                     return true;
                                 });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
@@ -260,6 +261,10 @@ void TFxzkh::buildControls() {
     auto* main = new QVBoxLayout(this);
     main->addWidget(BT);
     main->addWidget(splitter, 1);
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (e != Edit1)  // the list's search box holds nothing to save
+            connect(e, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 }
 
 void TFxzkh::applyMode() {
@@ -391,6 +396,7 @@ void TFxzkh::loadStyle(const QString& name) {
     if (!s)
         return;
     loaded_ = name;
+    typed_ = false;
     grid_.setRows(s->rows.isEmpty() ? QList<ProcessRow>{} : s->rows);
     if (grid_.size() == 0)
         grid_.reset();

@@ -162,7 +162,8 @@ private:
     bool editRates_ = true;
     bool multiPrice_ = true;
     bool filling_ = false;
-    QString loaded_;  // the style loaded from the list
+    bool typed_ = false;  // input since the window opened or a style was loaded
+    QString loaded_;      // the style loaded from the list
     bool hadPicture_ = false;
     StyleDraft::Picture picture_ = StyleDraft::Picture::Keep;
     QString pickedFile_;

@@ -66,8 +66,10 @@ TFzyxxxz::TFzyxxxz(const WindowContext& context, const EmployeeEditorRequest& re
     kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
     connect(Edit1, &QLineEdit::textChanged, this, &TFzyxxxz::numberChanged);
     // Enter walks the fields to 确认(D).
-    for (QWidget* w : QList<QWidget*>{Edit1, Edit2, ComboBox1, ComboBox2})
-        w->installEventFilter(this);
+    kit::enterWalks({Edit1, Edit2, ComboBox1, ComboBox2, QD});
+    for (QLineEdit* e : {Edit1, Edit2})
+        connect(e, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 
     auto* grid = new QGridLayout;
     kit::FormGrid(grid, 3)
@@ -179,6 +181,7 @@ void TFzyxxxz::QDClick() {
         reload_();
     Edit1->clear();
     Edit2->clear();
+    typed_ = false;
     if (request_.modify) {
         accept();
         return;
@@ -204,21 +207,6 @@ void TFzyxxxz::N1Click() {
 void TFzyxxxz::N2Click() {
     guarded([this] { Employees(context_.db()).removeJob(ComboBox2->currentText()); });
     loadJobs();
-}
-
-bool TFzyxxxz::eventFilter(QObject* watched, QEvent* event) {
-    if (kit::isEnterPress(event)) {
-        if (watched == Edit1)
-            Edit2->setFocus();
-        else if (watched == Edit2)
-            ComboBox1->setFocus();
-        else if (watched == ComboBox1)
-            ComboBox2->setFocus();
-        else
-            QD->setFocus();
-        return true;
-    }
-    return QuillonForm::eventFilter(watched, event);
 }
 
 }  // namespace quillon

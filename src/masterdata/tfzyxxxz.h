@@ -45,9 +45,6 @@ public:
     TXPButton* QD = nullptr;
     TXPButton* TC = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void loadLists();
     void loadJobs();
@@ -55,6 +52,7 @@ private:
     bool guarded(const std::function<void()>& action);
 
     WindowContext context_;
+    bool typed_ = false;  // a number or name typed and not yet saved
     EmployeeEditorRequest request_;
     std::function<void()> reload_;
 };

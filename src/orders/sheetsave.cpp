@@ -3,9 +3,11 @@
 #include <QWidget>
 
 #include "platform/db/connection.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/flags.h"
 #include "shell/handover.h"
+#include "shell/routines.h"
 #include "shell/windowcontext.h"
 
 namespace quillon {
@@ -46,6 +48,18 @@ void ChainToTicketPrinting(QWidget& sheet, const WindowContext& context, const Q
     values.order = saved.order;
     values.lay = saved.lay;
     chainInto(context, QStringLiteral("B59"), values);
+}
+
+std::optional<SavedLay> SaveSheetLay(const WindowContext& context, const Lay& lay,
+                                     const LaySaveOptions& options, bool change,
+                                     const QString& failureText) {
+    const LogAuthor author = LogAuthor::of(context.state());
+    // The lay's own transaction and locks are taken inside; told once committed.
+    return ActionRunner(context).result({.failureText = failureText, .transaction = false},
+                                        [&](db::Connection& conn, ActionControl&) {
+                                            return change ? ChangeLay(conn, lay, options, author)
+                                                          : SaveNewLay(conn, lay, options, author);
+                                        });
 }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 #include "orders/lays.h"
 
@@ -21,6 +22,11 @@ LaySaveOptions SheetSaveOptions(const WindowContext& context, bool newNumbering,
                                 const QString& billName);
 // Empty when the style exists, else the message to show (the database's own on an error).
 QString MissingStyleMessage(db::Connection& conn, const QString& style);
+// Saves the lay as new, or as the change of a stored one, through the window's runner; nullopt
+// when it was refused or failed, the user told why (`failureText` for a failure of the database).
+std::optional<SavedLay> SaveSheetLay(const WindowContext& context, const Lay& lay,
+                                     const LaySaveOptions& options, bool change,
+                                     const QString& failureText);
 // After a new lay, when this desktop chains entry: the sheet hides and ticket printing opens
 // on the style, order and lay just saved.
 void ChainToTicketPrinting(QWidget& sheet, const WindowContext& context, const QString& style,

@@ -245,12 +245,15 @@ TFxzcd::TFxzcd(const WindowContext& context)
                 return true;
             if (grid_.isSizeCell(c, r))
                 typeCell(c, r, text);
-            else if (c == CutGrid::kDyeColumn && r >= CutGrid::kFirstColour && r < grid_.rows() - 1)
+            else if (c == CutGrid::kDyeColumn && r >= CutGrid::kFirstColour &&
+                     r < grid_.rows() - 1) {
                 grid_.setCell(c, r, text);
-            else
+                typed_ = true;
+            } else
                 render();
             return true;
         });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
     StringGrid1->setMinimumWidth(200);
     editTriggers_ = StringGrid1->editTriggers();
     TC = kit::button(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
@@ -489,7 +492,7 @@ void TFxzcd::prepare() {
     CC_XG->setVisible(changeMode());
     CC->setVisible(!changeMode());
     if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
-        BC->setText(QStringLiteral("下一步(S)"));
+        kit::setCaption(BC, QStringLiteral("下一步(S)"));
     if (newNumbering()) {
         DDH->setEnabled(false);
         clearSheet();
@@ -537,6 +540,7 @@ void TFxzcd::styleChanged() {
 }
 
 void TFxzcd::clearSheet() {
+    typed_ = false;
     grid_ = CutGrid();
     curCol_ = CutGrid::kDyeColumn;
     curRow_ = 1;
@@ -627,6 +631,7 @@ void TFxzcd::render() {
 }
 
 void TFxzcd::addColour(const QString& colour) {
+    typed_ = true;
     curRow_ = grid_.insertColour(curRow_, colour.trimmed());
     render();
     StringGrid1->setCurrentCell(curRow_, std::max(curCol_, int(CutGrid::kFirstSize)));
@@ -634,12 +639,14 @@ void TFxzcd::addColour(const QString& colour) {
 }
 
 void TFxzcd::addSize(const QString& size) {
+    typed_ = true;
     curCol_ = grid_.insertSize(curCol_, size.trimmed());
     render();
     recount();
 }
 
 void TFxzcd::deleteColour() {
+    typed_ = true;
     grid_.removeColour(curRow_ >= grid_.rows() - 1 ? grid_.rows() - 2 : curRow_);
     curRow_ = std::min(curRow_, grid_.rows() - 2);
     render();
@@ -647,6 +654,7 @@ void TFxzcd::deleteColour() {
 }
 
 void TFxzcd::deleteSize() {
+    typed_ = true;
     grid_.removeSize(curCol_ >= grid_.columns() - 1 ? grid_.columns() - 2 : curCol_);
     curCol_ = std::min(curCol_, grid_.columns() - 2);
     render();
@@ -654,6 +662,7 @@ void TFxzcd::deleteSize() {
 }
 
 void TFxzcd::typeCell(int col, int row, const QString& text) {
+    typed_ = true;
     bool clamped = false;
     grid_.setCell(col, row, CutGrid::typedPieces(text, &clamped));
     render();
@@ -738,21 +747,14 @@ bool TFxzcd::BCClick() {
         showError(missing);
         return false;
     }
-    const AppState& st = context_.state();
     const LaySaveOptions o = SheetSaveOptions(context_, newNumbering(), BT->text());
-    SavedLay saved;
-    try {
-        saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
-                             : SaveNewLay(conn, lay, o, LogAuthor::of(st));
-    } catch (const db::DbError& e) {
-        // A failed change stays open with its contents too.
-        showError(failureShown(
-            e, changeMode() ? QStringLiteral("修改不成功") : QStringLiteral("保存不成功")));
+    // A failed save, a failed change too, stays open with its contents.
+    const std::optional<SavedLay> done =
+        SaveSheetLay(context_, lay, o, changeMode(),
+                     changeMode() ? QStringLiteral("修改不成功") : QStringLiteral("保存不成功"));
+    if (!done)
         return false;
-    } catch (const Error& e) {
-        showError(e.message());
-        return false;
-    }
+    const SavedLay& saved = *done;
     // Told once committed, never while the locks are held.
     showError(changeMode() ? QStringLiteral("修改成功") : QStringLiteral("保存成功"));
     if (saved.moved)
@@ -824,6 +826,7 @@ bool TFxzcd::pasteText(const QString& text) {
         showError(refusal);
         return false;
     }
+    typed_ = true;
     render();
     recount();
     return true;
@@ -848,6 +851,7 @@ void TFxzcd::FZCCClick() {
 
 bool TFxzcd::applyRatios(const QStringList& ratios) {
     const QString refusal = grid_.applyRatios(ratios);
+    typed_ = true;
     render();
     recount();
     if (!refusal.isEmpty())
@@ -856,6 +860,7 @@ bool TFxzcd::applyRatios(const QStringList& ratios) {
 }
 
 void TFxzcd::takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts) {
+    typed_ = true;
     if (parts.totalLay)
         ZCC->setText(lay.totalLay);
     if (parts.group)

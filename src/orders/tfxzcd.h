@@ -141,6 +141,7 @@ private:
     int selCol_ = 0, selRow_ = 0;  // the cell selected last
     bool prepared_ = false;
     bool rendering_ = false;
+    bool typed_ = false;  // cells typed since the sheet was last cleared or loaded
     bool refilling_ = false;
     bool rangeMode_ = false;
     QLabel *copyFrom_ = nullptr, *copyTo_ = nullptr;

@@ -46,6 +46,7 @@ const QColor kBand(0xF2, 0xF6, 0xFC);
 const QColor kFaulty(0xFF, 0xB0, 0xB0);
 constexpr int kStartRows = 17;
 constexpr int kShownWidth = 90;
+constexpr int kMaxDigits = 9;
 
 QLineEdit* readOnly(QWidget* parent, const char* name) {
     QLineEdit* e = kit::edit(parent, name);
@@ -63,7 +64,7 @@ QComboBox* combo(QWidget* parent, const char* name, bool editable) {
     return c;
 }
 
-// Totals and pieces per bundle: at most nine digits, typed or pasted.
+// Totals and pieces per bundle: digits only, typed or pasted (too many are refused on entry).
 class DigitsDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -72,7 +73,7 @@ public:
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* e = qobject_cast<QLineEdit*>(w))
             e->setValidator(
-                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), e));
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), e));
         return w;
     }
 };
@@ -180,6 +181,7 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
     for (NameListBox* l : {ListBox1, ListBox2}) {
         l->attach(&context_.db(), &context_.ui());
         l->setVisible(false);
+        l->installEventFilter(this);
         connect(l, &QListWidget::itemDoubleClicked, this,
                 [this, l](QListWidgetItem* i) { pick(l == ListBox1 ? Colour : Size, i->text()); });
     }
@@ -196,11 +198,7 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
                 return kit::GridCell{r + 1, Colour};
             return kit::GridCell{r, c};
         },
-        [this](int r, int c, const QString& text) {
-            if (!rendering_)
-                typeCell(r, c, text);
-            return true;
-        });
+        [this](int r, int c, const QString& text) { return rendering_ || typeCell(r, c, text); });
     connect(CheckBox1, &QCheckBox::toggled, this, &TFxzcdi::setRemainderOnLast);
 
     FZYH = kit::button(this, "FZYH", QStringLiteral("复制一行(R)"), this, &TFxzcdi::FZYHClick);
@@ -245,6 +243,7 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
     });
     resetRows(kStartRows);
     render();
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 }
 
 QChar TFxzcdi::layNumbering() const {
@@ -299,7 +298,7 @@ void TFxzcdi::prepare() {
             CC_XG->setVisible(changeMode());
             CC->setVisible(!changeMode());
             if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
-                BC->setText(QStringLiteral("下一步(S)"));
+                kit::setCaption(BC, QStringLiteral("下一步(S)"));
             if (newNumbering()) {
                 DDH->setEnabled(false);
                 clearSheet();
@@ -333,6 +332,7 @@ void TFxzcdi::resetRows(int count) {
 }
 
 void TFxzcdi::clearSheet() {
+    typed_ = false;
     resetRows(kStartRows);
     sheet_.start.reset();
     for (QLineEdit* e : {CC, QSZH, ZHZH, CS, ZCC})
@@ -436,6 +436,7 @@ void TFxzcdi::orderChanged() {
 void TFxzcdi::loadChosenLay() {
     bool ok = false;
     const int lay = CC_XG->currentText().toInt(&ok);
+    typed_ = false;
     resetRows(kStartRows);
     sheet_.start.reset();
     QSZH->clear();
@@ -495,27 +496,40 @@ void TFxzcdi::placeLists() {
     for (auto [list, col] : {std::pair{ListBox1, int(Colour)}, std::pair{ListBox2, int(Size)}}) {
         list->setGeometry(StringGrid1->frameWidth() + StringGrid1->columnViewportPosition(col), top,
                           std::max(80, StringGrid1->columnWidth(col)), height);
-        list->setVisible(curCol_ == col && !StringGrid1->isColumnHidden(col) && isVisible());
+        list->setVisible(curCol_ == col && !listsShut_ && !StringGrid1->isColumnHidden(col) &&
+                         isVisible());
         list->raise();
     }
 }
 
-void TFxzcdi::typeCell(int row, int column, const QString& text) {
-    if (row < 0 || row >= sheet_.rows.size() || column < Colour || column > PerBundle)
-        return render();
+bool TFxzcdi::typeCell(int row, int column, const QString& text) {
+    if (row < 0 || row >= sheet_.rows.size() || column < Colour || column > PerBundle) {
+        render();
+        return true;
+    }
     QString value = text;
     if (column == Total || column == PerBundle) {
         value.remove(QRegularExpression(QStringLiteral("\\D")));
-        value = value.left(9);
+        if (value.size() > kMaxDigits) {
+            tell(QStringLiteral("第%1行【%2】只能输入整数,最多%3位")
+                     .arg(row + 1)
+                     .arg(column == Total ? QStringLiteral("总数") : QStringLiteral("数量"))
+                     .arg(kMaxDigits));
+            render();
+            return false;
+        }
     }
     field(sheet_.rows[row], column) = value;
+    typed_ = true;
     recount();
+    return true;
 }
 
 void TFxzcdi::pick(int column, const QString& name) {
     if (curRow_ < 0 || curRow_ >= sheet_.rows.size())
         return;
     field(sheet_.rows[curRow_], column) = name.trimmed();
+    typed_ = true;
     recount();
 }
 
@@ -523,6 +537,8 @@ void TFxzcdi::selectCell(int row, int column) {
     if (row < 0 || column < 0)
         return;
     const bool moved = row != curRow_;
+    if (column != curCol_)
+        listsShut_ = false;
     curRow_ = row;
     curCol_ = column;
     placeLists();
@@ -553,6 +569,7 @@ void TFxzcdi::FZYHClick() {
     ListRow copy = sheet_.rows[curRow_];
     copy.range.clear();
     sheet_.rows.insert(curRow_ + 1, copy);
+    typed_ = true;
     recount();
 }
 
@@ -560,6 +577,7 @@ void TFxzcdi::QKYHClick() {
     if (curRow_ < 0 || curRow_ >= sheet_.rows.size())
         return;
     sheet_.rows.removeAt(curRow_);
+    typed_ = true;
     curRow_ = std::min(curRow_, int(sheet_.rows.size()) - 1);
     recount();
 }
@@ -569,8 +587,12 @@ void TFxzcdi::DDSFCClick() {
                                                 QStringLiteral("请输入【单扎扎数】          "));
     if (!answer || answer->isEmpty())
         return;
-    kit::guarded([&] { SplitByOrder(context_.db(), DDH->currentText(), *answer, sheet_.rows); },
-                 context_.ui());
+    kit::guarded(
+        [&] {
+            SplitByOrder(context_.db(), DDH->currentText(), *answer, sheet_.rows);
+            typed_ = true;
+        },
+        context_.ui());
     recount();
 }
 
@@ -634,24 +656,17 @@ bool TFxzcdi::BCClick() {
         tell(missing);
         return false;
     }
-    const AppState& st = context_.state();
     LaySaveOptions o = SheetSaveOptions(context_, newNumbering(), BT->text());
     o.sheetCode = QStringLiteral("2");
     o.bundleLimitText = kListBundleLimit;
     o.capturedText = QStringLiteral("本床已经开始入菲,不能修改裁单");
     o.clearRowsOnRewrite = true;
-    SavedLay saved;
-    try {
-        saved = changeMode() ? ChangeLay(conn, lay, o, LogAuthor::of(st))
-                             : SaveNewLay(conn, lay, o, LogAuthor::of(st));
-    } catch (const db::DbError& e) {
-        // A failed change stays open with its contents too.
-        tell(failureShown(e, QStringLiteral("保存不成功")));
+    // A failed save, a failed change too, stays open with its contents.
+    const std::optional<SavedLay> done =
+        SaveSheetLay(context_, lay, o, changeMode(), QStringLiteral("保存不成功"));
+    if (!done)
         return false;
-    } catch (const Error& e) {
-        tell(e.message());
-        return false;
-    }
+    const SavedLay& saved = *done;
     // Told once committed, never while the locks are held.
     tell(changeMode() && saved.change != LayChange::Rewrite ? QStringLiteral("修改成功")
                                                             : QStringLiteral("保存成功"));
@@ -666,6 +681,16 @@ bool TFxzcdi::BCClick() {
 bool TFxzcdi::eventFilter(QObject* watched, QEvent* event) {
     if (watched == KH && kit::isEnterPress(event) && DDH->isEnabled()) {
         DDH->setFocus();
+        return true;
+    }
+    // Esc shuts an open pick list before it may close the window.
+    const bool inGrid = watched == StringGrid1 || watched == ListBox1 || watched == ListBox2;
+    if (inGrid && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (ListBox1->isVisible() || ListBox2->isVisible())) {
+        listsShut_ = true;
+        placeLists();
+        StringGrid1->setFocus();
         return true;
     }
     return QuillonForm::eventFilter(watched, event);

@@ -39,8 +39,9 @@ public:
     bool newNumbering() const { return !changeMode() && context_.bt2 == QStringLiteral("新扎"); }
     const ListSheet& sheet() const { return sheet_; }
 
-    // A cell as typed (row from 0, a grid column 1-5); the recount follows.
-    void typeCell(int row, int column, const QString& text);
+    // A cell as typed (row from 0, a grid column 1-5); the recount follows. False when refused
+    // (a number of more than nine digits), with the refusal shown.
+    bool typeCell(int row, int column, const QString& text);
     // Double-click in a pick list: the entry into the current row.
     void pick(int column, const QString& name);
     void selectCell(int row, int column);
@@ -111,6 +112,8 @@ private:
     int curRow_ = 0, curCol_ = Dye;
     bool prepared_ = false;
     bool rendering_ = false;
+    bool typed_ = false;               // rows typed since the sheet was last loaded
+    bool listsShut_ = false;           // the pick list was shut by Esc until the column changes
     kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };
 

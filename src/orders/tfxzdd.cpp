@@ -272,6 +272,9 @@ TFxzdd::TFxzdd(const WindowContext& context)
     main->addStretch(0);  // without the matrix the header stays at the top
     main->addLayout(bottom);
     resize(ScaleSize(900), ScaleSize(600));
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        connect(e, &QLineEdit::textEdited, this, [this] { typed_ = true; });
+    askBeforeEscape([this] { return typed_; }, context_.ui());
 }
 
 bool TFxzdd::modifyMode() const {
@@ -332,7 +335,7 @@ void TFxzdd::prepare() {
             for (QDateEdit* d : {SDRQ, LDRQ, WCRQ, CHRQ})
                 d->setDate(today.isValid() ? today : QDate::currentDate());
             if (ChainedEntry(st.ConfiguredFlags))
-                BC->setText(QStringLiteral("下一步(S)"));
+                kit::setCaption(BC, QStringLiteral("下一步(S)"));
         } else {
             fillOrderChooser();
         }
@@ -373,6 +376,7 @@ void TFxzdd::loadChosenOrder() {
             matrix_.load(order->detail);
         renderMatrix();
         totals();
+        typed_ = false;
     });
 }
 
@@ -448,8 +452,10 @@ bool TFxzdd::cellEdited(int row, int col, const QString& text) {
         return true;
     const QString before = matrix_.cell(row, col);
     matrix_.setCell(row, col, text);
-    if (totals())
+    if (totals()) {
+        typed_ = true;
         return true;
+    }
     matrix_.setCell(row, col, before);  // the grid shows it again
     totals();
     return false;
@@ -483,6 +489,7 @@ void TFxzdd::pasteMatrix(const QString& text) {
         kit::prompt(e.message(), context_.ui());
         return;
     }
+    typed_ = true;
     renderMatrix();
     totals();
 }
@@ -490,11 +497,13 @@ void TFxzdd::pasteMatrix(const QString& text) {
 void TFxzdd::clearSelection() {
     for (const QTableWidgetSelectionRange& r : StringGrid1->selectedRanges())
         matrix_.clearRange(r.topRow(), r.leftColumn(), r.bottomRow(), r.rightColumn());
+    typed_ = true;
     renderMatrix();
     totals();
 }
 
 void TFxzdd::afterColourOrSize(int row, int col, QWidget* focus) {
+    typed_ = true;
     renderMatrix();
     totals();
     StringGrid1->setCurrentCell(row, col);
@@ -625,26 +634,38 @@ void TFxzdd::BCClick() {
         accept();  // no mode of this window: nothing to save
 }
 
+bool TFxzdd::runSave(const std::function<void(OrderStore& store)>& write) {
+    std::exception_ptr refused;
+    const bool done = ActionRunner(context_).run(
+        {.failureText = QStringLiteral("保存不成功"), .transaction = false},
+        [&](db::Connection& conn, ActionControl&) {
+            OrderStore store(conn);
+            try {
+                write(store);  // the store's own transaction, rolled back on a refusal
+            } catch (const OrderRefusal&) {
+                refused = std::current_exception();
+            } catch (const OrderHeadError&) {
+                refused = std::current_exception();
+            }
+        });
+    if (refused)
+        return guarded([&] { std::rethrow_exception(refused); });
+    return done;
+}
+
 void TFxzdd::saveNew() {
     OrderSaveOptions options;
     options.withOutsourcing = context_.state().CompanyName == kCompanyWithOutsourcing;
     options.user = context_.state().currentUser();
-    const bool ok = guarded([&] {
-        if (matrixShown())
-            options.detail = matrix_.detail();
-        OrderStore store(context_.db());
-        store.checkNew(fields());
-        try {
-            store.create(fields(), options, LogAuthor::of(context_.state()));
-        } catch (const OrderRefusal&) {
-            throw;
-        } catch (const OrderHeadError&) {
-            throw;
-        } catch (const Error& e) {
-            throw Error::reworded(e, QStringLiteral("保存不成功"));
-        }
-    });
-    if (!ok)
+    const OrderFields f = fields();
+    if (!guarded([&] {
+            if (matrixShown())
+                options.detail = matrix_.detail();
+            OrderStore(context_.db()).checkNew(f);
+        }))
+        return;
+    const LogAuthor author = LogAuthor::of(context_.state());
+    if (!runSave([&](OrderStore& store) { store.create(f, options, author); }))
         return;
     if (ChainedEntry(context_.state().ConfiguredFlags)) {
         hide();
@@ -658,32 +679,37 @@ void TFxzdd::saveNew() {
 
 void TFxzdd::saveModify() {
     const QString oldNumber = DDH_XG->currentText().trimmed();
-    guarded([&] {
-        OrderStore store(context_.db());
-        const QString question = store.checkModify(oldNumber, fields());
-        if (!question.isEmpty() &&
-            !kit::confirm(QStringLiteral("您确定要修改") + question + QStringLiteral("吗?"),
-                          context_.ui()))
-            return;
-        OrderSaveOptions options;
-        options.user = context_.state().currentUser();
-        if (matrixShown())
-            options.detail = matrix_.detail();
-        QString result;
+    const OrderFields f = fields();
+    OrderSaveOptions options;
+    options.user = context_.state().currentUser();
+    QString question;
+    if (!guarded([&] {
+            if (matrixShown())
+                options.detail = matrix_.detail();
+            question = OrderStore(context_.db()).checkModify(oldNumber, f);
+        }))
+        return;
+    if (!question.isEmpty() &&
+        !kit::confirm(QStringLiteral("您确定要修改") + question + QStringLiteral("吗?"),
+                      context_.ui()))
+        return;
+    const LogAuthor author = LogAuthor::of(context_.state());
+    QString result;
+    bool gone = false;
+    const bool done = runSave([&](OrderStore& store) {
         try {
-            result = store.modify(oldNumber, fields(), options, LogAuthor::of(context_.state()));
+            result = store.modify(oldNumber, f, options, author);
         } catch (const OrderRefusal& r) {
-            if (r.kind() == ErrorKind::NotFound)
-                fillOrderChooser();  // shown while another desktop renamed or deleted it
+            gone = r.kind() == ErrorKind::NotFound;
             throw;
-        } catch (const OrderHeadError&) {
-            throw;
-        } catch (const Error& e) {
-            throw Error::reworded(e, QStringLiteral("保存不成功"));
         }
-        kit::prompt(result, context_.ui());
-        accept();
     });
+    if (gone)
+        fillOrderChooser();  // shown while another desktop renamed or deleted it
+    if (!done)
+        return;
+    kit::prompt(result, context_.ui());
+    accept();
 }
 
 }  // namespace quillon

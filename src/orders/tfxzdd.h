@@ -93,11 +93,14 @@ private:
     void saveNew();
     void saveModify();
     bool guarded(const std::function<void()>& action);
+    // A write of the order through the runner; a refusal is told as guarded() tells it.
+    bool runSave(const std::function<void(OrderStore& store)>& write);
     void fillOrderChooser();
 
     WindowContext context_;
     OrderMatrix matrix_;
     bool rendering_ = false;
+    bool typed_ = false;  // input since the window opened or an order was loaded
     bool prepared_ = false;
     kit::EntryGrid* entry_ = nullptr;  // the grid's typing
 };

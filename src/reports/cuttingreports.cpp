@@ -33,10 +33,12 @@ QString trimmedRight(QString text) {
     return text;
 }
 
-// An order of the period with the bar-code head that names its tables.
+// An order of the period with the bar-code head that names its tables, and the range of its
+// lays cut in the period.
 struct CutOrder {
     QString number;
     QString head;
+    int firstLay = 0, lastLay = 0;
 };
 
 // Pieces and bundles of one lay, or of one colour and size in it.
@@ -76,42 +78,6 @@ void perBatch(db::Connection& conn, const QList<Order>& orders,
             throw db::DbError(cutFailure(names.join(QStringLiteral("、")), e.message()));
         }
     }
-}
-
-// The bundles of the orders' lays cut in the period, summed per lay (and per colour and size
-// with bySize): one statement per batch of orders. Colours and sizes lose trailing blanks, as
-// the database compares them.
-std::map<SumKey, CutSum> bundleSums(db::Connection& conn, const QList<CutOrder>& orders,
-                                    const QDate& start, const QDate& end, bool bySize) {
-    std::map<SumKey, CutSum> out;
-    const QString groups = bySize ? QStringLiteral(", SeHao, ChiMa") : QString();
-    perBatch<CutOrder>(
-        conn, orders,
-        [&](const CutOrder& order, int o, db::Params& params) {
-            params << order.number << start << end;
-            return QStringLiteral(
-                       "SELECT %1 AS O, ChuangHao%3, COUNT(ZhaHao) AS N, SUM(ShuLiang) AS Q "
-                       "FROM %2 WHERE ChuangHao IN (SELECT ChuangHao FROM FCut WHERE "
-                       "DingDanHao = ? AND RiQi BETWEEN ? AND ?) GROUP BY ChuangHao%3")
-                .arg(o)
-                .arg(db::bundleTable(order.head), groups);
-        },
-        [&](const QList<CutOrder>& batch, const db::Rows& rows) {
-            for (int r = 0; r < rows.size(); ++r) {
-                SumKey key{batch.value(rows.value(r, QStringLiteral("O")).toInt()).number,
-                           rows.value(r, QStringLiteral("ChuangHao")).toInt(),
-                           {},
-                           {}};
-                if (bySize) {
-                    key.colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
-                    key.size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
-                }
-                CutSum& s = out[key];
-                s.bundles += rows.value(r, QStringLiteral("N")).toLongLong();
-                s.pieces += rows.decimal(r, QStringLiteral("Q"));
-            }
-        });
-    return out;
 }
 
 // The lays cut in the period with their orders' facts, in the given order.
@@ -154,12 +120,58 @@ QList<Lay> laysOf(db::Connection& conn, const QDate& start, const QDate& end, bo
 
 QList<CutOrder> ordersOf(const QList<Lay>& lays) {
     QList<CutOrder> out;
-    QSet<QString> seen;
-    for (const Lay& l : lays)
-        if (!seen.contains(l.order)) {
-            seen.insert(l.order);
-            out << CutOrder{l.order, l.head};
+    QHash<QString, qsizetype> at;
+    for (const Lay& l : lays) {
+        const auto found = at.constFind(l.order);
+        if (found == at.cend()) {
+            at.insert(l.order, out.size());
+            out << CutOrder{l.order, l.head, l.lay, l.lay};
+            continue;
         }
+        CutOrder& o = out[*found];
+        o.firstLay = std::min(o.firstLay, l.lay);
+        o.lastLay = std::max(o.lastLay, l.lay);
+    }
+    return out;
+}
+
+// The bundles of the lays, summed per lay (and per colour and size with bySize): one statement
+// per batch of orders over the range of each order's lays, the lays between them left out.
+// Colours and sizes lose trailing blanks, as the database compares them.
+std::map<SumKey, CutSum> bundleSums(db::Connection& conn, const QList<Lay>& lays, bool bySize) {
+    std::map<SumKey, CutSum> out;
+    QSet<std::pair<QString, int>> wanted;
+    for (const Lay& l : lays)
+        wanted.insert({l.order, l.lay});
+    const QList<CutOrder> orders = ordersOf(lays);
+    const QString groups = bySize ? QStringLiteral(", SeHao, ChiMa") : QString();
+    perBatch<CutOrder>(
+        conn, orders,
+        [&](const CutOrder& order, int o, db::Params& params) {
+            params << order.firstLay << order.lastLay;
+            return QStringLiteral(
+                       "SELECT %1 AS O, ChuangHao%3, COUNT(ZhaHao) AS N, SUM(ShuLiang) AS Q "
+                       "FROM %2 WHERE ChuangHao BETWEEN ? AND ? GROUP BY ChuangHao%3")
+                .arg(o)
+                .arg(db::bundleTable(order.head), groups);
+        },
+        [&](const QList<CutOrder>& batch, const db::Rows& rows) {
+            for (int r = 0; r < rows.size(); ++r) {
+                SumKey key{batch.value(rows.value(r, QStringLiteral("O")).toInt()).number,
+                           rows.value(r, QStringLiteral("ChuangHao")).toInt(),
+                           {},
+                           {}};
+                if (!wanted.contains({key.order, key.lay}))
+                    continue;
+                if (bySize) {
+                    key.colour = trimmedRight(rows.text(r, QStringLiteral("SeHao")));
+                    key.size = trimmedRight(rows.text(r, QStringLiteral("ChiMa")));
+                }
+                CutSum& s = out[key];
+                s.bundles += rows.value(r, QStringLiteral("N")).toLongLong();
+                s.pieces += rows.decimal(r, QStringLiteral("Q"));
+            }
+        });
     return out;
 }
 
@@ -207,7 +219,7 @@ OrderReport CuttingReports::daily(const QDate& start, const QDate& end) {
         out.message = QStringLiteral("选择的时间段内无裁床记录");
         return out;
     }
-    const std::map<SumKey, CutSum> sums = bundleSums(conn_, ordersOf(lays), start, end, false);
+    const std::map<SumKey, CutSum> sums = bundleSums(conn_, lays, false);
     for (const Lay& l : lays) {
         const auto at = sums.find(SumKey{l.order, l.lay, {}, {}});
         const CutSum s = at == sums.end() ? CutSum{} : at->second;
@@ -254,7 +266,7 @@ OrderReport CuttingReports::colourSize(const QDate& start, const QDate& end) {
         out.message = QStringLiteral("选择的条件内无裁床记录");
         return out;
     }
-    const std::map<SumKey, CutSum> sums = bundleSums(conn_, ordersOf(lays), start, end, true);
+    const std::map<SumKey, CutSum> sums = bundleSums(conn_, lays, true);
     QStringList sizes;
     for (const auto& [key, sum] : sums)
         if (!sizes.contains(key.size))

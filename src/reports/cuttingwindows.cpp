@@ -33,6 +33,15 @@ QHash<QString, int> headerVariables(const QList<ReportColumn>& columns) {
 // A grid printed as a cross table: rows of ColorI, the size columns and 合计 as ChiMaI.
 constexpr int kFirstSize = 8;
 
+// The columns a refresh adds, one per size, start narrow.
+void sizeWidths(QTableView* grid, int first, int end) {
+    for (int c = first; c < end; ++c)
+        grid->setColumnWidth(c, ScaleSize(40));
+}
+
+// The row total after the sizes.
+const int kTotalWidth = 50;
+
 report::DataSets crossCounts(const ReportTable& printing) {
     report::DataSets data;
     data.setCount(QStringLiteral("ColorI"), printing.rowCount());
@@ -71,12 +80,13 @@ ReportWindow::Spec tailSpec() {
     return s;
 }
 
-// The older layout of the customer reports: the grid from `top` at fixed offsets, 打 印 and
-// 退 出 near the right edge.
+// The older layout of the customer reports: the grid from `top` at fixed offsets, down to the
+// line above 打 印 and 退 出 near the right edge (our title is taller than the older one).
 void placeOlder(ReportWindow& w, int top) {
     const int width = w.width();
     const int height = w.height();
-    w.StringGrid1->setGeometry(4, top, width - 22, std::max(40, height - 120));
+    w.StringGrid1->setGeometry(4, top, width - 22,
+                               std::max(40, std::min(height - 120, height - 72 - top)));
     w.DownPanel->setGeometry(0, height - 65, width, 40);
     w.DY->move(width - 162, 0);
     w.TC->move(w.DY->geometry().right() + 2, 0);
@@ -161,7 +171,9 @@ void CuttingRangeWindow::ShuaXinClick() {
     const QDate end = JSRQ->date();
     readStart_ = start;
     readEnd_ = end;
-    showReport([this, start, end](const Progress& progress) { return read(start, end, progress); });
+    showReport([this, start, end](db::Connection& conn, const Progress& progress) {
+        return read(conn, start, end, progress);
+    });
 }
 
 int CuttingRangeWindow::placeTop(int) {
@@ -178,10 +190,14 @@ void CuttingRangeWindow::storeValues(db::LayoutRow& row) {
     reportkit::storeRange(row, KSRQ, JSRQ);
 }
 
+std::pair<QDate, QDate> CuttingRangeWindow::period() const {
+    // The period of the table shown, not what the pickers show since.
+    return {readStart_.isValid() ? readStart_ : KSRQ->date(),
+            readEnd_.isValid() ? readEnd_ : JSRQ->date()};
+}
+
 QVariant CuttingRangeWindow::printValue(const QString& name, const report::Records& at) {
-    // The period of the table printed, not what the pickers show since.
-    const QDate start = readStart_.isValid() ? readStart_ : KSRQ->date();
-    const QDate end = readEnd_.isValid() ? readEnd_ : JSRQ->date();
+    const auto [start, end] = period();
     if (named(name, u"开始日期"))
         return start.toString(kDate);
     if (named(name, u"结束日期"))
@@ -192,8 +208,7 @@ QVariant CuttingRangeWindow::printValue(const QString& name, const report::Recor
 }
 
 QList<std::pair<int, QString>> CuttingRangeWindow::workbookRow2(bool) const {
-    const QDate start = readStart_.isValid() ? readStart_ : KSRQ->date();
-    const QDate end = readEnd_.isValid() ? readEnd_ : JSRQ->date();
+    const auto [start, end] = period();
     return {{1, QStringLiteral("开始日期")},
             {2, start.toString(kDate)},
             {3, QStringLiteral("结束日期")},
@@ -213,8 +228,9 @@ report::DataSets TFccrbb::printCounts(const ReportTable& printing) const {
     return data;
 }
 
-OrderReport TFccrbb::read(const QDate& start, const QDate& end, const Progress&) {
-    return CuttingReports(context_.db()).daily(start, end);
+OrderReport TFccrbb::read(db::Connection& conn, const QDate& start, const QDate& end,
+                          const Progress&) {
+    return CuttingReports(conn).daily(start, end);
 }
 
 void TFccrbb::exportExcel(const QString& printCode) {
@@ -229,10 +245,31 @@ void TFccrbb::exportExcel(const QString& printCode) {
         false);
 }
 
-TFccsmtj::TFccsmtj(const WindowContext& context) : CuttingRangeWindow(context, colourSizeSpec()) {}
+TFccsmtj::TFccsmtj(const WindowContext& context)
+    : CuttingRangeWindow(context, colourSizeSpec()), totalWidth_(ScaleSize(kTotalWidth)) {
+    StringGrid1->setColumnWidth(kFirstSize, totalWidth_);
+}
 
-OrderReport TFccsmtj::read(const QDate& start, const QDate& end, const Progress&) {
-    return CuttingReports(context_.db()).colourSize(start, end);
+void TFccsmtj::restoreValues(const db::LayoutRow& row) {
+    CuttingRangeWindow::restoreValues(row);
+    // A8 is the 合计 column of the empty grid; it is read, never written. It cannot be
+    // hidden: no menu item would show it again.
+    const int kept = row.a.value(8);
+    if (kept > 0) {
+        totalWidth_ = kept;
+        StringGrid1->setColumnWidth(model->columnCount() - 1, kept);
+    }
+}
+
+void TFccsmtj::columnsChanged() {
+    const int n = model->columnCount();
+    sizeWidths(StringGrid1, kFirstSize, n - 1);
+    StringGrid1->setColumnWidth(n - 1, totalWidth_);
+}
+
+OrderReport TFccsmtj::read(db::Connection& conn, const QDate& start, const QDate& end,
+                           const Progress&) {
+    return CuttingReports(conn).colourSize(start, end);
 }
 
 report::DataSets TFccsmtj::printCounts(const ReportTable& printing) const {
@@ -249,11 +286,20 @@ TFwbshmx::TFwbshmx(const WindowContext& context)
           OrderTickList::Options options;
           options.days = 90;
           options.hidden = OrderTickList::Options::Hidden::Style;
+          options.need = StyleNeed::Header;
           return options;
-      }()) {}
+      }()) {
+    StringGrid1->setColumnWidth(kFirstSize, ScaleSize(kTotalWidth));
+}
 
-OrderReport TFwbshmx::read(const QStringList& orders, const Progress&) {
-    return CuttingReports(context_.db()).tailReceiving(orders);
+OrderReport TFwbshmx::read(db::Connection& conn, const QStringList& orders, const Progress&) {
+    return CuttingReports(conn).tailReceiving(orders);
+}
+
+void TFwbshmx::columnsChanged() {
+    const int n = model->columnCount();
+    sizeWidths(StringGrid1, kFirstSize, n - 1);
+    StringGrid1->setColumnWidth(n - 1, ScaleSize(kTotalWidth));
 }
 
 report::DataSets TFwbshmx::printCounts(const ReportTable& printing) const {
@@ -271,10 +317,21 @@ TFjgtjb_nrv::TFjgtjb_nrv(const WindowContext& context)
     TC->setCaption(QStringLiteral("退 出"));
 }
 
-OrderReport TFjgtjb_nrv::read(const QDate& start, const QDate& end, const Progress& progress) {
+OrderReport TFjgtjb_nrv::read(db::Connection& conn, const QDate& start, const QDate& end,
+                              const Progress& progress) {
+    return CuttingReports(conn).pieceWork(start, end, progress);
+}
+
+void TFjgtjb_nrv::exportExcel(const QString& printCode) {
+    const auto [start, end] = period();
     spec_.exportCaption = QStringLiteral("件工统计表_开始日期[%1]，结束日期[%2]导出到Excel")
                               .arg(start.toString(kDate), end.toString(kDate));
-    return CuttingReports(context_.db()).pieceWork(start, end, progress);
+    CuttingRangeWindow::exportExcel(printCode);
+}
+
+void TFjgtjb_nrv::sheetWidths(xlsx::Sheet& sheet, const ReportTable&) const {
+    sheet.columnWidth(0, 4);
+    sheet.columnWidth(1, 7, 8.38);
 }
 
 void TFjgtjb_nrv::resizeEvent(QResizeEvent* event) {
@@ -313,19 +370,38 @@ void TFccdrmx_nrv::ShuaXinClick() {
     const QDate day = RQ->date();
     read_ = day;
     spec_.exportCaption = QStringLiteral("裁床明细表_日期[%1]导出到Excel").arg(day.toString(kDate));
-    showReport(
-        [this, day](const Progress&) { return CuttingReports(context_.db()).dayDetail(day); });
+    showReport([day](db::Connection& conn, const Progress&) {
+        return CuttingReports(conn).dayDetail(day);
+    });
 }
 
+namespace {
+
+bool isCutSum(const QString& header) {
+    return header == u"当天裁数" || header == u"累计裁数";
+}
+
+}  // namespace
+
 void TFccdrmx_nrv::columnsChanged() {
-    // The sums keep their widths on every refresh.
+    // The sizes start narrow; the sums get their widths back on every refresh.
     const QList<ReportColumn>& columns = model->table().columns();
-    for (int c = 0; c < columns.size(); ++c) {
-        if (columns[c].header == u"当天裁数" || columns[c].header == u"累计裁数")
+    sizeWidths(StringGrid1, fixedColumns(), int(columns.size()));
+    for (int c = fixedColumns(); c < columns.size(); ++c) {
+        if (isCutSum(columns[c].header))
             StringGrid1->setColumnWidth(c, 55);
         else if (columns[c].header == u"欠数")
             StringGrid1->setColumnWidth(c, 40);
     }
+}
+
+void TFccdrmx_nrv::sheetWidths(xlsx::Sheet& sheet, const ReportTable& table) const {
+    // Grid column c lands in sheet column c + 1: the sums wide, from grid column 8 the
+    // sizes narrow.
+    sheet.columnWidth(0, 4);
+    sheet.columnWidth(1, 6, 8.38);
+    for (int c = 8; c < table.columnCount(); ++c)
+        sheet.columnWidth(c + 1, isCutSum(table.columns()[c].header) ? 8.38 : 4.38);
 }
 
 void TFccdrmx_nrv::restoreValues(const db::LayoutRow& row) {
@@ -373,9 +449,11 @@ void TFccdrmx_nrv::resizeEvent(QResizeEvent* event) {
     ReportWindow::resizeEvent(event);
     BT->move(8, 2);
     RQL->adjustSize();
-    RQL->move(8, 28);
-    RQ->move(RQL->geometry().right() + 2, 25);
-    ShuaXin->move(RQ->geometry().right() + 8, 24);
+    // The date row at its fixed place unless the title reaches it.
+    const int y = std::max(28, BT->geometry().bottom() + 6);
+    RQL->move(8, y);
+    RQ->move(RQL->geometry().right() + 2, y - 3);
+    ShuaXin->move(RQ->geometry().right() + 8, y - 4);
     placeOlder(*this, RQ->geometry().bottom() + 10);
     placeBar();
 }

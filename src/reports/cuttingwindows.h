@@ -25,14 +25,19 @@ public:
     TXPButton* ShuaXin = nullptr;
 
 protected:
-    // The window's read of the period.
-    virtual OrderReport read(const QDate& start, const QDate& end, const Progress& progress) = 0;
+    // The window's read of the period; runs off the window's thread (see showReport).
+    virtual OrderReport read(db::Connection& conn, const QDate& start, const QDate& end,
+                             const Progress& progress) = 0;
     int placeTop(int width) override;
     void restoreValues(const db::LayoutRow& row) override;
     void storeValues(db::LayoutRow& row) override;
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
 
-    // The period of the table shown, which print and export name.
+    // The period of the table shown (the pickers' before the first refresh), which print and
+    // export name.
+    std::pair<QDate, QDate> period() const;
+
+private:
     QDate readStart_, readEnd_;
 };
 
@@ -46,7 +51,8 @@ public:
     void exportExcel(const QString& printCode) override;
 
 protected:
-    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    OrderReport read(db::Connection& conn, const QDate& start, const QDate& end,
+                     const Progress& progress) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
 };
 
@@ -60,8 +66,14 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
 
 protected:
-    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    OrderReport read(db::Connection& conn, const QDate& start, const QDate& end,
+                     const Progress& progress) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
+    void restoreValues(const db::LayoutRow& row) override;
+    void columnsChanged() override;
+
+private:
+    int totalWidth_;  // 合计, kept in A8 and read on opening
 };
 
 // 尾部收货明细: what the ticked orders' receiving processes captured, per order and colour
@@ -75,8 +87,10 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
 
 protected:
-    OrderReport read(const QStringList& orders, const Progress& progress) override;
+    OrderReport read(db::Connection& conn, const QStringList& orders,
+                     const Progress& progress) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
+    void columnsChanged() override;
 };
 
 // 裁床当日明细_Norvik: the colours of the orders cut on a day with the pieces cut that day and
@@ -100,6 +114,7 @@ protected:
     void storeValues(db::LayoutRow& row) override;
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;
     report::DataSets printCounts(const ReportTable& printing) const override;
+    void sheetWidths(xlsx::Sheet& sheet, const ReportTable& table) const override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -114,8 +129,12 @@ public:
     static constexpr const char* kPrintCode = "JGTJB_NRV";
     explicit TFjgtjb_nrv(const WindowContext& context);
 
+    void exportExcel(const QString& printCode) override;
+
 protected:
-    OrderReport read(const QDate& start, const QDate& end, const Progress& progress) override;
+    OrderReport read(db::Connection& conn, const QDate& start, const QDate& end,
+                     const Progress& progress) override;
+    void sheetWidths(xlsx::Sheet& sheet, const ReportTable& table) const override;
     void resizeEvent(QResizeEvent* event) override;
 };
 

@@ -26,9 +26,11 @@ void OrderReportWindow::showEvent(QShowEvent* event) {
 }
 
 void OrderReportWindow::ShuaXinClick() {
-    showReport([this](const Progress&) {
-        OrderReports reports(context_.db(), rateUnit());
-        return refresh(reports);
+    const Refresh read = refresh();
+    const RateUnit unit = rateUnit();
+    showReport([&read, unit](db::Connection& conn, const Progress&) {
+        OrderReports reports(conn, unit);
+        return read(reports);
     });
 }
 

@@ -22,8 +22,9 @@ public:
     TXPButton* ShuaXin = nullptr;
 
 protected:
-    // The window's read; throws what the reads throw.
-    virtual OrderReport refresh(OrderReports& reports) = 0;
+    // The window's read over the boxes' values taken now; it throws what the reads throw.
+    using Refresh = std::function<OrderReport(OrderReports& reports)>;
+    virtual Refresh refresh() = 0;
     // Row 2: 订单号, 款号 and, with the quantity boxes, 订单数 and 实裁数 (or what a window
     // puts there), from sheet column `first`.
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;

@@ -19,7 +19,7 @@
 namespace quillon {
 
 TickOrders readTickOrders(db::Connection& conn, const std::optional<QDate>& around, int days,
-                          bool styleRequired) {
+                          StyleNeed need) {
     QString sql = QStringLiteral("SELECT D.DingDanHao, D.KuanHao, D.TiaoMaHead FROM DINGDAN D");
     QStringList where;
     db::Params params;
@@ -27,8 +27,10 @@ TickOrders readTickOrders(db::Connection& conn, const std::optional<QDate>& arou
         where << QStringLiteral("D.XIADANRIQI BETWEEN ? AND ?");
         params << around->addDays(-days) << around->addDays(days);
     }
-    if (styleRequired)
+    if (need == StyleNeed::Processes)
         where << QStringLiteral("EXISTS (SELECT 1 FROM STYLE S WHERE S.KuanHao = D.KuanHao)");
+    else if (need == StyleNeed::Header)
+        where << QStringLiteral("EXISTS (SELECT 1 FROM KuanHao K WHERE K.KuanHao = D.KuanHao)");
     if (!where.isEmpty())
         sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     const db::Rows rows = conn.query(sql, params);
@@ -107,7 +109,7 @@ void OrderTickList::fill() {
                 around = working.isValid() ? working : QDate::currentDate();
             }
             const TickOrders list =
-                readTickOrders(context_.db(), around, options_.days, options_.styleRequired);
+                readTickOrders(context_.db(), around, options_.days, options_.need);
             DDH_SELECT->setRowCount(0);
             DDH_SELECT->setRowCount(int(list.orders.size()));
             for (int r = 0; r < list.orders.size(); ++r) {

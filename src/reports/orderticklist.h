@@ -35,10 +35,17 @@ struct TickOrders {
     int current = -1;         // the row of the order with the largest head, when listed
 };
 
-// The orders a tick list offers: all of them, or those ordered within `days` of `around`;
-// with `styleRequired` only orders whose style has processes.
+// Which orders a tick list leaves out by their style.
+enum class StyleNeed {
+    None,
+    Processes,  // only orders whose style has processes
+    Header,     // only orders whose style has its KuanHao row
+};
+
+// The orders a tick list offers: all of them, or those ordered within `days` of `around`,
+// less those `need` leaves out.
 TickOrders readTickOrders(db::Connection& conn, const std::optional<QDate>& around, int days,
-                          bool styleRequired);
+                          StyleNeed need);
 
 // The left side of the windows that report on ticked orders: 列出最近订单 / 列出所有订单,
 // the search box, 多 选 and the list with a tick box per order, beside the window's grid in a
@@ -48,7 +55,7 @@ class OrderTickList : public QObject {
 public:
     struct Options {
         int days = 30;  // around the working day for 列出最近订单
-        bool styleRequired = false;
+        StyleNeed need = StyleNeed::None;
         // What the list's hidden column keeps of each order.
         enum class Hidden { Head, Style } hidden = Hidden::Head;
     };

@@ -17,13 +17,13 @@
 #include "printing/tfprint.h"
 #include "reports/orderreports.h"
 #include "reports/reportkit.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/exportbook.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
 #include "shell/guarded.h"
-#include "shell/mainhost.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -171,6 +171,14 @@ ReportWindow::ReportWindow(const WindowContext& context, Spec spec)
             hideable << c;
     QMenu* menu = spec_.columnMenu ? formLayout().addColumnMenu(hideable) : nullptr;
     if (menu) {
+        // 隐藏此列 only over a column the menu can show again (never a size of a refresh).
+        connect(menu, &QMenu::aboutToShow, this, [this, menu, hideable] {
+            int c = formLayout().menuColumn();
+            if (c < 0)
+                c = StringGrid1->currentIndex().column();
+            if (auto* hide = menu->findChild<QAction*>(QStringLiteral("HideColumn")))
+                hide->setEnabled(hideable.contains(c));
+        });
         QAction* reset = menu->addAction(QStringLiteral("恢复默认"));
         reset->setObjectName(QStringLiteral("N3"));
         connect(reset, &QAction::triggered, this, [this, hideable] {
@@ -279,22 +287,20 @@ void ReportWindow::clearResult() {
     setResult(ReportTable(spec_.columns + spec_.trailing));
 }
 
-void ReportWindow::showReport(const std::function<OrderReport(const Progress&)>& read) {
+void ReportWindow::showReport(const Read& read) {
     clearResult();
-    const Progress progress = [](int value, int max) {
-        if (MainHost* host = mainHost())
-            host->setProgress(value, max);
-    };
-    OrderReport result;
-    const bool ok = kit::guarded([&] { result = read(progress); }, context_.ui());
-    progress(0, 0);
-    if (!ok)
+    std::optional<OrderReport> result = ActionRunner(context_).result(
+        {.transaction = false, .background = true},
+        [&read](db::Connection& conn, ActionControl& control) {
+            return read(conn, [&control](int value, int max) { control.progress(value, max); });
+        });
+    if (!result)
         return;
-    if (!result.ok()) {
-        kit::prompt(result.message, context_.ui());
+    if (!result->ok()) {
+        kit::prompt(result->message, context_.ui());
         return;
     }
-    setResult(std::move(result.table));
+    setResult(std::move(result->table));
 }
 
 void ReportWindow::showEvent(QShowEvent* event) {
@@ -442,7 +448,8 @@ QVariant ReportWindow::printValue(const QString& name, const report::Records& at
 
 void ReportWindow::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& table,
                                 bool everyColumn) const {
-    xlsx::Sheet& sheet = TitledSheet(book, spec_.exportTitle, 4);
+    xlsx::Sheet& sheet = TitleSheet(book, spec_.exportTitle);
+    sheetWidths(sheet, table);
     for (const auto& [column, text] : workbookRow2(true))
         sheet.text(1, column, text);
     QList<int> columns;
@@ -455,6 +462,10 @@ void ReportWindow::fillStandard(xlsx::WorkbookWriter& book, const ReportTable& t
     for (int r = 0; r < table.rowCount(); ++r)
         for (int i = 0; i < columns.size(); ++i)
             sheet.text(3 + r, shift + i, table.text(r, columns[i]));
+}
+
+void ReportWindow::sheetWidths(xlsx::Sheet& sheet, const ReportTable&) const {
+    StandardWidths(sheet, 4);
 }
 
 void ReportWindow::fillPlain(xlsx::WorkbookWriter& book, const ReportTable& table,

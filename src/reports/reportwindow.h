@@ -16,8 +16,9 @@ class QLabel;
 class QTableView;
 
 namespace quillon::xlsx {
+class Sheet;
 class WorkbookWriter;
-}
+}  // namespace quillon::xlsx
 
 namespace quillon {
 
@@ -110,10 +111,13 @@ public:
     void setResult(ReportTable table);
     // An empty grid of the fixed columns.
     void clearResult();
-    // A refresh: empties the grid, runs the read with the main window's progress, and shows
-    // its table, its message, or the error that ended it (the grid stays empty).
+    // A refresh: empties the grid, runs the read through the operations runner on a worker
+    // with a connection of its own and the main window's progress, and shows its table, its
+    // message, or the error that ended it (the grid stays empty). The read runs off the
+    // window's thread: it takes the widgets' values before, never the widgets.
     using Progress = std::function<void(int value, int max)>;
-    void showReport(const std::function<OrderReport(const Progress&)>& read);
+    using Read = std::function<OrderReport(db::Connection& conn, const Progress& progress)>;
+    void showReport(const Read& read);
 
     QString printOwner() const override { return spec_.owner; }
     QString printCaption() const override { return spec_.title; }
@@ -148,6 +152,8 @@ protected:
         Q_UNUSED(standard);
         return {};
     }
+    // The standard workbook's column widths: A 4, B to N 8.38, O 10.
+    virtual void sheetWidths(xlsx::Sheet& sheet, const ReportTable& table) const;
     // The record counts of the print's datasets over what it walks through; RowDataset is
     // every row but the total.
     virtual report::DataSets printCounts(const ReportTable& printing) const;

@@ -49,9 +49,9 @@ TFddcbtj::TFddcbtj(const WindowContext& context) : ReportWindow(context, windowS
 }
 
 void TFddcbtj::ShuaXinClick() {
-    showReport([this](const Progress& progress) {
-        return OrderReports(context_.db(), rateUnit())
-            .orderCost(KSRQ->date(), JSRQ->date(), progress);
+    showReport([unit = rateUnit(), start = KSRQ->date(), end = JSRQ->date()](
+                   db::Connection& conn, const Progress& progress) {
+        return OrderReports(conn, unit).orderCost(start, end, progress);
     });
 }
 

@@ -30,8 +30,9 @@ ReportWindow::Spec windowSpec() {
 
 TFddgxcb::TFddgxcb(const WindowContext& context) : TickReportWindow(context, windowSpec(), {}) {}
 
-OrderReport TFddgxcb::read(const QStringList& orders, const Progress& progress) {
-    return OrderReports(context_.db(), rateUnit()).processCost(orders, progress);
+OrderReport TFddgxcb::read(db::Connection& conn, const QStringList& orders,
+                           const Progress& progress) {
+    return OrderReports(conn, rateUnit()).processCost(orders, progress);
 }
 
 }  // namespace quillon

@@ -13,7 +13,8 @@ public:
     explicit TFddgxcb(const WindowContext& context);
 
 protected:
-    OrderReport read(const QStringList& orders, const Progress& progress) override;
+    OrderReport read(db::Connection& conn, const QStringList& orders,
+                     const Progress& progress) override;
 };
 
 }  // namespace quillon

@@ -28,10 +28,15 @@ ReportWindow::Spec windowSpec() {
 
 TFddscqk::TFddscqk(const WindowContext& context) : OrderReportWindow(context, windowSpec(), true) {}
 
-OrderReport TFddscqk::refresh(OrderReports& reports) {
+OrderReportWindow::Refresh TFddscqk::refresh() {
+    const QString order = panel->order();
     if (panel->style().isEmpty())
-        return {QStringLiteral("无效订单号：") + panel->order(), {}};
-    return reports.byDate(panel->order(), {QStringLiteral("订单号不存在")});
+        return [order](OrderReports&) {
+            return OrderReport{QStringLiteral("无效订单号：") + order, {}};
+        };
+    return [order](OrderReports& reports) {
+        return reports.byDate(order, {QStringLiteral("订单号不存在")});
+    };
 }
 
 int TFddscqk::placeTop(int) {

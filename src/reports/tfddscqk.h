@@ -14,7 +14,7 @@ public:
     QVariant printValue(const QString& name, const report::Records& at) override;
 
 protected:
-    OrderReport refresh(OrderReports& reports) override;
+    Refresh refresh() override;
     int placeTop(int width) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
 };

@@ -44,8 +44,11 @@ TFddwcqk::TFddwcqk(const WindowContext& context) : OrderReportWindow(context, wi
     };
 }
 
-OrderReport TFddwcqk::refresh(OrderReports& reports) {
-    return reports.completion(panel->order(), panel->style(), KSRQ->date(), JSRQ->date());
+OrderReportWindow::Refresh TFddwcqk::refresh() {
+    return [order = panel->order(), style = panel->style(), start = KSRQ->date(),
+            end = JSRQ->date()](OrderReports& reports) {
+        return reports.completion(order, style, start, end);
+    };
 }
 
 int TFddwcqk::placeTop(int) {

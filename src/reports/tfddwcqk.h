@@ -23,7 +23,7 @@ public:
     QDateEdit* JSRQ = nullptr;
 
 protected:
-    OrderReport refresh(OrderReports& reports) override;
+    Refresh refresh() override;
     int placeTop(int width) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
     QList<std::pair<int, QString>> workbookRow2(bool standard) const override;

@@ -43,14 +43,17 @@ TFddzyqk::TFddzyqk(const WindowContext& context) : OrderReportWindow(context, wi
     formLayout().setKeptColumns(0);  // the layout keeps the window's size only
 }
 
-OrderReport TFddzyqk::refresh(OrderReports& reports) {
+OrderReportWindow::Refresh TFddzyqk::refresh() {
     if (panel->DDH->currentText().trimmed().isEmpty())
-        return {};
+        return [](OrderReports&) { return OrderReport{}; };
+    const QString order = panel->order();
     if (RBGX->isChecked())
-        return reports.byProcess(panel->order());
-    return reports.byDate(panel->order(),
-                          {QStringLiteral("找不到该订单号"), QStringLiteral("该订单号没有数据"),
-                           QStringLiteral("yyyy-MM-dd")});
+        return [order](OrderReports& reports) { return reports.byProcess(order); };
+    return [order](OrderReports& reports) {
+        return reports.byDate(order,
+                              {QStringLiteral("找不到该订单号"), QStringLiteral("该订单号没有数据"),
+                               QStringLiteral("yyyy-MM-dd")});
+    };
 }
 
 int TFddzyqk::placeTop(int) {

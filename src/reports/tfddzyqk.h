@@ -21,7 +21,7 @@ public:
     QRadioButton* RBRQ = nullptr;
 
 protected:
-    OrderReport refresh(OrderReports& reports) override;
+    Refresh refresh() override;
     int placeTop(int width) override;
     report::DataSets printCounts(const ReportTable& printing) const override;
     void columnsChanged() override;

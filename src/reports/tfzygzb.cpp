@@ -151,21 +151,24 @@ TFzygzb::TFzygzb(const WindowContext& context)
     StringGrid1->setPalette(bands);
     for (int c = 0; c < wagecol::Count; ++c)
         StringGrid1->setColumnWidth(c, ScaleSize(c == 0 ? 40 : c == wagecol::Remarks ? 120 : 64));
-    // Enter commits the cell and stays on it.
+    // Enter commits the cell and moves down its column to the next row.
     entry_ = new kit::EntryGrid(
-        StringGrid1,
-        [](int row, int column) {
-            return kit::GridCell{row, column};
-        },
+        StringGrid1, kit::EntryGrid::down(0, [this] { return StringGrid1->rowCount() - 1; }),
         [this](int row, int column, const QString& text) {
-            if (!filling_)
+            if (!filling_) {
                 setCell(row, column, text);
+                edited_ = true;
+            }
             return true;
         });
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this](int r, int c) {
-        if (c == wagecol::Paid && r < table_.size() && table_.isEmployee(r) && !table_.isSummary(r))
+        if (c == wagecol::Paid && r < table_.size() && table_.isEmployee(r) &&
+            !table_.isSummary(r)) {
             setCell(r, c, table_.rows[r][c].isEmpty() ? paidMark() : QString());
+            edited_ = true;
+        }
     });
+    askBeforeEscape([this] { return edited_; }, context_.ui());
     Footer = new QTableWidget(1, wagecol::Count, this);
     Footer->setObjectName(QStringLiteral("Footer"));
     Footer->horizontalHeader()->hide();
@@ -229,6 +232,7 @@ TFzygzb::TFzygzb(const WindowContext& context)
     box->addWidget(new QLabel(QStringLiteral("结束日期"), Group), 3, 0);
     box->addWidget(Group_JSRQ, 3, 1);
     box->addLayout(kit::buttonBar({Group_QD, Group_QX}), 4, 0, 1, 2);
+    kit::enterWalks({Group_GZBM, Group_BZ, Group_KSRQ, Group_JSRQ, Group_QD});
     Group->hide();
 
     // Left: search box and list; right: fields, grid and footer; a splitter between.
@@ -403,6 +407,7 @@ void TFzygzb::loadSheet() {
         table_ = buildWageTable(s.load(name, BM->currentText()));
         RecalcWageSheet(table_);
     });
+    edited_ = false;
     showTable();
 }
 
@@ -620,6 +625,7 @@ void TFzygzb::BCClick() {
         kit::prompt(QStringLiteral("保存不成功") + QLatin1Char('\n') + e.message(), context_.ui());
         return;
     }
+    edited_ = false;
     kit::prompt(QStringLiteral("保存成功"), context_.ui());
 }
 

@@ -124,6 +124,7 @@ private:
     QDate periodStart_;
     QDate periodEnd_;
     bool filling_ = false;
+    bool edited_ = false;  // cells changed since the sheet was loaded or saved
     bool opened_ = false;
     QString templateSettings_;
     kit::EntryGrid* entry_ = nullptr;  // the grid's typing

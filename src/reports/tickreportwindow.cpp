@@ -30,7 +30,9 @@ void TickReportWindow::showEvent(QShowEvent* event) {
 
 void TickReportWindow::ShuaXinClick() {
     const QStringList orders = list->ticked();
-    showReport([this, orders](const Progress& progress) { return read(orders, progress); });
+    showReport([this, orders](db::Connection& conn, const Progress& progress) {
+        return read(conn, orders, progress);
+    });
 }
 
 int TickReportWindow::placeTop(int) {

@@ -20,7 +20,9 @@ public:
     TXPButton* ShuaXin = nullptr;
 
 protected:
-    virtual OrderReport read(const QStringList& orders, const Progress& progress) = 0;
+    // Runs off the window's thread (see showReport).
+    virtual OrderReport read(db::Connection& conn, const QStringList& orders,
+                             const Progress& progress) = 0;
     int placeTop(int width) override;
     void placeGrid(const QRect& area) override;
     void restoreValues(const db::LayoutRow& row) override;

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "platform/widgets/formkit.h"
+
 namespace quillon {
 
 QColor colorFromBgr(int value) {
@@ -250,7 +252,7 @@ void TXPButton::updateMnemonic() {
     if (shortcutId_)
         releaseShortcut(shortcutId_);
     shortcutId_ = 0;
-    const QKeySequence seq = QKeySequence::mnemonic(caption_);
+    const QKeySequence seq = kit::accelerator(caption_);
     if (!seq.isEmpty())
         shortcutId_ = grabShortcut(seq);
 }

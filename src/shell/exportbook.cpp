@@ -26,10 +26,19 @@ QString startFolder() {
 }  // namespace
 
 xlsx::Sheet& TitledSheet(xlsx::WorkbookWriter& book, const QString& title, double firstWidth) {
-    xlsx::Sheet& sheet = book.addSheet(title);
+    xlsx::Sheet& sheet = TitleSheet(book, title);
+    StandardWidths(sheet, firstWidth);
+    return sheet;
+}
+
+void StandardWidths(xlsx::Sheet& sheet, double firstWidth) {
     sheet.columnWidth(0, firstWidth);
     sheet.columnWidth(1, 13, 8.38);
     sheet.columnWidth(14, 10);
+}
+
+xlsx::Sheet& TitleSheet(xlsx::WorkbookWriter& book, const QString& title) {
+    xlsx::Sheet& sheet = book.addSheet(title);
     xlsx::CellStyle heading;
     heading.fontName = QStringLiteral("宋体");
     heading.fontSize = 28;

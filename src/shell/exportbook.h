@@ -22,6 +22,10 @@ QString ExportWorkbook(const QString& proposedName, const FillWorkbook& fill, Ui
 // The report sheets' head: a sheet named `title`, the title in 宋体 28 centred over A1:Q1,
 // column A `firstWidth` wide, B to N 8.38 and O 10.
 xlsx::Sheet& TitledSheet(xlsx::WorkbookWriter& book, const QString& title, double firstWidth);
+// The same head without the column widths, for a sheet that sets its own.
+xlsx::Sheet& TitleSheet(xlsx::WorkbookWriter& book, const QString& title);
+// The report sheets' widths: column A `firstWidth`, B to N 8.38 and O 10.
+void StandardWidths(xlsx::Sheet& sheet, double firstWidth);
 
 // `name` with the characters that no file name may hold replaced by "_".
 QString SafeFileName(const QString& name);

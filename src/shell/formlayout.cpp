@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
@@ -11,6 +12,7 @@
 #include "platform/widgets/formkit.h"
 #include "shell/datamodule.h"
 #include "shell/flags.h"
+#include "shell/formkit.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -204,6 +206,20 @@ void QuillonForm::showEvent(QShowEvent* event) {
         kit::fitToScreen(this);  // a stored or designed size may not fit this screen
     }
     QDialog::showEvent(event);
+}
+
+void QuillonForm::askBeforeEscape(std::function<bool()> unsaved, Ui& ui) {
+    unsaved_ = std::move(unsaved);
+    ui_ = &ui;
+}
+
+void QuillonForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && unsaved_ &&
+        unsaved_() && !kit::confirm(QStringLiteral("数据未保存，是否退出？"), *ui_)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void QuillonForm::done(int result) {

@@ -9,11 +9,14 @@
 
 #include "platform/db/layoutfile.h"
 
+class QKeyEvent;
 class QMenu;
 class QPoint;
 class QTableView;
 
 namespace quillon {
+
+class Ui;
 
 // The factor by which design distances grow on this screen: the screen's logical dpi / 96.
 double scaleFactor();
@@ -47,6 +50,8 @@ public:
     QMenu* columnMenu() const { return menu_; }
     // Opens the column menu for `column` (-1: the grid's current column) at a global position.
     void execColumnMenu(int column, const QPoint& globalPos);
+    // The column the open menu acts on (-1: the grid's current column).
+    int menuColumn() const { return menuColumn_; }
 
     // Applies the stored row; nullopt (and the design layout) when there is none.
     std::optional<db::LayoutRow> restore();
@@ -79,14 +84,21 @@ public:
 
     void done(int result) override;
 
+    // While `unsaved` holds, Esc asks "数据未保存，是否退出？" before the window closes (an open
+    // editor or pick list takes its Esc first). For windows that keep typed input until a save.
+    void askBeforeEscape(std::function<bool()> unsaved, Ui& ui);
+
 protected:
     virtual void restoreValues(const db::LayoutRow& row) {}
     virtual void storeValues(db::LayoutRow& row) {}
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FormLayout formLayout_;
     bool stored_ = false;
+    std::function<bool()> unsaved_;
+    Ui* ui_ = nullptr;
 };
 
 }  // namespace quillon

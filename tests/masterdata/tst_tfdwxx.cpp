@@ -96,6 +96,8 @@ private Q_SLOTS:
         w.TCClick();  // up, with the category just left selected
         QCOMPARE(w.currentUnitCode(), QString("00002"));
         QCOMPARE(column(w.StringGrid1, 0), QStringList({"1", "2->", "3"}));
+        for (int r = 0; r < w.StringGrid1->rowCount(); ++r)  // 行号 alone numbers the rows
+            QCOMPARE(w.StringGrid1->model()->headerData(r, Qt::Vertical).toString(), QString());
         test::screenshot(w, "tfdwxx-list");
 
         w.moveRow(2, 0);

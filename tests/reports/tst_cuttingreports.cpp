@@ -166,6 +166,8 @@ private Q_SLOTS:
         f.lay(QStringLiteral("D1"), 1, kDay1, QStringLiteral("A组"), 11);
         f.lay(QStringLiteral("D1"), 2, kDay2, QStringLiteral("A组"), 12);
         f.lay(QStringLiteral("D2"), 1, kDay1, QStringLiteral("A组"), 13);
+        f.lay(QStringLiteral("D2"), 2, kDay2.addDays(20), QStringLiteral("A组"), 15);  // later
+        f.lay(QStringLiteral("D2"), 3, kDay1, QStringLiteral("A组"), 16);
         f.lay(QStringLiteral("_D9"), 1, kDay1, QStringLiteral("A组"), 14);
         f.bundle(h1, 1, 1, QStringLiteral("红"), QStringLiteral("XL"), QStringLiteral("10"));
         f.bundle(h1, 2, 1, QStringLiteral("红 "), QStringLiteral("S"), QStringLiteral("20"));
@@ -173,6 +175,8 @@ private Q_SLOTS:
         f.bundle(h1, 4, 1, QStringLiteral("白"), QStringLiteral("110"), QStringLiteral("8"));
         f.bundle(h1, 5, 2, QStringLiteral("红"), QStringLiteral("3XL"), QStringLiteral("6"));
         f.bundle(h2, 1, 1, QStringLiteral("黑"), QStringLiteral("M"), QStringLiteral("4"));
+        f.bundle(h2, 2, 2, QStringLiteral("黑"), QStringLiteral("XXL"), QStringLiteral("7"));
+        f.bundle(h2, 3, 3, QStringLiteral("黑"), QStringLiteral("M"), QStringLiteral("1"));
         f.bundle(hi, 1, 1, QStringLiteral("红"), QStringLiteral("XS"), QStringLiteral("99"));
 
         const OrderReport r = CuttingReports(fx.conn()).colourSize(kDay1, kDay2);
@@ -187,7 +191,8 @@ private Q_SLOTS:
                                      QStringLiteral("3|D1|K1|2|12|2026-03-11|红|1|||||6|6"),
                                      QStringLiteral("合计|||||||5|8|25|0|10|6|49"),
                                      QStringLiteral("4|D2|K2|1|13|2026-03-10|黑|1|||4|||4"),
-                                     QStringLiteral("合计|||||||1|0|0|4|0|0|4"),
+                                     QStringLiteral("5|D2|K2|3|16|2026-03-10|黑|1|||1|||1"),
+                                     QStringLiteral("合计|||||||2|0|0|5|0|0|5"),
                                  }));
 
         QCOMPARE(CuttingReports(fx.conn()).colourSize(kDay2.addDays(1), kDay2.addDays(9)).message,

@@ -38,19 +38,6 @@ namespace {
 
 using Floor = test::DailyFloor;
 
-// An entry of an .xlsx file as text.
-QString xlsxEntry(const QString& book, const QString& entry) {
-    QProcess p;
-    p.start(QStringLiteral("python3"),
-            {QStringLiteral("-c"),
-             QStringLiteral("import sys,zipfile;sys.stdout.write(zipfile.ZipFile(sys.argv[1])"
-                            ".read(sys.argv[2]).decode())"),
-             book, entry});
-    if (!p.waitForFinished() || p.exitCode() != 0)
-        return QStringLiteral("(unreadable)");
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 void setFlag(int position, QChar value) {
     QString& flags = state().ConfiguredFlags;
     if (flags.size() < 100)
@@ -302,15 +289,15 @@ private Q_SLOTS:
                  (QStringList{"开始日期", "2026-03-01", "结束日期", "2026-03-31"}));
         QCOMPARE(sheet.at(2).mid(0, 5), (QStringList{"行号", "工号", "姓名", "部门", "订单号"}));
         QCOMPARE(sheet.size(), 3 + w.model->table().rowCount());
-        QVERIFY(xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
+        QVERIFY(test::xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
                     .contains(QLatin1String("<mergeCell ref=\"A1:Q1\"/>")));
-        QVERIFY(xlsxEntry(book, QStringLiteral("docProps/core.xml"))
+        QVERIFY(test::xlsxEntry(book, QStringLiteral("docProps/core.xml"))
                     .contains(QStringLiteral("件工日报表_导出到Excel")));
         bool formula = false;
         for (const QStringList& row : sheet)
             formula = formula || row.contains(QStringLiteral("=1+1"));
         QVERIFY(formula);  // kept as the text it is
-        QVERIFY(!xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
+        QVERIFY(!test::xlsxEntry(book, QStringLiteral("xl/worksheets/sheet1.xml"))
                      .contains(QLatin1String("<f>")));
 
         const QString plain = out.filePath(QStringLiteral("普通"));
@@ -337,7 +324,7 @@ private Q_SLOTS:
             TFjgrbbi::fillPerEmployee(writer, two.model->table());
             writer.finish();
         }
-        const QString names = xlsxEntry(perEmployee, QStringLiteral("xl/workbook.xml"));
+        const QString names = test::xlsxEntry(perEmployee, QStringLiteral("xl/workbook.xml"));
         QVERIFY2(names.contains(QStringLiteral("name=\"张三\"")) &&
                      names.contains(QStringLiteral("name=\"张三-A02\"")) &&
                      names.count(QLatin1String("<sheet ")) == 3,
@@ -464,7 +451,7 @@ private Q_SLOTS:
         two.ExcelGZB_ZPClick();
         QCOMPARE(fx.ui.openedFiles.size(), 2);
         const QString names =
-            xlsxEntry(fx.ui.openedFiles.last(), QStringLiteral("xl/workbook.xml"));
+            test::xlsxEntry(fx.ui.openedFiles.last(), QStringLiteral("xl/workbook.xml"));
         QCOMPARE(names.count(QLatin1String("<sheet ")), 4);
         state().CompanyName = QStringLiteral("Ravelle");
         two.employeesChosen({QStringLiteral("A02")});

@@ -5,11 +5,13 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "platform/core/apppaths.h"
@@ -162,6 +164,7 @@ private Q_SLOTS:
                            "('K7', 'T恤', 0.35, 2), ('K0', '裤', 0, 0)"));
         const QString h1 = d.order(QStringLiteral("D01"), QStringLiteral("K7"), kStart, kEnd);
         const QString h2 = d.order(QStringLiteral("D02"), QStringLiteral("K0"), kStart, kEnd);
+        d.order(QStringLiteral("D03"), QStringLiteral("K9"), kStart, kEnd);  // no style row
         const auto lay = [&](const char* order, int no, int day, const char* group, int total) {
             c.exec(QStringLiteral("INSERT INTO FCut (DingDanHao, ChuangHao, RiQi, Zu, "
                                   "ZongChuangCi) VALUES (?, ?, ?, ?, ?)"),
@@ -246,11 +249,20 @@ private Q_SLOTS:
             QCOMPARE(fx.ui.lastMessage(), QStringLiteral("Asterisk: 选择的时间段内无裁床记录"));
         }
         {
+            // A8 sizes the 合计 column from the opening on; the sizes start narrow.
+            db::LayoutRow kept;
+            kept.billName = QStringLiteral("裁床色码统计");
+            kept.a = {{2, 70}, {8, 66}};
+            dm().layout()->writeLayout(kept);
             TFccsmtj w(WindowContext::current());
             w.show();
+            QCOMPARE(w.StringGrid1->columnWidth(8), 66);
             w.ShuaXin->click();
             const ReportTable& t = w.model->table();
             QCOMPARE(t.columnCount(), 8 + 6 + 1);
+            QCOMPARE(w.StringGrid1->columnWidth(2), 70);
+            QCOMPARE(w.StringGrid1->columnWidth(9), 40);
+            QCOMPARE(w.StringGrid1->columnWidth(14), 66);
             QCOMPARE(t.columns()[8].header, QStringLiteral("110"));
             QCOMPARE(t.columns()[13].header, QStringLiteral("3XL"));
             QCOMPARE(t.rowCount(), 5);  // two lays of D01, 合计, one of D02, 合计
@@ -282,6 +294,8 @@ private Q_SLOTS:
             TFwbshmx w(WindowContext::current());
             w.show();
             w.list->setRecent(false);
+            // D03's style has no row: it is not offered.
+            QCOMPARE(w.list->DDH_SELECT->rowCount(), 2);
             w.list->toggleAll();
             w.ShuaXin->click();
             // K7 receives at its second process, numbered 20: bundle 1 of lay 1 (红 S).
@@ -290,6 +304,17 @@ private Q_SLOTS:
             QCOMPARE(t.text(0, 5), QStringLiteral("20"));
             QCOMPARE(t.columns()[8].header, QStringLiteral("S"));
             QCOMPARE(t.text(0, 8), QStringLiteral("20"));
+            QCOMPARE(w.StringGrid1->columnWidth(8), 40);
+            // 隐藏此列 serves the columns before the sizes only.
+            QMenu* menu = w.formLayout().columnMenu();
+            auto* hide = menu->findChild<QAction*>(QStringLiteral("HideColumn"));
+            for (const auto& [column, enabled] : {std::pair(8, false), std::pair(6, true)}) {
+                QTimer::singleShot(0, menu, &QMenu::close);
+                w.formLayout().execColumnMenu(column, w.mapToGlobal(QPoint(50, 50)));
+                QCOMPARE(hide->isEnabled(), enabled);
+            }
+            w.formLayout().hideColumn(8);
+            QVERIFY(!w.StringGrid1->isColumnHidden(8));
             test::screenshot(w, QStringLiteral("尾部收货明细"));
             const QString text =
                 printed(w, w, TFwbshmx::kPrintCode, pdf, QStringLiteral("尾部收货明细"));
@@ -328,13 +353,21 @@ private Q_SLOTS:
             QCOMPARE(sheet.at(1).mid(1, 2),
                      (QStringList{QStringLiteral("日期"), QStringLiteral("2026-03-05")}));
             QCOMPARE(sheet.at(2).at(1), QStringLiteral("行号"));
+            // Sheet column c + 1 of grid column c: from grid column 8 a size 4.38, a sum 8.38.
+            const QString cols = test::xlsxEntry(book + QStringLiteral(".xlsx"),
+                                                 QStringLiteral("xl/worksheets/sheet1.xml"));
+            for (const char* col :
+                 {"min=\"2\" max=\"7\" width=\"9.14", "min=\"10\" max=\"10\" width=\"5.14",
+                  "min=\"11\" max=\"11\" width=\"9.14"})
+                QVERIFY2(cols.contains(QLatin1String(col)), qPrintable(cols));
         }
         {
             TFjgtjb_nrv w(WindowContext::current());
             w.show();
             w.ShuaXin->click();
             const ReportTable& t = w.model->table();
-            QCOMPARE(t.rowCount(), 3);
+            QCOMPARE(t.rowCount(), 4);  // D03, of a style without processes, keeps its row
+            QCOMPARE(t.text(3, 1) + t.text(3, 3), QStringLiteral("D03"));
             QCOMPARE(t.text(0, 8), QStringLiteral("160"));  // 180 cut, 20 captured
             test::screenshot(w, QStringLiteral("件工统计表_Norvik"));
             // No template yet: the starter becomes the code's user style.
@@ -352,6 +385,11 @@ private Q_SLOTS:
             w.exportExcel({});
             const xlsx::Grid sheet = xlsx::readFirstSheet(book + QStringLiteral(".xlsx"));
             QCOMPARE(sheet.at(0).at(0), QStringLiteral("件 工 统 计 表"));
+            const QString cols = test::xlsxEntry(book + QStringLiteral(".xlsx"),
+                                                 QStringLiteral("xl/worksheets/sheet1.xml"));
+            QVERIFY2(cols.contains(QLatin1String("<col min=\"2\" max=\"8\" width=\"9.14")) &&
+                         !cols.contains(QLatin1String("<col min=\"9\"")),
+                     qPrintable(cols));
             QCOMPARE(sheet.at(2).mid(1, 5),
                      (QStringList{QStringLiteral("行号"), QStringLiteral("订单号"),
                                   QStringLiteral("款号"), QStringLiteral("工序号"),

@@ -32,6 +32,19 @@ inline QString pdfText(const QString& pdf) {
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// One part of a workbook's zip as text.
+inline QString xlsxEntry(const QString& book, const QString& entry) {
+    QProcess p;
+    p.start(QStringLiteral("python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys,zipfile;sys.stdout.write(zipfile.ZipFile(sys.argv[1])"
+                            ".read(sys.argv[2]).decode())"),
+             book, entry});
+    if (!p.waitForFinished() || p.exitCode() != 0)
+        return QStringLiteral("(unreadable)");
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
 // Copies the shipped templates into the program's report folder and seeds the store.
 inline void installTemplates(const QStringList& names) {
     QDir().mkpath(paths::reportDir());

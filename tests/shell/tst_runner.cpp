@@ -107,8 +107,8 @@ private Q_SLOTS:
     }
 
     // Long work runs on a connection of its own off the window's thread: the window's event
-    // loop goes on (timers fire, progress arrives in order), the work is committed, and a
-    // failure there is told like any other.
+    // loop goes on (timers fire, progress arrives in order and is reset at the end), the work is
+    // committed, and a failure there is told like any other.
     void longWorkOffTheWindowThread_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -132,9 +132,11 @@ private Q_SLOTS:
         connect(&probe, &QTimer::timeout, [&] { ++ticks; });
         probe.start(10);
         QList<int> seen;
+        int lastTotal = -1;
         ActionOptions options{.failureText = QStringLiteral("计算不成功"), .background = true};
         options.onProgress = [&](int done, int total) {
             QCOMPARE(std::this_thread::get_id(), windowThread);
+            lastTotal = total;
             if (total > 0)
                 seen << done;
         };
@@ -154,6 +156,7 @@ private Q_SLOTS:
         QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
         QVERIFY2(seen.size() >= 3 && std::is_sorted(seen.begin(), seen.end()),
                  qPrintable(QString::number(seen.size())));
+        QCOMPARE(lastTotal, 0);  // the bar is reset once the work has ended
         QCOMPARE(tdb.conn().scalar(QStringLiteral("SELECT COUNT(*) FROM Wages")).toInt(), 5);
 
         const bool ok =

@@ -7,62 +7,13 @@
 #include <QtTest>
 #include <functional>
 
-#include "masterdata/tfzyxxsl.h"
 #include "orders/tfxzdd.h"
-#include "platform/report/previewwindow.h"
-#include "shell/commands.h"
 #include "support/testregistry.h"
 #include "walkdesk.h"
 
 using namespace quillon;
 
 namespace {
-
-using Opener = std::function<QWidget*(test::WalkDesk&)>;
-struct Opened {
-    QString name;
-    Opener open;
-};
-
-// Every window to check: each built window of the menu once, opened as its first item opens
-// it, and the windows other windows open (add a row for a window no menu item opens).
-QList<Opened> windowsToCheck() {
-    WindowRegistry built;
-    masterdata::registerWindows(built);
-    orders::registerWindows(built);
-    capture::registerWindows(built);
-    reports::registerWindows(built);
-    admin::registerWindows(built);
-    QList<Opened> out;
-    QStringList seen;
-    for (const MenuCommand& c : menuCommands()) {
-        if (!built.has(c.windowClass) || seen.contains(c.windowClass) ||
-            (c.kind != CommandKind::Window && c.kind != CommandKind::Modeless))
-            continue;
-        seen << c.windowClass;
-        out << Opened{c.windowClass + QLatin1Char(' ') + c.caption, [c](test::WalkDesk& desk) {
-                          return desk.open(c.windowClass, c.mode, c.bt2);
-                      }};
-    }
-    out << Opened{QStringLiteral("TFzyxxSL 选择职员"), [](test::WalkDesk& desk) {
-                      return desk.show(
-                          new TFzyxxSL(WindowContext::current(nullptr, QStringLiteral("JGRBB"))));
-                  }};
-    out << Opened{QStringLiteral("TFzyxxSL 选择职员 部门(B)"), [](test::WalkDesk& desk) {
-                      auto* w =
-                          new TFzyxxSL(WindowContext::current(nullptr, QStringLiteral("JGRBB")));
-                      desk.show(w);
-                      w->BMClick();
-                      return w;
-                  }};
-    out << Opened{QStringLiteral("PreviewWindow 打印预览"), [](test::WalkDesk& desk) {
-                      static report::Document page;  // outlives the window
-                      page.pageSize = QSizeF(210, 297);
-                      page.pages.resize(1);
-                      return desk.show(new report::PreviewWindow(page, {}));
-                  }};
-    return out;
-}
 
 // What of the window a clerk cannot see whole: the frame beyond the screen, a group title or a
 // label cut short.
@@ -101,24 +52,19 @@ QStringList cutShort(QWidget* w) {
 class WindowFitTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fits_data() {
-        QTest::addColumn<int>("index");
-        test::addEngineColumn();
-        const QList<Opened> all = windowsToCheck();
-        for (int i = 0; i < all.size(); ++i)
-            test::newEngineRows(all[i].name) << i;
-    }
+    void fits_data() { test::addWindowRows(); }
     // Every window the menu opens lies on a 1366 × 768 screen, nothing in it cut short.
     void fits() {
         QFETCH(int, index);
         QUILLON_TEMP_DB(tdb);
         test::WalkDesk desk(tdb);
         QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
-        const Opened opened = windowsToCheck().at(index);
+        const test::Opened opened = test::windowsToCheck().at(index);
         QWidget* w = opened.open(desk);
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowExposed(w));
         test::screenshot(*w, QStringLiteral("fit"));
+        test::screenshot(QGuiApplication::primaryScreen(), QStringLiteral("fit-screen"));
         QCOMPARE(cutShort(w).join('|'), QString());
     }
 

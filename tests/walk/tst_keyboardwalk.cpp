@@ -7,13 +7,20 @@
 #include <QtTest>
 #include <functional>
 
+#include "admin/tfjjpz.h"
 #include "capture/tfslrf.h"
+#include "capture/tfxzrfsl.h"
 #include "masterdata/tfcmfj.h"
+#include "masterdata/tfdwxx.h"
+#include "masterdata/tfdwxxxz.h"
 #include "masterdata/tfxzkh.h"
 #include "masterdata/tfzyxxxz.h"
+#include "orders/tflldd.h"
 #include "orders/tfxzcd.h"
 #include "orders/tfxzcdi.h"
 #include "orders/tfxzdd.h"
+#include "reports/tfzygzb.h"
+#include "reports/wagegrid.h"
 #include "shell/controls.h"
 #include "shell/tftishi.h"
 #include "support/testregistry.h"
@@ -33,11 +40,24 @@ void typeKeys(const QString& text) {
 }
 
 // Value, Enter, value, Enter …: each Enter is handled as the event loop would before the next
-// key arrives.
+// key arrives. "⎋", "⇥", "↓" and "↑" are the keys Esc, Tab and the arrows, pressed alone;
+// "⌥D" is Alt+D.
 void typeWithEnter(const QStringList& values) {
+    static const QHash<QString, Qt::Key> keys{{QStringLiteral("⎋"), Qt::Key_Escape},
+                                              {QStringLiteral("⇥"), Qt::Key_Tab},
+                                              {QStringLiteral("↓"), Qt::Key_Down},
+                                              {QStringLiteral("↑"), Qt::Key_Up}};
     for (const QString& v : values) {
-        typeKeys(v);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (keys.contains(v)) {
+            QTest::keyClick(QApplication::focusWidget(), keys[v]);
+        } else if (v.startsWith(u'⌥')) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(v.at(1).unicode()),
+                            Qt::AltModifier);
+            QTest::qWait(200);  // a push button shows itself pressed before it clicks
+        } else {
+            typeKeys(v);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
@@ -63,7 +83,8 @@ public:
 };
 
 // Where a value must have landed: "row,column" of the walked grid, or a field's object name;
-// "focus" names the widget that has the cursor at the end.
+// "focus" names the widget that has the cursor at the end, "shown" says whether the window is
+// still open ("shown:name" whether that widget of it shows).
 struct Landed {
     QString where;
     QString text;
@@ -84,6 +105,8 @@ struct Walk {
     std::function<void(QWidget* window, test::WalkDesk& desk)> saved = {};
     // What the account set must hold before the window opens.
     std::function<void(test::WalkDesk& desk)> before = {};
+    // Answers to the questions asked on the way.
+    QList<bool> answers = {};
 };
 
 QWidget* at(QTableWidget* grid, int row, int column) {
@@ -96,6 +119,12 @@ QString landedText(QWidget* start, const QString& where) {
     static const QRegularExpression cell(QStringLiteral("^(\\d+),(\\d+)$"));
     if (where == QLatin1String("focus"))
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "-";
+    if (where.startsWith(QLatin1String("shown"))) {
+        const QWidget* w = where.contains(u':')
+                               ? start->window()->findChild<QWidget*>(where.section(u':', 1))
+                               : start->window();
+        return w && w->isVisible() ? QStringLiteral("yes") : QStringLiteral("no");
+    }
     if (const auto m = cell.match(where); m.hasMatch()) {
         const QTableWidgetItem* item =
             static_cast<QTableWidget*>(start)->item(m.captured(1).toInt(), m.captured(2).toInt());
@@ -141,6 +170,44 @@ std::function<void(QWidget*, test::WalkDesk&)> savedOrder(qint64 total, QString 
                  total);
     };
 }
+
+// The list sheet of a new order, the cursor on the first row's `column`.
+QWidget* listSheet(QWidget* window, int column) {
+    auto* w = static_cast<TFxzcdi*>(window);
+    w->KH->setCurrentText(QStringLiteral("K1"));
+    return at(w->StringGrid1, 0, column);
+}
+
+// The wage sheet 一月 of 张三 and 李四, the cursor on 张三's first 增加.
+QWidget* wageSheet(QWidget* window, test::WalkDesk& desk) {
+    desk.conn().exec(QStringLiteral(
+        "INSERT INTO employee (dept_no, emp_no, emp_name) VALUES (1, 'E2', '李四')"));
+    auto* w = static_cast<TFzygzb*>(window);
+    w->GZ_TJClick();
+    w->Group_GZBM->setText(QStringLiteral("一月"));
+    w->Group_QDClick();
+    for (const char* worker : {"E1", "E2"})
+        desk.conn().exec(
+            QStringLiteral("INSERT INTO GongZi_MX (FLCode, GongHao) VALUES ('一月', ?)"),
+            {QString::fromLatin1(worker)});
+    w->selectSheet(QStringLiteral("一月"));
+    return at(w->StringGrid1, 0, wagecol::Add0);
+}
+
+// A new employee's editor, the cursor in 工号.
+QWidget* employeeEditor(QWidget*, test::WalkDesk& desk) {
+    auto* w = static_cast<TFzyxxxz*>(
+        desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
+    w->Edit1->setFocus();
+    return w->Edit1;
+}
+
+// The holidays' list of dates, the cursor on the first.
+QWidget* holidayDates(QWidget* window, test::WalkDesk&) {
+    return at(static_cast<TFjjpz*>(window)->StringGrid1, 0, 1);
+}
+
+const QString kUnsaved = QStringLiteral("Question: 数据未保存，是否退出？");
 
 QList<Walk> walks() {
     const QStringList oneToSix{"1", "2", "3", "4", "5", "6"};
@@ -193,6 +260,17 @@ QList<Walk> walks() {
          {"5", "99999999999", "7"},
          {{"2,2", "5"}, {"2,3", "7"}, {"2,4", ""}, {"4,5", "12"}},
          {"Asterisk: 【红/M】只能输入整数,最大2147483647"}},
+        {"order matrix, Esc asks, yes closes",
+         "TFxzdd",
+         "XZDD",
+         "",
+         orderMatrix(false),
+         {"5", "⎋"},
+         {{"2,2", "5"}, {"shown", "no"}},
+         {kUnsaved},
+         {},
+         {},
+         {true}},
         {"matrix cutting sheet",
          "TFxzcd",
          "XZCD",
@@ -206,25 +284,55 @@ QList<Walk> walks() {
                  w->addSize(QString::fromUtf8(size));
              return at(w->StringGrid1, 2, 3);
          },
-         twelveTens,
-         {{"2,3", "10"}, {"5,3", "10"}, {"2,4", "10"}, {"5,4", "10"}, {"2,5", "10"}, {"5,5", "10"}},
-         {},
+         twelveTens + QStringList{QStringLiteral("⎋")},
+         {{"2,3", "10"},
+          {"5,3", "10"},
+          {"2,4", "10"},
+          {"5,4", "10"},
+          {"2,5", "10"},
+          {"5,5", "10"},
+          {"shown", "yes"}},
+         {kUnsaved},
          [](QWidget* window, test::WalkDesk&) {
              auto* w = static_cast<TFxzcd*>(window);
              QCOMPARE(w->ZHZH->text(), QStringLiteral("12"));
              QCOMPARE(w->CS->text(), QStringLiteral("120"));
-         }},
+         },
+         {},
+         {false}},
         {"list cutting sheet",
          "TFxzcdi",
          "XZCD2",
          "新扎",
-         [](QWidget* window, test::WalkDesk&) {
-             auto* w = static_cast<TFxzcdi*>(window);
-             w->KH->setCurrentText(QStringLiteral("K1"));
-             return at(w->StringGrid1, 0, TFxzcdi::Colour);
-         },
+         [](QWidget* window, test::WalkDesk&) { return listSheet(window, TFxzcdi::Colour); },
          {"白色", "S", "", "100", "30", "黑色"},
          {{"0,1", "白色"}, {"0,2", "S"}, {"0,4", "100"}, {"0,5", "30"}, {"1,1", "黑色"}}},
+        {"list cutting sheet, a total too big",
+         "TFxzcdi",
+         "XZCD2",
+         "新扎",
+         [](QWidget* window, test::WalkDesk&) { return listSheet(window, TFxzcdi::Colour); },
+         {"白色", "S", "", "99999999999", "100", "30"},
+         {{"0,4", "100"}, {"0,5", "30"}, {"0,6", "3"}, {"0,7", "10"}, {"focus", "StringGrid1"}},
+         {"Asterisk: 第1行【总数】只能输入整数,最多9位"}},
+        {"list cutting sheet, Esc on the pick list, then on the sheet",
+         "TFxzcdi",
+         "XZCD2",
+         "新扎",
+         [](QWidget* window, test::WalkDesk&) { return listSheet(window, TFxzcdi::Colour); },
+         {"白色", "S", "", "100", "30", "⎋", "⎋"},
+         {{"0,1", "白色"}, {"0,4", "100"}, {"shown:ListBox1", "no"}, {"shown", "yes"}},
+         {kUnsaved},
+         {},
+         {},
+         {false}},
+        {"list cutting sheet, Esc with nothing typed",
+         "TFxzcdi",
+         "XZCD2",
+         "新扎",
+         [](QWidget* window, test::WalkDesk&) { return listSheet(window, TFxzcdi::Dye); },
+         {"⎋"},
+         {{"shown", "no"}}},
         {"style processes",
          "TFxzkh",
          "XZKH",
@@ -236,9 +344,14 @@ QList<Walk> walks() {
              w->CRGX->click();
              return at(w->StringGrid1, 0, stylecol::Rate1);
          },
-         {"0.35", "0.50", "0.20", "1.00", "0.80", "0.9"},
-         {{"0,3", "0.9"}, {"1,3", "0.50"}, {"2,3", "0.20"}, {"3,3", "1.00"}, {"4,3", "0.80"}},
-         {},
+         {"0.35", "0.50", "0.20", "1.00", "0.80", "0.9", "⎋"},
+         {{"0,3", "0.9"},
+          {"1,3", "0.50"},
+          {"2,3", "0.20"},
+          {"3,3", "1.00"},
+          {"4,3", "0.80"},
+          {"shown", "yes"}},
+         {kUnsaved},
          [](QWidget* window, test::WalkDesk& desk) {
              static_cast<TFxzkh*>(window)->BC->click();
              const db::Rows rows = desk.conn().query(QStringLiteral(
@@ -247,7 +360,9 @@ QList<Walk> walks() {
              for (int r = 0; r < rows.size(); ++r)
                  rates << rows.decimal(r, QStringLiteral("JiaGe1")).toString(2);
              QCOMPARE(rates.join(' '), QStringLiteral("0.90 0.50 0.20 1.00 0.80"));
-         }},
+         },
+         {},
+         {false}},
         {"size ratios",
          "TFxzkh",
          "XGKH",
@@ -267,9 +382,9 @@ QList<Walk> walks() {
              QApplication::setActiveWindow(ratios);
              return at(ratios->StringGrid1, 0, 2);
          },
-         {"1.1", "1.2", "1.3"},
-         {{"0,2", "1.1"}, {"1,2", "1.2"}, {"2,2", "1.3"}},
-         {},
+         {"1.1", "1.2", "1.3", "⎋"},
+         {{"0,2", "1.1"}, {"1,2", "1.2"}, {"2,2", "1.3"}, {"shown", "yes"}},
+         {kUnsaved},
          [](QWidget* window, test::WalkDesk& desk) {
              window->findChild<TFcmfj*>(QStringLiteral("walked"))->QDClick();
              const db::Rows rows = desk.conn().query(QStringLiteral(
@@ -279,7 +394,9 @@ QList<Walk> walks() {
                  ratios << rows.text(r, QStringLiteral("ChiMa")) + '=' +
                                rows.decimal(r, QStringLiteral("ChiMaBL")).toString(1);
              QCOMPARE(ratios.join(' '), QStringLiteral("L=1.3 M=1.2 S=1.1"));
-         }},
+         },
+         {},
+         {false}},
         {"quantity capture",
          "TFslrf",
          "SLRF",
@@ -305,14 +422,104 @@ QList<Walk> walks() {
          "",
          "",
          "",
-         [](QWidget*, test::WalkDesk& desk) -> QWidget* {
-             auto* w = static_cast<TFzyxxxz*>(
-                 desk.show(new TFzyxxxz(WindowContext::current(), EmployeeEditorRequest{}, [] {})));
-             w->Edit1->setFocus();
-             return w->Edit1;
-         },
+         employeeEditor,
          {"A01", "张三"},
          {{"Edit1", "A01"}, {"Edit2", "张三"}, {"focus", "ComboBox1"}}},
+        {"employee editor, Esc asks, yes closes",
+         "",
+         "",
+         "",
+         employeeEditor,
+         {"A01", "⎋"},
+         {{"Edit1", "A01"}, {"shown", "no"}},
+         {kUnsaved},
+         {},
+         {},
+         {true}},
+        {"unit editor",
+         "TFdwxx",
+         "",
+         "",
+         [](QWidget* window, test::WalkDesk&) -> QWidget* {
+             auto* editor = new TFdwxxxz(WindowContext::current(nullptr, QStringLiteral("DWXX_XZ")),
+                                         *static_cast<TFdwxx*>(window), window);
+             editor->show();
+             QApplication::setActiveWindow(editor);
+             editor->DW[0]->setFocus();
+             return editor->DW[0];
+         },
+         {"D001", "华美制衣"},
+         {{"DW0", "D001"}, {"DW1", "华美制衣"}, {"focus", "DW2"}}},
+        {"holidays",
+         "TFjjpz",
+         "",
+         "",
+         holidayDates,
+         {"2026-10-01", "2026-10-02", "⌥D"},  // 确认(D)
+         {{"0,1", "2026-10-01"}, {"1,1", "2026-10-02"}, {"shown", "no"}},
+         {"Asterisk: 保存成功"}},
+        {"holidays, Esc shuts the editor, then asks",
+         "TFjjpz",
+         "",
+         "",
+         holidayDates,
+         {"2026-10-01", "⎋", "⎋"},
+         {{"0,1", "2026-10-01"}, {"shown", "yes"}},
+         {kUnsaved},
+         {},
+         {},
+         {false}},
+        {"wage grid",
+         "TFzygzb",
+         "",
+         "",
+         wageSheet,
+         {"5", "6", "⎋", "⌥S"},  // 保存(S)
+         {{QStringLiteral("0,%1").arg(wagecol::Add0), "5"},
+          {QStringLiteral("1,%1").arg(wagecol::Add0), "6"},
+          {"shown", "yes"}},
+         {kUnsaved, QStringLiteral("Asterisk: 保存成功")},
+         [](QWidget*, test::WalkDesk& desk) {
+             QCOMPARE(desk.conn()
+                          .scalar(QStringLiteral(
+                              "SELECT SUM(ADD3) FROM GongZi_MX WHERE FLCode = '一月'"))
+                          .toDouble(),
+                      11.0);
+         },
+         [](test::WalkDesk& desk) { desk.cutOrder(); },
+         {false}},
+        {"limits grid, Tab leaves it",
+         "TFxzrfsl",
+         "",
+         "",
+         [](QWidget* window, test::WalkDesk&) -> QWidget* {
+             auto* grid = window->findChild<QWidget*>(QStringLiteral("StringGrid1"));
+             grid->setFocus();
+             return grid;
+         },
+         {"⇥", "⇥"},
+         {{"focus", "ZFTM"}}},
+        {"order browser, Down in the order list",
+         "TFlldd",
+         "",
+         "",
+         [](QWidget* window, test::WalkDesk&) -> QWidget* {
+             auto* w = static_cast<TFlldd*>(window);
+             w->Edit2->setFocus();
+             typeKeys(QStringLiteral("D1"));
+             return w->Edit2;
+         },
+         {"↓", "↓"},
+         {{"DDH", "D2"}, {"focus", "ListBox2"}},
+         {},
+         {},
+         [](test::WalkDesk& desk) {
+             desk.cutOrder();
+             OrderFields f;
+             f.number = QStringLiteral("D2");
+             f.style = QStringLiteral("K1");
+             OrderStore(desk.conn()).create(f, {}, LogAuthor{});
+         }},
     };
 }
 
@@ -346,6 +553,8 @@ private Q_SLOTS:
         QWidget* start = walk.prepare(window, desk);
         QVERIFY(start->hasFocus());
         ui.shown.clear();
+        for (bool answer : walk.answers)
+            ui.promptAnswers.enqueue(answer);
         typeWithEnter(walk.typed);
         test::screenshot(*start->window(), QStringLiteral("walk"));
         QStringList reached, wanted;

@@ -3,20 +3,26 @@
 #include <QApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "admin/admin.h"
 #include "capture/capture.h"
 #include "masterdata/masterdata.h"
 #include "masterdata/stylestore.h"
+#include "masterdata/tfzyxxsl.h"
 #include "orders/lays.h"
 #include "orders/orders.h"
 #include "orders/orderstore.h"
 #include "platform/core/apppaths.h"
+#include "platform/report/previewwindow.h"
+#include "platform/report/reportdesigner.h"
 #include "reports/reports.h"
 #include "shell/appstate.h"
+#include "shell/commands.h"
 #include "shell/flags.h"
 #include "shell/windowregistry.h"
 #include "support/accountsetfixture.h"
@@ -118,15 +124,83 @@ private:
     std::unique_ptr<QWidget> window_;
 };
 
-// Saves a picture of the window when QUILLON_SCREENSHOT_DIR names a folder.
-inline void screenshot(QWidget& w, const QString& name) {
+using Opener = std::function<QWidget*(WalkDesk&)>;
+struct Opened {
+    QString name;
+    Opener open;
+};
+
+// Every window to check: each built window of the menu once, opened as its first item opens
+// it, and the windows other windows open (add a row for a window no menu item opens).
+inline QList<Opened> windowsToCheck() {
+    WindowRegistry built;
+    masterdata::registerWindows(built);
+    orders::registerWindows(built);
+    capture::registerWindows(built);
+    reports::registerWindows(built);
+    admin::registerWindows(built);
+    QList<Opened> out;
+    QStringList seen;
+    for (const MenuCommand& c : menuCommands()) {
+        if (!built.has(c.windowClass) || seen.contains(c.windowClass) ||
+            (c.kind != CommandKind::Window && c.kind != CommandKind::Modeless))
+            continue;
+        seen << c.windowClass;
+        out << Opened{c.windowClass + QLatin1Char(' ') + c.caption,
+                      [c](WalkDesk& desk) { return desk.open(c.windowClass, c.mode, c.bt2); }};
+    }
+    out << Opened{QStringLiteral("TFzyxxSL 选择职员"), [](WalkDesk& desk) {
+                      return desk.show(
+                          new TFzyxxSL(WindowContext::current(nullptr, QStringLiteral("JGRBB"))));
+                  }};
+    out << Opened{QStringLiteral("TFzyxxSL 选择职员 部门(B)"), [](WalkDesk& desk) {
+                      auto* w =
+                          new TFzyxxSL(WindowContext::current(nullptr, QStringLiteral("JGRBB")));
+                      desk.show(w);
+                      w->BMClick();
+                      return w;
+                  }};
+    out << Opened{QStringLiteral("ReportDesigner 设计"), [](WalkDesk& desk) {
+                      return desk.show(new report::ReportDesigner(report::Template{}, {}));
+                  }};
+    out << Opened{QStringLiteral("PreviewWindow 打印预览"), [](WalkDesk& desk) {
+                      static report::Document page;  // outlives the window
+                      page.pageSize = QSizeF(210, 297);
+                      page.pages.resize(1);
+                      return desk.show(new report::PreviewWindow(page, {}));
+                  }};
+    return out;
+}
+
+// One row per window to check, on each engine: the column "index" into windowsToCheck().
+inline void addWindowRows() {
+    QTest::addColumn<int>("index");
+    addEngineColumn();
+    const QList<Opened> all = windowsToCheck();
+    for (int i = 0; i < all.size(); ++i)
+        newEngineRows(all[i].name) << i;
+}
+
+// Where a picture named `name` is kept when QUILLON_SCREENSHOT_DIR names a folder; empty
+// otherwise.
+inline QString screenshotFile(const QString& name) {
     const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
     if (dir.isEmpty())
-        return;
+        return {};
     QString tag = QString::fromUtf8(QTest::currentDataTag());
     tag.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("-"));
     QDir().mkpath(dir);
-    w.grab().save(dir + QLatin1Char('/') + name + QLatin1Char('-') + tag + QStringLiteral(".png"));
+    return dir + QLatin1Char('/') + name + QLatin1Char('-') + tag + QStringLiteral(".png");
+}
+
+// Saves a picture of the window, or of the whole screen as the clerk sees it.
+inline void screenshot(QWidget& w, const QString& name) {
+    if (const QString file = screenshotFile(name); !file.isEmpty())
+        w.grab().save(file);
+}
+inline void screenshot(QScreen* screen, const QString& name) {
+    if (const QString file = screenshotFile(name); !file.isEmpty())
+        screen->grabWindow(0).save(file);
 }
 
 }  // namespace quillon::test

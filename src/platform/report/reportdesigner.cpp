@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolBar>
@@ -25,6 +26,7 @@
 
 #include "platform/report/barcode.h"
 #include "platform/report/designcanvas.h"
+#include "platform/widgets/formkit.h"
 
 namespace quillon::report {
 
@@ -205,6 +207,12 @@ bool ReportDesigner::save() {
 void ReportDesigner::closeWithoutAsking() {
     closing_ = true;
     QDialog::reject();
+}
+
+void ReportDesigner::showEvent(QShowEvent* e) {
+    if (!e->spontaneous())
+        kit::fitToScreen(this);  // the design size is taller than a small screen
+    QDialog::showEvent(e);
 }
 
 void ReportDesigner::reject() {

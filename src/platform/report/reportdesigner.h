@@ -62,6 +62,9 @@ public:
 
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void buildMenus(QMenuBar* bar);
     void refreshList();

@@ -6,6 +6,8 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableWidget>
@@ -56,6 +58,67 @@ bool isEnterPress(const QEvent* event) {
         return false;
     const int key = static_cast<const QKeyEvent*>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+QKeySequence accelerator(const QString& caption) {
+    if (const QKeySequence own = QKeySequence::mnemonic(caption); !own.isEmpty())
+        return own;
+    static const QRegularExpression marked(QStringLiteral("\\(([A-Za-z0-9])\\)"));
+    QRegularExpressionMatch last;
+    for (auto it = marked.globalMatch(caption); it.hasNext();)
+        last = it.next();
+    if (!last.hasMatch())
+        return {};
+    return QKeySequence(Qt::ALT | Qt::Key(last.captured(1).toUpper().at(0).unicode()));
+}
+
+void setCaption(QAbstractButton* button, const QString& caption) {
+    button->setText(caption);
+    button->setShortcut(accelerator(caption));
+}
+
+namespace {
+
+// Enter moves along a list of fields; see enterWalks.
+class EnterWalk : public QObject {
+public:
+    EnterWalk(const QList<QWidget*>& fields) : QObject(fields.value(0)) {
+        for (QWidget* f : fields) {
+            fields_ << f;
+            f->installEventFilter(this);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!isEnterPress(event))
+            return false;
+        if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+            button->click();
+            return true;
+        }
+        const qsizetype at = fields_.indexOf(watched);
+        for (qsizetype i = at + 1; at >= 0 && i < fields_.size(); ++i) {
+            QWidget* next = fields_[i];
+            if (next && next->isVisible() && next->isEnabled()) {
+                next->setFocus(Qt::TabFocusReason);
+                if (auto* line = qobject_cast<QLineEdit*>(next))
+                    line->selectAll();
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QList<QPointer<QWidget>> fields_;
+};
+
+}  // namespace
+
+void enterWalks(const QList<QWidget*>& fields) {
+    if (!fields.isEmpty())
+        new EnterWalk(fields);
 }
 
 void restoreSplitter(QSplitter* splitter, QList<int> stored) {

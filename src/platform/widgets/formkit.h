@@ -49,13 +49,20 @@ W* named(QWidget* parent, const char* name, const QString& text = {}) {
 
 // A button (QPushButton by default, or any class with W(caption, parent) and a clicked()
 // signal, such as TXPButton) whose click runs `slot` of `receiver`: a member function or a
-// lambda. A QPushButton never takes an Enter meant for its window (autoDefault off): make the
-// one that should setDefault(true).
+// lambda. Alt and the letter in the caption's "(X)" press it. A QPushButton never takes an Enter
+// meant for its window (autoDefault off): make the one that should setDefault(true). The key a
+// caption names: Alt+X for a caption holding "(X)" (or "&X"); empty for none.
+QKeySequence accelerator(const QString& caption);
+// Gives a Qt button the caption and the Alt key it names (setText alone drops the key).
+void setCaption(QAbstractButton* button, const QString& caption);
+
 template <class B = QPushButton, class R, class Slot>
 B* button(QWidget* parent, const char* name, const QString& caption, R* receiver, Slot slot) {
     B* b = named<B>(parent, name, caption);
     if constexpr (std::is_base_of_v<QPushButton, B>)
         b->setAutoDefault(false);
+    if constexpr (std::is_base_of_v<QAbstractButton, B>)
+        setCaption(b, caption);
     QObject::connect(b, &B::clicked, receiver, std::move(slot));
     return b;
 }
@@ -87,6 +94,10 @@ struct KeyAction {
 bool runKeyAction(const QList<KeyAction>& actions, const QKeyEvent* event);
 // A key press of Return or Enter (the program's "next field" key).
 bool isEnterPress(const QEvent* event);
+
+// Enter in one of `fields` puts the cursor into the next one shown and enabled; Enter on a
+// button of the list presses it. The walk lives as long as the first field.
+void enterWalks(const QList<QWidget*>& fields);
 
 // Puts the cursor into the field with its text selected (after a refusal, on a shortcut).
 void focusAll(QLineEdit* field);

@@ -1,5 +1,6 @@
 #include "domain/orderheads.h"
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QSet>
@@ -280,6 +281,24 @@ bool HasOrderTotals(db::Connection& conn) {
     const QMutexLocker lock(&totalsMutex);
     totalsKnown.insert(key);
     return true;
+}
+
+QSet<QString> HeadsWithTable(db::Connection& conn, db::OrderTable table, const QStringList& heads) {
+    QStringList names;
+    QHash<QString, QString> headOf;
+    for (const QString& head : heads) {
+        if (!db::isValidOrderHead(head))
+            continue;
+        const QString name = db::orderTableName(table, head);
+        if (headOf.contains(name))
+            continue;
+        names << name;
+        headOf.insert(name, head);
+    }
+    QSet<QString> out;
+    for (const QString& name : conn.dialect().existingTables(conn, names))
+        out.insert(headOf.value(name));
+    return out;
 }
 
 IssuedHead::IssuedHead(qint64 value, bool automatic)

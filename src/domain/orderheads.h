@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -64,6 +65,11 @@ inline constexpr int kCutTotalKey = db::orderCutTotalKey;  // below any process 
 // True when the account set has the table OrderTotals (an account set made before it gains it
 // with its next order). Asks the catalogue until it has seen the table once.
 bool HasOrderTotals(db::Connection& conn);
+
+// Those of the given heads whose table of this kind exists: one catalogue read per few hundred
+// heads, so that a loop over many orders asks once instead of once per order. A text that is no
+// bar-code head is left out.
+QSet<QString> HeadsWithTable(db::Connection& conn, db::OrderTable table, const QStringList& heads);
 
 // The layout of one per-order table: its CREATE TABLE and the CREATE INDEX IF NOT EXISTS
 // statements of its indexes. The one definition that new orders and the schema upgrade of older

@@ -1,6 +1,7 @@
 #include "domain/orders.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include "domain/orderheads.h"
@@ -98,6 +99,22 @@ qint64 quotaProcess(db::Connection& c, const QString& style, int process) {
 }
 
 }  // namespace
+
+qint64 CutQuantityOfOrders(db::Connection& conn, const QStringList& heads) {
+    const QSet<QString> present = HeadsWithTable(conn, db::OrderTable::Bundles, heads);
+    QStringList parts;
+    for (const QString& head : heads)
+        if (present.contains(head))
+            parts << QStringLiteral("SELECT SUM(ShuLiang) AS S FROM ") + db::bundleTable(head);
+    // Statements stay small enough for every engine's parser.
+    constexpr qsizetype kChunk = 200;
+    qint64 total = 0;
+    for (qsizetype from = 0; from < parts.size(); from += kChunk)
+        total += conn.scalar(QStringLiteral("SELECT SUM(S) FROM (%1) AS Parts")
+                                 .arg(parts.mid(from, kChunk).join(QStringLiteral(" UNION ALL "))))
+                     .toLongLong();
+    return total;
+}
 
 qint64 CaptureLimit(db::Connection& c, const QString& orderHead, const QString& style,
                     int process) {

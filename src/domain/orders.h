@@ -23,6 +23,9 @@ QString OrderPart(const QString& text);
 QString OrderWithLays(db::Connection& conn, const QString& orderNumber);
 // The same entries for a whole list, in its order, read with one query per few hundred orders.
 QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers);
+// What these orders have cut together: the sum of their bundle tables, a few hundred tables a
+// statement; an order without its bundle table has cut nothing.
+qint64 CutQuantityOfOrders(db::Connection& conn, const QStringList& heads);
 // The total that captures of a style's process may reach in the order with this bar-code head:
 // with a quota process (STYLE.QuotaGX > 0) what that process has captured (positive T<head>
 // rows), else the order's whole cut quantity (C<head>). Sums are rounded half up. Runs on the

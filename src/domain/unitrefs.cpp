@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include "domain/orderheads.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 #include "platform/db/tableshape.h"
@@ -32,22 +33,21 @@ void fillChanges(db::Connection& conn, const QList<CodeChange>& changes) {
 }  // namespace
 
 QList<Place> places(db::Connection& conn) {
-    QSet<QString> tables;
-    for (const QString& t : conn.dialect().listTables(conn))
-        tables.insert(t.toLower());
     QList<Place> out;
-    const db::Rows heads = conn.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN"));
+    QStringList heads;
     QSet<QString> seen;
-    for (int r = 0; r < heads.size(); ++r) {
-        const QString head = heads.text(r, QStringLiteral("TiaoMaHead")).trimmed();
-        if (!db::isValidOrderHead(head) || seen.contains(head))
-            continue;
+    const db::Rows rows = conn.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN"));
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString head = rows.text(r, QStringLiteral("TiaoMaHead")).trimmed();
+        if (!seen.contains(head))
+            heads << head;
         seen.insert(head);
-        const QString table = db::outsourcingTable(head);
-        if (tables.contains(table.toLower()))
-            out << Place{table, QStringLiteral("DWFLCode"), true};
     }
-    if (tables.contains(QStringLiteral("wf_bill")))
+    const QSet<QString> withRecords = HeadsWithTable(conn, db::OrderTable::Outsourcing, heads);
+    for (const QString& head : heads)
+        if (withRecords.contains(head))
+            out << Place{db::outsourcingTable(head), QStringLiteral("DWFLCode"), true};
+    if (conn.dialect().tableExists(conn, QStringLiteral("WF_Bill")))
         out << Place{QStringLiteral("WF_Bill"), QStringLiteral("Unit"), false};
     return out;
 }

@@ -3,6 +3,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "domain/orderheads.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
 
@@ -89,10 +90,11 @@ namespace {
 
 // The orders of rows (DingDanHao, KuanHao, TiaoMaHead) with their head and tables checked.
 QList<PeriodOrder> checkedOrders(db::Connection& conn, const db::Rows& rows) {
-    QSet<QString> tables;
-    if (!rows.isEmpty())
-        for (const QString& t : conn.dialect().listTables(conn))
-            tables.insert(t.toLower());
+    QStringList heads;
+    for (int i = 0; i < rows.size(); ++i)
+        heads << rows.text(i, QStringLiteral("TiaoMaHead")).trimmed();
+    const QSet<QString> withTickets = HeadsWithTable(conn, db::OrderTable::Tickets, heads);
+    const QSet<QString> withBundles = HeadsWithTable(conn, db::OrderTable::Bundles, heads);
     QList<PeriodOrder> out;
     for (int i = 0; i < rows.size(); ++i) {
         PeriodOrder o{rows.text(i, QStringLiteral("DingDanHao")).trimmed(),
@@ -101,10 +103,10 @@ QList<PeriodOrder> checkedOrders(db::Connection& conn, const db::Rows& rows) {
                       {}};
         if (!db::isValidOrderHead(o.head))
             o.problem = QStringLiteral("条码头【%1】无效").arg(o.head);
-        else
-            for (const QString& t : {db::ticketTable(o.head), db::bundleTable(o.head)})
-                if (o.problem.isEmpty() && !tables.contains(t.toLower()))
-                    o.problem = QStringLiteral("缺少表") + t;
+        else if (!withTickets.contains(o.head))
+            o.problem = QStringLiteral("缺少表") + db::ticketTable(o.head);
+        else if (!withBundles.contains(o.head))
+            o.problem = QStringLiteral("缺少表") + db::bundleTable(o.head);
         out << o;
     }
     return out;

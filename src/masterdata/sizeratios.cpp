@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "domain/orderheads.h"
 #include "masterdata/stylegrid.h"
 #include "platform/core/gbk.h"
 #include "platform/db/tablenames.h"
@@ -21,10 +22,12 @@ QList<SizeRatio> SizeRatios::read(const QString& style, int process) {
     const db::Rows heads = conn_.query(
         QStringLiteral("SELECT TiaoMaHead FROM DINGDAN WHERE KuanHao = ? ORDER BY TiaoMaHead"),
         {style});
-    for (int r = 0; r < heads.size(); ++r) {
-        const QString head = heads.text(r, QStringLiteral("TiaoMaHead"));
-        if (!db::isValidOrderHead(head) ||
-            !conn_.dialect().tableExists(conn_, db::bundleTable(head)))
+    QStringList all;
+    for (int r = 0; r < heads.size(); ++r)
+        all << heads.text(r, QStringLiteral("TiaoMaHead"));
+    const QSet<QString> cut = HeadsWithTable(conn_, db::OrderTable::Bundles, all);
+    for (const QString& head : all) {
+        if (!cut.contains(head))
             continue;
         const db::Rows found =
             conn_.query(QStringLiteral("SELECT DISTINCT ChiMa FROM ") + db::bundleTable(head));

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "domain/orderheads.h"
+#include "domain/orders.h"
 #include "masterdata/stylepictures.h"
 #include "platform/core/gbk.h"
 #include "platform/db/tablenames.h"
@@ -186,16 +187,10 @@ std::optional<LoadedStyle> StyleStore::load(const QString& name) {
     if (s.hasPictureRow)
         s.pictureFile = pic.text(0, QStringLiteral("FileName")).trimmed();
     s.orders = orders(name);
-    for (const StyleOrder& o : s.orders) {
-        // An order whose bundle table is missing has cut nothing.
-        if (!db::isValidOrderHead(o.head) ||
-            !conn_.dialect().tableExists(conn_, db::bundleTable(o.head)))
-            continue;
-        s.cutQuantity += conn_
-                             .scalar(QStringLiteral("SELECT COALESCE(SUM(ShuLiang), 0) FROM ") +
-                                     db::bundleTable(o.head))
-                             .toLongLong();
-    }
+    QStringList heads;
+    for (const StyleOrder& o : s.orders)
+        heads << o.head;
+    s.cutQuantity = CutQuantityOfOrders(conn_, heads);
     return s;
 }
 

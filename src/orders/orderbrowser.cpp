@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "domain/orders.h"
 #include "orders/cutgrid.h"
 #include "orders/orderlists.h"
 #include "platform/core/decimal.h"
@@ -264,51 +265,10 @@ QString OrderHead(db::Connection& conn, const QString& order) {
 }
 
 qint64 StyleCutQuantity(db::Connection& conn, const QString& style) {
-    const QStringList heads = firstColumn(conn.query(
-        QStringLiteral("SELECT TiaoMaHead FROM DINGDAN WHERE KuanHao = ?"), {style.trimmed()}));
-    QStringList tables;
-    for (const QString& head : heads)
-        if (db::isValidOrderHead(head))
-            tables << db::bundleTable(head);
-    // Statements stay small enough for every engine's parser.
-    constexpr int kChunk = 200;
-    const auto sumOf = [&conn](const QStringList& names) -> qint64 {
-        if (names.isEmpty())
-            return 0;
-        QStringList parts;
-        for (const QString& t : names)
-            parts << QStringLiteral("SELECT SUM(ShuLiang) AS S FROM %1").arg(t);
-        return conn
-            .scalar(QStringLiteral("SELECT SUM(S) FROM (%1) AS Parts")
-                        .arg(parts.join(QStringLiteral(" UNION ALL "))))
-            .toLongLong();
-    };
-    qint64 total = 0;
-    for (int from = 0; from < tables.size(); from += kChunk) {
-        const QStringList part = tables.mid(from, kChunk);
-        // Usually every table is there; only a failed statement asks which ones are.
-        const bool inTx = conn.inTransaction();
-        const QString sp = QStringLiteral("style_cut_sum");
-        if (inTx)
-            conn.savepoint(sp);
-        try {
-            total += sumOf(part);
-            if (inTx)
-                conn.releaseSavepoint(sp);
-            continue;
-        } catch (const db::DbError&) {
-            if (inTx) {
-                conn.rollbackToSavepoint(sp);
-                conn.releaseSavepoint(sp);
-            }
-        }
-        QStringList present;
-        for (const QString& t : part)
-            if (conn.dialect().tableExists(conn, t))
-                present << t;
-        total += sumOf(present);
-    }
-    return total;
+    return CutQuantityOfOrders(
+        conn,
+        firstColumn(conn.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN WHERE KuanHao = ?"),
+                               {style.trimmed()})));
 }
 
 // ---- all lays and order detail

@@ -34,6 +34,16 @@ private Q_SLOTS:
         QVERIFY(!c.dialect().columnExists(c, QStringLiteral("Pieces"), QStringLiteral("Nope")));
         QVERIFY(c.dialect().listTables(c).join(',').contains(QStringLiteral("ieces"),
                                                              Qt::CaseInsensitive));
+        // Many names in one look-up, answered as given and in their order; a temporary table
+        // is none of the account set's.
+        c.exec(QStringLiteral("CREATE TEMPORARY TABLE Scratch (A INTEGER)"));
+        QStringList asked{QStringLiteral("PIECES"), QStringLiteral("Scratch")};
+        for (int i = 0; i < 500; ++i)
+            asked << QStringLiteral("Missing%1").arg(i);
+        asked << QStringLiteral("pieces");
+        QCOMPARE(c.dialect().existingTables(c, asked),
+                 (QStringList{QStringLiteral("PIECES"), QStringLiteral("pieces")}));
+        QVERIFY(!c.dialect().tableExists(c, QStringLiteral("Scratch")));
 
         // A value that looks like SQL stays a value.
         const QString nasty = QStringLiteral("x'); DROP TABLE Pieces; --");

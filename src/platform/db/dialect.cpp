@@ -1,5 +1,8 @@
 #include "platform/db/dialect.h"
 
+#include <QSet>
+#include <functional>
+
 #include "platform/db/connection.h"
 
 namespace quillon::db {
@@ -22,6 +25,24 @@ QStringList firstColumn(const Rows& rows) {
     for (int i = 0; i < rows.size(); ++i)
         names << rows.value(i, 0).toString();
     return names;
+}
+
+QString placeholders(qsizetype n, const QString& one) {
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << one;
+    return marks.join(QStringLiteral(", "));
+}
+
+// Runs a look-up of names a few hundred at a time, so that no statement outgrows an engine's
+// limit of bound parameters.
+QStringList inChunks(const QStringList& names,
+                     const std::function<QStringList(const QStringList&)>& lookUp) {
+    constexpr qsizetype kChunk = 400;
+    QStringList out;
+    for (qsizetype from = 0; from < names.size(); from += kChunk)
+        out << lookUp(names.mid(from, kChunk));
+    return out;
 }
 
 }  // namespace
@@ -61,11 +82,19 @@ public:
         return {};
     }
 
-    bool tableExists(Connection& conn, const QString& table) const override {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
-                                          "AND name = ? COLLATE NOCASE"),
-                           {table})
-                   .toInt() > 0;
+    QStringList existingTables(Connection& conn, const QStringList& names) const override {
+        // The pragma looks the name up in the parsed schema; the schema table itself has no
+        // index by name and holds every table's, index's and trigger's text.
+        return inChunks(names, [&conn](const QStringList& part) {
+            Params params;
+            for (const QString& n : part)
+                params << n;
+            return firstColumn(
+                conn.query(QStringLiteral("SELECT v.column1 FROM (VALUES %1) AS v WHERE EXISTS "
+                                          "(SELECT 1 FROM pragma_table_info(v.column1, 'main'))")
+                               .arg(placeholders(part.size(), QStringLiteral("(?)"))),
+                           params));
+        });
     }
     bool columnExists(Connection& conn, const QString& table,
                       const QString& column) const override {
@@ -127,12 +156,28 @@ public:
                     .arg(f, t, col)};
     }
 
-    bool tableExists(Connection& conn, const QString& table) const override {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables "
-                                          "WHERE table_schema = current_schema() "
-                                          "AND LOWER(table_name) = LOWER(?)"),
-                           {table})
-                   .toInt() > 0;
+    QStringList existingTables(Connection& conn, const QStringList& names) const override {
+        // By name through the catalogue's index: unquoted names are stored in lower case, a
+        // quoted one as written, so both spellings are asked for.
+        return inChunks(names, [&conn](const QStringList& part) {
+            Params params;
+            for (const QString& n : part)
+                params << n.toLower() << n;
+            QSet<QString> found;
+            for (const QString& n : firstColumn(conn.query(
+                     QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                    "JOIN pg_catalog.pg_namespace s ON s.oid = c.relnamespace "
+                                    "WHERE s.nspname = current_schema() "
+                                    "AND c.relkind IN ('r', 'p', 'v', 'f') AND c.relname IN (%1)")
+                         .arg(placeholders(params.size(), QStringLiteral("?"))),
+                     params)))
+                found.insert(n.toLower());
+            QStringList out;
+            for (const QString& n : part)
+                if (found.contains(n.toLower()))
+                    out << n;
+            return out;
+        });
     }
     bool columnExists(Connection& conn, const QString& table,
                       const QString& column) const override {

@@ -57,7 +57,14 @@ public:
                                               const QString& identityColumn) const = 0;
 
     // Catalogue look-ups on a connection of this dialect. Names compare case-insensitively.
-    virtual bool tableExists(Connection& conn, const QString& table) const = 0;
+    // A table here is a table or a view of the account set (not a temporary table).
+    bool tableExists(Connection& conn, const QString& table) const {
+        return !existingTables(conn, {table}).isEmpty();
+    }
+    // Of these names, those that name a table, as given and in their order: one catalogue
+    // read per few hundred names, each a look-up by name, so that neither a loop over many
+    // orders nor an account set of many tables makes it slow.
+    virtual QStringList existingTables(Connection& conn, const QStringList& names) const = 0;
     virtual bool columnExists(Connection& conn, const QString& table,
                               const QString& column) const = 0;
     virtual QStringList listTables(Connection& conn) const = 0;

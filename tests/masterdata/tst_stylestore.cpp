@@ -110,7 +110,8 @@ private Q_SLOTS:
         QCOMPARE(s.cutQuantity, 0);
         // A kept position beyond the list marks no process.
         db.conn().exec(QStringLiteral("UPDATE KuanHao SET SHGongXu = 4 WHERE KuanHao = 'A100'"));
-        for (const ProcessRow& p : store.load(QStringLiteral("A100"))->rows)
+        const LoadedStyle beyond = *store.load(QStringLiteral("A100"));
+        for (const ProcessRow& p : beyond.rows)
             QVERIFY(!p.receiving);
         QCOMPARE(column(db.conn(), QStringLiteral("SELECT Val1, Val2, Val3, Val4 FROM CaZuLog")),
                  QStringList({"XZKH|款号:A100|工序总数:3|计价单位:[件]"}));

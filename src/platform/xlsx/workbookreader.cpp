@@ -3,6 +3,9 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+#include <QDataStream>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
@@ -11,6 +14,7 @@
 #include <QLocale>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <cmath>
 #include <new>
 #include <optional>
@@ -642,7 +646,7 @@ QString xlsReason(int rc) {
     }
 }
 
-Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg) {
+Grid readXlsHere(const QString& path, const ReadLimits& limits, const Messages& msg) {
     if (QFileInfo(path).size() > limits.maxUncompressedBytes)
         throw msg.tooLarge(limits.maxUncompressedBytes);
     const void* handle = nullptr;
@@ -710,6 +714,80 @@ Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg)
         }
     }
     return grid.take();
+}
+
+bool writeAll(int fd, const QByteArray& bytes) {
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The .xls library trusts more of the file than any check before it can cover, and a damaged
+// file can make it write past its buffers: it reads in a child process, so such a file ends
+// as a refusal and never as a broken program.
+Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return readXlsHere(path, limits, msg);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return readXlsHere(path, limits, msg);
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        QByteArray out;
+        {
+            QDataStream stream(&out, QIODevice::WriteOnly);
+            try {
+                stream << quint8(0) << readXlsHere(path, limits, msg);
+            } catch (const WorkbookError& e) {
+                out.clear();
+                QDataStream again(&out, QIODevice::WriteOnly);
+                again << quint8(1) << e.message();
+            } catch (...) {
+                out.clear();
+                QDataStream again(&out, QIODevice::WriteOnly);
+                again << quint8(1) << msg.damaged(QStringLiteral("内存不足")).message();
+            }
+        }
+        ::_exit(writeAll(fds[1], out) ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray in;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n > 0)
+            in.append(buffer, n);
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || in.isEmpty())
+        throw msg.damaged(QStringLiteral("文件内容自相矛盾"));
+    QDataStream stream(in);
+    quint8 kind = 0;
+    stream >> kind;
+    if (kind == 1) {
+        QString message;
+        stream >> message;
+        throw WorkbookError(message);
+    }
+    Grid grid;
+    stream >> grid;
+    if (stream.status() != QDataStream::Ok)
+        throw msg.damaged(QStringLiteral("文件内容自相矛盾"));
+    return grid;
 }
 
 }  // namespace

@@ -215,8 +215,8 @@ void Session::run() {
 }
 
 bool Session::login(const QCborMap& m) {
-    if (m.value(key::type).toInteger() != int(MsgType::Login) ||
-        m.value(key::seq).toInteger() != 1) {
+    if (remote::integerOf(m.value(key::type)) != int(MsgType::Login) ||
+        remote::integerOf(m.value(key::seq)) != 1) {
         server_.log(QStringLiteral("拒绝 %1：%2").arg(info.address, remote::kProtocolErrorText));
         sendError(0, ErrorKind::Refused, remote::kProtocolErrorText, true);
         return false;
@@ -260,7 +260,7 @@ bool Session::login(const QCborMap& m) {
         server_.noteLoginFailure(info.address);
         return refuse(kBadLoginText);
     }
-    const qint64 lockMs = m.value(QStringLiteral("lockTimeoutMs")).toInteger(0);
+    const qint64 lockMs = remote::integerOf(m.value(QStringLiteral("lockTimeoutMs")), 0);
     params.lockTimeoutMs = int(qBound(
         qint64(1000), lockMs > 0 ? lockMs : qint64(db::kDefaultLockTimeoutMs), qint64(600000)));
     // The server ends a silent transaction itself; the engine's limit is only a backstop.
@@ -304,8 +304,8 @@ bool Session::serve() {
 }
 
 bool Session::handle(const QCborMap& m) {
-    const qint64 seq = m.value(key::seq).toInteger();
-    const auto type = MsgType(m.value(key::type).toInteger());
+    const qint64 seq = remote::integerOf(m.value(key::seq));
+    const auto type = MsgType(remote::integerOf(m.value(key::type)));
     if (seq != lastSeq_ + 1) {
         server_.log(QStringLiteral("结束 %1 %2：%3")
                         .arg(info.source, info.computer, remote::kProtocolErrorText));
@@ -346,7 +346,7 @@ bool Session::handle(const QCborMap& m) {
                 send(MsgType::Ok, seq);
                 break;
             case MsgType::LockKey:
-                conn_->lockKey(m.value(QStringLiteral("key")).toInteger());
+                conn_->lockKey(remote::integerOf(m.value(QStringLiteral("key"))));
                 send(MsgType::Ok, seq);
                 break;
             case MsgType::Ping:

@@ -114,11 +114,11 @@ void RemoteConnection::connectToServer() {
     fingerprint_ = fingerprint(socket_->peerCertificate());
     try {
         const QCborMap hello = readMessage();
-        if (hello.value(key::type).toInteger() == int(MsgType::Error))
+        if (integerOf(hello.value(key::type)) == int(MsgType::Error))
             throwAnswerError(hello);
-        if (hello.value(key::type).toInteger() != int(MsgType::Hello))
+        if (integerOf(hello.value(key::type)) != int(MsgType::Hello))
             lost(kProtocolErrorText);
-        if (hello.value(QStringLiteral("version")).toInteger() != kProtocolVersion)
+        if (integerOf(hello.value(QStringLiteral("version"))) != kProtocolVersion)
             throw db::DbError(ErrorKind::Connection, {}, kVersionText, {});
         serverName_ = hello.value(QStringLiteral("name")).toString();
         // The password leaves only for the certificate this desktop knows, or meets first on
@@ -131,7 +131,7 @@ void RemoteConnection::connectToServer() {
         login.insert(QStringLiteral("computer"), params_.computerName);
         login.insert(QStringLiteral("lockTimeoutMs"), params_.lockTimeoutMs);
         const QCborMap answer = request(MsgType::Login, login);
-        if (answer.value(key::type).toInteger() != int(MsgType::LoginOk))
+        if (integerOf(answer.value(key::type)) != int(MsgType::LoginOk))
             lost(kProtocolErrorText);
     } catch (const db::DbError& e) {
         socket_->abort();
@@ -187,7 +187,7 @@ qint64 RemoteConnection::send(MsgType type, QCborMap body) {
 
 [[noreturn]] void RemoteConnection::throwAnswerError(const QCborMap& a) {
     const auto kind =
-        ErrorKind(a.value(QStringLiteral("kind")).toInteger(int(ErrorKind::Database)));
+        ErrorKind(integerOf(a.value(QStringLiteral("kind")), int(ErrorKind::Database)));
     const QString text = a.value(QStringLiteral("text")).toString();
     if (a.value(QStringLiteral("fatal")).toBool()) {
         broken_ = true;
@@ -207,19 +207,19 @@ QCborMap RemoteConnection::await(qint64 seq) {
     while (!riding_.isEmpty()) {
         const qint64 expected = riding_.takeFirst();
         const QCborMap a = readMessage();
-        if (a.value(key::seq).toInteger() != expected)
+        if (integerOf(a.value(key::seq)) != expected)
             lost(kProtocolErrorText);
-        if (a.value(key::type).toInteger() == int(MsgType::Error) && !ridingError)
+        if (integerOf(a.value(key::type)) == int(MsgType::Error) && !ridingError)
             ridingError = a;
     }
     const QCborMap answer = readMessage();
-    if (answer.value(key::seq).toInteger() == 0 &&
-        answer.value(key::type).toInteger() == int(MsgType::Error)) {
+    if (integerOf(answer.value(key::seq)) == 0 &&
+        integerOf(answer.value(key::type)) == int(MsgType::Error)) {
         // The server ended the session before it read this request.
         endedByServer_ = true;
         lost(answer.value(QStringLiteral("text")).toString());
     }
-    if (answer.value(key::seq).toInteger() != seq)
+    if (integerOf(answer.value(key::seq)) != seq)
         lost(kProtocolErrorText);
     if (ridingError) {
         if (inTransaction_)
@@ -231,7 +231,7 @@ QCborMap RemoteConnection::await(qint64 seq) {
 
 QCborMap RemoteConnection::request(MsgType type, QCborMap body) {
     const QCborMap a = await(send(type, std::move(body)));
-    if (a.value(key::type).toInteger() == int(MsgType::Error))
+    if (integerOf(a.value(key::type)) == int(MsgType::Error))
         throwAnswerError(a);
     return a;
 }
@@ -270,13 +270,13 @@ db::Rows RemoteConnection::query(const QString& sql, const db::Params& params) {
     QList<QVariantList> data;
     for (;;) {
         QString error;
-        if (piece.value(key::type).toInteger() != int(MsgType::Rows) ||
+        if (integerOf(piece.value(key::type)) != int(MsgType::Rows) ||
             !appendRows(piece, &columns, &data, &error))
             lost(kProtocolErrorText);
         if (!piece.value(QStringLiteral("more")).toBool())
             break;
         piece = readMessage();
-        if (piece.value(key::seq).toInteger() != seq_)
+        if (integerOf(piece.value(key::seq)) != seq_)
             lost(kProtocolErrorText);
     }
     return db::Rows(std::move(columns), std::move(data));
@@ -284,9 +284,9 @@ db::Rows RemoteConnection::query(const QString& sql, const db::Params& params) {
 
 qint64 RemoteConnection::exec(const QString& sql, const db::Params& params) {
     const QCborMap a = statement(MsgType::Exec, sql, params);
-    if (a.value(key::type).toInteger() != int(MsgType::Count))
+    if (integerOf(a.value(key::type)) != int(MsgType::Count))
         lost(kProtocolErrorText);
-    return a.value(QStringLiteral("n")).toInteger();
+    return integerOf(a.value(QStringLiteral("n")));
 }
 
 void RemoteConnection::begin() {

@@ -319,7 +319,7 @@ bool decodeValue(const QCborValue& cell, int typeId, QVariant* out) {
         case QMetaType::LongLong: {
             if (!cell.isInteger())
                 return false;
-            const qint64 n = cell.toInteger();
+            const qint64 n = integerOf(cell);
             if (typeId == QMetaType::Int)
                 *out = QVariant(int(n));
             else if (typeId == QMetaType::UInt)
@@ -349,21 +349,21 @@ bool decodeValue(const QCborValue& cell, int typeId, QVariant* out) {
             *out = cell.toString();
             return true;
         case QMetaType::QDate: {
-            const qint64 day = cell.toInteger(-1);
+            const qint64 day = integerOf(cell, -1);
             if (!cell.isInteger() || day < kFirstDay || day > kLastDay)
                 return false;
             *out = QDate::fromJulianDay(day);
             return true;
         }
         case QMetaType::QTime: {
-            const qint64 ms = cell.toInteger(-1);
+            const qint64 ms = integerOf(cell, -1);
             if (!cell.isInteger() || ms < 0 || ms >= kMsPerDay)
                 return false;
             *out = QTime::fromMSecsSinceStartOfDay(int(ms));
             return true;
         }
         case QMetaType::QDateTime: {
-            const qint64 v = cell.toInteger(-1);
+            const qint64 v = integerOf(cell, -1);
             if (!cell.isInteger() || v < kFirstDay * kMsPerDay || v >= (kLastDay + 1) * kMsPerDay)
                 return false;
             *out = QDateTime(QDate::fromJulianDay(v / kMsPerDay),
@@ -383,7 +383,7 @@ bool decodeParam(const QCborValue& cell, QVariant* out) {
     const QCborArray a = cell.toArray();
     if (!cell.isArray() || a.size() != 2 || !a.at(0).isInteger())
         return false;
-    return decodeValue(a.at(1), int(a.at(0).toInteger()), out);
+    return decodeValue(a.at(1), int(integerOf(a.at(0))), out);
 }
 
 void encodeRows(const db::Rows& rows, const std::function<void(QCborMap&)>& sink) {
@@ -430,12 +430,12 @@ bool appendRows(const QCborMap& piece, QStringList* columns, QList<QVariantList>
     QStringList names;
     for (const QCborValue& c : cols) {
         const QCborArray a = c.toArray();
-        if (a.size() != 2 || !a.at(0).isString() || !isWireType(int(a.at(1).toInteger(-1)))) {
+        if (a.size() != 2 || !a.at(0).isString() || !isWireType(int(integerOf(a.at(1), -1)))) {
             *error = kProtocolErrorText;
             return false;
         }
         names << a.at(0).toString();
-        types << int(a.at(1).toInteger());
+        types << int(integerOf(a.at(1)));
     }
     if (columns->isEmpty())
         *columns = names;

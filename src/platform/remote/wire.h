@@ -11,6 +11,12 @@
 
 namespace quillon::remote {
 
+// An integer of a message from the other side, or the default: a double there converted to an
+// integer would be undefined for values out of range.
+inline qint64 integerOf(const QCborValue& v, qint64 defaultValue = 0) {
+    return v.isInteger() ? v.toInteger() : defaultValue;
+}
+
 // A frame on the wire: a 4-byte big-endian length (of what follows it), a flag byte
 // (1: deflated with zlib) and the payload, one CBOR message.
 inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;

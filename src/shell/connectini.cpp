@@ -52,6 +52,10 @@ IniFile::IniFile(const QString& path) : path_(path) {
         QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
         text = utf8.decode(bytes);
         if (utf8.hasError()) {
+            // Not UTF-8 after all: the mark's bytes belong to the text, so that a save keeps them.
+            if (bom_)
+                bytes.prepend(kBom);
+            bom_ = false;
             encoding_ = Encoding::Gbk;
             text = gbk::decode(bytes);
             // Bytes that are GBK neither would come back as "?".

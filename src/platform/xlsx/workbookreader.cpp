@@ -732,13 +732,14 @@ bool writeAll(int fd, const QByteArray& bytes) {
 // as a refusal and never as a broken program.
 Grid readXls(const QString& path, const ReadLimits& limits, const Messages& msg) {
     int fds[2];
+    // Without a child the file is not read at all: reading it here is what the child is for.
     if (::pipe(fds) != 0)
-        return readXlsHere(path, limits, msg);
+        throw WorkbookError(QStringLiteral("无法打开文件【%1】").arg(msg.name));
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return readXlsHere(path, limits, msg);
+        throw WorkbookError(QStringLiteral("无法打开文件【%1】").arg(msg.name));
     }
     if (pid == 0) {
         ::close(fds[0]);

@@ -7,9 +7,11 @@
 #include "outsourcing/bills.h"
 #include "outsourcing/collectorbills.h"
 #include "outsourcing/collectorexchange.h"
+#include "outsourcing/tfllwf_dw_zp.h"
 #include "outsourcingdesk.h"
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
+#include "shell/controls.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -378,6 +380,12 @@ private Q_SLOTS:
         test::addEngineRows();
     }
     void exchange();
+
+    void window_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void window();
 };
 
 void CollectorBillsTest::exchange() {
@@ -465,6 +473,48 @@ void CollectorBillsTest::exchange() {
     QCOMPARE(ui.openedFiles.size(), 3);
     QCOMPARE(readFile(localData), scans);
     QCOMPARE(desk.bills(), QStringLiteral("D1/0001/00001=11"));
+}
+
+// 浏览外发_单位 with the collector folder asked once: names sent, scans fetched into bills, the
+// buttons held while a transfer runs, the list rebuilt.
+void CollectorBillsTest::window() {
+    QUILLON_TEMP_DB(tdb);
+    BillsDesk desk(tdb);
+    state().CompanyName = QStringLiteral("Zephor制衣厂");
+    paths::setProgramDir(tdb.dir());
+    const auto restore = qScopeGuard([] { paths::setProgramDir({}); });
+    desk.context.openSecondConnection = [&] { return tdb.openAnother(); };
+    QTemporaryDir device;
+    desk.ui.fileAnswers << device.path();
+    TFllwf_dw_zp w(desk.context);
+    w.KSRQ->setDate(QDate(2026, 12, 1));
+    w.JSRQ->setDate(QDate(2026, 12, 31));
+    w.show();
+    QCOMPARE(w.TSL->text(), QStringLiteral("显示信息"));
+    QCOMPARE(w.Timer1->interval(), 200);
+    w.GXWFCM->click();
+    QVERIFY(!w.CJSJ->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(w.TSL->text(), QStringLiteral("显示信息"), 5000);
+    QVERIFY(w.CJSJ->isEnabled() && w.GXWFCM->isEnabled());
+    QVERIFY(readFile(device.filePath("units.txt"))
+                .startsWith(QByteArray(gbk::encode(QStringLiteral("甲厂")) + QByteArray(16, ' ') +
+                                       "\r\n")));
+
+    QFile f(device.filePath("data.txt"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(desk.file({"甲厂|20261217-0001|D1|1", "甲厂|20261217-0001|D1|2", "",
+                       "乙厂|20261217-0002|D2|3", "乙厂|20261217-0002|D2|77"}));
+    f.close();
+    w.CJSJ->click();
+    QVERIFY(!w.GXWFCM->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(desk.ui.openedFiles.size(), 1, 5000);
+    QVERIFY(!QFile::exists(device.filePath("data.txt")));
+    QVERIFY(w.CJSJ->isEnabled());
+    QStringList names;
+    for (int r = 0; r < w.model->table().rowCount(); ++r)
+        names << w.model->table().text(r, 1) + u'=' + w.model->table().text(r, 3);
+    QCOMPARE(names, (QStringList{"甲厂=23", "乙厂=13", "=36"}));
+    test::screenshot(w, QStringLiteral("浏览外发_单位_采集"));
 }
 
 QUILLON_TEST(CollectorBillsTest);

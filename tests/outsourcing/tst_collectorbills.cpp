@@ -151,15 +151,30 @@ private Q_SLOTS:
         }
     }
 
-    void noUnits_data() {
+    void refusedWhole_data() {
         test::addEngineColumn();
         test::addEngineRows();
     }
-    void noUnits() {
+    // No unit, no units.txt; a data.txt over 50 MB is not read at all.
+    void refusedWhole() {
         QUILLON_TEMP_DB(tdb);
-        test::OutsourcingDesk desk(tdb);
+        BillsDesk desk(tdb);
+        QByteArray big = desk.file({"甲厂|20261217-0001|D1|1"});
+        big += QByteArray(kMaxCollectorDataBytes - big.size() + 1, ' ');
+        try {
+            ImportCollectorBills(desk.conn(), big, "Admin");
+            QFAIL("imported");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("data.txt超过50MB，不能读入"));
+        }
+        QCOMPARE(desk.bills(), QString());
         desk.conn().exec(QStringLiteral("DELETE FROM Btype WHERE YN = 0"));
-        QVERIFY_THROWS_EXCEPTION(Error, CollectorUnitsFile(desk.conn()));
+        try {
+            CollectorUnitsFile(desk.conn());
+            QFAIL("written");
+        } catch (const Error& e) {
+            QCOMPARE(e.message(), QStringLiteral("没有外发单位资料，不能更新"));
+        }
     }
 
     void import_data() {

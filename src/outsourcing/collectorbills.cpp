@@ -20,7 +20,6 @@ namespace quillon {
 
 namespace {
 
-constexpr int kChunk = 500;  // bundles per statement
 constexpr int kLastBundle = 89999;
 
 // Byte fields of a data.txt line: offset and width.
@@ -28,10 +27,6 @@ struct Field {
     int at, width;
 };
 constexpr Field kName{0, 20}, kNumber{20, 13}, kHead{33, 6}, kBundle{39, 5};
-
-QString in(qsizetype n) {
-    return QStringList(n, QStringLiteral("?")).join(u',');
-}
 
 // One scanned bundle of data.txt.
 struct Scan {
@@ -54,11 +49,6 @@ struct BillKey {
 struct FileBill {
     QString head;
     QList<Scan> scans;  // one per bundle, in the file's order
-};
-
-struct Bundle {
-    Decimal pieces;
-    QString mark;
 };
 
 // The field's text, or nullopt when its bytes are not GBK (a character cut by the field's end
@@ -108,28 +98,6 @@ QString missingBundle(const Scan& s) {
 QString onBill(const Scan& s, const QString& number) {
     return QStringLiteral("订单：") + s.order + QStringLiteral("扎号:") + s.bundleText +
            QStringLiteral("已被开单，编号:") + number;
-}
-
-// The bundles of one order table, read in parts.
-QHash<int, Bundle> readBundles(db::Connection& conn, const QString& head,
-                               const QList<int>& numbers) {
-    QHash<int, Bundle> found;
-    const QString table = db::bundleTable(head);
-    for (qsizetype at = 0; at < numbers.size(); at += kChunk) {
-        const QList<int> part = numbers.mid(at, kChunk);
-        db::Params params;
-        for (int n : part)
-            params << n;
-        const db::Rows rows = conn.query(
-            QStringLiteral("SELECT ZhaHao, ShuLiang, WF_Code FROM %1 WHERE ZhaHao IN (%2)")
-                .arg(table, in(part.size())),
-            params);
-        for (int r = 0; r < rows.size(); ++r)
-            found.insert(int(rows.integer(r, QStringLiteral("ZhaHao"))),
-                         {rows.decimal(r, QStringLiteral("ShuLiang")),
-                          rows.text(r, QStringLiteral("WF_Code")).trimmed()});
-    }
-    return found;
 }
 
 class Importer {
@@ -239,13 +207,13 @@ private:
         QMap<QString, QList<int>> wanted;
         for (const Scan& s : scans)
             wanted[s.head] << s.bundle;
-        QHash<QString, QHash<int, Bundle>> stored;
+        QHash<QString, QHash<int, BundleMark>> stored;
         for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
             EnsureBillMarkColumn(conn_, it.key());
             QList<int> numbers = it.value();
             std::sort(numbers.begin(), numbers.end());
             numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-            stored.insert(it.key(), readBundles(conn_, it.key(), numbers));
+            stored.insert(it.key(), ReadBillBundles(conn_, it.key(), numbers));
         }
         keepIf(scans, [&](Scan& s) {
             const auto& bundles = stored[s.head];
@@ -330,7 +298,7 @@ private:
         QList<int> numbers;
         for (const Scan& s : bill.scans)
             numbers << s.bundle;
-        const QHash<int, Bundle> stored = readBundles(conn_, bill.head, numbers);
+        const QHash<int, BundleMark> stored = ReadBillBundles(conn_, bill.head, numbers);
         QList<int> marked;
         Decimal pieces;
         for (const Scan& s : bill.scans) {
@@ -346,16 +314,7 @@ private:
         }
         if (marked.isEmpty())
             return false;
-        const QString table = db::bundleTable(bill.head);
-        for (qsizetype at = 0; at < marked.size(); at += kChunk) {
-            const QList<int> part = marked.mid(at, kChunk);
-            db::Params params{key.number};
-            for (int n : part)
-                params << n;
-            conn_.exec(QStringLiteral("UPDATE %1 SET WF_Code = ? WHERE ZhaHao IN (%2)")
-                           .arg(table, in(part.size())),
-                       params);
-        }
+        MarkBillBundles(conn_, bill.head, marked, key.number);
         const qint64 total = std::llround(pieces.toDouble());
         if (exists)
             conn_.exec(QStringLiteral("UPDATE WF_Bill SET Total = COALESCE(Total, 0) + ? WHERE "

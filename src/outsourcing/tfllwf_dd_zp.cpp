@@ -131,6 +131,12 @@ void TFllwf_dd_zp::ShuaXin() {
             StringGrid1->setSpan(r, cRunSent, bills_[r].run, 1);
 }
 
+QVariant TFllwf_dd_zp::printValue(const QString& name, const report::Records& at) {
+    if (name.compare(QStringLiteral("外发单位"), Qt::CaseInsensitive) == 0)
+        return DW->text();
+    return BillListWindow::printValue(name, at);
+}
+
 int TFllwf_dd_zp::selectedBill() const {
     const int r = StringGrid1->currentIndex().row();
     return r >= 0 && r < bills_.size() ? r : -1;

@@ -13,7 +13,9 @@
 #include "outsourcing/tfllwf_mx_zp.h"
 #include "outsourcing/tfxzwf_zp.h"
 #include "outsourcingdesk.h"
+#include "platform/report/painter.h"
 #include "platform/report/templatefile.h"
+#include "printing/printdispatch.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -45,6 +47,22 @@ QStringList listColumn(const QTableWidget* grid, int c) {
     for (int r = 0; r + 1 < grid->rowCount(); ++r)
         out << cellText(grid, r, c);
     return out;
+}
+
+// Lays a shipped template out for a window (a picture of page one is kept beside the
+// screenshots); the texts of page one.
+QStringList laidOut(PrintSource& source, const QString& printCode, const QString& name,
+                    const QString& settings = QStringLiteral("10000000")) {
+    const QString path = test::sourceDir() + QStringLiteral("/report/%1.qrt").arg(name);
+    const ExtractedTemplate tpl{name, settings, {}, report::loadTemplateFile(path)};
+    const report::Document doc = layoutFor(PrintAction::Preview, printCode, source, tpl);
+    const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        report::renderPage(doc, 0, 100).save(dir + u'/' + name + QStringLiteral(".png"));
+    QStringList texts;
+    for (const auto& item : doc.pages[0].items)
+        texts << item.text;
+    return texts;
 }
 
 // A bill saved straight through the logic: order, number suffix, unit, date, bundles.
@@ -137,6 +155,11 @@ private Q_SLOTS:
         QCOMPARE(w.printValue("扎号", at).toString(), QString());
         QCOMPARE(w.printValue("单据编号", at).toString(), QStringLiteral("20261217-0001"));
         QCOMPARE(w.StringGrid1->rowCount(), 12);
+        for (const char* name : {"外发单", "外发单_Zephor"}) {
+            const QStringList texts = laidOut(w, "WFD_XZ_ZP", name, "1000000000");
+            QVERIFY(texts.contains(QStringLiteral("外发单位：甲厂")));
+            QCOMPARE(texts.count(QStringLiteral("12")), 2);  // bundle 12 and its 行号 11 + 1
+        }
         test::screenshot(w, QStringLiteral("新增外发"));
 
         w.ZY->setText(QStringLiteral("急单"));
@@ -222,6 +245,10 @@ private Q_SLOTS:
         QCOMPARE(w.printValue("已发合计", at).toString(), QStringLiteral("42"));
         QCOMPARE(w.printValue("日期范围", at).toString(),
                  QStringLiteral("从2026-12-17到2026-12-18"));
+        QVERIFY(laidOut(w, "LLWF_DD_ZP", "浏览外发_订单").contains(QStringLiteral("乙厂,乙厂")));
+        QVERIFY(laidOut(units, "LLWF_DW_ZP", "浏览外发_单位").contains(QStringLiteral("148")));
+        QVERIFY(laidOut(run, "LLWF_HJ_ZP", "已外发合计_Zephor").contains(QStringLiteral("29")));
+        QVERIFY(laidOut(unsent, "LLWF_WF_ZP", "未发货单_Zephor").contains(QStringLiteral("红")));
         Q_UNUSED(openerReloads);
     }
 
@@ -273,6 +300,8 @@ private Q_SLOTS:
         QCOMPARE(d.count("ColorI"), 6);
         QCOMPARE(w.StringGrid1->rowCount(), 6);
         QCOMPARE(w.printValue("外发单位", {}).toString(), QStringLiteral("甲厂"));
+        QVERIFY(
+            laidOut(w, "WFD_MX_ZP", "外发单_Zephor").contains(QStringLiteral("外发单位：甲厂")));
 
         // The bill form on this bill: own bundles listed gray; a foreign one refused; 3 → 7.
         TFxzwf_zp form(desk.context, ref, [&] {

@@ -454,8 +454,20 @@ void CollectorBillsTest::exchange() {
     QVERIFY(ui.openedFiles.isEmpty());
     QCOMPARE(desk.bills(), QString());
 
-    // Downloaded and archived; the user keeps the device's copy: nothing deleted, imported.
+    // Downloaded but the archive cannot be written: the device keeps its copy, nothing imported.
     link->transfers = true;
+    QFile blocker(paths::inHome("BackUp_RF"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    x.collect();
+    waitIdle();
+    QVERIFY2(ui.lastMessage().contains(QStringLiteral("文件备份失败")),
+             qPrintable(ui.lastMessage()));
+    QCOMPARE(link->deletes, 0);
+    QVERIFY(ui.openedFiles.isEmpty());
+    QVERIFY(blocker.remove());
+
+    // Downloaded and archived; the user keeps the device's copy: nothing deleted, imported.
     ui.promptAnswers << false;
     x.collect();
     waitIdle();

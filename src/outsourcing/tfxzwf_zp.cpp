@@ -180,11 +180,12 @@ void TFxzwf_zp::openModified() {
     DJBH->setText(modify_->number);
     DDH->addItem(modify_->order);
     DDH->setCurrentText(modify_->order);
-    for (QWidget* w : std::initializer_list<QWidget*>{DW, DDH, KDRQ})
+    // The bill keeps its unit, order, date and summary; only its bundles change.
+    for (QWidget* w : std::initializer_list<QWidget*>{DW, DDH, KH, KDRQ, ZY})
         w->setEnabled(false);
     struct Opened {
         std::optional<BillOrder> order;
-        std::optional<QDate> date;
+        std::optional<BillHeader> bill;
         QList<BillBundle> bundles;
     };
     const auto opened = ActionRunner(context_).result(
@@ -193,8 +194,8 @@ void TFxzwf_zp::openModified() {
             o.order = findBillOrder(conn, modify_->order);
             if (!o.order)
                 throw Error(ErrorKind::NotFound, QStringLiteral("无效订单号：") + modify_->order);
-            o.date = billDate(conn, o.order->number, modify_->number, modify_->unit);
-            if (!o.date)
+            o.bill = findBill(conn, o.order->number, modify_->number, modify_->unit);
+            if (!o.bill)
                 throw Error(ErrorKind::NotFound, QStringLiteral("找不到此单据,可能已被删除"));
             o.bundles = bundlesOfBill(conn, o.order->head, modify_->number);
             return o;
@@ -206,7 +207,8 @@ void TFxzwf_zp::openModified() {
     KH->addItem(order_->style);
     ZZS->setText(QString::number(order_->bundles));
     ZCS->setText(order_->pieces.toString());
-    KDRQ->setDate(*opened->date);
+    KDRQ->setDate(opened->bill->date);
+    ZY->setText(opened->bill->summary);
     listed_ = opened->bundles;
     showList();
     ZH->setFocus();
@@ -250,7 +252,7 @@ void TFxzwf_zp::SetPartnerUnit(const QString& prefix, const QString& code) {
         modify_.reset();
         saved_ = nullptr;
         setWindowTitle(kTitle);
-        for (QWidget* w : std::initializer_list<QWidget*>{DW, KDRQ})
+        for (QWidget* w : std::initializer_list<QWidget*>{DW, KDRQ, ZY})
             w->setEnabled(true);
         chooseOrders();
         orders_->fill();

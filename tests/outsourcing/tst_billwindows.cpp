@@ -310,7 +310,7 @@ private Q_SLOTS:
         });
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("修改裁单"));
-        QVERIFY(!form.DDH->isEnabled());
+        QVERIFY(!form.DDH->isEnabled() && !form.ZY->isEnabled());
         QCOMPARE(form.listedBundles(), (QList<int>{1, 2, 3, 4, 5}));
         QCOMPARE(form.StringGrid1->item(0, 1)->background().color(), QColor(Qt::lightGray));
         form.StringGrid1->setCurrentCell(2, 1);

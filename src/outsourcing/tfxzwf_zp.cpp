@@ -15,9 +15,9 @@
 
 #include "capture/captureform.h"
 #include "capture/orderchoice.h"
-#include "masterdata/partnerunits.h"
 #include "outsourcing/batches.h"
 #include "outsourcing/bills.h"
+#include "outsourcing/listcolumns.h"
 #include "outsourcing/records.h"
 #include "platform/db/layoutfile.h"
 #include "shell/actionrunner.h"
@@ -34,7 +34,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("新增外发");
 const QString kModifyTitle = QStringLiteral("修改裁单");
-constexpr int kUnitColumns = 10;
 
 // Keys a bundle text may be typed with.
 bool bundleKey(const QString& text) {
@@ -232,21 +231,11 @@ void TFxzwf_zp::DWSClick() {
 }
 
 void TFxzwf_zp::SetPartnerUnit(const QString& prefix, const QString& code) {
-    if (prefix != u"DW")
-        return;
-    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-    const auto unit = ActionRunner(context_).result(
-        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
-            return PartnerUnits(conn, columns).find(code);
-        });
+    const auto unit = readChosenUnit(context_, prefix, code);
     if (!unit)
         return;
-    unitCode_ = code.trimmed();
-    unitFields_ = {};
-    if (*unit)
-        for (int i = 0; i < kUnitColumns; ++i)
-            unitFields_[size_t(i)] = (*unit)->dw[size_t(i)].trimmed();
-    DW->setText(unitFields_[size_t(std::clamp(columns.pinyinColumn, 0, kUnitColumns - 1))]);
+    unitCode_ = unit->code;
+    DW->setText(unit->shown);
     // A bill whose unit is chosen anew is saved as a new bill.
     if (modify_) {
         modify_.reset();
@@ -433,7 +422,6 @@ bool TFxzwf_zp::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Backspace) {
             DW->clear();
             unitCode_.clear();
-            unitFields_ = {};
             return true;
         }
         return !key->text().isEmpty() && key->text().at(0).isPrint();

@@ -2,15 +2,18 @@
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QLabel>
 #include <QShowEvent>
 #include <QTableView>
 #include <QTimer>
 
 #include "outsourcing/billviews.h"
+#include "outsourcing/collectorexchange.h"
 #include "outsourcing/tfllwf_dd_zp.h"
 #include "reports/dailylines.h"
 #include "reports/orderreports.h"
 #include "shell/controls.h"
+#include "shell/formkit.h"
 
 namespace quillon {
 
@@ -38,6 +41,22 @@ TFllwf_dw_zp::TFllwf_dw_zp(const WindowContext& context)
     connect(CJMX, &TXPButton::clicked, this, &TFllwf_dw_zp::CJMXClick);
     addPanelButton(CJMX);
     connect(StringGrid1, &QTableView::doubleClicked, this, &TFllwf_dw_zp::CJMXClick);
+    exchange = new CollectorBillExchange(context_, this);
+    Timer1 = exchange->Timer1;
+    Timer2 = exchange->Timer2;
+    CJSJ = panelButton("CJSJ", QStringLiteral("采集数据(C)"));
+    connect(CJSJ, &TXPButton::clicked, exchange, &CollectorBillExchange::collect);
+    addPanelButton(CJSJ);
+    GXWFCM = panelButton("GXWFCM", QStringLiteral("更新外发厂名"));
+    connect(GXWFCM, &TXPButton::clicked, exchange, &CollectorBillExchange::sendUnits);
+    addPanelButton(GXWFCM);
+    TSL = kit::named<QLabel>(this, "TSL", exchange->status());
+    connect(exchange, &CollectorBillExchange::statusChanged, TSL, &QLabel::setText);
+    connect(exchange, &CollectorBillExchange::busyChanged, this, [this](bool busy) {
+        CJSJ->setEnabled(!busy);
+        GXWFCM->setEnabled(!busy);
+    });
+    connect(exchange, &CollectorBillExchange::imported, this, &TFllwf_dw_zp::ShuaXin);
     // The list follows the period as soon as a date is chosen.
     for (QDateEdit* e : {KSRQ, JSRQ}) {
         connect(e, &QDateEdit::editingFinished, this, &TFllwf_dw_zp::ShuaXin);
@@ -51,6 +70,13 @@ void TFllwf_dw_zp::showEvent(QShowEvent* event) {
     BillListWindow::showEvent(event);
     if (!event->spontaneous())
         ShuaXin();
+}
+
+int TFllwf_dw_zp::placeTop(int width) {
+    const int top = BillListWindow::placeTop(width);
+    const int x = JSRQ->geometry().right() + 24;
+    TSL->setGeometry(x, JSRQ->y(), std::max(0, width - x - 8), JSRQ->height());
+    return top;
 }
 
 void TFllwf_dw_zp::ShuaXin() {

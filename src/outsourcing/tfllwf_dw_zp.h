@@ -2,7 +2,11 @@
 
 #include "outsourcing/billlist.h"
 
+class QTimer;
+
 namespace quillon {
+
+class CollectorBillExchange;
 
 // "浏览外发_单位": the bills of the period summed per partner unit, by unit code; 厂家明细(O)
 // opens the unit's bills by order. Prints under "LLWF_DW_ZP".
@@ -22,9 +26,18 @@ public:
     QString selectedName() const;
 
     TXPButton* CJMX = nullptr;
+    // The exchange with the hand-held collector: 采集数据(C) fetches its scans into bills,
+    // 更新外发厂名 sends it the units' names; TSL tells how it goes.
+    TXPButton* CJSJ = nullptr;
+    TXPButton* GXWFCM = nullptr;
+    QLabel* TSL = nullptr;
+    CollectorBillExchange* exchange = nullptr;
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    int placeTop(int width) override;
 };
 
 }  // namespace quillon

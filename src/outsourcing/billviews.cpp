@@ -180,15 +180,16 @@ QList<BillBundle> bundlesOfBill(db::Connection& conn, const QString& head, const
     return bundlesWhere(conn, head, QStringLiteral("WF_Code = ?"), {number.trimmed()});
 }
 
-std::optional<QDate> billDate(db::Connection& conn, const QString& order, const QString& number,
-                              const QString& unit) {
+std::optional<BillHeader> findBill(db::Connection& conn, const QString& order,
+                                   const QString& number, const QString& unit) {
     const db::Rows rows = conn.query(
-        QStringLiteral(
-            "SELECT RiQi FROM WF_Bill WHERE DingDanHao = ? AND WF_Code = ? AND Unit = ?"),
+        QStringLiteral("SELECT RiQi, ZhaiYao FROM WF_Bill WHERE DingDanHao = ? AND WF_Code = ? "
+                       "AND Unit = ?"),
         {order.trimmed(), number.trimmed(), unit.trimmed()});
     if (rows.isEmpty())
         return std::nullopt;
-    return rows.value(0, QStringLiteral("RiQi")).toDate();
+    return BillHeader{rows.value(0, QStringLiteral("RiQi")).toDate(),
+                      rows.text(0, QStringLiteral("ZhaiYao")).trimmed()};
 }
 
 BatchView billSummary(const QList<BillBundle>& bundles, const ViewCodes& codes) {

@@ -138,7 +138,10 @@ std::optional<BillOrder> findBillOrder(db::Connection& conn, const QString& orde
     const auto ref = orderlists::findOrder(conn, order.trimmed());
     if (!ref)
         return std::nullopt;
-    BillOrder o{ref->number.trimmed(), ref->style.trimmed(), usableHead(ref->number, ref->head)};
+    BillOrder o;
+    o.number = ref->number.trimmed();
+    o.style = ref->style.trimmed();
+    o.head = usableHead(ref->number, ref->head);
     const db::Rows s =
         conn.query(QStringLiteral("SELECT COUNT(*) AS N, SUM(ShuLiang) AS Pieces FROM %1")
                        .arg(db::bundleTable(o.head)));

@@ -143,7 +143,10 @@ bool syncToDisk(const QString& path) {
 
 bool makeOwnerOnly(const QString& file) {
     const QByteArray path = QFile::encodeName(file);
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    // Only a missing file is opened, to create it. Closing any descriptor of a file drops every
+    // lock this process holds on it: an open database connection would lose its locks, and
+    // another program would take the database for unused and delete its journal.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0)
         ::close(fd);
     return ::chmod(path.constData(), 0600) == 0;

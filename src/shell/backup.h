@@ -64,6 +64,7 @@ bool syncToDisk(const QString& path);
 
 // Makes a file the owner's alone (0600), creating it empty when missing: whatever holds an
 // account set holds password hashes. Made before it is written, it is never readable by others.
+// An existing file is never opened, so it is safe on a database this process has open.
 // False when the system refused.
 bool makeOwnerOnly(const QString& file);
 

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -536,6 +537,41 @@ private Q_SLOTS:
                      qPrintable(file + QStringLiteral(" ") + QString::number(modeOf(file), 8)));
         if (path != QLatin1String("attach"))
             QCOMPARE(modeOf(paths::backupDir()), 0700);
+    }
+
+    void otherProgramReads_data() {
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("restored") << true;
+        QTest::newRow("refused") << false;
+    }
+    // Another program reading the account set after a restore must not take it for unused:
+    // it would fold the journal into the file and delete it under our open connection, and
+    // what we write next would be lost. SQLite only: the locks at stake are its file locks.
+    void otherProgramReads() {
+        QFETCH(bool, valid);
+        const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
+        QVERIFY2(!sqlite3.isEmpty(), "sqlite3 (scripts/install-deps) is needed");
+        RestoreFixture fx(QStringLiteral("sqlite"));
+        QString file = fx.backup(QStringLiteral("月底.bak"));
+        if (!valid) {
+            file = fx.data.filePath(QStringLiteral("text.bak"));
+            writeFile(file, "not a backup");
+        }
+        QCOMPARE(admin::RestoreAccountSet(file, test::author()).done, valid);
+        const QString target = dm().accountSets()->accountSetParams(fx.name).file;
+        const auto outside = [&](const QString& sql) {
+            QProcess p;
+            p.start(sqlite3, {target, sql});
+            return p.waitForFinished(30000) && p.exitCode() == 0
+                       ? QString::fromUtf8(p.readAllStandardOutput()).trimmed()
+                       : QString::fromUtf8(p.readAllStandardError());
+        };
+        QCOMPARE(outside(QStringLiteral("SELECT COUNT(*) FROM CaZuLog WHERE Val1 = 'after'")),
+                 QStringLiteral("0"));
+        fx.mark(QStringLiteral("after"));
+        QCOMPARE(fx.marks(), (QStringList{QStringLiteral("before"), QStringLiteral("after")}));
+        QCOMPARE(outside(QStringLiteral("SELECT COUNT(*) FROM CaZuLog WHERE Val1 = 'after'")),
+                 QStringLiteral("1"));
     }
 
     void window_data() {

@@ -1,12 +1,22 @@
 #include "reports/dailyform.h"
 
 #include <cstdlib>
+#include <iterator>
 
 #include "reports/dailylines.h"
 
 namespace quillon::dailyform {
 
 namespace {
+
+// The texts of the worker columns 工号 … 款号, by column.
+constexpr const QString CapturedLine::*kWorkerTexts[cFirstOwn] = {nullptr,
+                                                                  &CapturedLine::employee,
+                                                                  &CapturedLine::name,
+                                                                  &CapturedLine::job,
+                                                                  &CapturedLine::department,
+                                                                  &CapturedLine::order,
+                                                                  &CapturedLine::style};
 
 // The cells of the sorted lines of a run, built when read.
 class WorkLineSource final : public ReportLineSource {
@@ -16,23 +26,12 @@ public:
 
     ReportCell cell(int at, int column) const override {
         const CapturedLine& l = lines_[at];
-        switch (column) {
-            case cEmp:
-                return textCell(l.employee);
-            case cName:
-                return textCell(l.name);
-            case cJob:
-                return textCell(l.job);
-            case cDept:
-                return textCell(l.department);
-            case cOrder:
-                return textCell(l.order);
-            case cStyle:
-                return textCell(l.style);
-            default:
-                break;
-        }
-        switch (fields_.value(column - cFirstOwn, WorkField(-1))) {
+        if (column > cNo && column < cFirstOwn)
+            return textCell(l.*kWorkerTexts[column]);
+        const WorkField field = fields_.value(column - cFirstOwn, WorkField(-1));
+        if (const std::optional<Decimal> v = value(at, column))
+            return field == WorkField::Amount ? moneyCell(*v) : numberCell(*v);
+        switch (field) {
             case WorkField::Lays:
                 return textCell(lays_.value(l.order));
             case WorkField::Day:
@@ -43,25 +42,18 @@ public:
                 return textCell(QString::number(std::abs(l.process)));
             case WorkField::ProcessName:
                 return textCell(l.processName);
-            case WorkField::Count:
-                return numberCell(Decimal::fromInt(l.count));
-            case WorkField::Quantity:
-                return numberCell(l.quantity);
             case WorkField::Level:
                 return textCell(QString::number(l.level));
             case WorkField::Float:
                 return textCell(floatText(l.floatPercent));
             case WorkField::Ratio:
                 return textCell(l.ratio ? l.ratio->toString() : QString());
-            case WorkField::Price:
-                return numberCell(l.unitPrice);
-            case WorkField::Amount:
-                return moneyCell(l.amount);
+            default:
+                return {};
         }
-        return {};
     }
 
-    // The sums read every line: their numbers without the texts.
+    // The summed columns' numbers, without their texts: the sums read every line.
     std::optional<Decimal> value(int at, int column) const override {
         const CapturedLine& l = lines_[at];
         switch (fields_.value(column - cFirstOwn, WorkField(-1))) {
@@ -109,38 +101,30 @@ WorkColumn workColumn(WorkField field) {
     constexpr Qt::Alignment kLeft = Qt::AlignLeft;
     constexpr Qt::Alignment kRight = Qt::AlignRight;
     constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
-    const auto make = [field](const char16_t* header, Qt::Alignment align, int width,
-                              const char16_t* variable, Sum subtotal = Sum::None,
-                              Sum total = Sum::None) {
-        return WorkColumn{field, column(header, align, subtotal, total), width,
-                          QString::fromUtf16(variable)};
+    // By field: header, alignment, width, print variable, sum on subtotal and total rows.
+    struct Look {
+        const char16_t* header;
+        Qt::Alignment align;
+        int width;
+        const char16_t* variable;
+        Sum sum;
     };
-    switch (field) {
-        case WorkField::Lays:
-            return make(u"总床号", kLeft, 80, u"总床号");
-        case WorkField::Day:
-            return make(u"日期", kLeft, 80, u"日期");
-        case WorkField::Process:
-        case WorkField::ReworkProcess:
-            return make(u"工序号", kCentre, 50, u"工序号");
-        case WorkField::ProcessName:
-            return make(u"工序名称", kLeft, 80, u"工序名称");
-        case WorkField::Count:
-            return make(u"扎数", kRight, 45, u"扎数", Sum::Number, Sum::Number);
-        case WorkField::Quantity:
-            return make(u"数量", kRight, 60, u"数量", Sum::Number, Sum::Number);
-        case WorkField::Level:
-            return make(u"工价项", kCentre, 45, u"工价项");
-        case WorkField::Float:
-            return make(u"浮动", kRight, 50, u"浮动");
-        case WorkField::Ratio:
-            return make(u"尺码比例", kRight, 60, u"尺码比例");
-        case WorkField::Price:
-            return make(u"元/件", kRight, 60, u"单价");
-        case WorkField::Amount:
-            return make(u"金额", kRight, 80, u"金额", Sum::Money, Sum::Money);
-    }
-    return {};
+    static const Look looks[] = {{u"总床号", kLeft, 80, u"总床号", Sum::None},
+                                 {u"日期", kLeft, 80, u"日期", Sum::None},
+                                 {u"工序号", kCentre, 50, u"工序号", Sum::None},
+                                 {u"工序号", kCentre, 50, u"工序号", Sum::None},
+                                 {u"工序名称", kLeft, 80, u"工序名称", Sum::None},
+                                 {u"扎数", kRight, 45, u"扎数", Sum::Number},
+                                 {u"数量", kRight, 60, u"数量", Sum::Number},
+                                 {u"工价项", kCentre, 45, u"工价项", Sum::None},
+                                 {u"浮动", kRight, 50, u"浮动", Sum::None},
+                                 {u"尺码比例", kRight, 60, u"尺码比例", Sum::None},
+                                 {u"元/件", kRight, 60, u"单价", Sum::None},
+                                 {u"金额", kRight, 80, u"金额", Sum::Money}};
+    static_assert(std::size(looks) == std::size_t(WorkField::Amount) + 1);
+    const Look& l = looks[int(field)];
+    return {field, column(l.header, l.align, l.sum, l.sum), l.width,
+            QString::fromUtf16(l.variable)};
 }
 
 std::shared_ptr<const ReportLineSource> workLineSource(QList<CapturedLine> lines,
@@ -181,12 +165,8 @@ ReportRow workerRow(const CapturedLine& line, int columnCount) {
     row.employeeKey = line.employee;
     row.blockKey = line.employee;
     row.cells.resize(columnCount);
-    row.cells[cEmp] = textCell(line.employee);
-    row.cells[cName] = textCell(line.name);
-    row.cells[cJob] = textCell(line.job);
-    row.cells[cDept] = textCell(line.department);
-    row.cells[cOrder] = textCell(line.order);
-    row.cells[cStyle] = textCell(line.style);
+    for (int c = cEmp; c < cFirstOwn; ++c)
+        row.cells[c] = textCell(line.*kWorkerTexts[c]);
     return row;
 }
 

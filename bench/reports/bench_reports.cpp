@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
@@ -30,10 +32,22 @@ using namespace quillon;
 
 namespace {
 
+// The median CPU time of this process over `repeats` runs of `work`, in milliseconds.
+double cpuTimed(int repeats, const std::function<void()>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        const std::clock_t start = std::clock();
+        work();
+        ms.push_back(double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+    }
+    return bench::median(ms);
+}
+
 // A report's first run on a fresh window: the process's peak resident size during it and the
 // size it started from; then the median of `repeats` runs.
 struct ReportRun {
     double ms = 0;
+    double cpuMs = 0;  // the process's CPU time: moves less than the wall time on a busy machine
     double before = 0;
     double peak = 0;
     int rows = 0;
@@ -66,6 +80,7 @@ ReportRun reportRun(const WindowContext& context, const bench::WageMonthRun& run
     w.employeesChosen(everyone);
     out.peak = bench::peakMb();
     out.ms = bench::timed(run.repeats, [&] { w.employeesChosen(everyone); });
+    out.cpuMs = cpuTimed(run.repeats, [&] { w.employeesChosen(everyone); });
     out.rows = w.model->table().rowCount();
     out.digest = digestOf(w.model->table());
     return out;
@@ -152,15 +167,20 @@ int main(int argc, char** argv) {
         int groups = 0;
         const double aggregate =
             bench::timed(repeats, [&] { groups = c.query(sql, params).size(); });
+        const double aggregateCpu =
+            cpuTimed(repeats, [&] { groups = c.query(sql, params).size(); });
         std::printf("  件工日报表         %8.1f ms  (target < 500 ms; %d grid rows, digest %s)\n",
                     daily.ms, daily.rows, daily.digest.constData());
+        std::printf("    CPU time         %8.1f ms\n", daily.cpuMs);
         std::printf("    peak memory      %8.0f MB  (target < 150 MB; %.0f MB held before)\n",
                     daily.peak, daily.before);
         std::printf("    of which the read %8.1f ms  (%d lines)\n", read, lines);
-        std::printf("  aggregate SELECT   %8.1f ms  (baseline; %d groups)\n", aggregate, groups);
+        std::printf("  aggregate SELECT   %8.1f ms  (baseline; %d groups; CPU %.1f ms)\n",
+                    aggregate, groups, aggregateCpu);
         std::printf("  ratio              %8.2f     (target <= 1.50)\n", daily.ms / aggregate);
         std::printf("  件工日报表二       %8.1f ms  (target < 700 ms; %d grid rows, digest %s)\n",
                     byDay.ms, byDay.rows, byDay.digest.constData());
+        std::printf("    CPU time         %8.1f ms\n", byDay.cpuMs);
         std::printf("    peak memory      %8.0f MB  (%.0f MB held before)\n", byDay.peak,
                     byDay.before);
     }

@@ -3,16 +3,23 @@
 // aggregate over the same rows (the month's ticket tables joined to employees, departments,
 // bundles, ratios and rates, grouped as the report's lines are, with a floating-point sum),
 // which is what the database alone needs to read and sum them. The day-by-day report beside.
+// The peak memory of a run is the process's peak resident size while that run alone ran,
+// with what the process held before it.
 //
-// Targets: 件工日报表 < 1 s and at most twice the aggregate.
+// Targets: 件工日报表 < 500 ms, at most 1.5 times the aggregate, peak < 150 MB;
+// 件工日报表二 < 700 ms.
 //
 // Usage: bench_reports [rows] [repeats] [seed]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QApplication>
+#include <QCryptographicHash>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/peakmemory.h"
 #include "datagen/timing.h"
 #include "platform/db/tablenames.h"
 #include "reports/capturedwork.h"
@@ -24,6 +31,60 @@
 using namespace quillon;
 
 namespace {
+
+// The median CPU time of this process over `repeats` runs of `work`, in milliseconds.
+double cpuTimed(int repeats, const std::function<void()>& work) {
+    std::vector<double> ms;
+    for (int i = 0; i < repeats; ++i) {
+        const std::clock_t start = std::clock();
+        work();
+        ms.push_back(double(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC);
+    }
+    return bench::median(ms);
+}
+
+// A report's first run on a fresh window: the process's peak resident size during it and the
+// size it started from; then the median of `repeats` runs.
+struct ReportRun {
+    double ms = 0;
+    double cpuMs = 0;  // the process's CPU time: moves less than the wall time on a busy machine
+    double before = 0;
+    double peak = 0;
+    int rows = 0;
+    QByteArray digest;
+};
+
+// A digest of what the grid shows, prints and exports: the headers, every cell's text, each
+// row's kind and hidden key; equal digests before and after a change show the same report.
+QByteArray digestOf(const ReportTable& t) {
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (const ReportColumn& c : t.columns())
+        h.addData(QByteArray(c.header.toUtf8() + '\x1f'));
+    for (int r = 0; r < t.rowCount(); ++r) {
+        h.addData(QByteArray(QByteArray::number(int(t.row(r).kind)) +
+                             t.row(r).employeeKey.toUtf8() + '\x1e'));
+        for (int c = 0; c < t.columnCount(); ++c)
+            h.addData(QByteArray(t.text(r, c).toUtf8() + '\x1f'));
+    }
+    return h.result().toHex().left(16);
+}
+template <class Window>
+ReportRun reportRun(const WindowContext& context, const bench::WageMonthRun& run,
+                    const QStringList& everyone) {
+    Window w(context);
+    w.KSRQ->setDate(run.start);
+    w.JSRQ->setDate(run.end);
+    ReportRun out;
+    bench::resetPeak();
+    out.before = bench::statusMb("VmRSS");
+    w.employeesChosen(everyone);
+    out.peak = bench::peakMb();
+    out.ms = bench::timed(run.repeats, [&] { w.employeesChosen(everyone); });
+    out.cpuMs = cpuTimed(run.repeats, [&] { w.employeesChosen(everyone); });
+    out.rows = w.model->table().rowCount();
+    out.digest = digestOf(w.model->table());
+    return out;
+}
 
 QString aggregateQuery(db::Connection& c, const QDate& start, const QDate& end,
                        db::Params* params) {
@@ -91,14 +152,8 @@ int main(int argc, char** argv) {
         context.appState = &state();
         context.userInterface = &ui();
         state().setWorkingDate(start.toString(QStringLiteral("yyyy-MM-dd")));
-        TFjgrbb daily(context);
-        daily.KSRQ->setDate(start);
-        daily.JSRQ->setDate(end);
-        const double report = bench::timed(repeats, [&] { daily.employeesChosen(everyone); });
-        TFjgrbbi byDay(context);
-        byDay.KSRQ->setDate(start);
-        byDay.JSRQ->setDate(end);
-        const double report2 = bench::timed(repeats, [&] { byDay.employeesChosen(everyone); });
+        const ReportRun daily = reportRun<TFjgrbb>(context, run, everyone);
+        const ReportRun byDay = reportRun<TFjgrbbi>(context, run, everyone);
         CapturedWorkRequest request;
         request.start = start;
         request.end = end;
@@ -112,13 +167,22 @@ int main(int argc, char** argv) {
         int groups = 0;
         const double aggregate =
             bench::timed(repeats, [&] { groups = c.query(sql, params).size(); });
-        std::printf("  件工日报表         %8.1f ms  (target < 1000 ms; %d grid rows)\n", report,
-                    daily.model->table().rowCount());
+        const double aggregateCpu =
+            cpuTimed(repeats, [&] { groups = c.query(sql, params).size(); });
+        std::printf("  件工日报表         %8.1f ms  (target < 500 ms; %d grid rows, digest %s)\n",
+                    daily.ms, daily.rows, daily.digest.constData());
+        std::printf("    CPU time         %8.1f ms\n", daily.cpuMs);
+        std::printf("    peak memory      %8.0f MB  (target < 150 MB; %.0f MB held before)\n",
+                    daily.peak, daily.before);
         std::printf("    of which the read %8.1f ms  (%d lines)\n", read, lines);
-        std::printf("  aggregate SELECT   %8.1f ms  (baseline; %d groups)\n", aggregate, groups);
-        std::printf("  ratio              %8.2f     (target <= 2.00)\n", report / aggregate);
-        std::printf("  件工日报表二       %8.1f ms  (%d grid rows)\n", report2,
-                    byDay.model->table().rowCount());
+        std::printf("  aggregate SELECT   %8.1f ms  (baseline; %d groups; CPU %.1f ms)\n",
+                    aggregate, groups, aggregateCpu);
+        std::printf("  ratio              %8.2f     (target <= 1.50)\n", daily.ms / aggregate);
+        std::printf("  件工日报表二       %8.1f ms  (target < 700 ms; %d grid rows, digest %s)\n",
+                    byDay.ms, byDay.rows, byDay.digest.constData());
+        std::printf("    CPU time         %8.1f ms\n", byDay.cpuMs);
+        std::printf("    peak memory      %8.0f MB  (%.0f MB held before)\n", byDay.peak,
+                    byDay.before);
     }
     return 0;
 }

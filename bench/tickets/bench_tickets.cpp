@@ -20,6 +20,7 @@
 #include "capture/ticketsstore.h"
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
+#include "datagen/peakmemory.h"
 #include "datagen/timing.h"
 #include "platform/report/layout.h"
 #include "platform/report/painter.h"
@@ -32,17 +33,6 @@ namespace {
 
 const QString kSettings = QStringLiteral("11008045");
 const LogAuthor kAuthor{QStringLiteral("Admin"), QStringLiteral("bench")};
-
-// VmHWM of this process in MB.
-double peakMb() {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    return 0;
-}
 
 double ms(QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
@@ -117,6 +107,6 @@ int main(int argc, char** argv) {
         std::printf("  engine alone         %8.0f ms  ratio %.2f (target <= 1.30)\n", e, f / e);
         std::printf("  load, build and mark %8.0f ms  (target < 500 ms)\n", p);
     }
-    std::printf("peak memory %.0f MB (target < 400 MB)\n", peakMb());
+    std::printf("peak memory %.0f MB (target < 400 MB)\n", bench::peakMb());
     return 0;
 }

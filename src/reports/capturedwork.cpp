@@ -16,7 +16,7 @@ const QString kChosen = QStringLiteral("QRPT_CHOSEN");
 struct GroupKey {
     QString employee;
     int order;  // position among the orders; -1 when orders of a style fall together
-    QString style;
+    int style;  // the style's number among the styles of the orders
     qint64 day;
     int process;
     int level;
@@ -123,6 +123,10 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
 
     QHash<GroupKey, int> index;  // position in out.lines
     index.reserve(1024);
+    QHash<QString, int> styleNumbers;
+    for (const PeriodOrder& order : orders)
+        if (!styleNumbers.contains(order.style))
+            styleNumbers.insert(order.style, int(styleNumbers.size()));
     for (int o = 0; o < orders.size(); ++o) {
         if (progress)
             progress(o, int(orders.size()));
@@ -196,7 +200,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 constexpr qint64 kNoRatio = std::numeric_limits<qint64>::min();
                 const GroupKey key{q.byEmployee || timeWork ? emp : QString(),
                                    q.byOrder ? o : -1,
-                                   order.style,
+                                   styleNumbers.value(order.style),
                                    workDay.isValid() ? workDay.toJulianDay() : 0,
                                    w.process,
                                    w.priceLevel,
@@ -226,7 +230,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                     const std::optional<Decimal> price = style.unitPrice(one);
                     line.priced = price.has_value();
                     line.unitPrice = price.value_or(Decimal());
-                    out.lines.append(line);
+                    out.lines.append(std::move(line));
                     at = index.insert(key, int(out.lines.size()) - 1);
                 }
                 CapturedLine& line = out.lines[*at];

@@ -77,6 +77,14 @@ struct CapturedLine {
     bool timeWork = false;
 };
 
+}  // namespace quillon
+
+// Every member moves as plain bytes: a list of a month's lines grows by reallocating, not by
+// moving each line.
+Q_DECLARE_TYPEINFO(quillon::CapturedLine, Q_RELOCATABLE_TYPE);
+
+namespace quillon {
+
 struct WorkLines {
     bool noOrders = false;  // no order's capture dates meet the period
     QList<CapturedLine> lines;

@@ -1,5 +1,7 @@
 #include "reports/dailylines.h"
 
+#include <QHash>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -7,16 +9,26 @@ namespace quillon {
 
 namespace {
 
-int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
+// The text a key compares; none for the keys of numbers and days.
+const QString CapturedLine::*textOf(LineKey key) {
     switch (key) {
         case LineKey::Department:
-            return a.department.compare(b.department);
+            return &CapturedLine::department;
         case LineKey::Employee:
-            return a.employee.compare(b.employee);
+            return &CapturedLine::employee;
         case LineKey::Order:
-            return a.order.compare(b.order);
+            return &CapturedLine::order;
         case LineKey::Style:
-            return a.style.compare(b.style);
+            return &CapturedLine::style;
+        default:
+            return nullptr;
+    }
+}
+
+int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
+    if (const QString CapturedLine::*text = textOf(key))
+        return (a.*text).compare(b.*text);
+    switch (key) {
         case LineKey::Day:
             return a.day < b.day ? -1 : b.day < a.day ? 1 : 0;
         case LineKey::Process: {
@@ -30,22 +42,47 @@ int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
             const Decimal x = a.ratio.value_or(Decimal(-1)), y = b.ratio.value_or(Decimal(-1));
             return x < y ? -1 : y < x ? 1 : 0;
         }
+        default:
+            return 0;
     }
-    return 0;
 }
 
 }  // namespace
 
 void sortLines(QList<CapturedLine>& lines, const QList<LineKey>& keys) {
-    // Positions are sorted, not the lines: a line is large to move.
-    std::vector<int> order(std::size_t(lines.size()));
-    for (int i = 0; i < lines.size(); ++i)
-        order[std::size_t(i)] = i;
+    // Positions are sorted, not the lines: a line is large to move. Texts are compared through
+    // their rank among the few distinct texts of a key, not once per comparison.
+    const int n = int(lines.size());
     const CapturedLine* data = lines.constData();
-    std::stable_sort(order.begin(), order.end(), [&keys, data](int a, int b) {
-        for (LineKey k : keys)
-            if (const int c = compareBy(data[a], data[b], k))
+    std::vector<std::vector<int>> ranks(std::size_t(keys.size()));
+    for (int k = 0; k < keys.size(); ++k) {
+        const QString CapturedLine::*text = textOf(keys[k]);
+        if (!text)
+            continue;
+        QHash<QString, int> rank;
+        for (int i = 0; i < n; ++i)
+            rank.insert(data[i].*text, 0);
+        QStringList distinct = rank.keys();
+        std::sort(distinct.begin(), distinct.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+        for (int r = 0; r < distinct.size(); ++r)
+            rank[distinct[r]] = r;
+        std::vector<int>& of = ranks[std::size_t(k)];
+        of.resize(std::size_t(n));
+        for (int i = 0; i < n; ++i)
+            of[std::size_t(i)] = rank.value(data[i].*text);
+    }
+    std::vector<int> order(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        order[std::size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&keys, &ranks, data](int a, int b) {
+        for (int k = 0; k < keys.size(); ++k) {
+            const std::vector<int>& of = ranks[std::size_t(k)];
+            const int c = of.empty() ? compareBy(data[a], data[b], keys[k])
+                                     : of[std::size_t(a)] - of[std::size_t(b)];
+            if (c)
                 return c < 0;
+        }
         return false;
     });
     QList<CapturedLine> sorted;

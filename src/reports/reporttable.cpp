@@ -30,8 +30,48 @@ QString ReportTable::sumText(Decimal sum, ReportColumn::Sum how) {
     return {};
 }
 
+ReportCell ReportTable::cell(int r, int c) const {
+    if (r < 0 || r >= rowCount())
+        return {};
+    const ReportRow& row = rows_[r];
+    if (row.source < 0 || !source_ || c < 0 || c >= columnCount())
+        return row.cells.value(c);
+    if (c == 0)
+        return {QString::number(row.number), std::nullopt};
+    return source_->cell(row.source, c);
+}
+
+std::optional<Decimal> ReportTable::valueAt(int r, int c) const {
+    const ReportRow& row = rows_[r];
+    if (row.source < 0 || !source_ || c <= 0 || c >= columnCount())
+        return row.cells.value(c).value;
+    return source_->value(row.source, c);
+}
+
+void ReportTable::setCell(int r, int c, ReportCell cell) {
+    if (r < 0 || r >= rowCount() || c < 0)
+        return;
+    if (rows_[r].source >= 0) {
+        QList<ReportCell> held;
+        held.reserve(columns_.size());
+        for (int k = 0; k < columnCount(); ++k)
+            held.append(this->cell(r, k));
+        rows_[r].cells = std::move(held);
+        rows_[r].source = -1;
+    }
+    ReportRow& row = rows_[r];
+    while (row.cells.size() <= c)
+        row.cells.append(ReportCell{});
+    row.cells[c] = std::move(cell);
+}
+
 ReportRow& ReportTable::addLine(ReportRow row) {
     row.kind = RowKind::Line;
+    if (row.source >= 0) {
+        row.number = ++lines_;
+        rows_.append(std::move(row));
+        return rows_.last();
+    }
     while (row.cells.size() < columns_.size())
         row.cells.append(ReportCell{});
     if (!row.cells.isEmpty())
@@ -63,8 +103,9 @@ ReportRow ReportTable::sumRow(RowKind kind, int first, int last, bool subtotals)
             const ReportRow& row = rows_[r];
             const bool counts =
                 subtotals ? row.kind == RowKind::Subtotal : row.kind == RowKind::Line;
-            if (counts && row.cells.value(c).value)
-                sum += *row.cells[c].value;
+            if (counts)
+                if (const std::optional<Decimal> v = valueAt(r, c))
+                    sum += *v;
         }
         out.cells[c] = {sumText(sum, how), sum};
     }
@@ -95,8 +136,8 @@ void ReportTable::addSubtotals() {
 
 void ReportTable::sortLines(int column, bool ascending) {
     // A cell's sort key: empty, a number, or a text.
-    const auto key = [column](const ReportRow& row) {
-        const ReportCell c = row.cells.value(column);
+    const auto key = [this, column](int r) {
+        const ReportCell c = cell(r, column);
         if (c.text.trimmed().isEmpty())
             return std::tuple(0, Decimal(), QString());
         if (c.value)
@@ -106,15 +147,16 @@ void ReportTable::sortLines(int column, bool ascending) {
         return ok ? std::tuple(1, d, QString()) : std::tuple(2, Decimal(), c.text);
     };
     QList<int> at;
-    QList<ReportRow> lines;
     for (int r = 0; r < rowCount(); ++r)
-        if (rows_[r].kind == RowKind::Line) {
+        if (rows_[r].kind == RowKind::Line)
             at << r;
-            lines << rows_[r];
-        }
-    std::stable_sort(lines.begin(), lines.end(), [&](const ReportRow& a, const ReportRow& b) {
-        return ascending ? key(a) < key(b) : key(b) < key(a);
-    });
+    QList<int> order = at;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return ascending ? key(a) < key(b) : key(b) < key(a); });
+    QList<ReportRow> lines;
+    lines.reserve(order.size());
+    for (int r : order)
+        lines << rows_[r];
     for (int i = 0; i < at.size(); ++i)
         rows_[at[i]] = std::move(lines[i]);
 }
@@ -129,6 +171,7 @@ void ReportTable::addTotal() {
 ReportTable ReportTable::withoutSubtotals() const {
     ReportTable out(columns_);
     out.lines_ = lines_;
+    out.source_ = source_;
     for (const ReportRow& r : rows_)
         if (r.kind != RowKind::Subtotal)
             out.rows_.append(r);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <Qt>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/core/decimal.h"
@@ -36,13 +37,31 @@ struct ReportRow {
     QString blockKey;     // rows alike in it form one block of the subtotals
     bool rework = false;
     QList<ReportCell> cells;  // one per column; column 0 is 行号
+    // A line of the table's source (its position there), whose cells are built when read:
+    // `cells` stays empty and `number` is its 行号. -1: the cells are held.
+    int source = -1;
+    int number = 0;
 
+    // A held cell's text; ReportTable::text reads the lines of a source too.
     QString text(int column) const { return cells.value(column).text; }
+};
+
+// The lines of a large report kept as the report's own rows: a cell is built from its line
+// when the grid shows it, or a print or export reads it, rather than held for every line.
+class ReportLineSource {
+public:
+    virtual ~ReportLineSource() = default;
+    // The cell of a column (from 1) of a line.
+    virtual ReportCell cell(int line, int column) const = 0;
+    // Its exact number alone, for the sums: a source may answer it without the text.
+    virtual std::optional<Decimal> value(int line, int column) const {
+        return cell(line, column).value;
+    }
 };
 
 // The rows of a report grid as plain data: lines, subtotal rows after each block of lines, and
 // one total row summed from the exact values and formatted once. Windows, print and export
-// read copies of it.
+// read copies of it; copies share the line source.
 class ReportTable {
 public:
     ReportTable() = default;
@@ -55,12 +74,17 @@ public:
     int rowCount() const { return int(rows_.size()); }
     const ReportRow& row(int r) const { return rows_[r]; }
     ReportRow& row(int r) { return rows_[r]; }
-    QString text(int r, int c) const {
-        return r >= 0 && r < rowCount() ? rows_[r].text(c) : QString();
-    }
+    // The cell at (r, c), built from the source for its lines; empty out of range.
+    ReportCell cell(int r, int c) const;
+    QString text(int r, int c) const { return cell(r, c).text; }
+    // Changes a cell; a line of the source gets its cells held first.
+    void setCell(int r, int c, ReportCell cell);
     bool isEmpty() const { return rows_.isEmpty(); }
 
-    // A line with its number in column 0 (counted over lines); cells are padded to the columns.
+    // Where the lines added with a source position find their cells.
+    void setSource(std::shared_ptr<const ReportLineSource> source) { source_ = std::move(source); }
+    // A line with its number in column 0 (counted over lines); cells are padded to the columns,
+    // but a line of the source (row.source >= 0) holds none.
     ReportRow& addLine(ReportRow row);
     // A row as it is, cells padded to the columns: for grids without 行号.
     ReportRow& addRow(ReportRow row);
@@ -82,9 +106,11 @@ public:
 
 private:
     ReportRow sumRow(RowKind kind, int first, int last, bool subtotals) const;
+    std::optional<Decimal> valueAt(int r, int c) const;
 
     QList<ReportColumn> columns_;
     QList<ReportRow> rows_;
+    std::shared_ptr<const ReportLineSource> source_;
     int lines_ = 0;
 };
 

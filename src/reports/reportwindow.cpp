@@ -86,7 +86,7 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
-            return row.text(c);
+            return table_.text(r, c);
         case Qt::TextAlignmentRole:
             return c == 0 ? int(Qt::AlignCenter)
                           : int(table_.columns().value(c).align | Qt::AlignVCenter);
@@ -95,12 +95,12 @@ QVariant ReportModel::data(const QModelIndex& index, int role) const {
                 return kHeaderRow;
             if (row.kind != RowKind::Line)
                 return kSkyBlue;
-            if (priceColumn_ > 0 && c >= priceColumn_ && row.text(priceColumn_) == u"0")
+            if (priceColumn_ > 0 && c >= priceColumn_ && table_.text(r, priceColumn_) == u"0")
                 return QColor(Qt::yellow);
             return {};
         case Qt::ForegroundRole:
             if (row.kind == RowKind::Line &&
-                ((priceColumn_ > 0 && c >= priceColumn_ && row.text(priceColumn_) == u"0") ||
+                ((priceColumn_ > 0 && c >= priceColumn_ && table_.text(r, priceColumn_) == u"0") ||
                  (markRework_ && row.rework)))
                 return QColor(Qt::red);
             return {};
@@ -128,10 +128,7 @@ bool ReportModel::setData(const QModelIndex& index, const QVariant& value, int r
     if (!editable_ || role != Qt::EditRole || index.row() >= table_.rowCount() ||
         index.column() >= table_.columnCount())
         return false;
-    ReportRow& row = table_.row(index.row());
-    while (row.cells.size() <= index.column())
-        row.cells.append(ReportCell{});
-    row.cells[index.column()] = {value.toString(), std::nullopt};
+    table_.setCell(index.row(), index.column(), {value.toString(), std::nullopt});
     Q_EMIT dataChanged(index, index);
     return true;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "reports/reportform.h"
+#include "reports/pieceworkform.h"
 
 namespace quillon {
 
 // "返工日报表": the rework of the chosen employees per order, process (shown positive) and
 // level, priced with the rework surcharge. Prints under "FGRBB".
-class TFfgrbb : public ReportForm {
+class TFfgrbb : public PieceWorkForm {
     Q_OBJECT
 public:
     explicit TFfgrbb(const WindowContext& context);
@@ -15,7 +15,7 @@ public:
 
 protected:
     void prepare(CapturedWorkRequest& request) override;
-    ReportTable tableOf(QList<CapturedLine> lines) override;
+    QList<LineKey> sortKeys() const override;
 };
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QMap>
+#include <QSet>
 
 #include "platform/db/connection.h"
 #include "reports/dailyform.h"
@@ -17,10 +18,6 @@ namespace quillon {
 namespace {
 
 using namespace dailyform;
-
-using Sum = ReportColumn::Sum;
-constexpr Qt::Alignment kRight = Qt::AlignRight;
-constexpr Qt::Alignment kCentre = Qt::AlignHCenter;
 
 enum Col {
     cLays = cFirstOwn,
@@ -41,41 +38,25 @@ ReportForm::Spec windowSpec() {
     s.title = QStringLiteral("件工日报表");
     s.chooserCode = QStringLiteral("JGRBB");
     s.printCode = TFjgrbb::kPrintCode;
-    s.columns =
-        workerColumns() + QList<ReportColumn>{column(u"总床号"),
-                                              column(u"工序号", kCentre),
-                                              column(u"工序名称"),
-                                              column(u"扎数", kRight, Sum::Number, Sum::Number),
-                                              column(u"数量", kRight, Sum::Number, Sum::Number),
-                                              column(u"工价项", kCentre),
-                                              column(u"浮动", kRight),
-                                              column(u"尺码比例", kRight),
-                                              column(u"元/件", kRight, Sum::Number),
-                                              column(u"金额", kRight, Sum::Money, Sum::Money)};
-    s.widths = {40, 50, 60, 50, 60, 80, 80, 80, 50, 80, 45, 60, 45, 50, 60, 60, 80};
-    s.levelColumn = cLevel;
-    s.priceColumn = cPrice;
     s.exportCaption = QStringLiteral("件工日报表_导出到Excel");
     s.exportTitle = QStringLiteral("件工日报表");
     s.exportFile = QStringLiteral("件工日报表_导出到Excel");
-    s.rowVariables = workerVariables();
-    s.rowVariables.insert(QHash<QString, int>{{QStringLiteral("总床号"), cLays},
-                                              {QStringLiteral("工序号"), cProcess},
-                                              {QStringLiteral("工序名称"), cProcessName},
-                                              {QStringLiteral("扎数"), cCount},
-                                              {QStringLiteral("数量"), cQuantity},
-                                              {QStringLiteral("工价项"), cLevel},
-                                              {QStringLiteral("浮动"), cFloat},
-                                              {QStringLiteral("尺码比例"), cRatio},
-                                              {QStringLiteral("单价"), cPrice},
-                                              {QStringLiteral("金额"), cAmount},
-                                              {QStringLiteral("浮动比例"), cLevel}});
     return s;
+}
+
+QList<PieceWorkForm::Column> ownColumns() {
+    QList<PieceWorkForm::Column> own = PieceWorkForm::columnsOf(
+        {WorkField::Lays, WorkField::Process, WorkField::ProcessName, WorkField::Count,
+         WorkField::Quantity, WorkField::Level, WorkField::Float, WorkField::Ratio,
+         WorkField::Price, WorkField::Amount});
+    own[8].column.subtotal = ReportColumn::Sum::Number;  // 元/件, summed per block
+    return own;
 }
 
 }  // namespace
 
-TFjgrbb::TFjgrbb(const WindowContext& context) : ReportForm(context, windowSpec()) {
+TFjgrbb::TFjgrbb(const WindowContext& context)
+    : PieceWorkForm(context, windowSpec(), ownColumns()) {
     CheckBox1 = kit::named<QCheckBox>(this, "CheckBox1", QStringLiteral("按款号合并"));
     CheckBox2 = kit::named<QCheckBox>(this, "CheckBox2", QStringLiteral("显示总床次"));
     for (QCheckBox* box : {CheckBox1, CheckBox2}) {
@@ -92,13 +73,13 @@ bool TFjgrbb::kestrin() const {
 }
 
 void TFjgrbb::restoreValues(const db::LayoutRow& row) {
-    ReportForm::restoreValues(row);
+    PieceWorkForm::restoreValues(row);
     CheckBox1->setChecked(std::abs(row.a.value(31)) == 1);
     CheckBox2->setChecked(std::abs(row.a.value(32)) == 1);
 }
 
 void TFjgrbb::storeValues(db::LayoutRow& row) {
-    ReportForm::storeValues(row);
+    PieceWorkForm::storeValues(row);
     row.a[31] = CheckBox1->isChecked() ? -1 : 0;
     row.a[32] = CheckBox2->isChecked() ? -1 : 0;
 }
@@ -106,67 +87,52 @@ void TFjgrbb::storeValues(db::LayoutRow& row) {
 void TFjgrbb::prepare(CapturedWorkRequest& q) {
     q.keepUnknownEmployees = true;
     q.byOrder = !CheckBox1->isChecked();
+    kestrinRun_ = kestrin();
     GRHJ_MQ->setCaption(QStringLiteral("个人合计"));
-    lastLines_.clear();
-    ranOnce_ = false;
 }
 
-ReportTable TFjgrbb::tableOf(QList<CapturedLine> lines) {
-    const bool byOrder = kestrin();
-    if (byOrder)
-        sortLines(lines, {LineKey::Department, LineKey::Order, LineKey::Employee, LineKey::Process,
-                          LineKey::Level, LineKey::Ratio});
-    else
-        sortLines(lines, {LineKey::Department, LineKey::Employee, LineKey::Order, LineKey::Style,
-                          LineKey::Process, LineKey::Level, LineKey::Ratio});
+QList<LineKey> TFjgrbb::sortKeys() const {
+    if (kestrinRun_)
+        return {LineKey::Department, LineKey::Order, LineKey::Employee,
+                LineKey::Process,    LineKey::Level, LineKey::Ratio};
+    return {LineKey::Department, LineKey::Employee, LineKey::Order, LineKey::Style,
+            LineKey::Process,    LineKey::Level,    LineKey::Ratio};
+}
+
+QString TFjgrbb::blockOf(const CapturedLine& line) const {
+    return kestrinRun_ ? line.order + QChar(0x1f) + line.employee : line.employee;
+}
+
+QHash<QString, QString> TFjgrbb::laysOf(const QList<CapturedLine>& lines) {
     // The latest ten lays of every order shown, in one statement.
-    QHash<QString, QStringList> lays;
-    if (CheckBox2->isChecked() && !CheckBox1->isChecked()) {
-        QStringList marks;
-        db::Params params;
-        QSet<QString> seen;
-        for (const CapturedLine& l : lines)
-            if (!l.order.isEmpty() && !seen.contains(l.order)) {
-                seen.insert(l.order);
-                marks << QStringLiteral("?");
-                params << l.order;
-            }
-        if (!marks.isEmpty()) {
-            const db::Rows rows = context_.db().query(
-                QStringLiteral("SELECT DingDanHao, ZongChuangCi FROM FCut WHERE DingDanHao IN "
-                               "(%1) ORDER BY DingDanHao, RiQi DESC, ChuangHao DESC")
-                    .arg(marks.join(QLatin1Char(','))),
-                params);
-            for (int r = 0; r < rows.size(); ++r) {
-                QStringList& list = lays[rows.text(r, QStringLiteral("DingDanHao")).trimmed()];
-                if (list.size() < 10)
-                    list << rows.text(r, QStringLiteral("ZongChuangCi")).trimmed();
-            }
+    QHash<QString, QString> out;
+    if (!CheckBox2->isChecked() || CheckBox1->isChecked())
+        return out;
+    QStringList marks;
+    db::Params params;
+    QSet<QString> seen;
+    for (const CapturedLine& l : lines)
+        if (!l.order.isEmpty() && !seen.contains(l.order)) {
+            seen.insert(l.order);
+            marks << QStringLiteral("?");
+            params << l.order;
         }
+    if (marks.isEmpty())
+        return out;
+    const db::Rows rows = context_.db().query(
+        QStringLiteral("SELECT DingDanHao, ZongChuangCi FROM FCut WHERE DingDanHao IN "
+                       "(%1) ORDER BY DingDanHao, RiQi DESC, ChuangHao DESC")
+            .arg(marks.join(QLatin1Char(','))),
+        params);
+    QHash<QString, QStringList> lays;
+    for (int r = 0; r < rows.size(); ++r) {
+        QStringList& list = lays[rows.text(r, QStringLiteral("DingDanHao")).trimmed()];
+        if (list.size() < 10)
+            list << rows.text(r, QStringLiteral("ZongChuangCi")).trimmed();
     }
-    ReportTable t(spec_.columns);
-    for (const CapturedLine& l : lines) {
-        ReportRow row = workerRow(l, t.columnCount());
-        if (byOrder)
-            row.blockKey = l.order + QChar(0x1f) + l.employee;
-        row.rework = l.process < 0;
-        row.cells[cLays] = textCell(lays.value(l.order).join(QLatin1Char(',')));
-        row.cells[cProcess] = textCell(QString::number(l.process));
-        row.cells[cProcessName] = textCell(l.processName);
-        row.cells[cCount] = numberCell(Decimal::fromInt(l.count));
-        row.cells[cQuantity] = numberCell(l.quantity);
-        row.cells[cLevel] = textCell(QString::number(l.level));
-        row.cells[cFloat] = textCell(floatText(l.floatPercent));
-        row.cells[cRatio] = textCell(l.ratio ? l.ratio->toString() : QString());
-        row.cells[cPrice] = numberCell(l.unitPrice);
-        row.cells[cAmount] = moneyCell(l.amount);
-        t.addLine(std::move(row));
-    }
-    t.addSubtotals();
-    t.addTotal();
-    lastLines_ = lines;
-    ranOnce_ = true;
-    return t;
+    for (auto it = lays.cbegin(); it != lays.cend(); ++it)
+        out.insert(it.key(), it.value().join(QLatin1Char(',')));
+    return out;
 }
 
 ReportTable TFjgrbb::printTable() const {
@@ -175,7 +141,7 @@ ReportTable TFjgrbb::printTable() const {
 }
 
 void TFjgrbb::GRHJ_MQClick() {
-    if (!ranOnce_ || lastLines_.isEmpty()) {
+    if (lines().isEmpty()) {
         kit::prompt(QStringLiteral("该月没有入菲信息"), context_.ui());
         return;
     }
@@ -185,7 +151,7 @@ void TFjgrbb::GRHJ_MQClick() {
         Decimal count, quantity, amount;
     };
     QMap<QString, Sums> sums;  // by department, then employee
-    for (const CapturedLine& l : lastLines_) {
+    for (const CapturedLine& l : lines()) {
         const QString key = perDepartment ? l.department : l.department + QChar(0x1f) + l.employee;
         Sums& s = sums[key];
         if (!perDepartment) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/reportform.h"
+#include "reports/pieceworkform.h"
 
 class QCheckBox;
 
@@ -9,7 +9,7 @@ namespace quillon {
 // "件工日报表": each chosen employee's piece work per order (or style), process, level and
 // size ratio, with the lay numbers of the order on request, and two summary views of the
 // same run. Prints under "JGRBB".
-class TFjgrbb : public ReportForm {
+class TFjgrbb : public PieceWorkForm {
     Q_OBJECT
 public:
     explicit TFjgrbb(const WindowContext& context);
@@ -27,14 +27,15 @@ public:
 
 protected:
     void prepare(CapturedWorkRequest& request) override;
-    ReportTable tableOf(QList<CapturedLine> lines) override;
+    QList<LineKey> sortKeys() const override;
+    QString blockOf(const CapturedLine& line) const override;
+    QHash<QString, QString> laysOf(const QList<CapturedLine>& lines) override;
     ReportTable printTable() const override;
     void restoreValues(const db::LayoutRow& row) override;
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    QList<CapturedLine> lastLines_;  // this window's last run, for the summary views
-    bool ranOnce_ = false;
+    bool kestrinRun_ = false;  // kestrin() when the run began: asked once, not per line
 };
 
 }  // namespace quillon

@@ -17,40 +17,28 @@ namespace {
 
 using namespace dailyform;
 
-enum Col {
-    cDay = cFirstOwn,
-    cProcess,
-    cProcessName,
-    cCount,
-    cQuantity,
-    cLevel,
-    cFloat,
-    cPrice,
-    cAmount
-};
-
 ReportForm::Spec windowSpec() {
     ReportForm::Spec s;
     s.owner = QStringLiteral("TFjgrbbi");
     s.title = QStringLiteral("件工日报表二");
     s.chooserCode = QStringLiteral("JGRBBI");
     s.printCode = TFjgrbbi::kPrintCode;
-    s.columns = workerColumns() + dayWorkColumns();
-    s.widths = {40, 50, 60, 50, 60, 80, 80, 80, 50, 80, 45, 60, 45, 50, 60, 80};
-    s.levelColumn = cLevel;
-    s.priceColumn = cPrice;
     s.exportCaption = QStringLiteral("件工日报表二_导出到Excel");
     s.exportTitle = QStringLiteral("件工日报表I");
     s.exportFile = QStringLiteral("件工日报表I_导出到Excel");
-    s.rowVariables = workerVariables();
-    s.rowVariables.insert(dayWorkVariables(cDay));
-    s.rowVariables.insert(QStringLiteral("浮动比例"), cLevel);
     return s;
+}
+
+QList<PieceWorkForm::Column> ownColumns() {
+    return PieceWorkForm::columnsOf({WorkField::Day, WorkField::Process, WorkField::ProcessName,
+                                     WorkField::Count, WorkField::Quantity, WorkField::Level,
+                                     WorkField::Float, WorkField::Price, WorkField::Amount});
 }
 
 }  // namespace
 
-TFjgrbbi::TFjgrbbi(const WindowContext& context) : ReportForm(context, windowSpec()) {
+TFjgrbbi::TFjgrbbi(const WindowContext& context)
+    : PieceWorkForm(context, windowSpec(), ownColumns()) {
     ExcelGZB_ZP = kit::button<TXPButton>(this, "ExcelGZB_ZP", QStringLiteral("Excel工作表"), this,
                                          &TFjgrbbi::ExcelGZB_ZPClick);
     addPanelButton(ExcelGZB_ZP);
@@ -62,33 +50,18 @@ void TFjgrbbi::prepare(CapturedWorkRequest& q) {
     q.byDay = true;
 }
 
-ReportTable TFjgrbbi::tableOf(QList<CapturedLine> lines) {
-    sortLines(lines, {LineKey::Department, LineKey::Employee, LineKey::Day, LineKey::Order,
-                      LineKey::Process, LineKey::Level, LineKey::Ratio});
-    ReportTable t(spec_.columns);
-    for (const CapturedLine& l : lines) {
-        ReportRow row = workerRow(l, t.columnCount());
-        row.rework = l.process < 0;
-        row.cells[cDay] = textCell(l.day.toString(QStringLiteral("yyyy-MM-dd")));
-        row.cells[cProcess] = textCell(QString::number(l.process));
-        row.cells[cProcessName] = textCell(l.processName);
-        row.cells[cCount] = numberCell(Decimal::fromInt(l.count));
-        row.cells[cQuantity] = numberCell(l.quantity);
-        row.cells[cLevel] = textCell(QString::number(l.level));
-        row.cells[cFloat] = textCell(floatText(l.floatPercent));
-        row.cells[cPrice] = numberCell(l.unitPrice);
-        row.cells[cAmount] = moneyCell(l.amount);
-        t.addLine(std::move(row));
-    }
-    t.addSubtotals();
+QList<LineKey> TFjgrbbi::sortKeys() const {
+    return {LineKey::Department, LineKey::Employee, LineKey::Day,  LineKey::Order,
+            LineKey::Process,    LineKey::Level,    LineKey::Ratio};
+}
+
+void TFjgrbbi::beforeTotal(ReportTable& t) {
     // Ravelle reads whose subtotal it is on the row itself.
     if (companyMatches(context_.state().CompanyName, QStringLiteral("Ravelle"), 40))
         for (int r = 1; r < t.rowCount(); ++r)
             if (t.row(r).kind == RowKind::Subtotal)
                 for (int c = cEmp; c <= cDept; ++c)
-                    t.row(r).cells[c] = t.row(r - 1).cells[c];
-    t.addTotal();
-    return t;
+                    t.setCell(r, c, t.cell(r - 1, c));
 }
 
 void TFjgrbbi::fillPerEmployee(xlsx::WorkbookWriter& book, const ReportTable& table) {
@@ -105,9 +78,9 @@ void TFjgrbbi::fillPerEmployee(xlsx::WorkbookWriter& book, const ReportTable& ta
         if (table.row(r).kind != RowKind::Subtotal)
             continue;
         // A sheet per employee: blank names take the number, a repeated one gets "-" number.
-        const ReportRow& line = table.row(std::max(first, r - 1));
-        const QString number = line.text(cEmp);
-        QString name = line.text(cName).trimmed();
+        const int line = std::max(first, r - 1);
+        const QString number = table.text(line, cEmp);
+        QString name = table.text(line, cName).trimmed();
         if (name.isEmpty())
             name = number;
         if (used.contains(name.toLower()))

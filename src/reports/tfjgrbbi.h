@@ -1,12 +1,12 @@
 #pragma once
 
-#include "reports/reportform.h"
+#include "reports/pieceworkform.h"
 
 namespace quillon {
 
 // "件工日报表二": the piece work of the chosen employees day by day, and for one customer a
 // workbook with a sheet per employee. Prints under "JGRBB2".
-class TFjgrbbi : public ReportForm {
+class TFjgrbbi : public PieceWorkForm {
     Q_OBJECT
 public:
     explicit TFjgrbbi(const WindowContext& context);
@@ -22,7 +22,8 @@ public:
 
 protected:
     void prepare(CapturedWorkRequest& request) override;
-    ReportTable tableOf(QList<CapturedLine> lines) override;
+    QList<LineKey> sortKeys() const override;
+    void beforeTotal(ReportTable& table) override;
 };
 
 }  // namespace quillon

@@ -37,17 +37,38 @@ Decimal total(const QList<CapturedLine>& lines) {
     return sum;
 }
 
-// Lines of one column each: block key, then the summed value.
-ReportTable tableOf(const QList<std::pair<QString, int>>& lines) {
+// Lines of one column each: block key, then the summed value; their cells held by the table,
+// or built on demand from the lines by a source.
+class PairSource : public ReportLineSource {
+public:
+    explicit PairSource(QList<std::pair<QString, int>> lines) : lines_(std::move(lines)) {}
+    ReportCell cell(int line, int column) const override {
+        const auto& [key, value] = lines_[line];
+        if (column == 1)
+            return {key, std::nullopt};
+        return {QString::number(value), Decimal(value)};
+    }
+
+private:
+    QList<std::pair<QString, int>> lines_;
+};
+
+ReportTable tableOf(const QList<std::pair<QString, int>>& lines, bool fromSource = false) {
     ReportTable t({{QStringLiteral("行号")},
                    {QStringLiteral("键")},
                    {QStringLiteral("金额"), Qt::AlignRight, ReportColumn::Sum::Money,
                     ReportColumn::Sum::Money}});
-    for (const auto& [key, value] : lines) {
+    if (fromSource)
+        t.setSource(std::make_shared<PairSource>(lines));
+    for (int i = 0; i < lines.size(); ++i) {
+        const auto& [key, value] = lines[i];
         ReportRow r;
         r.blockKey = key;
         r.employeeKey = key;
-        r.cells = {{}, {key, std::nullopt}, {QString::number(value), Decimal(value)}};
+        if (fromSource)
+            r.source = i;
+        else
+            r.cells = {{}, {key, std::nullopt}, {QString::number(value), Decimal(value)}};
         t.addLine(r);
     }
     return t;
@@ -211,20 +232,28 @@ private Q_SLOTS:
     void blocks_data() {
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("fromSource");
         // L: line, S: subtotal, T: total
-        QTest::newRow("by employee") << QStringList{"A", "A", "B"} << "LLSLST";
-        QTest::newRow("by order and employee") << QStringList{"1A", "1B", "2A"} << "LSLSLST";
-        QTest::newRow("runs") << QStringList{"A", "B", "A"} << "LSLSLST";
-        QTest::newRow("one") << QStringList{"A"} << "LST";
+        for (const bool fromSource : {false, true}) {
+            const char* how = fromSource ? "built" : "held";
+            QTest::addRow("by employee, %s", how)
+                << QStringList{"A", "A", "B"} << "LLSLST" << fromSource;
+            QTest::addRow("by order and employee, %s", how)
+                << QStringList{"1A", "1B", "2A"} << "LSLSLST" << fromSource;
+            QTest::addRow("runs, %s", how) << QStringList{"A", "B", "A"} << "LSLSLST" << fromSource;
+            QTest::addRow("one, %s", how) << QStringList{"A"} << "LST" << fromSource;
+        }
     }
-    // Subtotals close each run of one key and the total equals their sum.
+    // Subtotals close each run of one key and the total equals their sum, whether the lines'
+    // cells are held or built on demand; a built line numbers, sorts and changes as a held one.
     void blocks() {
         QFETCH(QStringList, keys);
         QFETCH(QString, shape);
+        QFETCH(bool, fromSource);
         QList<std::pair<QString, int>> lines;
         for (int i = 0; i < keys.size(); ++i)
             lines.append({keys[i], 1000 * (i + 1)});
-        ReportTable t = tableOf(lines);
+        ReportTable t = tableOf(lines, fromSource);
         t.addSubtotals();
         t.addTotal();
         QString got;
@@ -240,6 +269,16 @@ private Q_SLOTS:
         QCOMPARE(t.row(t.rowCount() - 1).text(2), moneyText(subtotals));
         QCOMPARE(moneyText(Decimal(1234567)), QStringLiteral("1,234,567.00"));
         QCOMPARE(t.withoutSubtotals().bodyRows(), int(keys.size()));
+        QCOMPARE(t.withoutSubtotals().text(0, 1), keys[0]);
+
+        QCOMPARE(t.text(0, 0), QStringLiteral("1"));
+        t.sortLines(2, false);  // the largest first
+        QCOMPARE(t.text(0, 2), QString::number(1000 * keys.size()));
+        QCOMPARE(t.text(0, 0), QString::number(keys.size()));
+        t.setCell(0, 2, {QStringLiteral("x"), std::nullopt});
+        QCOMPARE(t.text(0, 2), QStringLiteral("x"));
+        QCOMPARE(t.text(0, 1), keys.last());
+        QCOMPARE(t.text(0, 0), QString::number(keys.size()));
     }
 };
 

@@ -17,10 +17,6 @@ const QDate kDay1(2026, 3, 10);
 const QDate kDay2(2026, 3, 11);
 const QDate kDay3(2026, 3, 12);
 
-Decimal dec(const char* text) {
-    return Decimal::parse(QString::fromLatin1(text));
-}
-
 // The value behind a cell: its exact number, else 0.
 Decimal valueAt(const ReportTable& t, int r, int c) {
     return t.row(r).cells.value(c).value.value_or(Decimal());

@@ -190,15 +190,17 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
     RestoreOutcome out;
+    const db::ConnectParams server = reg.accountSetParams(name);
+    // Creating, dropping and renaming databases waits on the server's disk: that runs on a
+    // worker, on a connection of its own (a connection belongs to the thread that opened it),
+    // while the window keeps answering.
+    db::ConnectParams maintenance = server;
+    maintenance.database = QStringLiteral("postgres");
+    const auto offThread = [&](const std::function<void(db::Connection&)>& work) {
+        runOffThread([&](ActionControl&) { work(*db::openConnection(maintenance)); }, mainHost());
+    };
     const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
-    db::Connection& master = reg.connection();
-    QString kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
-    for (int n = 2;
-         master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
-             .toLongLong() > 0;
-         ++n)
-        kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
-               QLatin1Char('-') + QString::number(n);
+    QString kept;
     bool created = false;
     bool closed = false;
     try {
@@ -206,46 +208,51 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
         if (!others.isEmpty())
             throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
                           others.join(QStringLiteral("、"))};
-        const db::ConnectParams server = reg.accountSetParams(name);
-        if (!isAccountSetArchive(file, server))
-            throw Refused{QString::fromUtf8(kNotABackup)};
-        // A restore killed within the same second may have left this very name.
-        master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
-        master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
-        created = true;
-        step(QStringLiteral("restore.filling"));
-        QString said;
-        // The server's work on the archive is the long part: off the window's thread.
-        runOffThread([&](ActionControl&) { said = restoreArchive(file, server, work); },
-                     mainHost());
-        if (!said.isEmpty())
-            throw Refused{said};
         const db::Rows registered = registeredBackups(dm().db());
-        runOffThread(
-            [&](ActionControl&) {
-                db::ConnectParams p = server;
-                p.database = work;
-                auto copy = db::openConnection(p);
-                checkRestored(*copy);
-                carryOver(registered, *copy, author, file, kept);
-            },
-            mainHost());
+        offThread([&](db::Connection& master) {
+            kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
+            for (int n = 2;
+                 master
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
+                             {kept})
+                     .toLongLong() > 0;
+                 ++n)
+                kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
+                       QLatin1Char('-') + QString::number(n);
+            if (!isAccountSetArchive(file, server))
+                throw Refused{QString::fromUtf8(kNotABackup)};
+            // A restore killed within the same second may have left this very name.
+            master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+            master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+            created = true;
+            step(QStringLiteral("restore.filling"));
+            if (const QString said = restoreArchive(file, server, work); !said.isEmpty())
+                throw Refused{said};
+            db::ConnectParams p = server;
+            p.database = work;
+            auto copy = db::openConnection(p);
+            checkRestored(*copy);
+            carryOver(registered, *copy, author, file, kept);
+        });
         step(QStringLiteral("restore.beforeSwitch"));
         dm().takeDb();
         closed = true;
-        master.begin();
-        try {
-            master.exec(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(name), quoted(kept)));
-            master.exec(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(work), quoted(name)));
-            master.commit();
-        } catch (const db::DbError& e) {
-            if (master.inTransaction())
-                master.rollback();
-            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
-                          e.message()};
-        }
+        offThread([&](db::Connection& master) {
+            master.begin();
+            try {
+                master.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                .arg(quoted(name), quoted(kept)));
+                master.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                .arg(quoted(work), quoted(name)));
+                master.commit();
+            } catch (const db::DbError& e) {
+                if (master.inTransaction())
+                    master.rollback();
+                throw Refused{
+                    QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                    e.message()};
+            }
+        });
         created = false;
         step(QStringLiteral("restore.switched"));
         out.done = true;
@@ -255,8 +262,16 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     } catch (const db::DbError& e) {
         out.message = e.message();
     }
-    if (created)
-        master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+    if (created) {
+        try {
+            offThread([&](db::Connection& master) {
+                master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+            });
+        } catch (const db::DbError&) {
+            // The server went away: the work copy stays under its work name, never taken for the
+            // account set.
+        }
+    }
     if (closed || !dm().hasDb())
         SwitchToAccountSet(name);
     return out;

@@ -138,10 +138,18 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
                 throw Refused{QString::fromUtf8(kNotABackup)};
             }
         }
-        // Checking the copy reads all of it: off the window's thread as well.
-        const db::Rows registered = registeredBackups(dm().db());
+        // Checking the copy reads all of it: off the window's thread as well. So are the read
+        // of the backups registered now and moving the write-ahead log into the account set's
+        // file, after which closing our connection at the switch has nothing left to write.
+        const db::ConnectParams current = reg.accountSetParams(name);
         runOffThread(
             [&](ActionControl&) {
+                db::Rows registered;
+                {
+                    auto now = db::openConnection(current);
+                    registered = registeredBackups(*now);
+                    now->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                }
                 db::ConnectParams p;
                 p.file = work;
                 auto copy = db::openConnection(p);

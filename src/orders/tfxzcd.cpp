@@ -811,7 +811,7 @@ void TFxzcd::DYClick() {
     try {
         preparePrint();
     } catch (const Error& e) {
-        showError(e.message());
+        showError(failureShown(e, {}));
         return;
     }
     printThenSave(QStringLiteral("CCBB_XZCD"));

@@ -615,7 +615,7 @@ bool TFxzcdi::preparePrint() {
         summary_ = SummariseListRows(sheet_.rows);
         headerValues_ = CuttingHeaderValues(context_.db(), KH->currentText(), DDH->currentText());
     } catch (const Error& e) {
-        return refuse(e.message());
+        return refuse(failureShown(e, {}));
     }
     return true;
 }

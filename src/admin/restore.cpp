@@ -138,10 +138,18 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
                 throw Refused{QString::fromUtf8(kNotABackup)};
             }
         }
-        // Checking the copy reads all of it: off the window's thread as well.
-        const db::Rows registered = registeredBackups(dm().db());
+        // Checking the copy reads all of it: off the window's thread as well. So are the read
+        // of the backups registered now and moving the write-ahead log into the account set's
+        // file, after which closing our connection at the switch has nothing left to write.
+        const db::ConnectParams current = reg.accountSetParams(name);
         runOffThread(
             [&](ActionControl&) {
+                db::Rows registered;
+                {
+                    auto now = db::openConnection(current);
+                    registered = registeredBackups(*now);
+                    now->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+                }
                 db::ConnectParams p;
                 p.file = work;
                 auto copy = db::openConnection(p);
@@ -190,15 +198,17 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
     RestoreOutcome out;
+    const db::ConnectParams server = reg.accountSetParams(name);
+    // Creating, dropping and renaming databases waits on the server's disk: that runs on a
+    // worker, on a connection of its own (a connection belongs to the thread that opened it),
+    // while the window keeps answering.
+    db::ConnectParams maintenance = server;
+    maintenance.database = QStringLiteral("postgres");
+    const auto offThread = [&](const std::function<void(db::Connection&)>& work) {
+        runOffThread([&](ActionControl&) { work(*db::openConnection(maintenance)); }, mainHost());
+    };
     const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
-    db::Connection& master = reg.connection();
-    QString kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
-    for (int n = 2;
-         master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
-             .toLongLong() > 0;
-         ++n)
-        kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
-               QLatin1Char('-') + QString::number(n);
+    QString kept;
     bool created = false;
     bool closed = false;
     try {
@@ -206,46 +216,51 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
         if (!others.isEmpty())
             throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
                           others.join(QStringLiteral("、"))};
-        const db::ConnectParams server = reg.accountSetParams(name);
-        if (!isAccountSetArchive(file, server))
-            throw Refused{QString::fromUtf8(kNotABackup)};
-        // A restore killed within the same second may have left this very name.
-        master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
-        master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
-        created = true;
-        step(QStringLiteral("restore.filling"));
-        QString said;
-        // The server's work on the archive is the long part: off the window's thread.
-        runOffThread([&](ActionControl&) { said = restoreArchive(file, server, work); },
-                     mainHost());
-        if (!said.isEmpty())
-            throw Refused{said};
         const db::Rows registered = registeredBackups(dm().db());
-        runOffThread(
-            [&](ActionControl&) {
-                db::ConnectParams p = server;
-                p.database = work;
-                auto copy = db::openConnection(p);
-                checkRestored(*copy);
-                carryOver(registered, *copy, author, file, kept);
-            },
-            mainHost());
+        offThread([&](db::Connection& master) {
+            kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
+            for (int n = 2;
+                 master
+                     .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
+                             {kept})
+                     .toLongLong() > 0;
+                 ++n)
+                kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
+                       QLatin1Char('-') + QString::number(n);
+            if (!isAccountSetArchive(file, server))
+                throw Refused{QString::fromUtf8(kNotABackup)};
+            // A restore killed within the same second may have left this very name.
+            master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+            master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+            created = true;
+            step(QStringLiteral("restore.filling"));
+            if (const QString said = restoreArchive(file, server, work); !said.isEmpty())
+                throw Refused{said};
+            db::ConnectParams p = server;
+            p.database = work;
+            auto copy = db::openConnection(p);
+            checkRestored(*copy);
+            carryOver(registered, *copy, author, file, kept);
+        });
         step(QStringLiteral("restore.beforeSwitch"));
         dm().takeDb();
         closed = true;
-        master.begin();
-        try {
-            master.exec(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(name), quoted(kept)));
-            master.exec(
-                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(work), quoted(name)));
-            master.commit();
-        } catch (const db::DbError& e) {
-            if (master.inTransaction())
-                master.rollback();
-            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
-                          e.message()};
-        }
+        offThread([&](db::Connection& master) {
+            master.begin();
+            try {
+                master.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                .arg(quoted(name), quoted(kept)));
+                master.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                                .arg(quoted(work), quoted(name)));
+                master.commit();
+            } catch (const db::DbError& e) {
+                if (master.inTransaction())
+                    master.rollback();
+                throw Refused{
+                    QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                    e.message()};
+            }
+        });
         created = false;
         step(QStringLiteral("restore.switched"));
         out.done = true;
@@ -255,8 +270,16 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     } catch (const db::DbError& e) {
         out.message = e.message();
     }
-    if (created)
-        master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+    if (created) {
+        try {
+            offThread([&](db::Connection& master) {
+                master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
+            });
+        } catch (const db::DbError&) {
+            // The server went away: the work copy stays under its work name, never taken for the
+            // account set.
+        }
+    }
     if (closed || !dm().hasDb())
         SwitchToAccountSet(name);
     return out;

@@ -93,16 +93,16 @@ void TFBackup::QDClick() {
         return;
     }
     const QString file = name + QStringLiteral(".bak");
-    try {
-        if (context_.db()
-                .scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
-                        {file})
-                .toLongLong() > 0) {
-            kit::prompt(QStringLiteral("服务器已存文件名:") + name, ui);
-            return;
-        }
-    } catch (const Error& e) {
-        kit::prompt(e.message(), ui);
+    const std::optional<bool> registered = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                               {file})
+                       .toLongLong() > 0;
+        });
+    if (!registered)
+        return;
+    if (*registered) {
+        kit::prompt(QStringLiteral("服务器已存文件名:") + name, ui);
         return;
     }
     if (copy) {

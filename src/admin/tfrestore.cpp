@@ -12,6 +12,7 @@
 
 #include "admin/restore.h"
 #include "platform/db/connection.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/controls.h"
@@ -79,19 +80,20 @@ TFRestore::TFRestore(const WindowContext& context)
 
 void TFRestore::reload() {
     DBGrid->setRowCount(0);
-    try {
-        const db::Rows rows = context_.db().query(
-            QStringLiteral("SELECT Code, DBName, DDate, FileName FROM BackupName ORDER BY Code"));
-        for (int r = 0; r < rows.size(); ++r)
-            kit::setRow(DBGrid, r,
-                        {rows.text(r, "DBName"), rows.date(r, "DDate").toString(Qt::ISODate),
-                         rows.text(r, "FileName"), rows.text(r, "Code")});
-        if (rows.size() == 0)
-            kit::setRow(DBGrid, 0, {QString(), QString(), QString(), QString()});
-        DBGrid->setCurrentCell(0, 1);
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    const std::optional<db::Rows> rows = ActionRunner(context_).result(
+        {.transaction = false}, [](db::Connection& conn, ActionControl&) {
+            return conn.query(QStringLiteral(
+                "SELECT Code, DBName, DDate, FileName FROM BackupName ORDER BY Code"));
+        });
+    if (!rows)
+        return;
+    for (int r = 0; r < rows->size(); ++r)
+        kit::setRow(DBGrid, r,
+                    {rows->text(r, "DBName"), rows->date(r, "DDate").toString(Qt::ISODate),
+                     rows->text(r, "FileName"), rows->text(r, "Code")});
+    if (rows->size() == 0)
+        kit::setRow(DBGrid, 0, {QString(), QString(), QString(), QString()});
+    DBGrid->setCurrentCell(0, 1);
 }
 
 QString TFRestore::selectedFile() const {
@@ -169,14 +171,15 @@ void TFRestore::SCClick() {
         return;
     if (!kit::confirm(QStringLiteral("是否删除该备份数据？"), context_.ui()))
         return;
-    try {
-        const QString note = admin::DeleteBackup(context_.db(), LogAuthor::of(context_.state()),
-                                                 db ? db->text() : QString(), name->text());
-        if (!note.isEmpty())
-            kit::prompt(note, context_.ui());
-    } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
-    }
+    // The rows and the log row together, or neither.
+    const LogAuthor author = LogAuthor::of(context_.state());
+    const QString dbName = db ? db->text() : QString(), fileName = name->text();
+    const std::optional<QString> note =
+        ActionRunner(context_).result({}, [&](db::Connection& conn, ActionControl&) {
+            return admin::DeleteBackup(conn, author, dbName, fileName);
+        });
+    if (note && !note->isEmpty())
+        kit::prompt(*note, context_.ui());
     reload();
     syncFields();
 }

@@ -27,7 +27,6 @@
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
-#include "shell/guarded.h"
 #include "shell/permissions.h"
 
 namespace quillon {
@@ -309,16 +308,18 @@ bool TFtmrf::eventFilter(QObject* watched, QEvent* event) {
 void TFtmrf::GHEnter() {
     if (GH->text().trimmed().isEmpty())
         return;
-    guarded([this] {
-        const QList<Employee> found = CaptureCore(context_.db()).findWorkers(GH->text());
-        if (found.isEmpty()) {
-            GH->selectAll();
-        } else if (found.size() == 1) {
-            employeeChosen({found[0].number, found[0].name, found[0].department});
-        } else {
-            GHSClick();
-        }
-    });
+    const QString typed = GH->text();
+    const std::optional<QList<Employee>> found = ActionRunner(context_).result(
+        {.transaction = false},
+        [&](db::Connection& conn, ActionControl&) { return CaptureCore(conn).findWorkers(typed); });
+    if (!found)
+        return;
+    if (found->isEmpty())
+        GH->selectAll();
+    else if (found->size() == 1)
+        employeeChosen({found->at(0).number, found->at(0).name, found->at(0).department});
+    else
+        GHSClick();
 }
 
 void TFtmrf::GHSClick() {
@@ -361,33 +362,36 @@ void TFtmrf::Button1Click() {
         });
     if (!done)
         return;
-    guarded([&] {
-        const CaptureOutcome& o = *done;
-        if (!o.scanShown.isEmpty())
-            TM->setText(o.scanShown);
-        if (o.kind == CaptureOutcome::Worker) {
-            GH->setText(o.worker.number);
-            XM->setText(o.worker.name);
-            BM->setText(o.worker.department);
-            kit::focusAll(TM);
-            return;
-        }
-        apply(o);
-    });
+    const CaptureOutcome& o = *done;
+    if (!o.scanShown.isEmpty())
+        TM->setText(o.scanShown);
+    if (o.kind == CaptureOutcome::Worker) {
+        GH->setText(o.worker.number);
+        XM->setText(o.worker.name);
+        BM->setText(o.worker.department);
+        kit::focusAll(TM);
+        return;
+    }
+    apply(o);
 }
 
 void TFtmrf::GXHEnter() {
     if (GXH->text().trimmed().isEmpty())
         return;
-    guarded([this] {
-        if (!CaptureCore(context_.db()).hasProcess(KH->currentText(), GXH->text())) {
-            kit::prompt(QStringLiteral("查无工序：") + GXH->text().trimmed(), context_.ui());
-            kit::focusAll(GXH);
-            return;
-        }
-        ZH->setEnabled(true);
-        kit::focusAll(ZH);
-    });
+    const QString style = KH->currentText(), process = GXH->text();
+    const std::optional<bool> known = ActionRunner(context_).result(
+        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+            return CaptureCore(conn).hasProcess(style, process);
+        });
+    if (!known)
+        return;
+    if (!*known) {
+        kit::prompt(QStringLiteral("查无工序：") + process.trimmed(), context_.ui());
+        kit::focusAll(GXH);
+        return;
+    }
+    ZH->setEnabled(true);
+    kit::focusAll(ZH);
 }
 
 void TFtmrf::ZHEnter() {
@@ -400,7 +404,7 @@ void TFtmrf::ZHEnter() {
                                             ZH->text(), request());
         });
     if (done)
-        guarded([&] { apply(*done); });
+        apply(*done);
 }
 
 void TFtmrf::apply(const CaptureOutcome& o) {
@@ -561,15 +565,11 @@ void TFtmrf::SCClick() {
         kit::prompt(QStringLiteral("删除不成功"), context_.ui());
         return;
     }
-    guarded([&] {
-        const CorrectionResult done = CaptureCorrections(context_.db()).remove(rows_[r].row);
-        if (!done.done) {
-            kit::prompt(done.message, context_.ui());
-            return;
-        }
+    if (corrected(QStringLiteral("删除不成功"),
+                  [&](CaptureCorrections& fix) { return fix.remove(rows_[r].row); })) {
         rows_.removeAt(r);
         showList();
-    });
+    }
     focusField(barcode_ ? CaptureField::TM : CaptureField::GH, false);
 }
 
@@ -582,12 +582,8 @@ void TFtmrf::done(int result) {
             // row is deleted; a moved capture is given back, never deleted.
             while (!rows_.isEmpty()) {
                 const CapturedRow row = rows_.takeFirst().row;
-                guarded([&] {
-                    CaptureCorrections fix(context_.db());
-                    const CorrectionResult r =
-                        row.formerWorker.isEmpty() ? fix.remove(row) : fix.giveBack(row);
-                    if (!r.done)
-                        kit::prompt(r.message, context_.ui());
+                corrected(QStringLiteral("删除不成功"), [&](CaptureCorrections& fix) {
+                    return row.formerWorker.isEmpty() ? fix.remove(row) : fix.giveBack(row);
                 });
             }
             showList();
@@ -613,18 +609,20 @@ void TFtmrf::setEditState(bool on) {
 void TFtmrf::BC_SLClick() {
     if (rows_.isEmpty())
         return;
-    guarded([this] {
-        CapturedRow& row = rows_.first().row;
-        const CorrectionResult r =
-            CaptureCorrections(context_.db()).changeQuantity(row, XGSL->text());
-        kit::prompt(r.message, context_.ui());
-        if (!r.done)
-            return;
-        row.pieces = Decimal::fromInt(XGSL->text().trimmed().toLongLong());
-        setEditState(false);
-        showList();
-        focusField(barcode_ ? CaptureField::TM : CaptureField::ZH, false);
-    });
+    CapturedRow& row = rows_.first().row;
+    const QString typed = XGSL->text();
+    QString said;
+    if (!corrected(QStringLiteral("保存不成功"), [&](CaptureCorrections& fix) {
+            const CorrectionResult r = fix.changeQuantity(row, typed);
+            said = r.message;
+            return r;
+        }))
+        return;
+    kit::prompt(said, context_.ui());
+    row.pieces = Decimal::fromInt(typed.trimmed().toLongLong());
+    setEditState(false);
+    showList();
+    focusField(barcode_ ? CaptureField::TM : CaptureField::ZH, false);
 }
 
 void TFtmrf::FQ_SLClick() {
@@ -651,18 +649,14 @@ void TFtmrf::GWDQZYClick() {
             kit::prompt(QStringLiteral("此菲已经在入菲列表上,，请删除后重新入菲"), context_.ui());
             return;
         }
-    guarded([&] {
-        CapturedRow moved;
-        const CorrectionResult done =
-            CaptureCorrections(context_.db()).reassign(e, GH->text(), XM->text(), &moved);
-        if (!done.done) {
-            kit::prompt(done.message, context_.ui());
-            return;
-        }
-        addCapture(moved);
-        errors_.removeAt(r);
-        showErrors();
-    });
+    const QString worker = GH->text(), name = XM->text();
+    CapturedRow moved;
+    if (!corrected(QStringLiteral("保存不成功"),
+                   [&](CaptureCorrections& fix) { return fix.reassign(e, worker, name, &moved); }))
+        return;
+    addCapture(moved);
+    errors_.removeAt(r);
+    showErrors();
 }
 
 void TFtmrf::JSTJClick() {
@@ -682,8 +676,18 @@ void TFtmrf::restoreDesignWidths() {
     formLayout().store([this](db::LayoutRow& row) { storeValues(row); });
 }
 
-bool TFtmrf::guarded(const std::function<void()>& step) {
-    return kit::guarded(step, context_.ui());
+bool TFtmrf::corrected(const QString& failureText,
+                       const std::function<CorrectionResult(CaptureCorrections&)>& correction) {
+    // Each correction keeps its own short transaction under the order's lock.
+    const std::optional<CorrectionResult> r =
+        ActionRunner(context_).result({.failureText = failureText, .transaction = false},
+                                      [&](db::Connection& conn, ActionControl&) {
+                                          CaptureCorrections fix(conn);
+                                          return correction(fix);
+                                      });
+    if (r && !r->done)
+        kit::prompt(r->message, context_.ui());
+    return r && r->done;
 }
 
 }  // namespace quillon

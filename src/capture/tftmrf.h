@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "capture/capturecore.h"
+#include "capture/capturecorrections.h"
 #include "capture/capturelist.h"
 #include "masterdata/tfzyxxsl.h"
 #include "shell/formlayout.h"
@@ -123,7 +124,10 @@ private:
     void setEditState(bool on);
     void placeQuantityBox();
     int priceLevel() const;
-    bool guarded(const std::function<void()>& step);
+    // Runs a correction of a listed capture; false (the user told) when it failed or was
+    // refused.
+    bool corrected(const QString& failureText,
+                   const std::function<CorrectionResult(CaptureCorrections&)>& correction);
 
     WindowContext context_;
     QList<ListRow> rows_;      // newest first

@@ -176,7 +176,7 @@ void TFhddd::fillLists() {
             Button2->setEnabled(false);
         }
     } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+        kit::prompt(failureShown(e, {}), context_.ui());
     }
 }
 
@@ -189,7 +189,7 @@ void TFhddd::styleClicked(QListWidget* styles, QListWidget* orders, bool approve
         orders->clear();
         orders->addItems(withLays ? OrdersWithLays(conn, numbers) : numbers);
     } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+        kit::prompt(failureShown(e, {}), context_.ui());
     }
 }
 
@@ -213,7 +213,7 @@ void TFhddd::orderClicked(bool approved) {
         ListBox3->setToolTip(QStringLiteral("订单") + style + QStringLiteral(" 开裁日期") +
                              day("kaicairiqi") + QStringLiteral(" 完成日期") + day("wanchengriqi"));
     } catch (const Error& e) {
-        kit::prompt(e.message(), context_.ui());
+        kit::prompt(failureShown(e, {}), context_.ui());
     }
 }
 

@@ -21,6 +21,7 @@
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "printing/tfprint.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
 #include "shell/datamodule.h"
@@ -483,7 +484,7 @@ void TFlldd::ComboBox1Change() {
             if (orderlists::entryOrder(ListBox2->item(i)->text()) == DDH->text())
                 ListBox2->setCurrentRow(i);
     } catch (const Error& e) {
-        fail(e.message());
+        fail(failureShown(e, {}));
     }
 }
 
@@ -514,7 +515,7 @@ void TFlldd::ListBox1Click() {
         setButtons(false, false, false, false);
         ListBox3->clear();
     } catch (const Error& e) {
-        fail(e.message());
+        fail(failureShown(e, {}));
     }
 }
 
@@ -546,7 +547,7 @@ void TFlldd::ListBox2Click() {
             showStyle(KH->text());
         }
     } catch (const Error& e) {
-        fail(e.message());
+        fail(failureShown(e, {}));
         return;
     }
     ListBox3Click();
@@ -607,7 +608,7 @@ void TFlldd::ListBox3Click() {
         renderAll();
         layout()->activate();
     } catch (const Error& e) {
-        fail(e.message());
+        fail(failureShown(e, {}));
     }
 }
 
@@ -736,7 +737,7 @@ void TFlldd::openPrint(const QString& code) {
         s.operatorName = czylOrder_ == DDH->text() ? CZYL->text() : QString();
         snapshot_ = s;
     } catch (const Error& e) {
-        fail(e.message());
+        fail(failureShown(e, {}));
         return;
     }
     AppState& st = context_.state();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "orders/orderapproval.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/formkit.h"
 #include "shell/routines.h"
@@ -37,7 +38,7 @@ void TFscdd::styleChosen() {
         ZCC->clear();
     } catch (const Error& e) {
         filling_ = false;
-        prompt(e.message());
+        prompt(failureShown(e, {}));
     }
 }
 
@@ -52,7 +53,7 @@ void TFscdd::QDClick() {
         if (kit::confirm(QStringLiteral("确认要删除吗？"), context_.ui()))
             deletion.remove(check.order, KH->currentText(), LogAuthor::of(context_.state()));
     } catch (const Error& e) {
-        prompt(e.message());
+        prompt(failureShown(e, {}));
     }
     rebuild();
 }

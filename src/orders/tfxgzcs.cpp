@@ -65,7 +65,7 @@ void TFxgzcs::layChosen() {
         fillingLays_ = false;
     } catch (const Error& e) {
         fillingLays_ = false;
-        prompt(e.message());
+        prompt(failureShown(e, {}));
     }
 }
 
@@ -77,7 +77,7 @@ void TFxgzcs::bundleChosen() {
                               .bundleCount(order(), CC->currentText().toInt(),
                                            ZH->currentText().toLongLong()));
     } catch (const Error& e) {
-        prompt(e.message());
+        prompt(failureShown(e, {}));
     }
 }
 
@@ -90,7 +90,7 @@ void TFxgzcs::QDClick() {
     try {
         LayCorrections::countOf(count);  // refused before the question
     } catch (const Error& e) {
-        return prompt(e.message());
+        return prompt(failureShown(e, {}));
     }
     if (!kit::confirm(
             QStringLiteral("您确定要把[裁床数]和[已入菲数]修改为") + count + QStringLiteral("吗?"),

@@ -37,7 +37,6 @@
 #include "orders/tffzcc.h"
 #include "platform/db/connection.h"
 #include "platform/widgets/entrygrid.h"
-#include "printing/tfprint.h"
 #include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/exportbook.h"
@@ -50,27 +49,10 @@ namespace quillon {
 
 namespace {
 
-const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
 // Buttons under the mouse: the pickers' in one colour, the bottom bar's in another.
 const QColor kPickerHover(0xA6, 0xCA, 0xF0);
 const QColor kBarHover(0xFF, 0xE0, 0xA0);
 const char* const kHoverProperty = "hoverColour";
-
-QLineEdit* readOnly(QWidget* parent, const char* name) {
-    QLineEdit* e = kit::edit(parent, name);
-    e->setReadOnly(true);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, kMoneyGreen);
-    e->setPalette(p);
-    return e;
-}
-
-QComboBox* combo(QWidget* parent, const char* name, bool editable) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(editable);
-    return c;
-}
 
 bool isEnter(const QEvent* event) {
     if (event->type() != QEvent::KeyPress)
@@ -102,54 +84,23 @@ private:
 }  // namespace
 
 TFxzcd::TFxzcd(const WindowContext& context)
-    : QuillonForm(QStringLiteral("新增裁单"), context.owner), context_(context) {
-    const QString title = changeMode() ? QStringLiteral("修改裁单") : QStringLiteral("新增裁单");
-    kit::setUp(this, "Fxzcd", title, QSize(1100, 680));
-    BT = kit::heading(title, 1.6);
-    BT->setObjectName(QStringLiteral("BT"));
-    BT->setAlignment(Qt::AlignCenter);
-    BT2 = kit::named<QLabel>(this, "BT2", context.bt2);
-    BT2->setVisible(false);
-
-    DDH = combo(this, "DDH", true);
-    KH = combo(this, "KH", true);
-    CC = readOnly(this, "CC");
-    CC_XG = combo(this, "CC_XG", false);
-    QSZH = readOnly(this, "QSZH");
-    ZHZH = readOnly(this, "ZHZH");
-    DQZH = readOnly(this, "DQZH");
-    CS = readOnly(this, "CS");
-    ZCC = readOnly(this, "ZCC");
-    CCRQ = new QDateEdit(this);
-    CCRQ->setObjectName(QStringLiteral("CCRQ"));
-    CCRQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    CCRQ->setCalendarPopup(true);
-    CCZB = combo(this, "CCZB", false);
+    : CutSheetForm(context, {"Fxzcd", QStringLiteral("新增裁单"), QStringLiteral("修改裁单"),
+                             QStringLiteral("XGCD"), QSize(1100, 680)}) {
+    DQZH = makeReadOnly("DQZH");
+    CS = makeReadOnly("CS");
+    ZCC = makeReadOnly("ZCC");
+    CCRQ = makeDateField();
+    CCZB = makeCombo("CCZB", false);
     ZY = kit::edit(this, "ZY");
     ZDGH = kit::edit(this, "ZDGH");
 
-    auto* header = new QGridLayout;
-    const auto pair = [header](int r, int c, const QString& caption, QWidget* field) {
-        header->addWidget(new QLabel(caption), r, c * 2);
-        header->addWidget(field, r, c * 2 + 1);
-    };
-    auto* lay = new QWidget(this);
-    auto* layBox = new QHBoxLayout(lay);
-    layBox->setContentsMargins(0, 0, 0, 0);
-    layBox->addWidget(CC);
-    layBox->addWidget(CC_XG);
-    pair(0, 0, QStringLiteral("订 单 号"), DDH);
-    pair(0, 1, QStringLiteral("款    号"), KH);
-    pair(0, 2, QStringLiteral("床    次"), lay);
-    pair(0, 3, QStringLiteral("总 床 次"), ZCC);
-    pair(1, 0, QStringLiteral("起始扎号"), QSZH);
-    pair(1, 1, QStringLiteral("最后扎号"), ZHZH);
-    pair(1, 2, QStringLiteral("当前扎号"), DQZH);
-    pair(1, 3, QStringLiteral("裁    数"), CS);
-    pair(2, 0, QStringLiteral("裁床日期"), CCRQ);
-    pair(2, 1, QStringLiteral("裁床组别"), CCZB);
-    pair(2, 2, QStringLiteral("摘    要"), ZY);
-    pair(2, 3, QStringLiteral("整单缸号"), ZDGH);
+    QGridLayout* header = headGrid();
+    addPair(header, 1, 2, QStringLiteral("当前扎号"), DQZH);
+    addPair(header, 1, 3, QStringLiteral("裁    数"), CS);
+    addPair(header, 2, 0, QStringLiteral("裁床日期"), CCRQ);
+    addPair(header, 2, 1, QStringLiteral("裁床组别"), CCZB);
+    addPair(header, 2, 2, QStringLiteral("摘    要"), ZY);
+    addPair(header, 2, 3, QStringLiteral("整单缸号"), ZDGH);
 
     // Pickers.
     Edit1 = kit::edit(this, "Edit1", 12);
@@ -416,18 +367,6 @@ void TFxzcd::setRangeMode(bool on) {
     StringGrid1->setEditTriggers(on ? QAbstractItemView::NoEditTriggers : editTriggers_);
 }
 
-QChar TFxzcd::layNumbering() const {
-    return LayNumbering(context_.state().ConfiguredFlags);
-}
-
-void TFxzcd::showEvent(QShowEvent* e) {
-    QuillonForm::showEvent(e);
-    if (!prepared_) {
-        prepare();
-        prepared_ = true;
-    }
-}
-
 void TFxzcd::restoreValues(const db::LayoutRow& row) {
     // The shell has applied A2 (the dye batch column hidden at 0) to the grid.
     if (QAction* dye = columnMenu_->findChild<QAction*>(QStringLiteral("SG__2")))
@@ -464,8 +403,7 @@ void TFxzcd::fillLists(bool masters) {
 void TFxzcd::prepare() {
     const AppState& st = context_.state();
     auto& conn = context_.db();
-    const QDate today = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
-    CCRQ->setDate(today);
+    CCRQ->setDate(workingDay());
     CCZB->addItem(QString());
     CCZB->addItems(CuttingGroups(conn));
     const bool styleFirst = StyleFirst(st.ConfiguredFlags);
@@ -494,14 +432,9 @@ void TFxzcd::prepare() {
     if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
         kit::setCaption(BC, QStringLiteral("下一步(S)"));
     if (newNumbering()) {
-        DDH->setEnabled(false);
         clearSheet();
-        CC->setText(QStringLiteral("1"));
-        QSZH->setText(QStringLiteral("1"));
-        ZHZH->setText(QStringLiteral("1"));
-        DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
+        startNewNumbering(conn);
         KH->setCurrentText(OrderStore(conn).newestStyle());
-        ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
         fillLists(true);
     } else if (styleFirst) {
         KH->setCurrentText(OrderStore(conn).newestStyle());
@@ -559,25 +492,11 @@ void TFxzcd::orderChanged() {
     ListBox1->clear();
     ListBox2->clear();
     if (changeMode()) {
-        const bool was = prepared_;
-        prepared_ = false;
-        CC_XG->clear();
-        CC_XG->addItem(QString());
-        if (ref)
-            for (int l : LaysOfOrder(conn, ref->number))
-                CC_XG->addItem(QString::number(l));
-        prepared_ = was;
+        listLays(conn, ref ? ref->number : QString());
         return;
     }
-    if (const auto next = NextLayNumbers(conn, order)) {
-        CC->setText(QString::number(next->lay));
-        QSZH->setText(QString::number(next->bundle));
-        ZHZH->setText(QString::number(next->bundle));
-        const QDate today =
-            QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
-        ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
+    if (showNextLay(conn, order))
         fillLists(!OrderNeedsDetail(context_.state().ConfiguredFlags));
-    }
 }
 
 void TFxzcd::loadChosenLay() {
@@ -591,14 +510,7 @@ void TFxzcd::loadChosenLay() {
     if (!stored)
         return;
     grid_ = CutGrid::fromBundles(stored->bundles, code == 2);
-    CC->setText(QString::number(lay));
-    QSZH->setText(QString::number(stored->startBundle));
-    ZCC->setText(stored->totalLay);
-    CCZB->setCurrentText(stored->group);
-    if (stored->date.isValid())
-        CCRQ->setDate(stored->date);
-    ZDGH->setText(stored->dyeBatch);
-    ZY->setText(stored->remark);
+    showStoredHead(*stored, lay);
     fillLists(!OrderNeedsDetail(context_.state().ConfiguredFlags));
     render();
     recount();
@@ -880,19 +792,8 @@ void TFxzcd::takeCopy(const Lay& lay, bool listMade, const CopiedParts& parts) {
 }
 
 CuttingListHead TFxzcd::listHead() const {
-    CuttingListHead h;
-    h.order = orderlists::entryOrder(DDH->currentText());
-    h.style = KH->currentText().trimmed();
-    h.lay = changeMode() ? CC_XG->currentText() : CC->text();
-    h.totalLay = ZCC->text();
-    h.pieces = CS->text();
-    h.group = CCZB->currentText();
-    h.date = CCRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
+    CuttingListHead h = CutSheetForm::listHead();
     h.currentBundle = DQZH->text();
-    h.start = QSZH->text();
-    h.last = ZHZH->text();
-    h.dyeBatch = ZDGH->text();
-    h.remark = ZY->text();
     return h;
 }
 
@@ -910,17 +811,10 @@ void TFxzcd::DYClick() {
     try {
         preparePrint();
     } catch (const Error& e) {
-        showError(e.message());
+        showError(failureShown(e, {}));
         return;
     }
-    AppState& st = context_.state();
-    const QString mode = std::exchange(st.BillMode, QStringLiteral("CCBB_XZCD"));
-    {
-        TFPrint dialog(this, QStringLiteral("CCBB_XZCD"), this);
-        dialog.exec();
-    }
-    st.BillMode = mode;
-    BCClick();
+    printThenSave(QStringLiteral("CCBB_XZCD"));
 }
 
 report::DataSets TFxzcd::printData(const QString&, PrintAction, const QString& templateSettings) {
@@ -960,16 +854,7 @@ QVariant TFxzcd::printValue(const QString& name, const report::Records& at) {
     }
     if (const QVariant v = CutSummaryValue(summary_, n, si, sj, false); v.isValid())
         return v;
-    if (is("操作员"))
-        return context_.state().currentUser();
-    for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)
-        if (n.compare(it.key(), Qt::CaseInsensitive) == 0)
-            return it.value();
-    return settingsVariable(n, templateSettings_);
-}
-
-void TFxzcd::exportExcel(const QString&) {
-    BitBtn20Click();
+    return sheetValue(n);
 }
 
 void TFxzcd::BitBtn20Click() {

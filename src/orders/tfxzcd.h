@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "orders/cutgrid.h"
+#include "orders/cutsheetform.h"
 #include "orders/cuttinglist.h"
 #include "orders/namelists.h"
 #include "printing/printdispatch.h"
@@ -30,13 +31,11 @@ class FrozenPanes;
 // "新增裁单" / "修改裁单": one lay of an order as a colour × size grid, every filled cell a
 // bundle. XZCD saves a new lay (BT2 "新扎": of a new order, "连扎": of an existing one), XGCD
 // changes a stored lay. The cells live in a CutGrid; the table only shows them.
-class TFxzcd : public QuillonForm, public PrintSource {
+class TFxzcd : public CutSheetForm {
     Q_OBJECT
 public:
     explicit TFxzcd(const WindowContext& context);
 
-    bool changeMode() const { return context_.mode == QLatin1String("XGCD"); }
-    bool newNumbering() const { return !changeMode() && context_.bt2 == QStringLiteral("新扎"); }
     const CutGrid& grid() const { return grid_; }
 
     void addColour(const QString& colour);
@@ -60,22 +59,18 @@ public:
     // the next key in the grid.
     void setRangeMode(bool on);
     bool rangeMode() const { return rangeMode_; }
-    // The save; true when the lay was written (the window then closes).
-    bool BCClick();
+    bool BCClick() override;
     // Prints through the common dialog under CCBB_XZCD, then saves whatever was done there.
     void DYClick();
     // Builds the summary and reads the style's and order's values the templates ask for.
     void preparePrint();
-    // The hidden export: the cutting list into a workbook the user names.
-    void BitBtn20Click();
-    CuttingListHead listHead() const;
+    void BitBtn20Click() override;
+    CuttingListHead listHead() const override;
 
     QString printOwner() const override { return QStringLiteral("TFxzcd"); }
-    QString printCaption() const override { return windowTitle(); }
     report::DataSets printData(const QString& printCode, PrintAction action,
                                const QString& templateSettings) override;
     QVariant printValue(const QString& name, const report::Records& at) override;
-    void exportExcel(const QString& printCode) override;
 
     // Ctrl+C / Ctrl+V in the grid: the selected range as tab-separated lines; a paste is
     // refused whole with its message.
@@ -101,12 +96,7 @@ public:
     // The lay the sheet would save, header and bundles.
     Lay currentLay() const;
 
-    QLabel *BT = nullptr, *BT2 = nullptr;
-    QComboBox *DDH = nullptr, *KH = nullptr, *CC_XG = nullptr, *CCZB = nullptr;
-    QLineEdit *CC = nullptr, *QSZH = nullptr, *ZHZH = nullptr, *DQZH = nullptr, *CS = nullptr;
-    QLineEdit *ZCC = nullptr, *ZY = nullptr, *ZDGH = nullptr, *Edit1 = nullptr, *chima = nullptr;
-    QLineEdit *C = nullptr, *D = nullptr;
-    QDateEdit* CCRQ = nullptr;
+    QLineEdit *DQZH = nullptr, *Edit1 = nullptr, *chima = nullptr, *C = nullptr, *D = nullptr;
     NameListBox *ListBox1 = nullptr, *ListBox2 = nullptr;
     QPushButton *CRS = nullptr, *CRC = nullptr;
     QSplitter* Left_Panel = nullptr;  // between the pickers and the grid
@@ -115,31 +105,25 @@ public:
     QPushButton *BitBtn20 = nullptr, *BL = nullptr, *FZCC = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
     void restoreValues(const db::LayoutRow& row) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    void prepare();
+    void prepare() override;
     void clearSheet();
     void render();
     void showError(const QString& message);
-    QChar layNumbering() const;
     // The colour and size lists for the sheet's mode, order and OrderNeedsDetail.
     void fillLists(bool masters);
     void buildColumnMenu();
     void showColumnMenu(const QPoint& pos);
 
-    WindowContext context_;
     CutGrid grid_;
     // Built when a print starts.
     CutSummary summary_;
-    QHash<QString, QString> headerValues_;
-    QString templateSettings_;
     int curCol_ = 2, curRow_ = 1;  // the current size column and colour row
     int selCol_ = 0, selRow_ = 0;  // the cell selected last
-    bool prepared_ = false;
     bool rendering_ = false;
     bool typed_ = false;  // cells typed since the sheet was last cleared or loaded
     bool refilling_ = false;

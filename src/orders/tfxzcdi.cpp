@@ -40,29 +40,12 @@ namespace quillon {
 
 namespace {
 
-const QColor kMoneyGreen(0xC0, 0xDC, 0xC0);
 const QColor kCurrentRow(0xFF, 0xF2, 0xB3);
 const QColor kBand(0xF2, 0xF6, 0xFC);
 const QColor kFaulty(0xFF, 0xB0, 0xB0);
 constexpr int kStartRows = 17;
 constexpr int kShownWidth = 90;
 constexpr int kMaxDigits = 9;
-
-QLineEdit* readOnly(QWidget* parent, const char* name) {
-    QLineEdit* e = kit::edit(parent, name);
-    e->setReadOnly(true);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, kMoneyGreen);
-    e->setPalette(p);
-    return e;
-}
-
-QComboBox* combo(QWidget* parent, const char* name, bool editable) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setEditable(editable);
-    return c;
-}
 
 // Totals and pieces per bundle: digits only, typed or pasted (too many are refused on entry).
 class DigitsDelegate : public QStyledItemDelegate {
@@ -102,54 +85,22 @@ QString& field(ListRow& r, int column) {
 }  // namespace
 
 TFxzcdi::TFxzcdi(const WindowContext& context)
-    : QuillonForm(QStringLiteral("新增裁单二"), context.owner), context_(context) {
-    const QString title =
-        changeMode() ? QStringLiteral("修改裁单二") : QStringLiteral("新增裁单二");
-    kit::setUp(this, "Fxzcdi", title, QSize(1000, 660));
-    BT = kit::heading(title, 1.6);
-    BT->setObjectName(QStringLiteral("BT"));
-    BT->setAlignment(Qt::AlignCenter);
-    BT2 = kit::named<QLabel>(this, "BT2", context.bt2);
-    BT2->setVisible(false);
-
-    DDH = combo(this, "DDH", true);
-    KH = combo(this, "KH", true);
-    CC = readOnly(this, "CC");
-    CC_XG = combo(this, "CC_XG", false);
-    QSZH = readOnly(this, "QSZH");
-    ZHZH = readOnly(this, "ZHZH");
-    ZCC = readOnly(this, "ZCC");
-    CS = readOnly(this, "CS");
-    CCZB = combo(this, "CCZB", false);
-    CCRQ = new QDateEdit(this);
-    CCRQ->setObjectName(QStringLiteral("CCRQ"));
-    CCRQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    CCRQ->setCalendarPopup(true);
+    : CutSheetForm(context, {"Fxzcdi", QStringLiteral("新增裁单二"), QStringLiteral("修改裁单二"),
+                             QStringLiteral("XGCD2"), QSize(1000, 660)}) {
+    ZCC = makeReadOnly("ZCC");
+    CS = makeReadOnly("CS");
+    CCZB = makeCombo("CCZB", false);
+    CCRQ = makeDateField();
     ZDGH = kit::edit(this, "ZDGH");
     ZY = kit::edit(this, "ZY");
     CheckBox1 = kit::named<QCheckBox>(this, "CheckBox1", QStringLiteral("尾数+在最后一扎"));
 
-    auto* header = new QGridLayout;
-    const auto pair = [header](int r, int c, const QString& caption, QWidget* field) {
-        header->addWidget(new QLabel(caption), r, c * 2);
-        header->addWidget(field, r, c * 2 + 1);
-    };
-    auto* lay = new QWidget(this);
-    auto* layBox = new QHBoxLayout(lay);
-    layBox->setContentsMargins(0, 0, 0, 0);
-    layBox->addWidget(CC);
-    layBox->addWidget(CC_XG);
-    pair(0, 0, QStringLiteral("订 单 号"), DDH);
-    pair(0, 1, QStringLiteral("款    号"), KH);
-    pair(0, 2, QStringLiteral("床    次"), lay);
-    pair(0, 3, QStringLiteral("总 床 次"), ZCC);
-    pair(1, 0, QStringLiteral("起始扎号"), QSZH);
-    pair(1, 1, QStringLiteral("最后扎号"), ZHZH);
-    pair(1, 2, QStringLiteral("裁    数"), CS);
-    pair(1, 3, QStringLiteral("裁床组别"), CCZB);
-    pair(2, 0, QStringLiteral("裁床日期"), CCRQ);
-    pair(2, 1, QStringLiteral("整单缸号"), ZDGH);
-    pair(2, 2, QStringLiteral("摘    要"), ZY);
+    QGridLayout* header = headGrid();
+    addPair(header, 1, 2, QStringLiteral("裁    数"), CS);
+    addPair(header, 1, 3, QStringLiteral("裁床组别"), CCZB);
+    addPair(header, 2, 0, QStringLiteral("裁床日期"), CCRQ);
+    addPair(header, 2, 1, QStringLiteral("整单缸号"), ZDGH);
+    addPair(header, 2, 2, QStringLiteral("摘    要"), ZY);
 
     StringGrid1 = new QTableWidget(0, 9, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -246,16 +197,8 @@ TFxzcdi::TFxzcdi(const WindowContext& context)
     askBeforeEscape([this] { return typed_; }, context_.ui());
 }
 
-QChar TFxzcdi::layNumbering() const {
-    return LayNumbering(context_.state().ConfiguredFlags);
-}
-
 void TFxzcdi::showEvent(QShowEvent* e) {
-    QuillonForm::showEvent(e);
-    if (!prepared_) {
-        prepare();
-        prepared_ = true;
-    }
+    CutSheetForm::showEvent(e);
     placeLists();
 }
 
@@ -282,10 +225,9 @@ void TFxzcdi::restoreColumns() {
 void TFxzcdi::prepare() {
     const AppState& st = context_.state();
     auto& conn = context_.db();
-    const QDate today = QDate::fromString(st.workingDate(), QStringLiteral("yyyy-MM-dd"));
     kit::guarded(
         [&] {
-            CCRQ->setDate(today);
+            CCRQ->setDate(workingDay());
             CCZB->addItem(QString());
             CCZB->addItems(CuttingGroups(conn));
             const bool styleFirst = StyleFirst(st.ConfiguredFlags);
@@ -300,14 +242,9 @@ void TFxzcdi::prepare() {
             if (ChainedEntry(st.ConfiguredFlags) && !changeMode())
                 kit::setCaption(BC, QStringLiteral("下一步(S)"));
             if (newNumbering()) {
-                DDH->setEnabled(false);
                 clearSheet();
-                CC->setText(QStringLiteral("1"));
-                QSZH->setText(QStringLiteral("1"));
-                ZHZH->setText(QStringLiteral("1"));
+                startNewNumbering(conn);
                 sheet_.start = 1;
-                DDH->setCurrentText(QString::number(HeadCounter(conn) + 1));
-                ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
                 fillLists({});
             } else if (styleFirst) {
                 KH->setCurrentText(OrderStore(conn).newestStyle());
@@ -409,21 +346,9 @@ void TFxzcdi::orderChanged() {
                 prepared_ = was;
             }
             if (changeMode()) {
-                const bool was = std::exchange(prepared_, false);
-                CC_XG->clear();
-                CC_XG->addItem(QString());
-                if (ref)
-                    for (int l : LaysOfOrder(conn, ref->number))
-                        CC_XG->addItem(QString::number(l));
-                prepared_ = was;
-            } else if (const auto next = NextLayNumbers(conn, order)) {
-                CC->setText(QString::number(next->lay));
-                QSZH->setText(QString::number(next->bundle));
-                ZHZH->setText(QString::number(next->bundle));
+                listLays(conn, ref ? ref->number : QString());
+            } else if (const auto next = showNextLay(conn, order)) {
                 sheet_.start = next->bundle;
-                const QDate today =
-                    QDate::fromString(context_.state().workingDate(), QStringLiteral("yyyy-MM-dd"));
-                ZCC->setText(NextTotalLayNumber(conn, today, layNumbering()));
             } else {
                 return;
             }
@@ -455,15 +380,8 @@ void TFxzcdi::loadChosenLay() {
         resetRows(int(rows.size()) + 2);
     for (int i = 0; i < rows.size(); ++i)
         sheet_.rows[i] = rows[i];
-    CC->setText(QString::number(lay));
     sheet_.start = stored->startBundle;
-    QSZH->setText(QString::number(stored->startBundle));
-    ZCC->setText(stored->totalLay);
-    CCZB->setCurrentText(stored->group);
-    if (stored->date.isValid())
-        CCRQ->setDate(stored->date);
-    ZDGH->setText(stored->dyeBatch);
-    ZY->setText(stored->remark);
+    showStoredHead(*stored, lay);
     StringGrid1->setCurrentCell(0, Total);
     recount();
 }
@@ -596,22 +514,6 @@ void TFxzcdi::DDSFCClick() {
     recount();
 }
 
-CuttingListHead TFxzcdi::listHead() const {
-    CuttingListHead h;
-    h.order = orderlists::entryOrder(DDH->currentText());
-    h.style = KH->currentText().trimmed();
-    h.lay = changeMode() ? CC_XG->currentText() : CC->text();
-    h.totalLay = ZCC->text();
-    h.pieces = CS->text();
-    h.group = CCZB->currentText();
-    h.date = CCRQ->date().toString(QStringLiteral("yyyy-MM-dd"));
-    h.start = QSZH->text();
-    h.last = ZHZH->text();
-    h.dyeBatch = ZDGH->text();
-    h.remark = ZY->text();
-    return h;
-}
-
 void TFxzcdi::tell(const QString& message) {
     kit::prompt(message, context_.ui());
 }
@@ -713,7 +615,7 @@ bool TFxzcdi::preparePrint() {
         summary_ = SummariseListRows(sheet_.rows);
         headerValues_ = CuttingHeaderValues(context_.db(), KH->currentText(), DDH->currentText());
     } catch (const Error& e) {
-        return refuse(e.message());
+        return refuse(failureShown(e, {}));
     }
     return true;
 }
@@ -721,14 +623,7 @@ bool TFxzcdi::preparePrint() {
 void TFxzcdi::DYClick() {
     if (!preparePrint())
         return;
-    AppState& st = context_.state();
-    const QString mode = std::exchange(st.BillMode, QStringLiteral("XZCD2"));
-    {
-        TFPrint dialog(this, QStringLiteral("XZCD2"), this);
-        dialog.exec();
-    }
-    st.BillMode = mode;
-    BCClick();
+    printThenSave(QStringLiteral("XZCD2"));
 }
 
 report::DataSets TFxzcdi::printData(const QString&, PrintAction, const QString& templateSettings) {
@@ -750,23 +645,11 @@ report::DataSets TFxzcdi::printData(const QString&, PrintAction, const QString& 
 
 QVariant TFxzcdi::printValue(const QString& name, const report::Records& at) {
     const QString n = name.trimmed();
-    const auto is = [&n](const char* s) {
-        return n.compare(QString::fromUtf8(s), Qt::CaseInsensitive) == 0;
-    };
     if (const QVariant v = CuttingHeadValue(listHead(), n); v.isValid())
         return v;
     if (const QVariant v = ListPrintValue(layout_, summary_, n, at); v.isValid())
         return v;
-    if (is("操作员"))
-        return context_.state().currentUser();
-    for (auto it = headerValues_.cbegin(); it != headerValues_.cend(); ++it)
-        if (n.compare(it.key(), Qt::CaseInsensitive) == 0)
-            return it.value();
-    return settingsVariable(n, templateSettings_);
-}
-
-void TFxzcdi::exportExcel(const QString&) {
-    BitBtn20Click();
+    return sheetValue(n);
 }
 
 void TFxzcdi::BitBtn20Click() {

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "orders/cutsheetform.h"
 #include "orders/listcut.h"
 #include "printing/printdispatch.h"
 #include "shell/formlayout.h"
@@ -27,7 +28,7 @@ class NameListBox;
 // bundle, each row cut into its bundles and a remainder bundle. XZCD2 saves a new lay (BT2
 // "新扎": of a new order, "连扎": of an existing one), XGCD2 changes a stored lay. The rows live
 // in a ListSheet; the table only shows them.
-class TFxzcdi : public QuillonForm, public PrintSource {
+class TFxzcdi : public CutSheetForm {
     Q_OBJECT
 public:
     // Grid columns.
@@ -35,8 +36,6 @@ public:
 
     explicit TFxzcdi(const WindowContext& context);
 
-    bool changeMode() const { return context_.mode == QLatin1String("XGCD2"); }
-    bool newNumbering() const { return !changeMode() && context_.bt2 == QStringLiteral("新扎"); }
     const ListSheet& sheet() const { return sheet_; }
 
     // A cell as typed (row from 0, a grid column 1-5); the recount follows. False when refused
@@ -53,31 +52,22 @@ public:
     void orderChanged();
     void styleChanged();
     void loadChosenLay();
-    // The save; true when the lay was written (the window then closes).
-    bool BCClick();
+    bool BCClick() override;
     // Prints through the common dialog under XZCD2, then saves whatever was done there.
     void DYClick();
     // The checks of print and export, then the summary and the header values; false with the
     // refusal shown.
     bool preparePrint();
-    void BitBtn20Click();
-    CuttingListHead listHead() const;
+    void BitBtn20Click() override;
     // "恢复默认": every column shown again at its default width.
     void restoreColumns();
 
     QString printOwner() const override { return QStringLiteral("TFxzcdi"); }
-    QString printCaption() const override { return windowTitle(); }
     report::DataSets printData(const QString& printCode, PrintAction action,
                                const QString& templateSettings) override;
     QVariant printValue(const QString& name, const report::Records& at) override;
-    void exportExcel(const QString& printCode) override;
     const QList<ListPrintLine>& printLayout() const { return layout_; }
 
-    QLabel *BT = nullptr, *BT2 = nullptr;
-    QComboBox *DDH = nullptr, *KH = nullptr, *CC_XG = nullptr, *CCZB = nullptr;
-    QLineEdit *CC = nullptr, *QSZH = nullptr, *ZHZH = nullptr, *ZCC = nullptr, *CS = nullptr;
-    QLineEdit *ZDGH = nullptr, *ZY = nullptr;
-    QDateEdit* CCRQ = nullptr;
     QCheckBox* CheckBox1 = nullptr;
     NameListBox *ListBox1 = nullptr, *ListBox2 = nullptr;
     QTableWidget* StringGrid1 = nullptr;
@@ -92,25 +82,20 @@ protected:
     void storeValues(db::LayoutRow& row) override;
 
 private:
-    void prepare();
+    void prepare() override;
     void clearSheet();
     void fillLists(const QString& order);
     void render();
     void placeLists();
     void tell(const QString& message);
-    QChar layNumbering() const;
     // No order loaded or no lay chosen: the refusal, else empty.
     QString missingLay() const;
     void resetRows(int count);
 
-    WindowContext context_;
     ListSheet sheet_;
     CutSummary summary_;
     QList<ListPrintLine> layout_;
-    QHash<QString, QString> headerValues_;
-    QString templateSettings_;
     int curRow_ = 0, curCol_ = Dye;
-    bool prepared_ = false;
     bool rendering_ = false;
     bool typed_ = false;               // rows typed since the sheet was last loaded
     bool listsShut_ = false;           // the pick list was shut by Esc until the column changes

@@ -11,6 +11,7 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/db/dberror.h"
+#include "shell/actionrunner.h"
 #include "shell/datamodule.h"
 #include "shell/formkit.h"
 #include "shell/formlayout.h"
@@ -112,7 +113,7 @@ void TFPrint::FormShow() {
         }
         refreshList();
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
     }
 }
 
@@ -178,7 +179,7 @@ std::optional<ExtractedTemplate> TFPrint::extractChosen() {
     } catch (const report::ReportError& e) {
         kit::prompt(e.message());
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
     }
     return std::nullopt;
 }
@@ -205,7 +206,7 @@ void TFPrint::ZDYBJClick() {
         WriteOperationLog(QStringLiteral("菲票管理"), QStringLiteral("报表设计"),
                           QStringLiteral("报表名称:") + ComboBox1->currentText());
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
     }
 }
 
@@ -217,7 +218,7 @@ void TFPrint::done(int result) {
         try {
             layout->writePrintLast({printCode_, ComboBox1->currentText(), LastPrinterName});
         } catch (const db::DbError& e) {
-            kit::prompt(e.message());
+            kit::prompt(failureShown(e, {}));
         }
     }
     QDialog::done(result);

@@ -9,6 +9,7 @@
 #include "platform/db/dberror.h"
 #include "platform/db/layoutfile.h"
 #include "printing/printfields.h"
+#include "shell/actionrunner.h"
 #include "shell/formkit.h"
 
 namespace quillon {
@@ -77,7 +78,7 @@ void TFZiDuan::FormShow() {
         seedPrintFields(layout_->connection());
         ListBox1->addItems(printFieldCategories(layout_->connection(), group_));
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
     }
     // A remembered index beyond the list is ignored.
     if (category >= 0 && category < ListBox1->count())
@@ -92,7 +93,7 @@ void TFZiDuan::ListBox1Click() {
     try {
         ListBox2->addItems(printFields(layout_->connection(), group_, item->text()));
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
     }
     const int field = std::exchange(rememberedField_, -1);
     if (field >= 0 && field < ListBox2->count())
@@ -128,7 +129,7 @@ void TFZiDuan::done(int result) {
         try {
             layout_->writeLayout(row);
         } catch (const db::DbError& e) {
-            kit::prompt(e.message());
+            kit::prompt(failureShown(e, {}));
         }
     }
     QDialog::done(result);

@@ -9,9 +9,7 @@
 #include <QTableView>
 
 #include "capture/lookupsheet.h"
-#include "capture/orderchoice.h"
 #include "domain/orders.h"
-#include "printing/tfprint.h"
 #include "reports/reportkit.h"
 #include "shell/appstate.h"
 #include "shell/controls.h"
@@ -77,14 +75,8 @@ QVariant ColourSizeModel::data(const QModelIndex& index, int role) const {
 // ---- the window -----------------------------------------------------------------------------
 
 TFsmcf::TFsmcf(const WindowContext& context)
-    : QuillonForm(kTitle, context.owner), context_(context) {
-    kit::setUp(this, "Fsmcf", kTitle);
-    DDHL = kit::named<QLabel>(this, "DDHL", QStringLiteral("订单号"));
-    DDH = reportkit::editableBox(this, "DDH");
-    KHL = kit::named<QLabel>(this, "KHL", QStringLiteral("款  号"));
-    KH = reportkit::editableBox(this, "KH");
-    ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
-                                     &TFsmcf::ShuaXinClick);
+    : OrderLookupForm(context, {"Fsmcf", QStringLiteral("TFsmcf"), kTitle, kPrintCode,
+                                QStringLiteral("订单号"), QStringLiteral("款  号")}) {
     model_ = new ColourSizeModel(this);
     StringGrid1 = lookupView(this, model_);
     SG_Panel = new QFrame(StringGrid1->viewport());
@@ -92,16 +84,8 @@ TFsmcf::TFsmcf(const WindowContext& context)
     SG_Panel->setFrameShape(QFrame::HLine);
     SG_Panel->setFixedHeight(2);
     SG_Panel->setStyleSheet(QStringLiteral("background: black"));
-    DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打印(P)"), this, &TFsmcf::DYClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    BitBtn10 = kit::button<TXPButton>(this, "BitBtn10", QStringLiteral("导  出"), this,
-                                      &TFsmcf::BitBtn10Click);
-    BitBtn10->hide();
+    addButtons();
     reportkit::layOutLookup(this, kTitle, {KHL, KH, DDHL, DDH, ShuaXin}, StringGrid1, {DY, TC});
-    kit::shortcut(this, "Ctrl+P", &TFsmcf::DYClick);
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
-    orders_ = new OrderChoice(KH, DDH, context_, false, this);
-    orders_->newestListed = true;
     formLayout().keepGrid(StringGrid1);
     connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionResized, this,
             &TFsmcf::PlaceFooterLine);
@@ -109,14 +93,12 @@ TFsmcf::TFsmcf(const WindowContext& context)
 }
 
 void TFsmcf::showEvent(QShowEvent* e) {
-    QuillonForm::showEvent(e);
-    if (!e->spontaneous())
-        orders_->fill();
+    OrderLookupForm::showEvent(e);
     PlaceFooterLine();
 }
 
 void TFsmcf::resizeEvent(QResizeEvent* e) {
-    QuillonForm::resizeEvent(e);
+    OrderLookupForm::resizeEvent(e);
     PlaceFooterLine();
 }
 
@@ -144,12 +126,6 @@ void TFsmcf::ShuaXinClick() {
 
 // ---- print and export -----------------------------------------------------------------------
 
-void TFsmcf::DYClick() {
-    context_.state().BillMode = kPrintCode;
-    TFPrint dialog(this, kPrintCode, this);
-    dialog.exec();
-}
-
 report::DataSets TFsmcf::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
     return lookupCounts(model_->rowCount() - 1, model_->columnCount() - 4);
@@ -175,10 +151,6 @@ QVariant TFsmcf::printValue(const QString& name, const report::Records& at) {
         return context_.state().currentUser();
     const QVariant setting = settingsVariable(name.trimmed(), templateSettings_);
     return setting.isValid() ? setting : QVariant(QString());
-}
-
-void TFsmcf::exportExcel(const QString&) {
-    BitBtn10Click();
 }
 
 void TFsmcf::BitBtn10Click() {

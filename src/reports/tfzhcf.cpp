@@ -8,9 +8,7 @@
 #include <QTableView>
 
 #include "capture/lookupsheet.h"
-#include "capture/orderchoice.h"
 #include "domain/orders.h"
-#include "printing/tfprint.h"
 #include "reports/reportkit.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
@@ -128,15 +126,9 @@ QVariant BundleMatrixModel::data(const QModelIndex& index, int role) const {
 // ---- the window -----------------------------------------------------------------------------
 
 TFzhcf::TFzhcf(const WindowContext& context)
-    : QuillonForm(kTitle, context.owner), context_(context) {
-    kit::setUp(this, "Fzhcf", kTitle);
+    : OrderLookupForm(context, {"Fzhcf", QStringLiteral("TFzhcf"), kTitle, kPrintCode,
+                                QStringLiteral("订 单 号"), QStringLiteral("款    号")}) {
     dateRange_ = companyMatches(context_.state().CompanyName, QStringLiteral("Varnholt"), 40);
-    DDHL = kit::named<QLabel>(this, "DDHL", QStringLiteral("订 单 号"));
-    DDH = reportkit::editableBox(this, "DDH");
-    KHL = kit::named<QLabel>(this, "KHL", QStringLiteral("款    号"));
-    KH = reportkit::editableBox(this, "KH");
-    ShuaXin = kit::button<TXPButton>(this, "ShuaXin", QStringLiteral("刷 新"), this,
-                                     &TFzhcf::ShuaXinClick);
     KSRQL = kit::named<QLabel>(this, "KSRQL", QStringLiteral("开始日期"));
     JSRQL = kit::named<QLabel>(this, "JSRQL", QStringLiteral("结束日期"));
     std::tie(KSRQ, JSRQ) = reportkit::monthRange(this, context_);
@@ -144,12 +136,7 @@ TFzhcf::TFzhcf(const WindowContext& context)
                                       &TFzhcf::ShuaXin2Click);
     model_ = new BundleMatrixModel(this);
     StringGrid1 = lookupView(this, model_);
-    DY = kit::button<TXPButton>(this, "DY", QStringLiteral("打印(P)"), this, &TFzhcf::DYClick);
-    TC = kit::button<TXPButton>(this, "TC", QStringLiteral("退出(Q)"), this, &QDialog::reject);
-    // Clicked only by the print dialog's Excel button.
-    BitBtn10 = kit::button<TXPButton>(this, "BitBtn10", QStringLiteral("导  出"), this,
-                                      &TFzhcf::BitBtn10Click);
-    BitBtn10->hide();
+    addButtons();
     reportkit::layOutLookup(this, kTitle,
                             {KHL, KH, DDHL, DDH, ShuaXin, KSRQL, KSRQ, JSRQL, JSRQ, ShuaXin2},
                             StringGrid1, {DY, TC});
@@ -157,18 +144,7 @@ TFzhcf::TFzhcf(const WindowContext& context)
         w->setVisible(!dateRange_);
     for (QWidget* w : std::initializer_list<QWidget*>{KSRQL, KSRQ, JSRQL, JSRQ, ShuaXin2})
         w->setVisible(dateRange_);
-
-    kit::shortcut(this, "Ctrl+P", &TFzhcf::DYClick);
-    kit::shortcut(this, "Ctrl+Q", &QDialog::reject);
-    orders_ = new OrderChoice(KH, DDH, context_, false, this);
-    orders_->newestListed = true;
     resize(ScaleSize(900), ScaleSize(560));
-}
-
-void TFzhcf::showEvent(QShowEvent* e) {
-    QuillonForm::showEvent(e);
-    if (!e->spontaneous() && !dateRange_)
-        orders_->fill();
 }
 
 void TFzhcf::restoreValues(const db::LayoutRow& row) {
@@ -235,12 +211,6 @@ int TFzhcf::PrintColCount() const {
 
 // ---- print and export -----------------------------------------------------------------------
 
-void TFzhcf::DYClick() {
-    context_.state().BillMode = kPrintCode;
-    TFPrint dialog(this, kPrintCode, this);
-    dialog.exec();
-}
-
 report::DataSets TFzhcf::printData(const QString&, PrintAction, const QString& settings) {
     templateSettings_ = settings;
     return lookupCounts(model_->rowCount() - 1, PrintColCount());
@@ -286,10 +256,6 @@ QVariant TFzhcf::printValue(const QString& name, const report::Records& at) {
     if (is(u"数量"))
         return model_->text(row, k + 1);
     return QString();
-}
-
-void TFzhcf::exportExcel(const QString&) {
-    BitBtn10Click();
 }
 
 void TFzhcf::BitBtn10Click() {

@@ -2,20 +2,12 @@
 
 #include <QAbstractTableModel>
 
-#include "printing/printdispatch.h"
 #include "reports/bundlematrix.h"
-#include "shell/formlayout.h"
-#include "shell/windowcontext.h"
+#include "reports/orderlookupform.h"
 
-class QComboBox;
 class QDateEdit;
-class QLabel;
-class QTableView;
 
 namespace quillon {
-
-class OrderChoice;
-class TXPButton;
 
 // The look-up by bundle as the grid shows it: one order's matrix, or in the date-range layout
 // a head row and every order's block under 行号, 订单号, 款号, each block followed by an
@@ -52,59 +44,43 @@ private:
 
 // "订单扎号查菲": how far an order's tickets are handed in, bundles by processes, with lay
 // rows and footers; for the Varnholt firm every order captured within a date range.
-class TFzhcf : public QuillonForm, public PrintSource {
+class TFzhcf : public OrderLookupForm {
     Q_OBJECT
 public:
     explicit TFzhcf(const WindowContext& context);
 
     static inline const QString kPrintCode = QStringLiteral("ZHCF");
 
-    void ShuaXinClick();
+    void ShuaXinClick() override;
     void ShuaXin2Click();
-    void DYClick();
-    void BitBtn10Click();
+    void BitBtn10Click() override;
     // The grid columns the report prints.
     int PrintColCount() const;
     bool dateRangeLayout() const { return dateRange_; }
 
     BundleMatrixModel* model() const { return model_; }
 
-    QString printOwner() const override { return QStringLiteral("TFzhcf"); }
-    QString printCaption() const override { return windowTitle(); }
     report::DataSets printData(const QString& printCode, PrintAction action,
                                const QString& templateSettings) override;
     QVariant printValue(const QString& name, const report::Records& at) override;
-    void exportExcel(const QString& printCode) override;
 
-    QLabel* DDHL = nullptr;
-    QComboBox* DDH = nullptr;
-    QLabel* KHL = nullptr;
-    QComboBox* KH = nullptr;
-    TXPButton* ShuaXin = nullptr;
     QLabel* KSRQL = nullptr;
     QDateEdit* KSRQ = nullptr;
     QLabel* JSRQL = nullptr;
     QDateEdit* JSRQ = nullptr;
     TXPButton* ShuaXin2 = nullptr;
-    QTableView* StringGrid1 = nullptr;
-    TXPButton* DY = nullptr;
-    TXPButton* TC = nullptr;
-    TXPButton* BitBtn10 = nullptr;
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    bool choosesOrder() const override { return !dateRange_; }
     void restoreValues(const db::LayoutRow& row) override;
     void storeValues(db::LayoutRow& row) override;
 
 private:
     void showModel();
 
-    WindowContext context_;
     BundleMatrixModel* model_ = nullptr;
-    OrderChoice* orders_ = nullptr;
     bool dateRange_ = false;
     QString order_, style_;  // of the last single-order refresh
-    QString templateSettings_;
 };
 
 }  // namespace quillon

@@ -621,8 +621,8 @@ void TFzygzb::BCClick() {
         shown << l.gongHao;
     try {
         sheets().save(sheet, lines, all, shown);
-    } catch (const Error& e) {
-        kit::prompt(QStringLiteral("保存不成功") + QLatin1Char('\n') + e.message(), context_.ui());
+    } catch (const Error&) {
+        reportFailure(std::current_exception(), QStringLiteral("保存不成功"), context_.ui(), true);
         return;
     }
     edited_ = false;

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
+#include "shell/actionrunner.h"
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/commands.h"
@@ -61,26 +62,32 @@ void TFautobackup::showEvent(QShowEvent* e) {
 
 void TFautobackup::run() {
     QCoreApplication::processEvents();
-    QString name;
-    try {
-        name = autoBackupFileName(context_.state().CurrentDBName, dm().db().serverNow());
-    } catch (const db::DbError& e) {
-        failure = e.message();
-        kit::prompt(QStringLiteral("自动备份不成功：") + e.message(), context_.ui());
-        return;
-    }
+    const QString failed = QStringLiteral("自动备份不成功");
+    failure = failed;
+    const QString dbName = context_.state().CurrentDBName;
+    const LogAuthor author = LogAuthor::of(context_.state());
     const QString copyTo = copyFolder();
-    const BackupOutcome out = RunBackup(name, copyTo, BackupLog::Automatic);
-    if (!out.done) {
-        failure = out.message;
-        kit::prompt(QStringLiteral("自动备份不成功：") + out.message, context_.ui());
+    // The dump is the long part: on a worker with its own connection, as in the backup window.
+    const std::optional<BackupOutcome> done = ActionRunner(context_).result(
+        {.failureText = failed, .withReason = true, .transaction = false, .background = true},
+        [&](db::Connection& conn, ActionControl& control) {
+            return RunBackup(conn, author, autoBackupFileName(dbName, conn.serverNow()), copyTo,
+                             BackupLog::Automatic, [&](int percent) {
+                                 control.progress(percent, percent > 0 ? 100 : 0);
+                             });
+        });
+    if (!done)
+        return;
+    if (!done->done) {
+        failure = done->message;
+        kit::prompt(failed + QStringLiteral("：") + done->message, context_.ui());
         return;
     }
     failure.clear();
-    if (out.copyTried)
+    if (done->copyTried)
         Label1->setText(Label1->text() + QLatin1Char('\n') +
-                        (out.copied ? QStringLiteral("已成功将备份另存为到以下路径")
-                                    : QStringLiteral("备份另存为路径不成功,请检查以下路径")) +
+                        (done->copied ? QStringLiteral("已成功将备份另存为到以下路径")
+                                      : QStringLiteral("备份另存为路径不成功,请检查以下路径")) +
                         QLatin1Char('\n') + copyTo);
     QCoreApplication::processEvents();
 }

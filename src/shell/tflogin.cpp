@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
+#include "shell/actionrunner.h"
+#include "shell/application.h"
 #include "shell/appstate.h"
 #include "shell/connectini.h"
 #include "shell/datamodule.h"
@@ -288,6 +290,7 @@ void TFlogin::nextPage() {
         }
     } catch (const db::DbError& e) {
         XYB->setEnabled(true);
+        appendErrorLog(QStringLiteral("登录不成功 | ") + e.logText());
         kit::prompt(describeConnectionFailure(e.message()));
     }
 }
@@ -337,8 +340,8 @@ void TFlogin::listAccountSets() {
     QList<db::AccountSet> sets;
     try {
         sets = dm().accountSets()->list();
-    } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+    } catch (const db::DbError&) {
+        reportFailure(std::current_exception(), {}, ui());
     }
     StringGrid1->setRowCount(int(sets.size()));
     for (int i = 0; i < sets.size(); ++i)
@@ -396,13 +399,11 @@ void TFlogin::stepAccountSet() {
         kit::prompt(QStringLiteral("数据库【%1】不存在").arg(name));
         return;
     }
-    try {
-        if (!LoadConfiguredFlags()) {
-            reject();
-            return;
-        }
-    } catch (const db::DbError&) {
-        kit::prompt(QStringLiteral("系统配置数据有问题"));
+    const ActionRunner runner(WindowContext::current(this));
+    const std::optional<bool> configured =
+        runner.result({.failureText = QStringLiteral("系统配置数据有问题"), .transaction = false},
+                      [](db::Connection&, ActionControl&) { return LoadConfiguredFlags(); });
+    if (!configured || !*configured) {
         reject();
         return;
     }
@@ -438,19 +439,18 @@ void TFlogin::stepAccountSet() {
         case VersionGate::Pass:
             break;
     }
-    QStringList names;
-    try {
-        names = readLoginNames(dm().db());
-    } catch (const db::DbError&) {
-        const int row = StringGrid1->currentRow();
-        const QString dbName = StringGrid1->item(row, 2) ? StringGrid1->item(row, 2)->text() : name;
-        kit::prompt(QStringLiteral("数据库【%1】不存在").arg(dbName));
+    const int row = StringGrid1->currentRow();
+    const QString dbName = StringGrid1->item(row, 2) ? StringGrid1->item(row, 2)->text() : name;
+    const std::optional<QStringList> names = runner.result(
+        {.failureText = QStringLiteral("数据库【%1】不存在").arg(dbName), .transaction = false},
+        [](db::Connection& conn, ActionControl&) { return readLoginNames(conn); });
+    if (!names) {
         reject();
         return;
     }
     Tab3_ZT->setText(QStringLiteral("账套：") + name);
     ComboBox1->clear();
-    ComboBox1->addItems(names);
+    ComboBox1->addItems(*names);
     ComboBox1->setCurrentIndex(rememberedIndex(remembered(1), ComboBox1->count()));
     Edit1->clear();
     showPage(3);
@@ -458,15 +458,15 @@ void TFlogin::stepAccountSet() {
 }
 
 void TFlogin::stepUser() {
-    LoginCheck result;
     LoginUser user;
-    try {
-        result = attempts_.check(dm().db(), ComboBox1->currentText(), Edit1->text(), &user);
-    } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+    const std::optional<LoginCheck> result =
+        ActionRunner(WindowContext::current(this))
+            .result({.transaction = false}, [&](db::Connection& conn, ActionControl&) {
+                return attempts_.check(conn, ComboBox1->currentText(), Edit1->text(), &user);
+            });
+    if (!result)
         return;
-    }
-    switch (result) {
+    switch (*result) {
         case LoginCheck::EmptyName:
             kit::prompt(QStringLiteral("用户名称不能为空"));
             return;
@@ -505,12 +505,11 @@ void TFlogin::offerAdminPassword() {
     const std::optional<QString> password = askNewPassword(QStringLiteral("设置密码"), user_.name);
     if (!password)
         return;
-    try {
-        setUserPassword(dm().db(), user_.name, *password);
+    if (ActionRunner(WindowContext::current(this))
+            .run({}, [&](db::Connection& conn, ActionControl&) {
+                setUserPassword(conn, user_.name, *password);
+            }))
         kit::prompt(QStringLiteral("密码设置成功"));
-    } catch (const db::DbError& e) {
-        kit::prompt(e.message());
-    }
 }
 
 void TFlogin::stepDate() {
@@ -535,11 +534,12 @@ void TFlogin::stepDate() {
             // A layout that cannot be stored costs the remembered choices, not the login.
         }
     }
-    try {
-        state().LeiMingRow2 = readUnitCaptions(dm().db());
-    } catch (const db::DbError&) {
-        state().LeiMingRow2.clear();
-    }
+    const ActionRunner runner(WindowContext::current(this));
+    state().LeiMingRow2 =
+        runner
+            .result({.transaction = false},
+                    [](db::Connection& conn, ActionControl&) { return readUnitCaptions(conn); })
+            .value_or(QHash<int, QString>());
     if (host) {
         // Only a '0' hides them; any other value leaves them as they are.
         if (state().flag(flagpos::QuickCutNumbering) == QLatin1Char('0'))
@@ -550,12 +550,12 @@ void TFlogin::stepDate() {
         }
         host->applyCustomerMenus();
     }
-    try {
-        WriteOperationLog(QStringLiteral("系统管理"), windowTitle(), QStringLiteral("登录"));
-    } catch (const db::DbError& e) {
-        // The user is already let in; a missing log row must not undo that silently.
-        kit::prompt(e.message());
-    }
+    // The user is already let in; a missing log row is told but does not undo that.
+    const LogAuthor author = LogAuthor::of(state());
+    runner.run({}, [&](db::Connection& conn, ActionControl&) {
+        WriteOperationLog(conn, author, QStringLiteral("系统管理"), windowTitle(),
+                          QStringLiteral("登录"));
+    });
     refreshLoginBanner(working);
     if (host)
         host->refreshBanner();
@@ -573,8 +573,10 @@ void TFlogin::refreshLoginBanner(const QDate& working) {
     }
     try {
         StoreFlagPositions({{flagpos::BannerDate, nextBannerDate(working)}});
-    } catch (const db::DbError&) {
-        // The banner is fetched once more next time; nothing else depends on it.
+    } catch (const Error& e) {
+        // The banner is fetched once more next time; nothing else depends on it, so the user
+        // is not troubled with it.
+        appendErrorLog(QStringLiteral("登录图片日期没有保存 | ") + e.logText());
     }
 }
 
@@ -606,8 +608,8 @@ void TFlogin::removeAccountSet() {
         return;
     try {
         dm().accountSets()->remove(name);
-    } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+    } catch (const db::DbError&) {
+        reportFailure(std::current_exception(), {}, ui());
         return;
     }
     kit::prompt(QStringLiteral("删除账套成功"));

@@ -18,6 +18,8 @@
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
+#include "shell/actionrunner.h"
+#include "shell/application.h"
 #include "shell/appstate.h"
 #include "shell/commands.h"
 #include "shell/datamodule.h"
@@ -495,26 +497,32 @@ void TFmain::closeEvent(QCloseEvent* e) {
 }
 
 void TFmain::runShutdown() {
+    const WindowContext context = WindowContext::current(this);
+    const ActionRunner runner(context);
     try {
-        dm().db().serverNow();
-    } catch (const db::DbError&) {
-        // The connection is gone: nothing more can be written.
+        runner.perform({.transaction = false},
+                       [](db::Connection& conn, ActionControl&) { conn.serverNow(); });
+    } catch (const Error& e) {
+        // The connection is gone: nothing more can be written, and the program ends quietly.
+        appendErrorLog(QStringLiteral("退出时数据库连接已断开 | ") + e.logText());
         dm().takeDb();
         QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         return;
     }
-    try {
-        if (autoBackupDue(dm().db(), AutoBackupDays(), ui().now().date()))
-            runAutoBackup();
-    } catch (const db::DbError&) {
-        // A failed backup check must not keep the program from ending.
-    }
-    try {
-        WriteOperationLog(QStringLiteral("系统管理"), QStringLiteral("主窗体"),
-                          QStringLiteral("退出系统"));
-    } catch (const db::DbError&) {
-        // The user asked to end the program; a lost log row does not keep it running.
-    }
+    // A failed check or log row is told, and the program ends all the same.
+    const std::optional<bool> due =
+        runner.result({.failureText = QStringLiteral("自动备份不成功"), .transaction = false},
+                      [](db::Connection& conn, ActionControl&) {
+                          return autoBackupDue(conn, AutoBackupDays(), ui().now().date());
+                      });
+    if (due && *due)
+        runAutoBackup();
+    const LogAuthor author = LogAuthor::of(context.state());
+    runner.run({.failureText = QStringLiteral("操作日志没有写入"), .withReason = true},
+               [&](db::Connection& conn, ActionControl&) {
+                   WriteOperationLog(conn, author, QStringLiteral("系统管理"),
+                                     QStringLiteral("主窗体"), QStringLiteral("退出系统"));
+               });
     layout_->store();
 }
 

@@ -11,6 +11,7 @@
 
 #include "platform/core/apppaths.h"
 #include "shell/accountsets.h"
+#include "shell/actionrunner.h"
 #include "shell/datamodule.h"
 #include "shell/formkit.h"
 #include "shell/password.h"
@@ -126,7 +127,7 @@ void TFxzzt::createAccountSet() {
             }
         }
     } catch (const db::DbError& e) {
-        kit::prompt(e.message());
+        kit::prompt(failureShown(e, {}));
         return;
     }
     // A new account set gets no built-in password: its administrator chooses one now.

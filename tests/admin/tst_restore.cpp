@@ -407,8 +407,8 @@ private Q_SLOTS:
         writeFile(victim, "x");
         const QString evil = QStringLiteral("../") + QFileInfo(fx.data.path()).fileName() +
                              QStringLiteral("/victim.db");
-        dm().db().exec(QStringLiteral("INSERT INTO BackupName (Code, DBName, DDate, FileName) "
-                                      "VALUES (50, ?, ?, ?)"),
+        dm().db().exec(QStringLiteral("INSERT INTO BackupName (DBName, DDate, FileName) "
+                                      "VALUES (?, ?, ?)"),
                        {fx.name, QDate(2026, 12, 1), evil});
         QVERIFY(!admin::DeleteBackup(dm().db(), test::author(), fx.name, evil).isEmpty());
         QVERIFY(QFile::exists(victim));

@@ -1,6 +1,8 @@
+#include <QFile>
 #include <QTest>
 
 #include "fakewindows.h"
+#include "shell/application.h"
 #include "shell/commands.h"
 #include "shell/datamodule.h"
 #include "shell/tfmain.h"
@@ -65,6 +67,12 @@ private Q_SLOTS:
             QCOMPARE(logRows, 0);
             QVERIFY(!layout);
             QCOMPARE(dm().hasDb(), !connectionLost);
+            QCOMPARE(fx.ui.shown, QStringList());
+            if (connectionLost) {
+                QFile log(errorLogPath());
+                QVERIFY(log.open(QIODevice::ReadOnly));
+                QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("连接已断开")));
+            }
             return;
         }
         QCOMPARE(logRows, 1);

@@ -11,6 +11,7 @@
 
 #include "platform/core/apppaths.h"
 #include "shell/accountsets.h"
+#include "shell/appstate.h"
 #include "shell/datamodule.h"
 #include "shell/formkit.h"
 #include "shell/password.h"
@@ -94,6 +95,10 @@ void TFxzzt::createAccountSet() {
         kit::prompt(problem);
         return;
     }
+    if (state().isRemote()) {
+        createDataSource(name);
+        return;
+    }
     try {
         switch (accountSetNameState(*reg, name)) {
             case NameState::Free:
@@ -151,6 +156,43 @@ void TFxzzt::createAccountSet() {
         return;
     }
     kit::prompt(QStringLiteral("数据库创建成功"));
+    ui().restartProgram();
+    accept();
+}
+
+void TFxzzt::createDataSource(const QString& name) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return;
+    const QMap<QString, QString> named{{QStringLiteral("DataSources"), name}};
+    // A failing question is no answer: the creation itself says what is wrong.
+    if (plugin->request(81, named).value_or(QString()).trimmed() == QLatin1String("OK")) {
+        kit::prompt(QStringLiteral("【数据源名称】已经存在"));
+        return;
+    }
+    const std::optional<QString> password =
+        askNewPassword(QStringLiteral("新增账套"), QStringLiteral("Admin"));
+    if (!password)
+        return;
+    QMap<QString, QString> params = named;
+    // The new source opens with the password this desktop connected with, so every desktop
+    // set up for this server reaches it; the server's window changes it.
+    params.insert(QStringLiteral("PassWord"), state().Conn.DbPassword);
+    try {
+        params.insert(QStringLiteral("AdminHash"), HashPassword(*password));
+    } catch (const PasswordError& e) {
+        kit::prompt(QStringLiteral("数据库创建失败：") + e.message());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> answer = plugin->request(83, params);
+    QApplication::restoreOverrideCursor();
+    if (!answer || answer->trimmed() != QLatin1String("OK")) {
+        kit::prompt(answer ? answer->trimmed()
+                           : QStringLiteral("数据库创建失败：") + plugin->failure());
+        return;
+    }
+    kit::prompt(QStringLiteral("数据源创建成功"));
     ui().restartProgram();
     accept();
 }

@@ -23,6 +23,9 @@ public Q_SLOTS:
     void attachFile();        // FJWJ
 
 private:
+    // The remote build: the data server makes the source (requests 81 and 83).
+    void createDataSource(const QString& name);
+
     QStackedWidget* pages_;
     QLineEdit* Edit1;
     QLineEdit* Edit8;

@@ -42,6 +42,12 @@ enum class MsgType {
     Count = 21,  // n
     Ok = 22,
     Error = 23,  // kind, code, text, sql, fatal (the session ends)
+    // Requests to the server beside statements: a code and text parameters, answered by a
+    // text or an Error carrying the reason; and the list of the server's data sources.
+    Request = 40,  // req, params {name: text}
+    Text = 41,     // text
+    Sources = 42,
+    Names = 43,  // names [text…]
 };
 
 inline const QString kProtocolErrorText = QStringLiteral("通讯协议错误");

@@ -3,6 +3,7 @@
 // desktop connecting from 127.0.0.2.
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "shell/datamodulefactory.h"
 #include "shell/remotedatamodule.h"
 #include "shell/tflogin.h"
+#include "shell/tfxzzt.h"
 #include "support/remoteserverfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -110,6 +112,7 @@ private slots:
     void sourceRequests();
     void hostOnly();
     void createAndRemove();
+    void creationWindow();
     void attach();
     void loginPage();
     void removalFails();
@@ -259,6 +262,40 @@ void TestRemoteDesk::createAndRemove() {
     QCOMPARE(untilAlone([&] { return desk.request(84, named(kOtherSource, kOtherPassword)); }),
              QStringLiteral("OK"));
     QCOMPARE(desk.request(81, named(kOtherSource)), QString());
+}
+
+// 新增账套 of the remote build: the server makes the source; off its computer it refuses, even
+// when the button is pressed, and nothing restarts.
+void TestRemoteDesk::creationWindow() {
+    RemoteServerFixture fx;
+    QUILLON_NEED_SERVER(fx);
+    for (const char* from : {"127.0.0.2", "127.0.0.1"}) {
+        RemoteDesk desk(fx);
+        qputenv("QUILLON_TEST_BIND_ADDRESS", from);
+        const bool created = CreateDataModule();
+        qunsetenv("QUILLON_TEST_BIND_ADDRESS");
+        QVERIFY(created);
+        TFxzzt w(TFxzzt::Creation);
+        w.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(QStringLiteral(" 新厂 "));
+        desk.ui.inputAnswers << QStringLiteral("Boss-1") << QStringLiteral("Boss-1");
+        w.createAccountSet();
+        if (qstrcmp(from, "127.0.0.2") == 0) {
+            QCOMPARE(desk.ui.lastMessage(),
+                     QStringLiteral("Asterisk: 数据库创建失败：只能在服务器上操作"));
+            QCOMPARE(desk.ui.restarts, 0);
+            continue;
+        }
+        QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 数据源创建成功"));
+        QCOMPARE(desk.ui.restarts, 1);
+        w.createAccountSet();
+        QCOMPARE(desk.ui.lastMessage(), QStringLiteral("Asterisk: 【数据源名称】已经存在"));
+        // The new source opens with this desktop's password; its Admin with the one chosen.
+        auto made = fx.open(QStringLiteral("新厂"));
+        QVERIFY(CheckPassword(
+            QStringLiteral("Boss-1"),
+            made->scalar(QStringLiteral("SELECT MiMa FROM KOULING WHERE YongHuMing = 'Admin'"))
+                .toString()));
+    }
 }
 
 // A backup archive uploaded into the source's incoming folder becomes a source of its own.

@@ -12,6 +12,7 @@
 #include <QSslSocket>
 
 #include "dataserver/datasources.h"
+#include "dataserver/sourcefiles.h"
 #include "platform/db/sqlscript.h"
 #include "platform/remote/remoteconnection.h"
 #include "platform/remote/tls.h"
@@ -104,7 +105,7 @@ public:
 private:
     enum class Read { Message, Closed, Timeout, Stop };
     Read read(QCborMap* message, int timeoutMs, bool loggedIn);
-    void send(MsgType type, qint64 seq, QCborMap body = {});
+    void send(MsgType type, qint64 seq, QCborMap body = {}, bool mayDeflate = true);
     void sendError(qint64 seq, ErrorKind kind, const QString& text, bool fatal,
                    const QString& code = {}, const QString& sql = {});
     bool login(const QCborMap& m);
@@ -112,6 +113,7 @@ private:
     // False when the session must end.
     bool handle(const QCborMap& m);
     void runStatement(MsgType type, qint64 seq, const QCborMap& m);
+    bool serveFile(MsgType type, qint64 seq, const QCborMap& m);
 
     DataServer& server_;
     qintptr fd_;
@@ -121,6 +123,7 @@ private:
     remote::FrameReader reader_;
     qint64 lastSeq_ = 0;
     std::unique_ptr<db::Connection> conn_;
+    qint64 sourceCode_ = 0;
     QString endReason_;
 };
 
@@ -154,10 +157,10 @@ Session::Read Session::read(QCborMap* message, int timeoutMs, bool loggedIn) {
     }
 }
 
-void Session::send(MsgType type, qint64 seq, QCborMap body) {
+void Session::send(MsgType type, qint64 seq, QCborMap body, bool mayDeflate) {
     body.insert(key::type, int(type));
     body.insert(key::seq, seq);
-    socket_->write(remote::encodeFrame(body));
+    socket_->write(remote::encodeFrame(body, mayDeflate));
     while (socket_->bytesToWrite() > 0 && socket_->state() == QAbstractSocket::ConnectedState)
         if (!socket_->waitForBytesWritten(30000))
             break;
@@ -274,6 +277,7 @@ bool Session::login(const QCborMap& m) {
         return false;
     }
     info.source = found->name;
+    sourceCode_ = found->code;
     server_.log(QStringLiteral("登录 %1").arg(who));
     send(MsgType::LoginOk, 1);
     return true;
@@ -352,6 +356,9 @@ bool Session::handle(const QCborMap& m) {
             case MsgType::Ping:
                 send(MsgType::Ok, seq);
                 break;
+            case MsgType::FileGet:
+            case MsgType::FilePut:
+                return serveFile(type, seq, m);
             default:
                 server_.log(QStringLiteral("结束 %1 %2：%3")
                                 .arg(info.source, info.computer, remote::kProtocolErrorText));
@@ -411,6 +418,31 @@ void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
     }
     remote::encodeRows(conn_->query(sql, params),
                        [&](QCborMap& piece) { send(MsgType::Rows, seq, std::move(piece)); });
+}
+
+bool Session::serveFile(MsgType type, qint64 seq, const QCborMap& m) {
+    FileChannel io;
+    io.send = [this](MsgType t, qint64 s, QCborMap body, bool mayDeflate) {
+        send(t, s, std::move(body), mayDeflate);
+    };
+    io.sendError = [this](qint64 s, ErrorKind kind, const QString& text, bool fatal) {
+        sendError(s, kind, text, fatal);
+    };
+    // A desktop silent for two minutes in the middle of an upload is taken as gone.
+    io.read = [this](QCborMap* message) { return read(message, 120000, true) == Read::Message; };
+    // The server's own computer reaches it on one of the server's addresses.
+    const bool local = socket_->peerAddress().isEqual(socket_->localAddress());
+    const auto registered = [this](const QString& file) {
+        return conn_
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                            {file})
+                   .toLongLong() > 0;
+    };
+    const bool goesOn = serveFileRequest(SourceFiles(server_.settings(), sourceCode_), type, seq, m,
+                                         local, registered, io);
+    if (!goesOn)
+        server_.log(QStringLiteral("结束 %1 %2：文件没有传完").arg(info.source, info.computer));
+    return goesOn;
 }
 
 DataServer::DataServer(const ServerSettings& settings, QObject* parent)

@@ -19,6 +19,7 @@
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
 #include "shell/mainhost.h"
+#include "shell/remotedatamodule.h"
 #include "shell/restorecopy.h"
 
 namespace quillon::admin {
@@ -217,15 +218,26 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     return out;
 }
 
-// The remote build: the server restores one of its registered backups (request 101) and ends
-// this session; the account set is opened again.
+// The remote build: the server restores one of its registered backups, named by `file`, or a
+// local file (a path) sent to it first (request 101), and ends this session; the account set is
+// opened again.
 RestoreOutcome restoreOnServer(const QString& file, const LogAuthor& author, const QString& name) {
     ServerPlugin* plugin = dm().plugin();
     if (!plugin)
         return {false, QStringLiteral("没有连接远程数据服务器"), {}};
-    const std::optional<QString> answer =
-        plugin->request(101, {{QStringLiteral("FileName"), QFileInfo(file).fileName()},
-                              {QStringLiteral("User"), author.user}});
+    QMap<QString, QString> params{{QStringLiteral("User"), author.user}};
+    if (file.contains(QLatin1Char('/'))) {
+        if (!QFileInfo(file).isFile())
+            return {false, QString::fromUtf8(kNotABackup), {}};
+        try {
+            params.insert(QStringLiteral("Upload"), uploadForRequest(file));
+        } catch (const Error& e) {
+            return {false, e.message(), {}};
+        }
+    } else {
+        params.insert(QStringLiteral("FileName"), file);
+    }
+    const std::optional<QString> answer = plugin->request(101, params);
     RestoreOutcome out;
     out.done = answer && answer->trimmed() == QLatin1String("OK");
     if (!out.done)

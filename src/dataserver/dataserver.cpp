@@ -13,6 +13,7 @@
 
 #include "dataserver/datasources.h"
 #include "dataserver/requests.h"
+#include "dataserver/sourcefiles.h"
 #include "platform/db/sqlscript.h"
 #include "platform/remote/remoteconnection.h"
 #include "platform/remote/tls.h"
@@ -105,7 +106,7 @@ public:
 private:
     enum class Read { Message, Closed, Timeout, Stop };
     Read read(QCborMap* message, int timeoutMs, bool loggedIn);
-    void send(MsgType type, qint64 seq, QCborMap body = {});
+    void send(MsgType type, qint64 seq, QCborMap body = {}, bool mayDeflate = true);
     void sendError(qint64 seq, ErrorKind kind, const QString& text, bool fatal,
                    const QString& code = {}, const QString& sql = {});
     bool login(const QCborMap& m);
@@ -115,6 +116,7 @@ private:
     void runStatement(MsgType type, qint64 seq, const QCborMap& m);
     // False when the session must end after the answer.
     bool runRequest(qint64 seq, const QCborMap& m);
+    bool serveFile(MsgType type, qint64 seq, const QCborMap& m);
 
     DataServer& server_;
     qintptr fd_;
@@ -158,10 +160,10 @@ Session::Read Session::read(QCborMap* message, int timeoutMs, bool loggedIn) {
     }
 }
 
-void Session::send(MsgType type, qint64 seq, QCborMap body) {
+void Session::send(MsgType type, qint64 seq, QCborMap body, bool mayDeflate) {
     body.insert(key::type, int(type));
     body.insert(key::seq, seq);
-    socket_->write(remote::encodeFrame(body));
+    socket_->write(remote::encodeFrame(body, mayDeflate));
     while (socket_->bytesToWrite() > 0 && socket_->state() == QAbstractSocket::ConnectedState)
         if (!socket_->waitForBytesWritten(30000))
             break;
@@ -366,6 +368,9 @@ bool Session::handle(const QCborMap& m) {
                 send(MsgType::Names, seq, body);
                 break;
             }
+            case MsgType::FileGet:
+            case MsgType::FilePut:
+                return serveFile(type, seq, m);
             default:
                 server_.log(QStringLiteral("结束 %1 %2：%3")
                                 .arg(info.source, info.computer, remote::kProtocolErrorText));
@@ -461,6 +466,31 @@ void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
     }
     remote::encodeRows(conn_->query(sql, params),
                        [&](QCborMap& piece) { send(MsgType::Rows, seq, std::move(piece)); });
+}
+
+bool Session::serveFile(MsgType type, qint64 seq, const QCborMap& m) {
+    FileChannel io;
+    io.send = [this](MsgType t, qint64 s, QCborMap body, bool mayDeflate) {
+        send(t, s, std::move(body), mayDeflate);
+    };
+    io.sendError = [this](qint64 s, ErrorKind kind, const QString& text, bool fatal) {
+        sendError(s, kind, text, fatal);
+    };
+    // A desktop silent for two minutes in the middle of an upload is taken as gone.
+    io.read = [this](QCborMap* message) { return read(message, 120000, true) == Read::Message; };
+    // The server's own computer reaches it on one of the server's addresses.
+    const bool local = socket_->peerAddress().isEqual(socket_->localAddress());
+    const auto registered = [this](const QString& file) {
+        return conn_
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                            {file})
+                   .toLongLong() > 0;
+    };
+    const bool goesOn = serveFileRequest(SourceFiles(server_.settings(), source_.code), type, seq,
+                                         m, local, registered, io);
+    if (!goesOn)
+        server_.log(QStringLiteral("结束 %1 %2：文件没有传完").arg(info.source, info.computer));
+    return goesOn;
 }
 
 DataServer::DataServer(const ServerSettings& settings, QObject* parent)

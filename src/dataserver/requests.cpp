@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include "admin/restore.h"
@@ -26,16 +25,18 @@ QString param(const QMap<QString, QString>& params, const char* name) {
 
 void requireServerHost(const RequestContext& ctx) {
     if (!ctx.fromServerHost)
-        throw Error(kHostOnlyText);
+        throw Error(kServerComputerOnlyText);
 }
 
-// A file a desktop names: a name of its own, never a path.
-QString checkedFileName(const QString& name) {
-    static const QRegularExpression bad(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f\\x7f]"));
-    if (name.isEmpty() || name.size() > 120 || name.startsWith(QLatin1Char('.')) ||
-        bad.match(name).hasMatch())
-        throw Error(kBadFileNameText);
-    return name;
+SourceFiles filesOf(const RequestContext& ctx) {
+    return SourceFiles(ctx.server.settings(), ctx.source.code);
+}
+
+// The source's backup folder, made when missing.
+QString backupFolder(const RequestContext& ctx) {
+    const QString folder = filesOf(ctx).backupFolder() + QLatin1Char('/');
+    QDir().mkpath(folder);
+    return folder;
 }
 
 // The file name of a backup path a desktop sent, when this source registered it.
@@ -74,10 +75,12 @@ bool passwordRight(RequestContext& ctx, const QString& sourceName, const QString
     return ok;
 }
 
+// A file the desktop sent for this request, by its bare name.
 QString incomingFile(RequestContext& ctx, const QString& name) {
-    const QString file = QDir(incomingFolderOf(ctx.server.settings(), ctx.source.code))
-                             .filePath(checkedFileName(name));
-    if (!QFileInfo(file).isFile())
+    if (!SourceFiles::isBareName(name))
+        throw Error(kBadFileNameText);
+    const QString file = filesOf(ctx).incomingFile(name);
+    if (file.isEmpty())
         throw Error(QStringLiteral("上传的文件不存在：") + name);
     return file;
 }
@@ -86,10 +89,12 @@ QString createOrAttach(const QMap<QString, QString>& params, RequestContext& ctx
     requireServerHost(ctx);
     const QString name = param(params, "DataSources").trimmed();
     const QString adminHash = param(params, "AdminHash");
-    // The desktop hashes the Admin password; only a hash of ours goes into the user table.
-    if (!adminHash.startsWith(QLatin1String("$argon2id$")) || adminHash.size() > 200)
-        throw Error(QStringLiteral("系统管理员密码不正确"));
     const QString attach = param(params, "Attach");
+    // The desktop hashes a new source's Admin password; only a hash of ours goes into the
+    // user table. An attached backup brings its own.
+    if (attach.isEmpty() &&
+        (!adminHash.startsWith(QLatin1String("$argon2id$")) || adminHash.size() > 200))
+        throw Error(QStringLiteral("系统管理员密码不正确"));
     const QString archive = attach.isEmpty() ? QString() : incomingFile(ctx, attach);
     const auto removeUpload = qScopeGuard([&] {
         if (!archive.isEmpty())
@@ -129,9 +134,7 @@ QString copyBackup(const QMap<QString, QString>& params, RequestContext& ctx) {
     const QString folder = ctx.server.settings().copyFolder;
     if (folder.isEmpty())
         throw Error(QStringLiteral("服务器没有设置备份另存为路径"));
-    if (const QString why = copyWithProgress(
-            QDir(backupFolderOf(ctx.server.settings(), ctx.source.code)).filePath(name),
-            QDir(folder).filePath(name));
+    if (const QString why = copyWithProgress(backupFolder(ctx) + name, QDir(folder).filePath(name));
         !why.isEmpty())
         throw Error(why);
     return kOk;
@@ -142,7 +145,7 @@ QString makeBackup(const QMap<QString, QString>& params, RequestContext& ctx) {
     const QString base = name.endsWith(QLatin1String(".bak")) ? name.chopped(4) : name;
     if (const QString refusal = backupNameRefusal(base); !refusal.isEmpty())
         return refusal;
-    const QString folder = backupFolderOf(ctx.server.settings(), ctx.source.code);
+    const QString folder = backupFolder(ctx);
     if (QFileInfo::exists(QDir(folder).filePath(name)))
         return QStringLiteral("备份目录已经存在文件名:") + name;
     if (const QString space = spaceRefusal(folder, databaseBytes(*ctx.conn)); !space.isEmpty())
@@ -163,8 +166,7 @@ QString restore(const QMap<QString, QString>& params, RequestContext& ctx) {
         file = incomingFile(ctx, upload);
         uploaded = true;
     } else {
-        file = QDir(backupFolderOf(ctx.server.settings(), ctx.source.code))
-                   .filePath(registeredBackup(ctx, param(params, "FileName")));
+        file = backupFolder(ctx) + registeredBackup(ctx, param(params, "FileName"));
     }
     const auto removeUpload = qScopeGuard([&] {
         if (uploaded)
@@ -191,20 +193,6 @@ QString restore(const QMap<QString, QString>& params, RequestContext& ctx) {
 }
 
 }  // namespace
-
-QString sourceFilesFolder(const ServerSettings& settings, qint64 code) {
-    return settings.folder + QStringLiteral("/files/") + QString::number(code);
-}
-
-QString backupFolderOf(const ServerSettings& settings, qint64 code) {
-    const QString folder = sourceFilesFolder(settings, code) + QStringLiteral("/Backup/");
-    QDir().mkpath(folder);
-    return folder;
-}
-
-QString incomingFolderOf(const ServerSettings& settings, qint64 code) {
-    return sourceFilesFolder(settings, code) + QStringLiteral("/incoming/");
-}
 
 QString serverComputerName(const ServerSettings& settings) {
     return settings.computerName.isEmpty() ? QHostInfo::localHostName() : settings.computerName;
@@ -234,10 +222,10 @@ QString answerRequest(int code, const QMap<QString, QString>& params, RequestCon
         case 84:
             return removeSource(params, ctx);
         case 87:
-            return backupFolderOf(settings, ctx.source.code);
+            return backupFolder(ctx);
         case 88: {
-            const QString file = QDir(backupFolderOf(settings, ctx.source.code))
-                                     .filePath(registeredBackup(ctx, param(params, "BackupPath")));
+            const QString file =
+                backupFolder(ctx) + registeredBackup(ctx, param(params, "BackupPath"));
             if (!QFileInfo::exists(file))
                 return QStringLiteral("NO");
             if (!QFile::remove(file))

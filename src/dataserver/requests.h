@@ -7,6 +7,7 @@
 
 #include "dataserver/datasources.h"
 #include "dataserver/serversettings.h"
+#include "dataserver/sourcefiles.h"
 
 namespace quillon::db {
 class Connection;
@@ -16,17 +17,9 @@ namespace quillon::dataserver {
 
 class DataServer;
 
-inline const QString kHostOnlyText = QStringLiteral("只能在服务器上操作");
-inline const QString kBadFileNameText = QStringLiteral("文件名不允许");
 inline const QString kNotRegisteredText = QStringLiteral("不是本数据源登记的备份文件");
 inline const QString kOthersUsingText =
     QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：");
-
-// The folders of one source under server/files/<Code>/: its backups and the uploads that a
-// creation, attachment or restore takes.
-QString sourceFilesFolder(const ServerSettings& settings, qint64 code);
-QString backupFolderOf(const ServerSettings& settings, qint64 code);
-QString incomingFolderOf(const ServerSettings& settings, qint64 code);
 
 // The server computer's name: server.ini's ComputerName, else the host's.
 QString serverComputerName(const ServerSettings& settings);

@@ -128,15 +128,16 @@ bool TF_dovan::eventFilter(QObject* watched, QEvent* event) {
 bool TF_dovan::testConnection() {
     if (refused())
         return false;
-    const QString cause = fields().test(QDir(home_).filePath(QStringLiteral("Data")));
+    const ConnectionFields::TestOutcome out =
+        testTrusting(fields(), QDir(home_).filePath(QStringLiteral("Data")), ui());
     const QString bang = remote() ? QStringLiteral("！") : QString();
-    if (!cause.isEmpty()) {
+    if (!out.failure.isEmpty()) {
         ui().messageBox(QStringLiteral("服务器连接失败") + bang + QLatin1Char('\n') +
-                        detailsOnNewLines(describeConnectionFailure(cause)));
+                        detailsOnNewLines(describeConnectionFailure(out.failure)));
         CS->setEnabled(true);
         return false;
     }
-    ui().messageBox(QStringLiteral("服务器连接成功") + bang);
+    ui().messageBox(QStringLiteral("服务器连接成功") + bang + fingerprintLine(out));
     CS->setEnabled(false);
     BC->setEnabled(true);
     return true;

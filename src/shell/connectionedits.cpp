@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 
+#include "platform/remote/tls.h"
 #include "shell/formkit.h"
 #include "shell/ui.h"
 
@@ -30,6 +31,29 @@ bool ConnectionEdits::refused(bool remote) const {
     ui().messageBox(p.message);
     kit::focusAll(edits[p.field]);
     return true;
+}
+
+ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const QString& dataDir,
+                                           Ui& ui) {
+    ConnectionFields::TestOutcome out = fields.testOutcome(dataDir);
+    if (!out.certificateChanged())
+        return out;
+    if (!ui.showPrompt(PromptKind::CautiousQuestion,
+                       out.failure + QStringLiteral("\n是否信任新的证书？"))) {
+        out.failure = QStringLiteral("没有信任新的服务器证书");
+        return out;
+    }
+    if (!remote::KnownServers(out.knownServers).pin(out.pinKey, out.offered)) {
+        out.failure = QStringLiteral("无法写入%1").arg(out.knownServers);
+        return out;
+    }
+    return fields.testOutcome(dataDir);
+}
+
+QString fingerprintLine(const ConnectionFields::TestOutcome& outcome) {
+    return outcome.fingerprint.isEmpty()
+               ? QString()
+               : QStringLiteral("\n服务器证书指纹：") + outcome.fingerprint;
 }
 
 }  // namespace quillon

@@ -25,4 +25,14 @@ public:
     QLineEdit* Edit4;  // port
 };
 
+class Ui;
+
+// Tests the fields as both settings windows do. A data server whose certificate changed is shown
+// with both fingerprints and the question whether to trust the new one ("取消" by default);
+// trusting pins it and tests again, "取消" keeps the old pin and connects nowhere.
+ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const QString& dataDir,
+                                           Ui& ui);
+// The line that shows a data server's fingerprint after a test ("" for a database server).
+QString fingerprintLine(const ConnectionFields::TestOutcome& outcome);
+
 }  // namespace quillon

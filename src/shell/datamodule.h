@@ -24,6 +24,21 @@ protected:
     QString failure_;
 };
 
+// Files of the open data source on the data server, by the names the server gives them
+// ("Update.zip", "Update.zip.sig", "款号图片/<Code>.<ext>", "Backup/<registered backup>",
+// "incoming/<file>"): the remote build's; the standalone build has none. Both block until the
+// file is whole, showing the progress on the main window's bar; on the window's thread they run
+// on a worker while the window repaints. Both throw Error with the reason.
+class FileTransfer {
+public:
+    virtual ~FileTransfer() = default;
+    // The server's `name` into `localPath`, which is replaced only by a whole file (it arrives
+    // as `localPath` + ".part", renamed when complete).
+    virtual void download(const QString& name, const QString& localPath) = 0;
+    // `localPath` to the server as `name`; the server keeps no part of a transfer that broke.
+    virtual void upload(const QString& localPath, const QString& name) = 0;
+};
+
 // The data module (Fdm): the main connection to the account-set database, the local layout
 // file, the account-set register and the plug-in. One instance for the run.
 class DataModule {
@@ -61,6 +76,10 @@ public:
     ServerPlugin* plugin() { return plugin_.get(); }
     void setPlugin(std::unique_ptr<ServerPlugin> p) { plugin_ = std::move(p); }
 
+    // The remote build's file transfer; nullptr in the standalone build.
+    FileTransfer* files() { return files_.get(); }
+    void setFiles(std::unique_ptr<FileTransfer> f) { files_ = std::move(f); }
+
     // Drops everything (end of run, tests).
     void reset();
 
@@ -70,6 +89,7 @@ private:
     std::unique_ptr<db::LayoutFile> layout_;
     std::unique_ptr<db::AccountSetRegister> register_;
     std::unique_ptr<ServerPlugin> plugin_;
+    std::unique_ptr<FileTransfer> files_;
 };
 
 inline DataModule& dm() {

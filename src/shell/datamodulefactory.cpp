@@ -11,6 +11,7 @@
 #include "shell/backup.h"
 #include "shell/connectini.h"
 #include "shell/remotedatamodule.h"
+#include "shell/remotefiles.h"
 #include "shell/routines.h"
 #include "shell/ui.h"
 
@@ -77,6 +78,7 @@ void connectRemote() {
     dm().setAccountSets(std::make_unique<RemoteAccountSets>(p));
     dm().setPlugin(std::make_unique<RemotePlugin>());
     dm().setDb(db::openConnection(p), p);
+    dm().setFiles(makeRemoteFiles());
     probe(dm().db());
 }
 

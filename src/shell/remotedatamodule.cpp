@@ -1,5 +1,8 @@
 #include "shell/remotedatamodule.h"
 
+#include <QFileInfo>
+#include <QUuid>
+
 #include "platform/remote/remoteconnection.h"
 
 namespace quillon {
@@ -14,6 +17,16 @@ namespace {
 
 remote::RemoteConnection* remoteMain() {
     return dm().hasDb() ? dynamic_cast<remote::RemoteConnection*>(&dm().db()) : nullptr;
+}
+
+QString uploadForRequest(const QString& localFile) {
+    FileTransfer* files = dm().files();
+    if (!files)
+        throw Error(QStringLiteral("没有连接远程数据服务器"));
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".") +
+                         QFileInfo(localFile).suffix();
+    files->upload(localFile, QStringLiteral("incoming/") + name);
+    return name;
 }
 
 std::optional<QString> RemotePlugin::request(int code, const QMap<QString, QString>& params) {

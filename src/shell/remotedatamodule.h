@@ -17,6 +17,10 @@ inline const QString kRemoteClientLabel = QStringLiteral("tessel-remote");
 // The main connection when it is one to a data server, else nullptr.
 remote::RemoteConnection* remoteMain();
 
+// Sends a local file into the open source's incoming folder on the server, for a request to
+// take by the name returned (one of its own, so two desktops never meet). Throws Error.
+QString uploadForRequest(const QString& localFile);
+
 // The plug-in of the remote build: requests on the main connection's session.
 class RemotePlugin final : public ServerPlugin {
 public:

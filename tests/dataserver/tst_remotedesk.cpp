@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
@@ -207,9 +208,10 @@ void TestRemoteDesk::hostOnly() {
     QCOMPARE(other->serverRequest(4), QStringLiteral("服务器"));
     QMap<QString, QString> create = named(QStringLiteral("新厂"), QStringLiteral("pw"));
     create.insert(QStringLiteral("AdminHash"), HashPassword(QStringLiteral("admin")));
-    QCOMPARE(refusal([&] { other->serverRequest(83, create); }), dataserver::kHostOnlyText);
+    QCOMPARE(refusal([&] { other->serverRequest(83, create); }),
+             dataserver::kServerComputerOnlyText);
     QCOMPARE(refusal([&] { other->serverRequest(84, named(fx.source(), fx.password())); }),
-             dataserver::kHostOnlyText);
+             dataserver::kServerComputerOnlyText);
     QCOMPARE(other->serverRequest(81, named(QStringLiteral("新厂"))), QString());
     QCOMPARE(other->serverRequest(81, named(fx.source())), QStringLiteral("OK"));
 }
@@ -333,6 +335,23 @@ void TestRemoteDesk::attach() {
     auto attached = otherComputer(fx, QStringLiteral("附加厂"));
     QCOMPARE(attached->scalar(QStringLiteral("SELECT FullName FROM COLOR")).toString(),
              QStringLiteral("蓝"));
+
+    // The window sends a local archive first; a name taken refuses before anything is sent.
+    QTemporaryDir local;
+    const QString archive = local.filePath(QStringLiteral("基础.bak"));
+    dm().files()->download(QStringLiteral("Backup/基础.bak"), archive);
+    TFxzzt w(TFxzzt::Attachment);
+    w.findChild<QLineEdit*>(QStringLiteral("tb_m_path"))->setText(archive);
+    for (const QString& name : {QStringLiteral("附加厂"), QStringLiteral("窗口厂")}) {
+        w.findChild<QLineEdit*>(QStringLiteral("Edit8"))->setText(name);
+        w.attachFile();
+    }
+    QCOMPARE(desk.ui.shown,
+             (QStringList{QStringLiteral("Asterisk: 附加数据库操作失败，数据库名称已经存在"),
+                          QStringLiteral("Asterisk: 附加数据库操作成功")}));
+    QCOMPARE(desk.ui.restarts, 1);
+    QCOMPARE(desk.request(81, named(QStringLiteral("窗口厂"))), QStringLiteral("OK"));
+    QVERIFY(QDir(incoming).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // The account-set page of the remote build: the server's sources, the buttons greyed off the
@@ -480,6 +499,17 @@ void TestRemoteDesk::restore() {
     QCOMPARE(dm().db().scalar(QStringLiteral("SELECT FullName FROM COLOR")).toString(),
              QStringLiteral("红"));
     QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName")).toInt(), 1);
+    // A local file goes to the server first.
+    QTemporaryDir local;
+    const QString archive = local.filePath(QStringLiteral("本地.bak"));
+    dm().files()->download(QStringLiteral("Backup/有红.bak"), archive);
+    dm().db().exec(QStringLiteral("DELETE FROM COLOR"));
+    untilAlone([&] {
+        out = admin::RestoreAccountSet(archive, author);
+        return out.message;
+    });
+    QVERIFY2(out.done, qPrintable(out.message));
+    QCOMPARE(dm().db().scalar(QStringLiteral("SELECT COUNT(*) FROM COLOR")).toInt(), 1);
 }
 
 QUILLON_TEST(TestRemoteDesk);

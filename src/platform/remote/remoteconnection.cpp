@@ -75,6 +75,17 @@ void RemoteConnection::lost(const QString& reason) {
     throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
 }
 
+// A transfer this side cannot finish: the session ends (the server then drops what it got),
+// but the user reads the local cause, not a lost connection.
+void RemoteConnection::abandon(const QString& reason) {
+    broken_ = true;
+    brokenReason_ = reason;
+    riding_.clear();
+    if (socket_)
+        socket_->abort();
+    throw db::DbError(ErrorKind::Database, {}, reason, {});
+}
+
 void RemoteConnection::connectToServer() {
     broken_ = false;
     endedByServer_ = false;
@@ -367,6 +378,76 @@ void RemoteConnection::rollback() {
     if (broken_)
         return;
     request(MsgType::Rollback);
+}
+
+void RemoteConnection::download(const QString& name, QIODevice& out, const Progress& progress) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("name"), name);
+    QCborMap piece = request(MsgType::FileGet, body);
+    const qint64 seq = seq_;
+    qint64 total = -1, done = 0;
+    for (;;) {
+        if (integerOf(piece.value(key::seq)) != seq)
+            lost(kProtocolErrorText);
+        if (integerOf(piece.value(key::type)) == int(MsgType::Error))
+            throwAnswerError(piece);
+        if (integerOf(piece.value(key::type)) != int(MsgType::FileData))
+            lost(kProtocolErrorText);
+        if (total < 0)
+            total = integerOf(piece.value(QStringLiteral("size")), -1);
+        const QByteArray data = piece.value(QStringLiteral("data")).toByteArray();
+        done += data.size();
+        if (total < 0 || done > total)
+            lost(kProtocolErrorText);
+        if (out.write(data) != data.size())
+            abandon(QStringLiteral("无法写入下载的文件：") + out.errorString());
+        if (progress)
+            progress(done, total);
+        if (!piece.value(QStringLiteral("more")).toBool())
+            break;
+        piece = readMessage();
+    }
+    if (done != total)
+        lost(kProtocolErrorText);
+}
+
+void RemoteConnection::upload(const QString& name, QIODevice& in, qint64 size,
+                              const Progress& progress) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("name"), name);
+    body.insert(QStringLiteral("size"), size);
+    request(MsgType::FilePut, body);
+    const qint64 seq = seq_;
+    qint64 done = 0;
+    do {
+        const qint64 want = qMin<qint64>(kChunkBytes, size - done);
+        const QByteArray data = in.read(want);
+        if (data.size() != want)
+            abandon(QStringLiteral("无法读取要上传的文件：") + in.errorString());
+        done += want;
+        QCborMap piece;
+        piece.insert(key::type, int(MsgType::FileData));
+        piece.insert(key::seq, seq);
+        piece.insert(QStringLiteral("data"), data);
+        piece.insert(QStringLiteral("more"), done < size);
+        const QByteArray frame = encodeFrame(piece, false);
+        if (socket_->write(frame) != frame.size())
+            lost(socket_->errorString());
+        // Two pieces in flight keep the line busy without holding the file in memory.
+        while (socket_->bytesToWrite() > 2 * kChunkBytes)
+            if (!socket_->waitForBytesWritten(30000))
+                lost(socket_->errorString());
+        if (progress)
+            progress(done, size);
+    } while (done < size);
+    while (socket_->bytesToWrite() > 0)
+        if (!socket_->waitForBytesWritten(30000))
+            lost(socket_->errorString());
+    const QCborMap answer = await(seq);
+    if (integerOf(answer.value(key::type)) == int(MsgType::Error))
+        throwAnswerError(answer);
 }
 
 }  // namespace quillon::remote

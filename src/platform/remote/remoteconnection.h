@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QSslSocket>
+#include <functional>
 #include <memory>
 
 #include "platform/db/connection.h"
@@ -44,6 +45,14 @@ public:
     // The names of the server's data sources.
     QStringList sourceNames();
     const db::ConnectParams& params() const { return params_; }
+    // Files of the source on the server, by the names the server gives them ("Update.zip",
+    // "款号图片/12.jpg", "Backup/<file>", "incoming/<file>"), in pieces of kChunkBytes: at most a
+    // few pieces are held at once, whatever the size. `progress` is told the bytes moved of the
+    // whole. Throw DbError with the server's reason ("文件名不允许" …); a transfer that cannot go
+    // on locally ends the session, so the server keeps no part of it.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    void download(const QString& name, QIODevice& out, const Progress& progress = {});
+    void upload(const QString& name, QIODevice& in, qint64 size, const Progress& progress = {});
 
     // The server's certificate fingerprint and the name it gave.
     QString serverFingerprint() const { return fingerprint_; }
@@ -60,6 +69,7 @@ private:
     QCborMap await(qint64 seq);
     QCborMap readMessage();
     [[noreturn]] void lost(const QString& reason);
+    [[noreturn]] void abandon(const QString& reason);
     [[noreturn]] void throwAnswerError(const QCborMap& answer);
     QCborMap request(MsgType type, QCborMap body = {});
     QCborMap statement(MsgType type, const QString& sql, const db::Params& params);

@@ -131,10 +131,10 @@ constexpr qint64 kFirstDay = 1721426, kLastDay = 5373484;
 
 }  // namespace
 
-QByteArray encodeFrame(const QCborMap& message) {
+QByteArray encodeFrame(const QCborMap& message, bool mayDeflate) {
     QByteArray payload = QCborValue(message).toCbor();
     char flag = 0;
-    if (payload.size() > kDeflateFrom) {
+    if (mayDeflate && payload.size() > kDeflateFrom) {
         QByteArray packed = deflated(payload);
         if (!packed.isEmpty() && packed.size() < payload.size()) {
             payload = std::move(packed);

@@ -42,6 +42,10 @@ enum class MsgType {
     Count = 21,  // n
     Ok = 22,
     Error = 23,  // kind, code, text, sql, fatal (the session ends)
+    // Files of the session's source, named as the server names them (never a path).
+    FileGet = 30,   // name; answered by FileData pieces or Error
+    FilePut = 31,   // name, size; answered Ok (send the pieces) or Error, then Ok or Error
+    FileData = 32,  // data (bytes), size (the whole file's, first piece), more
     // Requests to the server beside statements: a code and text parameters, answered by a
     // text or an Error carrying the reason; and the list of the server's data sources.
     Request = 40,  // req, params {name: text}
@@ -50,10 +54,14 @@ enum class MsgType {
     Names = 43,  // names [text…]
 };
 
+// The largest file a desktop may send.
+inline constexpr qint64 kMaxUploadBytes = qint64(8) * 1024 * 1024 * 1024;
+
 inline const QString kProtocolErrorText = QStringLiteral("通讯协议错误");
 
-// Builds the bytes of one frame; payloads over 4 KiB are deflated when that makes them smaller.
-QByteArray encodeFrame(const QCborMap& message);
+// Builds the bytes of one frame; payloads over 4 KiB are deflated when that makes them smaller
+// (files travel as they are: pictures and archives are packed already).
+QByteArray encodeFrame(const QCborMap& message, bool mayDeflate = true);
 
 // Collects bytes from the socket and hands out whole payloads. A frame over the cap is refused
 // from its length alone, before anything is allocated for it.

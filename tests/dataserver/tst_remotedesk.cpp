@@ -5,21 +5,26 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
 #include "admin/restore.h"
+#include "admin/schemaupgrade.h"
 #include "dataserver/requests.h"
 #include "login/loginfixture.h"
 #include "platform/remote/remoteconnection.h"
 #include "shell/backup.h"
 #include "shell/connectini.h"
 #include "shell/datamodulefactory.h"
+#include "shell/flags.h"
 #include "shell/remotedatamodule.h"
+#include "shell/tfautobackup.h"
 #include "shell/tflogin.h"
 #include "shell/tfxzzt.h"
+#include "shell/windowregistry.h"
 #include "support/remoteserverfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -49,6 +54,10 @@ struct RemoteDesk {
     ~RemoteDesk() {
         qunsetenv("QUILLON_TEST_COMPUTER_NAME");
         dm().reset();
+    }
+    // Connected, and on the fixture's source as after a login.
+    bool open(const RemoteServerFixture& fx) {
+        return CreateDataModule() && SwitchToAccountSet(fx.source());
     }
     // The same settings in Connect.ini, for the login wizard.
     void writeConnectIni(const RemoteServerFixture& fx) const {
@@ -117,6 +126,7 @@ private slots:
     void attach();
     void loginPage();
     void removalFails();
+    void upgradeOnServer();
     void backups();
     void restore();
 };
@@ -305,8 +315,7 @@ void TestRemoteDesk::attach() {
     RemoteServerFixture fx;
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     dm().db().exec(QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (1, '蓝')"));
     QVERIFY(RunBackup(QStringLiteral("基础.bak"), {}, BackupLog::Window).done);
     const QString incoming = BackupFolder() + QStringLiteral("../incoming/");
@@ -375,6 +384,8 @@ void TestRemoteDesk::loginPage() {
                      computer == QStringLiteral("服务器"));
         if (computer != QStringLiteral("服务器"))
             continue;
+        if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty())
+            w.grab().save(dir + QStringLiteral("/remote-login-sources.png"));
         grid->selectRow(1);
         desk.ui.inputAnswers << QStringLiteral("错的") << kOtherPassword;
         w.nextPage();
@@ -421,14 +432,45 @@ void TestRemoteDesk::removalFails() {
     QVERIFY(desk.ui.lastMessage().contains(QStringLiteral("删除数据源成功")));
 }
 
+// An older source is upgraded at login on the server's computer; the backup before the first
+// step is the server's.
+void TestRemoteDesk::upgradeOnServer() {
+    RemoteServerFixture fx;
+    QUILLON_NEED_SERVER(fx);
+    {
+        auto c = fx.direct();
+        QString flags = c->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString();
+        flags.replace(25, 8, QStringLiteral("20261217"));
+        c->exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+    }
+    RemoteDesk desk(fx, QStringLiteral("服务器"));
+    desk.writeConnectIni(fx);
+    windows().add(QStringLiteral("TFautobackup"), [](const WindowContext& c) {
+        auto* w = new TFautobackup(c);
+        w->closeDelayMs = 0;
+        return w;
+    });
+    const auto unregister = qScopeGuard([] { windows().remove(QStringLiteral("TFautobackup")); });
+    admin::installSchemaUpgrader();
+    TFlogin w;
+    w.show();
+    w.nextPage();
+    w.nextPage();
+    QVERIFY2(w.currentPage() == 3, qPrintable(desk.ui.lastMessage()));
+    QCOMPARE(SchemaVersion(state().ConfiguredFlags), AppState::ProgramVersion());
+    const db::Rows backups = dm().db().query(QStringLiteral("SELECT FileName FROM BackupName"));
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QFileInfo(BackupFolder() + backups.value(0, 0).toString()).size() > 0);
+    QVERIFY(fx.log().contains(QStringLiteral("备份 ") + fx.source()));
+}
+
 // Backups are written, copied and deleted by the server, by the names it registered.
 void TestRemoteDesk::backups() {
     QTemporaryDir copies;
     RemoteServerFixture fx(QStringLiteral("SaveAsPath=") + copies.path());
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     const QString folder = BackupFolder();
     QVERIFY2(folder.startsWith(fx.serverFolder() + QStringLiteral("/files/")), qPrintable(folder));
     QCOMPARE(desk.request(89), copies.path() + QLatin1Char('/'));
@@ -472,8 +514,7 @@ void TestRemoteDesk::restore() {
     RemoteServerFixture fx;
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     dm().db().exec(QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (1, '红')"));
     QVERIFY(RunBackup(QStringLiteral("有红.bak"), {}, BackupLog::Window).done);
     dm().db().exec(QStringLiteral("DELETE FROM COLOR"));

@@ -1,5 +1,7 @@
 #include "platform/db/sqlscript.h"
 
+#include <QRegularExpression>
+
 #include "platform/db/connection.h"
 
 namespace quillon::db {
@@ -28,6 +30,21 @@ QStringList splitSqlScript(const QString& script) {
             if (c == QLatin1Char('\n'))
                 inLineComment = false;
             continue;
+        }
+        // A dollar-quoted body (a function's) is one piece, whatever it holds.
+        if (!inQuote && !inIdent && c == QLatin1Char('$')) {
+            static const QRegularExpression tag(
+                QStringLiteral("\\$(?:[A-Za-z_][A-Za-z_0-9]*)?\\$"));
+            const QRegularExpressionMatch open =
+                tag.match(script, i, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchorAtOffsetMatchOption);
+            if (open.hasMatch()) {
+                const qsizetype close = script.indexOf(open.captured(), i + open.capturedLength());
+                const qsizetype end = close < 0 ? script.size() : close + open.capturedLength();
+                current += script.mid(i, end - i);
+                i = int(end) - 1;
+                continue;
+            }
         }
         if (!inQuote && !inIdent && c == QLatin1Char('-') && next == QLatin1Char('-')) {
             inLineComment = true;

@@ -291,7 +291,20 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
     const QString copyTo = withSeparator(copyFolder.trimmed());
     if (!copyTo.isEmpty()) {
         out.copyTried = true;
-        if (state().isRemote()) {
+        if (state().isRemote() && log == BackupLog::Window) {
+            // The backup window's folder is on this computer: the backup comes down from the
+            // server.
+            try {
+                FileTransfer* files = dm().files();
+                if (!files)
+                    throw Error(QStringLiteral("没有连接远程数据服务器"));
+                files->download(QStringLiteral("Backup/") + fileName, copyTo + fileName);
+                out.copied = true;
+            } catch (const Error& e) {
+                out.copyMessage = e.message();
+            }
+        } else if (state().isRemote()) {
+            // The automatic backup's copy folder is the server's.
             ServerPlugin* plugin = dm().plugin();
             const std::optional<QString> answer =
                 plugin ? plugin->request(90, {{QStringLiteral("PathFile"), out.folder + fileName},

@@ -475,13 +475,22 @@ void TestRemoteDesk::backups() {
     QVERIFY2(folder.startsWith(fx.serverFolder() + QStringLiteral("/files/")), qPrintable(folder));
     QCOMPARE(desk.request(89), copies.path() + QLatin1Char('/'));
     const BackupOutcome out =
-        RunBackup(QStringLiteral("周一.bak"), desk.request(89), BackupLog::Window);
+        RunBackup(QStringLiteral("周一.bak"), desk.request(89), BackupLog::Automatic);
     QVERIFY2(out.done, qPrintable(out.message));
     QVERIFY(QFileInfo(folder + QStringLiteral("周一.bak")).size() > 0);
     QVERIFY2(out.copied, qPrintable(out.copyMessage));
     QVERIFY(QFileInfo::exists(copies.filePath(QStringLiteral("周一.bak"))));
-    QCOMPARE(dm().db().scalar(QStringLiteral("SELECT FileName FROM BackupName")).toString(),
+    QCOMPARE(dm().db()
+                 .scalar(QStringLiteral("SELECT FileName FROM BackupName ORDER BY Code"))
+                 .toString(),
              QStringLiteral("周一.bak"));
+    // The backup window's folder is this computer's: the backup comes down into it.
+    QTemporaryDir local;
+    const BackupOutcome windowBackup =
+        RunBackup(QStringLiteral("周二.bak"), local.path(), BackupLog::Window);
+    QVERIFY2(windowBackup.copied, qPrintable(windowBackup.copyMessage));
+    QCOMPARE(QFileInfo(local.filePath(QStringLiteral("周二.bak"))).size(),
+             QFileInfo(folder + QStringLiteral("周二.bak")).size());
     // A name taken, a name that is a path.
     QCOMPARE(desk.request(100, {{QStringLiteral("FileName"), QStringLiteral("周一.bak")}}),
              QStringLiteral("备份目录已经存在文件名:周一.bak"));

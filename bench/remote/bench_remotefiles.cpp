@@ -122,17 +122,33 @@ int main(int argc, char** argv) {
             std::printf("local copy failed: %s\n", qPrintable(why));
         QFile::remove(copied);
 
-        const qint64 baseClient = residentKib(), baseServer = residentKib(server);
-        resetPeak();
-        resetPeak(server);
         t.restart();
         files.download(QStringLiteral("Backup/bench.bak"), fetched);
         d.push_back(elapsedMs(t));
         t.restart();
         files.upload(fetched, QStringLiteral("incoming/bench.bak"));
         u.push_back(elapsedMs(t));
+        // Memory on a session already open: a login's password check (Argon2id, 64 MiB on the
+        // server) is not the transfer's.
+        auto open = fx.open();
+        auto* session = static_cast<remote::RemoteConnection*>(open.get());
+        const qint64 baseClient = residentKib(), baseServer = residentKib(server);
+        resetPeak();
+        resetPeak(server);
+        {
+            QFile out(fetched + QStringLiteral(".again"));
+            out.open(QIODevice::WriteOnly);
+            session->download(QStringLiteral("Backup/bench.bak"), out);
+        }
+        {
+            QFile in(fetched);
+            in.open(QIODevice::ReadOnly);
+            session->upload(QStringLiteral("incoming/again.bak"), in, in.size());
+        }
         clientGrowth = std::max(clientGrowth, peakKib() - baseClient);
         serverGrowth = std::max(serverGrowth, peakKib(server) - baseServer);
+        QFile::remove(fetched + QStringLiteral(".again"));
+        QFile::remove(serverFiles.incomingFolder() + QStringLiteral("/again.bak"));
         if (QFileInfo(fetched).size() != size ||
             QFileInfo(serverFiles.incomingFolder() + QStringLiteral("/bench.bak")).size() != size)
             std::printf("a transfer came out short\n");
@@ -146,8 +162,10 @@ int main(int argc, char** argv) {
         "(%.2fx)  %s 3\n",
         megabytes, local_, down, down / local_, up, up / local_,
         std::max(down, up) <= 3 * local_ ? "ok <=" : "OVER");
-    std::printf("memory grown during the transfers: desktop %lld KiB, server %lld KiB  %s 32 MiB\n",
-                clientGrowth, serverGrowth, memoryOk ? "ok <" : "OVER");
+    std::printf(
+        "memory grown during a download and an upload on an open session: desktop %lld "
+        "KiB, server %lld KiB  %s 32 MiB\n",
+        clientGrowth, serverGrowth, memoryOk ? "ok <" : "OVER");
     bool ok = std::max(down, up) <= 3 * local_ && memoryOk;
 
     // A small file on an open session (the program's signature).

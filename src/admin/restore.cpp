@@ -19,6 +19,7 @@
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
 #include "shell/mainhost.h"
+#include "shell/remotedatamodule.h"
 #include "shell/restorecopy.h"
 
 namespace quillon::admin {
@@ -189,50 +190,124 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
 
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
-    RestoreOutcome out;
-    const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
-    db::Connection& master = reg.connection();
-    QString kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
-    for (int n = 2;
-         master.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {kept})
-             .toLongLong() > 0;
-         ++n)
-        kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
-               QLatin1Char('-') + QString::number(n);
-    bool created = false;
+    const QStringList others = otherDesktops(dm().db(), kDesktopGrace);
+    if (!others.isEmpty())
+        return {false,
+                QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                    others.join(QStringLiteral("、")),
+                {}};
     bool closed = false;
+    RestoreOutcome out;
     try {
-        const QStringList others = otherDesktops(dm().db(), kDesktopGrace);
-        if (!others.isEmpty())
-            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
-                          others.join(QStringLiteral("、"))};
-        const db::ConnectParams server = reg.accountSetParams(name);
+        const db::Rows registered = registeredBackups(dm().db());
+        out = RestorePostgresDatabase(
+            reg.connection(), reg.accountSetParams(name), {}, file, author, registered,
+            // The server's work on the archive is the long part: off the window's thread.
+            [](const std::function<void()>& work) {
+                runOffThread([&](ActionControl&) { work(); }, mainHost());
+            },
+            [&] {
+                dm().takeDb();
+                closed = true;
+            });
+    } catch (const db::DbError& e) {
+        out.message = e.message();
+    }
+    if (closed || !dm().hasDb())
+        SwitchToAccountSet(name);
+    return out;
+}
+
+// The remote build: the server restores one of its registered backups, named by `file`, or a
+// local file (a path) sent to it first (request 101), and ends this session; the account set is
+// opened again.
+RestoreOutcome restoreOnServer(const QString& file, const LogAuthor& author, const QString& name) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return {false, QStringLiteral("没有连接远程数据服务器"), {}};
+    QMap<QString, QString> params{{QStringLiteral("User"), author.user}};
+    if (file.contains(QLatin1Char('/'))) {
+        if (!QFileInfo(file).isFile())
+            return {false, QString::fromUtf8(kNotABackup), {}};
+        try {
+            params.insert(QStringLiteral("Upload"), uploadForRequest(file));
+        } catch (const Error& e) {
+            return {false, e.message(), {}};
+        }
+    } else {
+        params.insert(QStringLiteral("FileName"), file);
+    }
+    const std::optional<QString> answer = plugin->request(101, params);
+    RestoreOutcome out;
+    out.done = answer && answer->trimmed() == QLatin1String("OK");
+    if (!out.done)
+        out.message = answer ? answer->trimmed() : plugin->failure();
+    try {
+        SwitchToAccountSet(name);
+    } catch (const db::DbError& e) {
+        if (out.done)
+            out.message = e.message();
+    }
+    return out;
+}
+
+}  // namespace
+
+RestoreOutcome RestorePostgresDatabase(
+    db::Connection& master, const db::ConnectParams& server, const QString& owner,
+    const QString& file, const LogAuthor& author, const db::Rows& registered,
+    const std::function<void(const std::function<void()>&)>& longWork,
+    const std::function<void()>& beforeSwitch) {
+    const auto run = [&](const std::function<void()>& work) {
+        if (longWork)
+            longWork(work);
+        else
+            work();
+    };
+    RestoreOutcome out;
+    const QString name = server.database;
+    const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
+    QString kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
+    bool created = false;
+    try {
+        for (int n = 2;
+             master
+                 .scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"),
+                         {kept})
+                 .toLongLong() > 0;
+             ++n)
+            kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp()).chopped(3) +
+                   QLatin1Char('-') + QString::number(n);
         if (!isAccountSetArchive(file, server))
             throw Refused{QString::fromUtf8(kNotABackup)};
         // A restore killed within the same second may have left this very name.
         master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
-        master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+        if (owner.isEmpty()) {
+            master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+        } else {
+            // A data server's source: its own role owns it, and nobody else connects.
+            master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work) +
+                        QStringLiteral(" OWNER ") + quoted(owner) +
+                        QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+            master.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE ") + quoted(work) +
+                        QStringLiteral(" FROM PUBLIC"));
+        }
         created = true;
         step(QStringLiteral("restore.filling"));
         QString said;
-        // The server's work on the archive is the long part: off the window's thread.
-        runOffThread([&](ActionControl&) { said = restoreArchive(file, server, work); },
-                     mainHost());
+        run([&] { said = restoreArchive(file, server, work); });
         if (!said.isEmpty())
             throw Refused{said};
-        const db::Rows registered = registeredBackups(dm().db());
-        runOffThread(
-            [&](ActionControl&) {
-                db::ConnectParams p = server;
-                p.database = work;
-                auto copy = db::openConnection(p);
-                checkRestored(*copy);
-                carryOver(registered, *copy, author, file, kept);
-            },
-            mainHost());
+        run([&] {
+            db::ConnectParams p = server;
+            p.database = work;
+            auto copy = db::openConnection(p);
+            checkRestored(*copy);
+            carryOver(registered, *copy, author, file, kept);
+        });
         step(QStringLiteral("restore.beforeSwitch"));
-        dm().takeDb();
-        closed = true;
+        if (beforeSwitch)
+            beforeSwitch();
         master.begin();
         try {
             master.exec(
@@ -257,12 +332,8 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     }
     if (created)
         master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
-    if (closed || !dm().hasDb())
-        SwitchToAccountSet(name);
     return out;
 }
-
-}  // namespace
 
 void setRestoreStepHook(std::function<void(const QString&)> hook) {
     stepHook() = std::move(hook);
@@ -297,6 +368,8 @@ RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author) {
     const QString name = state().CurrentDBName;
     if (!reg || !dm().hasDb() || name.isEmpty())
         return {false, QStringLiteral("没有打开的账套"), {}};
+    if (state().isRemote())
+        return restoreOnServer(file, author, name);
     if (!QFileInfo(file).isFile())
         return {false, QString::fromUtf8(kNotABackup), {}};
     try {

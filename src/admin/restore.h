@@ -37,6 +37,17 @@ QStringList otherDesktops(db::Connection& conn,
 // the old data kept. A failure leaves the account set as it was.
 RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author);
 
+// The PostgreSQL part of a restore: the database server.database (reached as server.user) is
+// replaced by a copy of the archive and kept under another name; `master` may create and
+// rename databases; `owner` (when not empty) owns the copy and alone may connect to it.
+// `registered` are the backups listed now, kept listed. `longWork` runs the long steps (off a
+// window's thread); `beforeSwitch` lets go of every connection of ours to the database.
+RestoreOutcome RestorePostgresDatabase(
+    db::Connection& master, const db::ConnectParams& server, const QString& owner,
+    const QString& file, const LogAuthor& author, const db::Rows& registered,
+    const std::function<void(const std::function<void()>&)>& longWork = {},
+    const std::function<void()>& beforeSwitch = {});
+
 // Removes a registered backup: its file in the backup folder when its stored name passes the
 // name rule (a name failing it never meets a path), then its rows, and a log row. What the
 // user must be told, or the empty text.

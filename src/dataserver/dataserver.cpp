@@ -12,6 +12,7 @@
 #include <QSslSocket>
 
 #include "dataserver/datasources.h"
+#include "dataserver/requests.h"
 #include "dataserver/sourcefiles.h"
 #include "platform/db/sqlscript.h"
 #include "platform/remote/remoteconnection.h"
@@ -113,6 +114,8 @@ private:
     // False when the session must end.
     bool handle(const QCborMap& m);
     void runStatement(MsgType type, qint64 seq, const QCborMap& m);
+    // False when the session must end after the answer.
+    bool runRequest(qint64 seq, const QCborMap& m);
     bool serveFile(MsgType type, qint64 seq, const QCborMap& m);
 
     DataServer& server_;
@@ -123,7 +126,7 @@ private:
     remote::FrameReader reader_;
     qint64 lastSeq_ = 0;
     std::unique_ptr<db::Connection> conn_;
-    qint64 sourceCode_ = 0;
+    DataSource source_;
     QString endReason_;
 };
 
@@ -204,9 +207,7 @@ void Session::run() {
     QCborMap hello;
     hello.insert(QStringLiteral("version"), remote::kProtocolVersion);
     hello.insert(QStringLiteral("engine"), QStringLiteral("PostgreSQL"));
-    hello.insert(QStringLiteral("name"), server_.settings().computerName.isEmpty()
-                                             ? QHostInfo::localHostName()
-                                             : server_.settings().computerName);
+    hello.insert(QStringLiteral("name"), serverComputerName(server_.settings()));
     send(MsgType::Hello, 0, hello);
     QCborMap m;
     if (read(&m, server_.settings().loginTimeoutSeconds * 1000, false) == Read::Message && login(m))
@@ -280,7 +281,7 @@ bool Session::login(const QCborMap& m) {
         return false;
     }
     info.source = found->name;
-    sourceCode_ = found->code;
+    source_ = *found;
     server_.log(QStringLiteral("登录 %1").arg(who));
     send(MsgType::LoginOk, 1);
     return true;
@@ -359,6 +360,17 @@ bool Session::handle(const QCborMap& m) {
             case MsgType::Ping:
                 send(MsgType::Ok, seq);
                 break;
+            case MsgType::Request:
+                return runRequest(seq, m);
+            case MsgType::Sources: {
+                QCborArray names;
+                for (const QString& name : sourceNames(server_.settings()))
+                    names.append(name);
+                QCborMap body;
+                body.insert(QStringLiteral("names"), names);
+                send(MsgType::Names, seq, body);
+                break;
+            }
             case MsgType::FileGet:
             case MsgType::FilePut:
                 return serveFile(type, seq, m);
@@ -369,16 +381,52 @@ bool Session::handle(const QCborMap& m) {
                 return false;
         }
     } catch (const db::DbError& e) {
-        inTransaction = conn_->inTransaction();
-        // The session's own connection is gone (ended by the engine): so is the session.
-        const bool fatal = e.kind() == ErrorKind::Connection;
+        // The session's own connection is gone (ended by the engine, or let go of for a
+        // restore): so is the session.
+        const bool fatal = e.kind() == ErrorKind::Connection || !conn_;
+        inTransaction = conn_ && conn_->inTransaction();
         sendError(seq, e.kind(), e.message(), fatal, e.code(), e.statement());
         return !fatal;
     } catch (const Error& e) {
-        inTransaction = conn_->inTransaction();
-        sendError(seq, e.kind(), e.message(), false);
+        inTransaction = conn_ && conn_->inTransaction();
+        sendError(seq, e.kind(), e.message(), !conn_);
+        return conn_ != nullptr;
     }
     return true;
+}
+
+bool Session::runRequest(qint64 seq, const QCborMap& m) {
+    const qint64 code = remote::integerOf(m.value(QStringLiteral("req")));
+    QMap<QString, QString> params;
+    const QCborMap given = m.value(QStringLiteral("params")).toMap();
+    if (given.size() > 16)
+        throw Error(remote::kProtocolErrorText);
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (!it.key().isString() || !it.value().isString() || it.value().toString().size() > 4096)
+            throw Error(remote::kProtocolErrorText);
+        params.insert(it.key().toString(), it.value().toString());
+    }
+    if (code == 101 && inTransaction)
+        throw Error(QStringLiteral("还有未完成的操作，现在不能恢复"));
+    // The server's own computer: the desktop reached it on the address it came from.
+    const bool fromHost = socket_->peerAddress().isEqual(socket_->localAddress(),
+                                                         QHostAddress::ConvertV4MappedToIPv4);
+    RequestContext ctx{
+        server_,
+        source_,
+        info.computer,
+        info.address,
+        fromHost,
+        conn_.get(),
+        [this](const QString& source) { return server_.otherComputers(source, this); },
+        [this] {
+            backendPid = 0;
+            conn_.reset();
+        }};
+    QCborMap body;
+    body.insert(QStringLiteral("text"), answerRequest(int(code), params, ctx));
+    send(MsgType::Text, seq, body);
+    return !ctx.endSession;
 }
 
 void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
@@ -441,8 +489,8 @@ bool Session::serveFile(MsgType type, qint64 seq, const QCborMap& m) {
                             {file})
                    .toLongLong() > 0;
     };
-    const bool goesOn = serveFileRequest(SourceFiles(server_.settings(), sourceCode_), type, seq, m,
-                                         local, registered, io);
+    const bool goesOn = serveFileRequest(SourceFiles(server_.settings(), source_.code), type, seq,
+                                         m, local, registered, io);
     if (!goesOn)
         server_.log(QStringLiteral("结束 %1 %2：文件没有传完").arg(info.source, info.computer));
     return goesOn;
@@ -510,6 +558,15 @@ QList<SessionInfo> DataServer::sessions() const {
     for (const auto& s : sessions_)
         if (!s->info.source.isEmpty())
             out << s->info;
+    return out;
+}
+
+QStringList DataServer::otherComputers(const QString& source, const Session* except) const {
+    std::lock_guard lock(mutex_);
+    QStringList out;
+    for (const auto& s : sessions_)
+        if (s.get() != except && s->info.source == source && !out.contains(s->info.computer))
+            out << (s->info.computer.isEmpty() ? s->info.address : s->info.computer);
     return out;
 }
 

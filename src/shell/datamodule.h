@@ -13,11 +13,15 @@ namespace quillon {
 
 // Requests to the data server's plug-in by request code (4, 81-84, 87-90). The standalone
 // build answers them from this machine; the remote build asks the remote data server.
-// nullopt: the request failed.
+// nullopt: the request failed, failure() says why when the server said it.
 class ServerPlugin {
 public:
     virtual ~ServerPlugin() = default;
     virtual std::optional<QString> request(int code, const QMap<QString, QString>& params = {}) = 0;
+    QString failure() const { return failure_; }
+
+protected:
+    QString failure_;
 };
 
 // Files of the open data source on the data server, by the names the server gives them

@@ -301,6 +301,31 @@ qint64 RemoteConnection::exec(const QString& sql, const db::Params& params) {
     return integerOf(a.value(QStringLiteral("n")));
 }
 
+QString RemoteConnection::serverRequest(int code, const QMap<QString, QString>& params) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("req"), code);
+    QCborMap values;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        values.insert(it.key(), it.value());
+    body.insert(QStringLiteral("params"), values);
+    const QCborMap a = request(MsgType::Request, body);
+    if (integerOf(a.value(key::type)) != int(MsgType::Text))
+        lost(kProtocolErrorText);
+    return a.value(QStringLiteral("text")).toString();
+}
+
+QStringList RemoteConnection::sourceNames() {
+    ensureSession();
+    const QCborMap a = request(MsgType::Sources);
+    if (integerOf(a.value(key::type)) != int(MsgType::Names))
+        lost(kProtocolErrorText);
+    QStringList names;
+    for (const QCborValue& v : a.value(QStringLiteral("names")).toArray())
+        names << v.toString();
+    return names;
+}
+
 void RemoteConnection::begin() {
     if (inTransaction_)
         throw db::DbError(QStringLiteral("事务已经开始"));

@@ -49,6 +49,12 @@ enum class MsgType {
     FileGet = 30,   // name; answered by FileData pieces or Error
     FilePut = 31,   // name, size; answered Ok (send the pieces) or Error, then Ok or Error
     FileData = 32,  // data (bytes), size (the whole file's, first piece), more
+    // Requests to the server beside statements: a code and text parameters, answered by a
+    // text or an Error carrying the reason; and the list of the server's data sources.
+    Request = 40,  // req, params {name: text}
+    Text = 41,     // text
+    Sources = 42,
+    Names = 43,  // names [text…]
 };
 
 // The largest file a desktop may send.

@@ -164,7 +164,9 @@ void Session::send(MsgType type, qint64 seq, QCborMap body, bool mayDeflate) {
     body.insert(key::type, int(type));
     body.insert(key::seq, seq);
     socket_->write(remote::encodeFrame(body, mayDeflate));
-    while (socket_->bytesToWrite() > 0 && socket_->state() == QAbstractSocket::ConnectedState)
+    // What TLS encrypted already waits too: a slow desktop holds the server back, not its memory.
+    while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 0 &&
+           socket_->state() == QAbstractSocket::ConnectedState)
         if (!socket_->waitForBytesWritten(30000))
             break;
 }
@@ -182,6 +184,7 @@ void Session::sendError(qint64 seq, ErrorKind kind, const QString& text, bool fa
 
 void Session::run() {
     socket_ = std::make_unique<QSslSocket>();
+    socket_->setReadBufferSize(remote::kReadAheadBytes);
     if (!socket_->setSocketDescriptor(fd_)) {
         ::close(int(fd_));
         return;

@@ -116,6 +116,12 @@ void TestWire::valuesRoundTrip() {
                          (want.isNull() || have == want),
                      qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
         }
+    // A date or time that is not valid is a NULL of its type, as the direct connections store it.
+    for (const QVariant& invalid : {QVariant(QDate()), QVariant(QTime()), QVariant(QDateTime())}) {
+        QVariant v;
+        QVERIFY(decodeParam(encodeParam(invalid), &v));
+        QVERIFY(v.metaType() == invalid.metaType() && v.isNull());
+    }
 }
 
 void TestWire::badFrames_data() {

@@ -93,6 +93,7 @@ void RemoteConnection::connectToServer() {
     reader_ = FrameReader();
     seq_ = 0;
     socket_ = std::make_unique<QSslSocket>();
+    socket_->setReadBufferSize(kReadAheadBytes);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     restrictToTls13(&config);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -435,14 +436,15 @@ void RemoteConnection::upload(const QString& name, QIODevice& in, qint64 size,
         const QByteArray frame = encodeFrame(piece, false);
         if (socket_->write(frame) != frame.size())
             lost(socket_->errorString());
-        // Two pieces in flight keep the line busy without holding the file in memory.
-        while (socket_->bytesToWrite() > 2 * kChunkBytes)
+        // Two pieces in flight keep the line busy without holding the file in memory (what
+        // TLS encrypted already counts too).
+        while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 2 * kChunkBytes)
             if (!socket_->waitForBytesWritten(30000))
                 lost(socket_->errorString());
         if (progress)
             progress(done, size);
     } while (done < size);
-    while (socket_->bytesToWrite() > 0)
+    while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 0)
         if (!socket_->waitForBytesWritten(30000))
             lost(socket_->errorString());
     const QCborMap answer = await(seq);

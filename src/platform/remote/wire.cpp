@@ -256,8 +256,23 @@ bool isWireType(int typeId) {
     }
 }
 
+// A date or time that is not valid is stored as NULL by the direct connections; Qt 6's
+// QVariant::isNull() no longer says so.
+static bool isNullValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return !v.toDate().isValid();
+        case QMetaType::QTime:
+            return !v.toTime().isValid();
+        case QMetaType::QDateTime:
+            return !v.toDateTime().isValid();
+        default:
+            return v.isNull();
+    }
+}
+
 QCborValue encodeValue(const QVariant& v) {
-    if (v.isNull())
+    if (isNullValue(v))
         return QCborValue(nullptr);
     switch (v.typeId()) {
         case QMetaType::Bool:

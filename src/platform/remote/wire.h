@@ -23,6 +23,9 @@ inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
 inline constexpr qsizetype kMaxInflatedBytes = 64 * 1024 * 1024;
 // Results and transfers are cut into pieces of about this size.
 inline constexpr qsizetype kChunkBytes = 1024 * 1024;
+// What a socket reads ahead of its reader: a peer that sends faster than this end takes it in
+// waits, not this end's memory.
+inline constexpr qsizetype kReadAheadBytes = 4 * kChunkBytes;
 inline constexpr int kMaxNesting = 8;
 inline constexpr int kProtocolVersion = 1;
 

@@ -40,8 +40,7 @@ void TestPins::changedCertificate() {
     test::ScriptedUi ui;
     QVERIFY(w.testConnection());
     const QString first = fx.fingerprint();
-    QCOMPARE(ui.lastMessage(),
-             QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + first);
+    QCOMPARE(ui.lastMessage(), QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + first);
     QCOMPARE(remote::KnownServers(known).pinned(key), first);
 
     // The server's key replaced.
@@ -63,8 +62,7 @@ void TestPins::changedCertificate() {
 
     ui.promptAnswers.enqueue(true);
     QVERIFY(w.testConnection());
-    QCOMPARE(ui.lastMessage(),
-             QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + second);
+    QCOMPARE(ui.lastMessage(), QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + second);
     QCOMPARE(remote::KnownServers(known).pinned(key), second);
 }
 

@@ -25,6 +25,7 @@
 #include "shell/commands.h"
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
+#include "shell/remotedatamodule.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -247,7 +248,9 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
     BackupOutcome out;
     progress(2);
     const auto done = qScopeGuard([] { progress(0); });
-    out.folder = withSeparator(BackupFolder());
+    // Remotely asked on this connection: it may be a worker's.
+    out.folder = withSeparator(state().isRemote() ? requestOn(conn, 87).value_or(QString())
+                                                  : BackupFolder());
     const auto fail = [&](const QString& why) {
         out.message = why;
         writeLog(conn, author, log, true, fileName, out.folder, why);
@@ -305,11 +308,10 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
             }
         } else if (state().isRemote()) {
             // The automatic backup's copy folder is the server's.
-            ServerPlugin* plugin = dm().plugin();
             const std::optional<QString> answer =
-                plugin ? plugin->request(90, {{QStringLiteral("PathFile"), out.folder + fileName},
-                                              {QStringLiteral("ToPathFile"), copyTo + fileName}})
-                       : std::nullopt;
+                requestOn(conn, 90,
+                          {{QStringLiteral("PathFile"), out.folder + fileName},
+                           {QStringLiteral("ToPathFile"), copyTo + fileName}});
             out.copied = answer && answer->trimmed() == QStringLiteral("OK");
             if (!out.copied)
                 out.copyMessage = QStringLiteral("备份另存为路径不成功,请检查以下路径");

@@ -1,6 +1,7 @@
 // The remote build's desktop against a data server (a child process on 127.0.0.1): its data
 // module, the requests, the login's account-set page and backups. "Another computer" is a
 // desktop connecting from 127.0.0.2.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 
 #include "admin/restore.h"
 #include "admin/schemaupgrade.h"
+#include "admin/tfbackup.h"
 #include "dataserver/requests.h"
 #include "login/loginfixture.h"
 #include "platform/remote/remoteconnection.h"
@@ -128,6 +130,7 @@ private slots:
     void removalFails();
     void upgradeOnServer();
     void backups();
+    void backupWindow();
     void restore();
 };
 
@@ -517,6 +520,25 @@ void TestRemoteDesk::backups() {
     QVERIFY(!QFileInfo::exists(folder + QStringLiteral("周一.bak")));
     QCOMPARE(desk.request(88, {{QStringLiteral("BackupPath"), QStringLiteral("周一.bak")}}),
              QStringLiteral("NO"));
+}
+
+// 数据备份 runs on a connection of its own off the window's thread: its requests go on that
+// connection, and the copy comes down into the folder chosen on the server's computer.
+void TestRemoteDesk::backupWindow() {
+    RemoteServerFixture fx;
+    QUILLON_NEED_SERVER(fx);
+    RemoteDesk desk(fx, QStringLiteral("服务器"));
+    QVERIFY(desk.open(fx));
+    QTemporaryDir local;
+    TFBackup w(WindowContext::current());
+    QVERIFY(w.CopyTo->isEnabled());
+    w.FileName->setText(QStringLiteral("窗口"));
+    w.CopyTo->setChecked(true);
+    w.CopyPath->setText(local.path());
+    w.QDClick();
+    QVERIFY2(w.result() == QDialog::Accepted, qPrintable(desk.ui.lastMessage()));
+    QVERIFY(QFileInfo(BackupFolder() + QStringLiteral("窗口.bak")).size() > 0);
+    QVERIFY(QFileInfo(local.filePath(QStringLiteral("窗口.bak"))).size() > 0);
 }
 
 void TestRemoteDesk::restore() {

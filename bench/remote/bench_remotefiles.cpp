@@ -1,7 +1,7 @@
 // Files through the data server (quillon-server as a child on 127.0.0.1): a 200 MB backup
 // downloaded and uploaded against a local copyWithProgress of it (target: at most 3x, the
-// process's memory growing by less than 32 MiB), a small file fetched on an open session, and a
-// style with a 5 MB picture opened with the download (target: under 1 s). Medians.
+// process's memory growing by less than 32 MiB), a small file fetched on an open session, request
+// 4 (under 5 ms), and a style with a 5 MB picture opened with the download (under 1 s). Medians.
 //
 // Usage: bench_remotefiles [rounds] [seed] [megabytes]; needs QUILLON_TEST_PG.
 #include <QApplication>
@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
         rc->download(QStringLiteral("Update.zip.sig"), out);
     });
     std::printf("a 64-byte file on an open session: %6.3f ms\n", small);
+    const double request4 = bench::timed(std::max(21, rounds * 10), [&] { rc->serverRequest(4); });
+    std::printf("request 4 (the server's computer name): %6.3f ms  %s 5\n", request4,
+                request4 < 5 ? "ok <" : "OVER");
+    const bool ok4 = request4 < 5;
 
     // A style with a 5 MB picture, opened as the style editor opens it.
     QImage noise(1450, 1200, QImage::Format_RGB32);
@@ -204,6 +208,6 @@ int main(int argc, char** argv) {
     });
     std::printf("a style with a %.1f MB picture opened: %6.1f ms  %s 1000\n",
                 QFileInfo(picture).size() / 1048576.0, opened, opened < 1000 ? "ok <" : "OVER");
-    ok = ok && opened < 1000;
+    ok = ok && ok4 && opened < 1000;
     return ok ? 0 : 1;
 }

@@ -34,21 +34,13 @@ double elapsedMs(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
-// Peak resident memory of a process since the last reset, in KiB.
-qint64 peakKib(const QString& pid = QStringLiteral("self")) {
+// A process's memory in KiB: "VmHWM" (the peak since the last reset) or "VmRSS" (now).
+qint64 memoryKib(const char* field, const QString& pid = QStringLiteral("self")) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     f.open(QIODevice::ReadOnly);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-qint64 residentKib(const QString& pid = QStringLiteral("self")) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
 void resetPeak(const QString& pid = QStringLiteral("self")) {
@@ -132,7 +124,7 @@ int main(int argc, char** argv) {
         // server) is not the transfer's.
         auto open = fx.open();
         auto* session = static_cast<remote::RemoteConnection*>(open.get());
-        const qint64 baseClient = residentKib(), baseServer = residentKib(server);
+        const qint64 baseClient = memoryKib("VmRSS"), baseServer = memoryKib("VmRSS", server);
         resetPeak();
         resetPeak(server);
         {
@@ -145,8 +137,8 @@ int main(int argc, char** argv) {
             in.open(QIODevice::ReadOnly);
             session->upload(QStringLiteral("incoming/again.bak"), in, in.size());
         }
-        clientGrowth = std::max(clientGrowth, peakKib() - baseClient);
-        serverGrowth = std::max(serverGrowth, peakKib(server) - baseServer);
+        clientGrowth = std::max(clientGrowth, memoryKib("VmHWM") - baseClient);
+        serverGrowth = std::max(serverGrowth, memoryKib("VmHWM", server) - baseServer);
         QFile::remove(fetched + QStringLiteral(".again"));
         QFile::remove(serverFiles.incomingFolder() + QStringLiteral("/again.bak"));
         if (QFileInfo(fetched).size() != size ||

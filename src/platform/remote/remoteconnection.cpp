@@ -67,23 +67,23 @@ const db::Dialect& RemoteConnection::dialect() const {
 }
 
 void RemoteConnection::lost(const QString& reason) {
-    broken_ = true;
-    brokenReason_ = reason;
-    riding_.clear();
-    if (socket_)
-        socket_->abort();
+    endSession(reason);
     throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
 }
 
 // A transfer this side cannot finish: the session ends (the server then drops what it got),
 // but the user reads the local cause, not a lost connection.
 void RemoteConnection::abandon(const QString& reason) {
+    endSession(reason);
+    throw db::DbError(ErrorKind::Database, {}, reason, {});
+}
+
+void RemoteConnection::endSession(const QString& reason) {
     broken_ = true;
     brokenReason_ = reason;
     riding_.clear();
     if (socket_)
         socket_->abort();
-    throw db::DbError(ErrorKind::Database, {}, reason, {});
 }
 
 void RemoteConnection::connectToServer() {

@@ -4,6 +4,8 @@
 // 4 (under 5 ms), and a style with a 5 MB picture opened with the download (under 1 s). Medians.
 //
 // Usage: bench_remotefiles [rounds] [seed] [megabytes]; needs QUILLON_TEST_PG.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -103,7 +105,7 @@ int main(int argc, char** argv) {
     const QString copied = local.filePath(QStringLiteral("copied.bak"));
     const QString fetched = local.filePath(QStringLiteral("fetched.bak"));
     const QString server = QString::number(fx.process().processId());
-    std::vector<double> c, d, u;
+    std::vector<double> c, d, u, sd, su;
     qint64 clientGrowth = 0, serverGrowth = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
@@ -130,12 +132,18 @@ int main(int argc, char** argv) {
         {
             QFile out(fetched + QStringLiteral(".again"));
             out.open(QIODevice::WriteOnly);
+            t.restart();
             session->download(QStringLiteral("Backup/bench.bak"), out);
+            out.flush();
+            ::fsync(out.handle());
+            sd.push_back(elapsedMs(t));
         }
         {
             QFile in(fetched);
             in.open(QIODevice::ReadOnly);
+            t.restart();
             session->upload(QStringLiteral("incoming/again.bak"), in, in.size());
+            su.push_back(elapsedMs(t));
         }
         clientGrowth = std::max(clientGrowth, memoryKib("VmHWM") - baseClient);
         serverGrowth = std::max(serverGrowth, memoryKib("VmHWM", server) - baseServer);
@@ -154,6 +162,11 @@ int main(int argc, char** argv) {
         "(%.2fx)  %s 3\n",
         megabytes, local_, down, down / local_, up, up / local_,
         std::max(down, up) <= 3 * local_ ? "ok <=" : "OVER");
+    std::printf(
+        "  the same on a session already open (no login): download %7.1f ms (%.2fx)  upload "
+        "%7.1f ms (%.2fx)\n",
+        bench::median(sd), bench::median(sd) / local_, bench::median(su),
+        bench::median(su) / local_);
     std::printf(
         "memory grown during a download and an upload on an open session: desktop %lld "
         "KiB, server %lld KiB  %s 32 MiB\n",

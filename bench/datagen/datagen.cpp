@@ -483,8 +483,11 @@ GeneratedBills DataGenerator::addBills(const BillVolume& volume, const QStringLi
         const QString number = day.toString(QStringLiteral("yyyyMMdd-")) +
                                QStringLiteral("%1").arg(++counters[day], 4, 10, QLatin1Char('0'));
         const bool other = volume.otherEvery > 0 && i % volume.otherEvery == volume.otherEvery - 1;
-        const QString unit =
-            volume.unit.isEmpty() || (other && !units.isEmpty()) ? pick(units) : volume.unit;
+        QString unit = volume.unit;
+        if (unit.isEmpty() || (other && units.size() > 1))
+            do
+                unit = pick(units);
+            while (other && unit == volume.unit);
         qint64 total = 0;
         for (int k = 0; k < take; ++k)
             total += o.bundles[o.next + k].second;

@@ -156,24 +156,49 @@ void BillSheetForm::showSheet(const QList<QStringList>& rows, const BatchView& s
     fillCrossGrid(StringGrid2, summary.cross, 2, 2);
 }
 
-void BillSheetForm::DYClick() {
-    AppState& st = context_.state();
-    const QString mode = std::exchange(st.BillMode, printCode());
+void printUnderCode(QWidget* window, PrintSource& source, const WindowContext& context,
+                    const QString& printCode) {
+    AppState& st = context.state();
+    const QString mode = std::exchange(st.BillMode, printCode);
     {
-        TFPrint dialog(this, printCode(), this);
+        TFPrint dialog(&source, printCode, window);
         dialog.exec();
     }
     st.BillMode = mode;
 }
 
+report::DataSets bundlePrintCounts(const BatchView& view, int rows) {
+    report::DataSets d;
+    d.setCount(QStringLiteral("ColorI"), rows);
+    d.setCount(QStringLiteral("ColorII"), std::max(0, view.crossRows() - 2));
+    d.setCount(QStringLiteral("ChiMaII"), std::max(0, view.crossColumns() - 2));
+    return d;
+}
+
+QVariant crossPrintValue(const BatchView& view, const QString& name, const report::Records& at) {
+    const auto is = [&name](const char16_t* other) {
+        return name.compare(QString::fromUtf16(other), Qt::CaseInsensitive) == 0;
+    };
+    const int r = at.current(QStringLiteral("ColorII")) + 2;
+    const int c = at.current(QStringLiteral("ChiMaII")) + 2;
+    if (is(u"总汇色码"))
+        return view.cross.value(r).value(1);
+    if (is(u"总汇尺码"))
+        return view.cross.value(1).value(c);
+    if (is(u"总汇数量"))
+        return view.cross.value(r).value(c);
+    if (is(u"总汇扎数"))
+        return view.counts.value(r).value(c);
+    return {};
+}
+
+void BillSheetForm::DYClick() {
+    printUnderCode(this, *this, context_, printCode());
+}
+
 report::DataSets BillSheetForm::printData(const QString&, PrintAction, const QString&) {
     const int n = int(rows_.size());
-    printRows_ = (n + kPrintGroup - 1) / kPrintGroup * kPrintGroup;
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), printRows_);
-    d.setCount(QStringLiteral("ColorII"), std::max(0, summary_.crossRows() - 2));
-    d.setCount(QStringLiteral("ChiMaII"), std::max(0, summary_.crossColumns() - 2));
-    return d;
+    return bundlePrintCounts(summary_, (n + kPrintGroup - 1) / kPrintGroup * kPrintGroup);
 }
 
 QVariant BillSheetForm::printValue(const QString& name, const report::Records& at) {
@@ -186,16 +211,8 @@ QVariant BillSheetForm::printValue(const QString& name, const report::Records& a
     for (int c = 0; c < 5; ++c)
         if (is(columns[c]))  // the padding rows are empty
             return rows_.value(at.current(QStringLiteral("ColorI"))).value(c);
-    const int r = at.current(QStringLiteral("ColorII")) + 2;
-    const int c = at.current(QStringLiteral("ChiMaII")) + 2;
-    if (is(u"总汇色码"))
-        return summary_.cross.value(r).value(1);
-    if (is(u"总汇尺码"))
-        return summary_.cross.value(1).value(c);
-    if (is(u"总汇数量"))
-        return summary_.cross.value(r).value(c);
-    if (is(u"总汇扎数"))
-        return summary_.counts.value(r).value(c);
+    if (const QVariant cross = crossPrintValue(summary_, name, at); cross.isValid())
+        return cross;
     if (is(u"操作员"))
         return context_.state().currentUser();
     return {};

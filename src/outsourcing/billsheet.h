@@ -23,6 +23,17 @@ class TXPButton;
 void fillCrossGrid(QTableWidget* grid, const QList<QStringList>& table, int fixedRows,
                    int fixedColumns);
 
+// Runs the print dialog for a window under its print code, with BillMode set to the code
+// meanwhile.
+void printUnderCode(QWidget* window, PrintSource& source, const WindowContext& context,
+                    const QString& printCode);
+// The record counts of a print of bundles beside their colour × size table: ColorI walks
+// `rows` bundle rows, ColorII and ChiMaII the table's colours and sizes.
+report::DataSets bundlePrintCounts(const BatchView& view, int rows);
+// 总汇色码, 总汇尺码, 总汇数量 and 总汇扎数 of the table for the current records; invalid for any
+// other name.
+QVariant crossPrintValue(const BatchView& view, const QString& name, const report::Records& at);
+
 // The windows of an outsourcing bill: the bundle list "扎号明细" with its 合计 row beside the
 // colour × size table "外发合计", a splitter between them, 打印(P) and 退出(Q). A print walks a
 // copy of the list padded to whole rows of three; the list itself never changes.
@@ -74,7 +85,6 @@ private:
     QHBoxLayout* buttons_ = nullptr;
     QList<QStringList> rows_;
     BatchView summary_;
-    int printRows_ = 0;
 };
 
 }  // namespace quillon

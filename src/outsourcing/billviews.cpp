@@ -138,7 +138,10 @@ std::optional<BillOrder> findBillOrder(db::Connection& conn, const QString& orde
     const auto ref = orderlists::findOrder(conn, order.trimmed());
     if (!ref)
         return std::nullopt;
-    BillOrder o{ref->number.trimmed(), ref->style.trimmed(), usableHead(ref->number, ref->head)};
+    BillOrder o;
+    o.number = ref->number.trimmed();
+    o.style = ref->style.trimmed();
+    o.head = usableHead(ref->number, ref->head);
     const db::Rows s =
         conn.query(QStringLiteral("SELECT COUNT(*) AS N, SUM(ShuLiang) AS Pieces FROM %1")
                        .arg(db::bundleTable(o.head)));
@@ -180,15 +183,16 @@ QList<BillBundle> bundlesOfBill(db::Connection& conn, const QString& head, const
     return bundlesWhere(conn, head, QStringLiteral("WF_Code = ?"), {number.trimmed()});
 }
 
-std::optional<QDate> billDate(db::Connection& conn, const QString& order, const QString& number,
-                              const QString& unit) {
+std::optional<BillHeader> findBill(db::Connection& conn, const QString& order,
+                                   const QString& number, const QString& unit) {
     const db::Rows rows = conn.query(
-        QStringLiteral(
-            "SELECT RiQi FROM WF_Bill WHERE DingDanHao = ? AND WF_Code = ? AND Unit = ?"),
+        QStringLiteral("SELECT RiQi, ZhaiYao FROM WF_Bill WHERE DingDanHao = ? AND WF_Code = ? "
+                       "AND Unit = ?"),
         {order.trimmed(), number.trimmed(), unit.trimmed()});
     if (rows.isEmpty())
         return std::nullopt;
-    return rows.value(0, QStringLiteral("RiQi")).toDate();
+    return BillHeader{rows.value(0, QStringLiteral("RiQi")).toDate(),
+                      rows.text(0, QStringLiteral("ZhaiYao")).trimmed()};
 }
 
 BatchView billSummary(const QList<BillBundle>& bundles, const ViewCodes& codes) {

@@ -77,9 +77,14 @@ struct BillBundle {
 QList<BillBundle> bundlesInRange(db::Connection& conn, const QString& head, int first, int last);
 // The bundles marked with a bill number, by bundle number.
 QList<BillBundle> bundlesOfBill(db::Connection& conn, const QString& head, const QString& number);
-// The date of a bill; nullopt when it is gone.
-std::optional<QDate> billDate(db::Connection& conn, const QString& order, const QString& number,
-                              const QString& unit);
+// What a bill keeps besides its bundles; a modification changes neither.
+struct BillHeader {
+    QDate date;
+    QString summary;
+};
+// nullopt when the bill is gone.
+std::optional<BillHeader> findBill(db::Connection& conn, const QString& order,
+                                   const QString& number, const QString& unit);
 // The colour × size table of listed bundles (the grid rows of the view are by bundle number).
 BatchView billSummary(const QList<BillBundle>& bundles, const ViewCodes& codes);
 

@@ -524,22 +524,12 @@ void BrowserForm::SCClick() {
 // ---- printing -----------------------------------------------------------------------------
 
 void BrowserForm::DYClick() {
-    AppState& st = context_.state();
-    const QString mode = std::exchange(st.BillMode, printCode());
-    {
-        TFPrint dialog(this, printCode(), this);
-        dialog.exec();
-    }
-    st.BillMode = mode;
+    printUnderCode(this, *this, context_, printCode());
 }
 
 report::DataSets BrowserForm::printData(const QString&, PrintAction, const QString& settings) {
     printRows_ = PadRowsForPrint(settings, int(shown_.view.rows.size()));
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), printRows_);
-    d.setCount(QStringLiteral("ColorII"), shown_.view.crossRows() - 2);
-    d.setCount(QStringLiteral("ChiMaII"), shown_.view.crossColumns() - 2);
-    return d;
+    return bundlePrintCounts(shown_.view, printRows_);
 }
 
 QVariant BrowserForm::printValue(const QString& name, const report::Records& at) {
@@ -557,17 +547,7 @@ QVariant BrowserForm::printValue(const QString& name, const report::Records& at)
     for (int c = 0; c < columnCount; ++c)
         if (is(columns[c]))  // the padding rows are empty
             return shown_.view.rows.value(at.current(QStringLiteral("ColorI"))).value(c);
-    const int r = at.current(QStringLiteral("ColorII")) + 2;
-    const int c = at.current(QStringLiteral("ChiMaII")) + 2;
-    if (is(u"总汇色码"))
-        return shown_.view.cross.value(r).value(1);
-    if (is(u"总汇尺码"))
-        return shown_.view.cross.value(1).value(c);
-    if (is(u"总汇数量"))
-        return shown_.view.cross.value(r).value(c);
-    if (is(u"总汇扎数"))
-        return shown_.view.counts.value(r).value(c);
-    return {};
+    return crossPrintValue(shown_.view, name, at);
 }
 
 }  // namespace quillon

@@ -137,6 +137,13 @@ QVariant TFllwf_dd_zp::printValue(const QString& name, const report::Records& at
     return BillListWindow::printValue(name, at);
 }
 
+QStringList TFllwf_dd_zp::runFrom(int row) const {
+    QStringList numbers;
+    for (int i = row; i >= 0 && i < bills_.size() && bills_[i].order == bills_[row].order; ++i)
+        numbers << bills_[i].number;
+    return numbers;
+}
+
 int TFllwf_dd_zp::selectedBill() const {
     const int r = StringGrid1->currentIndex().row();
     return r >= 0 && r < bills_.size() ? r : -1;
@@ -170,10 +177,8 @@ void TFllwf_dd_zp::YFHJClick() {
     const int r = selectedBill();
     if (r < 0)
         return;
-    QStringList numbers;
-    for (int i = r; i < bills_.size() && bills_[i].order == bills_[r].order; ++i)
-        numbers << bills_[i].number;
-    TFllwf_wf_zp list(context_, bills_[r].order, bills_[r].style, BundleFilter::onBills(numbers));
+    TFllwf_wf_zp list(context_, bills_[r].order, bills_[r].style,
+                      BundleFilter::onBills(runFrom(r)));
     list.exec();
 }
 

@@ -37,6 +37,8 @@ public:
     void WFMXClick();  // 未发明细: the order's unsent bundles
     void YFHJClick();  // 已发合计: the bundles of the run from the selected row on
     const QList<UnitBillRow>& bills() const { return bills_; }
+    // The bill numbers of row `row` and the rows after it in its run.
+    QStringList runFrom(int row) const;
     QVariant printValue(const QString& name, const report::Records& at) override;
 
     QLineEdit* DW = nullptr;

@@ -15,9 +15,9 @@
 
 #include "capture/captureform.h"
 #include "capture/orderchoice.h"
-#include "masterdata/partnerunits.h"
 #include "outsourcing/batches.h"
 #include "outsourcing/bills.h"
+#include "outsourcing/listcolumns.h"
 #include "outsourcing/records.h"
 #include "platform/db/layoutfile.h"
 #include "shell/actionrunner.h"
@@ -34,7 +34,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("新增外发");
 const QString kModifyTitle = QStringLiteral("修改裁单");
-constexpr int kUnitColumns = 10;
 
 // Keys a bundle text may be typed with.
 bool bundleKey(const QString& text) {
@@ -180,11 +179,12 @@ void TFxzwf_zp::openModified() {
     DJBH->setText(modify_->number);
     DDH->addItem(modify_->order);
     DDH->setCurrentText(modify_->order);
-    for (QWidget* w : std::initializer_list<QWidget*>{DW, DDH, KDRQ})
+    // The bill keeps its unit, order, date and summary; only its bundles change.
+    for (QWidget* w : std::initializer_list<QWidget*>{DW, DDH, KH, KDRQ, ZY})
         w->setEnabled(false);
     struct Opened {
         std::optional<BillOrder> order;
-        std::optional<QDate> date;
+        std::optional<BillHeader> bill;
         QList<BillBundle> bundles;
     };
     const auto opened = ActionRunner(context_).result(
@@ -193,8 +193,8 @@ void TFxzwf_zp::openModified() {
             o.order = findBillOrder(conn, modify_->order);
             if (!o.order)
                 throw Error(ErrorKind::NotFound, QStringLiteral("无效订单号：") + modify_->order);
-            o.date = billDate(conn, o.order->number, modify_->number, modify_->unit);
-            if (!o.date)
+            o.bill = findBill(conn, o.order->number, modify_->number, modify_->unit);
+            if (!o.bill)
                 throw Error(ErrorKind::NotFound, QStringLiteral("找不到此单据,可能已被删除"));
             o.bundles = bundlesOfBill(conn, o.order->head, modify_->number);
             return o;
@@ -206,7 +206,8 @@ void TFxzwf_zp::openModified() {
     KH->addItem(order_->style);
     ZZS->setText(QString::number(order_->bundles));
     ZCS->setText(order_->pieces.toString());
-    KDRQ->setDate(*opened->date);
+    KDRQ->setDate(opened->bill->date);
+    ZY->setText(opened->bill->summary);
     listed_ = opened->bundles;
     showList();
     ZH->setFocus();
@@ -230,27 +231,17 @@ void TFxzwf_zp::DWSClick() {
 }
 
 void TFxzwf_zp::SetPartnerUnit(const QString& prefix, const QString& code) {
-    if (prefix != u"DW")
-        return;
-    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-    const auto unit = ActionRunner(context_).result(
-        {.transaction = false}, [&](db::Connection& conn, ActionControl&) {
-            return PartnerUnits(conn, columns).find(code);
-        });
+    const auto unit = readChosenUnit(context_, prefix, code);
     if (!unit)
         return;
-    unitCode_ = code.trimmed();
-    unitFields_ = {};
-    if (*unit)
-        for (int i = 0; i < kUnitColumns; ++i)
-            unitFields_[size_t(i)] = (*unit)->dw[size_t(i)].trimmed();
-    DW->setText(unitFields_[size_t(std::clamp(columns.pinyinColumn, 0, kUnitColumns - 1))]);
+    unitCode_ = unit->code;
+    DW->setText(unit->shown);
     // A bill whose unit is chosen anew is saved as a new bill.
     if (modify_) {
         modify_.reset();
         saved_ = nullptr;
         setWindowTitle(kTitle);
-        for (QWidget* w : std::initializer_list<QWidget*>{DW, KDRQ})
+        for (QWidget* w : std::initializer_list<QWidget*>{DW, KDRQ, ZY})
             w->setEnabled(true);
         chooseOrders();
         orders_->fill();
@@ -431,7 +422,6 @@ bool TFxzwf_zp::eventFilter(QObject* watched, QEvent* event) {
         if (key->key() == Qt::Key_Backspace) {
             DW->clear();
             unitCode_.clear();
-            unitFields_ = {};
             return true;
         }
         return !key->text().isEmpty() && key->text().at(0).isPrint();

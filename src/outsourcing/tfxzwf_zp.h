@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QStringList>
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -83,7 +82,6 @@ private:
     OrderChoice* orders_ = nullptr;
     std::optional<BillOrder> order_;  // the order shown, as read
     QString unitCode_;
-    std::array<QString, 10> unitFields_;
     QList<BillBundle> listed_;
     ViewCodes codes_;
     QStringList errors_;

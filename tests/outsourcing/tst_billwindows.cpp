@@ -228,7 +228,10 @@ private Q_SLOTS:
         test::screenshot(w, QStringLiteral("浏览外发_订单"));
 
         // 已发合计 from the second row of a run; the unsent bundles of an order with no bill.
-        TFllwf_wf_zp run(desk.context, "D1", "K1", BundleFilter::onBills({"20261218-0002"}));
+        QCOMPARE(w.runFrom(2), (QStringList{"20261218-0001", "20261218-0002"}));
+        QCOMPARE(w.runFrom(3), QStringList{"20261218-0002"});
+        QCOMPARE(w.runFrom(0), QStringList{"20261217-0001"});
+        TFllwf_wf_zp run(desk.context, "D1", "K1", BundleFilter::onBills(w.runFrom(3)));
         run.show();
         QCOMPARE(run.windowTitle(), QStringLiteral("浏览外发_合计"));
         QCOMPARE(listColumn(run.StringGrid1, 1), (QStringList{"4", "5"}));
@@ -310,7 +313,7 @@ private Q_SLOTS:
         });
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("修改裁单"));
-        QVERIFY(!form.DDH->isEnabled());
+        QVERIFY(!form.DDH->isEnabled() && !form.ZY->isEnabled());
         QCOMPARE(form.listedBundles(), (QList<int>{1, 2, 3, 4, 5}));
         QCOMPARE(form.StringGrid1->item(0, 1)->background().color(), QColor(Qt::lightGray));
         form.StringGrid1->setCurrentCell(2, 1);

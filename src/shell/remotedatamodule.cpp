@@ -29,19 +29,27 @@ QString uploadForRequest(const QString& localFile) {
     return name;
 }
 
+std::optional<QString> requestOn(db::Connection& conn, int code,
+                                 const QMap<QString, QString>& params, QString* failure) {
+    auto* remote = dynamic_cast<remote::RemoteConnection*>(&conn);
+    try {
+        if (!remote)
+            throw db::DbError(QStringLiteral("没有连接远程数据服务器"));
+        return remote->serverRequest(code, params);
+    } catch (const db::DbError& e) {
+        if (failure)
+            *failure = e.message();
+        return std::nullopt;
+    }
+}
+
 std::optional<QString> RemotePlugin::request(int code, const QMap<QString, QString>& params) {
     failure_.clear();
-    remote::RemoteConnection* conn = remoteMain();
-    if (!conn) {
+    if (!dm().hasDb()) {
         failure_ = QStringLiteral("没有连接远程数据服务器");
         return std::nullopt;
     }
-    try {
-        return conn->serverRequest(code, params);
-    } catch (const db::DbError& e) {
-        failure_ = e.message();
-        return std::nullopt;
-    }
+    return requestOn(dm().db(), code, params, &failure_);
 }
 
 db::Connection& RemoteAccountSets::connection() {

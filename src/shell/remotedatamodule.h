@@ -21,6 +21,13 @@ remote::RemoteConnection* remoteMain();
 // take by the name returned (one of its own, so two desktops never meet). Throws Error.
 QString uploadForRequest(const QString& localFile);
 
+// A request on `conn`'s session to the data server: the plug-in's go on the main connection,
+// long work on a thread of its own sends them on its own connection (a connection is used on
+// its thread only). nullopt with *failure when it failed or `conn` is no data server's.
+std::optional<QString> requestOn(db::Connection& conn, int code,
+                                 const QMap<QString, QString>& params = {},
+                                 QString* failure = nullptr);
+
 // The plug-in of the remote build: requests on the main connection's session.
 class RemotePlugin final : public ServerPlugin {
 public:

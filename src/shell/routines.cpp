@@ -18,6 +18,7 @@
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/datamodule.h"
+#include "shell/remotedatamodule.h"
 
 namespace quillon {
 
@@ -232,13 +233,10 @@ bool BackupDatabase(db::Connection& conn, const QString& folder, const QString& 
                     QString* reason) {
     QString why;
     if (state().isRemote()) {
-        // The server writes it, into its own folder.
-        ServerPlugin* plugin = dm().plugin();
+        // The server writes it, into its own folder, from this connection's session.
         const std::optional<QString> answer =
-            plugin ? plugin->request(100, {{QStringLiteral("FileName"), fileName}}) : std::nullopt;
-        if (!answer)
-            why = plugin ? plugin->failure() : QStringLiteral("没有连接服务器");
-        else if (answer->trimmed() != QLatin1String("OK"))
+            requestOn(conn, 100, {{QStringLiteral("FileName"), fileName}}, &why);
+        if (answer && answer->trimmed() != QLatin1String("OK"))
             why = answer->trimmed();
     } else {
         why = backup(conn, folder, fileName);

@@ -1,25 +1,32 @@
 // The remote build's desktop against a data server (a child process on 127.0.0.1): its data
 // module, the requests, the login's account-set page and backups. "Another computer" is a
 // desktop connecting from 127.0.0.2.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <thread>
 
 #include "admin/restore.h"
+#include "admin/schemaupgrade.h"
+#include "admin/tfbackup.h"
 #include "dataserver/requests.h"
 #include "login/loginfixture.h"
 #include "platform/remote/remoteconnection.h"
 #include "shell/backup.h"
 #include "shell/connectini.h"
 #include "shell/datamodulefactory.h"
+#include "shell/flags.h"
 #include "shell/remotedatamodule.h"
+#include "shell/tfautobackup.h"
 #include "shell/tflogin.h"
 #include "shell/tfxzzt.h"
+#include "shell/windowregistry.h"
 #include "support/remoteserverfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -49,6 +56,10 @@ struct RemoteDesk {
     ~RemoteDesk() {
         qunsetenv("QUILLON_TEST_COMPUTER_NAME");
         dm().reset();
+    }
+    // Connected, and on the fixture's source as after a login.
+    bool open(const RemoteServerFixture& fx) {
+        return CreateDataModule() && SwitchToAccountSet(fx.source());
     }
     // The same settings in Connect.ini, for the login wizard.
     void writeConnectIni(const RemoteServerFixture& fx) const {
@@ -117,7 +128,9 @@ private slots:
     void attach();
     void loginPage();
     void removalFails();
+    void upgradeOnServer();
     void backups();
+    void backupWindow();
     void restore();
 };
 
@@ -305,8 +318,7 @@ void TestRemoteDesk::attach() {
     RemoteServerFixture fx;
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     dm().db().exec(QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (1, '蓝')"));
     QVERIFY(RunBackup(QStringLiteral("基础.bak"), {}, BackupLog::Window).done);
     const QString incoming = BackupFolder() + QStringLiteral("../incoming/");
@@ -375,6 +387,8 @@ void TestRemoteDesk::loginPage() {
                      computer == QStringLiteral("服务器"));
         if (computer != QStringLiteral("服务器"))
             continue;
+        if (const QString dir = qEnvironmentVariable("QUILLON_SCREENSHOT_DIR"); !dir.isEmpty())
+            w.grab().save(dir + QStringLiteral("/remote-login-sources.png"));
         grid->selectRow(1);
         desk.ui.inputAnswers << QStringLiteral("错的") << kOtherPassword;
         w.nextPage();
@@ -421,25 +435,65 @@ void TestRemoteDesk::removalFails() {
     QVERIFY(desk.ui.lastMessage().contains(QStringLiteral("删除数据源成功")));
 }
 
+// An older source is upgraded at login on the server's computer; the backup before the first
+// step is the server's.
+void TestRemoteDesk::upgradeOnServer() {
+    RemoteServerFixture fx;
+    QUILLON_NEED_SERVER(fx);
+    {
+        auto c = fx.direct();
+        QString flags = c->scalar(QStringLiteral("SELECT Configured FROM CONF")).toString();
+        flags.replace(25, 8, QStringLiteral("20261217"));
+        c->exec(QStringLiteral("UPDATE CONF SET Configured = ?"), {flags});
+    }
+    RemoteDesk desk(fx, QStringLiteral("服务器"));
+    desk.writeConnectIni(fx);
+    windows().add(QStringLiteral("TFautobackup"), [](const WindowContext& c) {
+        auto* w = new TFautobackup(c);
+        w->closeDelayMs = 0;
+        return w;
+    });
+    const auto unregister = qScopeGuard([] { windows().remove(QStringLiteral("TFautobackup")); });
+    admin::installSchemaUpgrader();
+    TFlogin w;
+    w.show();
+    w.nextPage();
+    w.nextPage();
+    QVERIFY2(w.currentPage() == 3, qPrintable(desk.ui.lastMessage()));
+    QCOMPARE(SchemaVersion(state().ConfiguredFlags), AppState::ProgramVersion());
+    const db::Rows backups = dm().db().query(QStringLiteral("SELECT FileName FROM BackupName"));
+    QCOMPARE(backups.size(), 1);
+    QVERIFY(QFileInfo(BackupFolder() + backups.value(0, 0).toString()).size() > 0);
+    QVERIFY(fx.log().contains(QStringLiteral("备份 ") + fx.source()));
+}
+
 // Backups are written, copied and deleted by the server, by the names it registered.
 void TestRemoteDesk::backups() {
     QTemporaryDir copies;
     RemoteServerFixture fx(QStringLiteral("SaveAsPath=") + copies.path());
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     const QString folder = BackupFolder();
     QVERIFY2(folder.startsWith(fx.serverFolder() + QStringLiteral("/files/")), qPrintable(folder));
     QCOMPARE(desk.request(89), copies.path() + QLatin1Char('/'));
     const BackupOutcome out =
-        RunBackup(QStringLiteral("周一.bak"), desk.request(89), BackupLog::Window);
+        RunBackup(QStringLiteral("周一.bak"), desk.request(89), BackupLog::Automatic);
     QVERIFY2(out.done, qPrintable(out.message));
     QVERIFY(QFileInfo(folder + QStringLiteral("周一.bak")).size() > 0);
     QVERIFY2(out.copied, qPrintable(out.copyMessage));
     QVERIFY(QFileInfo::exists(copies.filePath(QStringLiteral("周一.bak"))));
-    QCOMPARE(dm().db().scalar(QStringLiteral("SELECT FileName FROM BackupName")).toString(),
+    QCOMPARE(dm().db()
+                 .scalar(QStringLiteral("SELECT FileName FROM BackupName ORDER BY Code"))
+                 .toString(),
              QStringLiteral("周一.bak"));
+    // The backup window's folder is this computer's: the backup comes down into it.
+    QTemporaryDir local;
+    const BackupOutcome windowBackup =
+        RunBackup(QStringLiteral("周二.bak"), local.path(), BackupLog::Window);
+    QVERIFY2(windowBackup.copied, qPrintable(windowBackup.copyMessage));
+    QCOMPARE(QFileInfo(local.filePath(QStringLiteral("周二.bak"))).size(),
+             QFileInfo(folder + QStringLiteral("周二.bak")).size());
     // A name taken, a name that is a path.
     QCOMPARE(desk.request(100, {{QStringLiteral("FileName"), QStringLiteral("周一.bak")}}),
              QStringLiteral("备份目录已经存在文件名:周一.bak"));
@@ -468,12 +522,30 @@ void TestRemoteDesk::backups() {
              QStringLiteral("NO"));
 }
 
+// 数据备份 runs on a connection of its own off the window's thread: its requests go on that
+// connection, and the copy comes down into the folder chosen on the server's computer.
+void TestRemoteDesk::backupWindow() {
+    RemoteServerFixture fx;
+    QUILLON_NEED_SERVER(fx);
+    RemoteDesk desk(fx, QStringLiteral("服务器"));
+    QVERIFY(desk.open(fx));
+    QTemporaryDir local;
+    TFBackup w(WindowContext::current());
+    QVERIFY(w.CopyTo->isEnabled());
+    w.FileName->setText(QStringLiteral("窗口"));
+    w.CopyTo->setChecked(true);
+    w.CopyPath->setText(local.path());
+    w.QDClick();
+    QVERIFY2(w.result() == QDialog::Accepted, qPrintable(desk.ui.lastMessage()));
+    QVERIFY(QFileInfo(BackupFolder() + QStringLiteral("窗口.bak")).size() > 0);
+    QVERIFY(QFileInfo(local.filePath(QStringLiteral("窗口.bak"))).size() > 0);
+}
+
 void TestRemoteDesk::restore() {
     RemoteServerFixture fx;
     QUILLON_NEED_SERVER(fx);
     RemoteDesk desk(fx);
-    QVERIFY(CreateDataModule());
-    QVERIFY(SwitchToAccountSet(fx.source()));
+    QVERIFY(desk.open(fx));
     dm().db().exec(QStringLiteral("INSERT INTO COLOR (Code, FullName) VALUES (1, '红')"));
     QVERIFY(RunBackup(QStringLiteral("有红.bak"), {}, BackupLog::Window).done);
     dm().db().exec(QStringLiteral("DELETE FROM COLOR"));

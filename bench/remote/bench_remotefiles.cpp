@@ -1,9 +1,11 @@
 // Files through the data server (quillon-server as a child on 127.0.0.1): a 200 MB backup
 // downloaded and uploaded against a local copyWithProgress of it (target: at most 3x, the
-// process's memory growing by less than 32 MiB), a small file fetched on an open session, and a
-// style with a 5 MB picture opened with the download (target: under 1 s). Medians.
+// process's memory growing by less than 32 MiB), a small file fetched on an open session, request
+// 4 (under 5 ms), and a style with a 5 MB picture opened with the download (under 1 s). Medians.
 //
 // Usage: bench_remotefiles [rounds] [seed] [megabytes]; needs QUILLON_TEST_PG.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
@@ -34,21 +36,13 @@ double elapsedMs(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e6;
 }
 
-// Peak resident memory of a process since the last reset, in KiB.
-qint64 peakKib(const QString& pid = QStringLiteral("self")) {
+// A process's memory in KiB: "VmHWM" (the peak since the last reset) or "VmRSS" (now).
+qint64 memoryKib(const char* field, const QString& pid = QStringLiteral("self")) {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
     f.open(QIODevice::ReadOnly);
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    return 0;
-}
-qint64 residentKib(const QString& pid = QStringLiteral("self")) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    f.open(QIODevice::ReadOnly);
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').value(0).toLongLong();
     return 0;
 }
 void resetPeak(const QString& pid = QStringLiteral("self")) {
@@ -111,7 +105,7 @@ int main(int argc, char** argv) {
     const QString copied = local.filePath(QStringLiteral("copied.bak"));
     const QString fetched = local.filePath(QStringLiteral("fetched.bak"));
     const QString server = QString::number(fx.process().processId());
-    std::vector<double> c, d, u;
+    std::vector<double> c, d, u, sd, su;
     qint64 clientGrowth = 0, serverGrowth = 0;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
@@ -132,21 +126,27 @@ int main(int argc, char** argv) {
         // server) is not the transfer's.
         auto open = fx.open();
         auto* session = static_cast<remote::RemoteConnection*>(open.get());
-        const qint64 baseClient = residentKib(), baseServer = residentKib(server);
+        const qint64 baseClient = memoryKib("VmRSS"), baseServer = memoryKib("VmRSS", server);
         resetPeak();
         resetPeak(server);
         {
             QFile out(fetched + QStringLiteral(".again"));
             out.open(QIODevice::WriteOnly);
+            t.restart();
             session->download(QStringLiteral("Backup/bench.bak"), out);
+            out.flush();
+            ::fsync(out.handle());
+            sd.push_back(elapsedMs(t));
         }
         {
             QFile in(fetched);
             in.open(QIODevice::ReadOnly);
+            t.restart();
             session->upload(QStringLiteral("incoming/again.bak"), in, in.size());
+            su.push_back(elapsedMs(t));
         }
-        clientGrowth = std::max(clientGrowth, peakKib() - baseClient);
-        serverGrowth = std::max(serverGrowth, peakKib(server) - baseServer);
+        clientGrowth = std::max(clientGrowth, memoryKib("VmHWM") - baseClient);
+        serverGrowth = std::max(serverGrowth, memoryKib("VmHWM", server) - baseServer);
         QFile::remove(fetched + QStringLiteral(".again"));
         QFile::remove(serverFiles.incomingFolder() + QStringLiteral("/again.bak"));
         if (QFileInfo(fetched).size() != size ||
@@ -162,6 +162,11 @@ int main(int argc, char** argv) {
         "(%.2fx)  %s 3\n",
         megabytes, local_, down, down / local_, up, up / local_,
         std::max(down, up) <= 3 * local_ ? "ok <=" : "OVER");
+    std::printf(
+        "  the same on a session already open (no login): download %7.1f ms (%.2fx)  upload "
+        "%7.1f ms (%.2fx)\n",
+        bench::median(sd), bench::median(sd) / local_, bench::median(su),
+        bench::median(su) / local_);
     std::printf(
         "memory grown during a download and an upload on an open session: desktop %lld "
         "KiB, server %lld KiB  %s 32 MiB\n",
@@ -179,6 +184,10 @@ int main(int argc, char** argv) {
         rc->download(QStringLiteral("Update.zip.sig"), out);
     });
     std::printf("a 64-byte file on an open session: %6.3f ms\n", small);
+    const double request4 = bench::timed(std::max(21, rounds * 10), [&] { rc->serverRequest(4); });
+    std::printf("request 4 (the server's computer name): %6.3f ms  %s 5\n", request4,
+                request4 < 5 ? "ok <" : "OVER");
+    const bool ok4 = request4 < 5;
 
     // A style with a 5 MB picture, opened as the style editor opens it.
     QImage noise(1450, 1200, QImage::Format_RGB32);
@@ -204,6 +213,6 @@ int main(int argc, char** argv) {
     });
     std::printf("a style with a %.1f MB picture opened: %6.1f ms  %s 1000\n",
                 QFileInfo(picture).size() / 1048576.0, opened, opened < 1000 ? "ok <" : "OVER");
-    ok = ok && opened < 1000;
+    ok = ok && ok4 && opened < 1000;
     return ok ? 0 : 1;
 }

@@ -107,6 +107,7 @@ private:
     enum class Read { Message, Closed, Timeout, Stop };
     Read read(QCborMap* message, int timeoutMs, bool loggedIn);
     void send(MsgType type, qint64 seq, QCborMap body = {}, bool mayDeflate = true);
+    void sendFrame(const QByteArray& frame);
     void sendError(qint64 seq, ErrorKind kind, const QString& text, bool fatal,
                    const QString& code = {}, const QString& sql = {});
     bool login(const QCborMap& m);
@@ -163,7 +164,11 @@ Session::Read Session::read(QCborMap* message, int timeoutMs, bool loggedIn) {
 void Session::send(MsgType type, qint64 seq, QCborMap body, bool mayDeflate) {
     body.insert(key::type, int(type));
     body.insert(key::seq, seq);
-    socket_->write(remote::encodeFrame(body, mayDeflate));
+    sendFrame(remote::encodeFrame(body, mayDeflate));
+}
+
+void Session::sendFrame(const QByteArray& frame) {
+    socket_->write(frame);
     // What TLS encrypted already waits too: a slow desktop holds the server back, not its memory.
     while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 0 &&
            socket_->state() == QAbstractSocket::ConnectedState)
@@ -476,6 +481,7 @@ bool Session::serveFile(MsgType type, qint64 seq, const QCborMap& m) {
     io.send = [this](MsgType t, qint64 s, QCborMap body, bool mayDeflate) {
         send(t, s, std::move(body), mayDeflate);
     };
+    io.sendFrame = [this](const QByteArray& frame) { sendFrame(frame); };
     io.sendError = [this](qint64 s, ErrorKind kind, const QString& text, bool fatal) {
         sendError(s, kind, text, fatal);
     };

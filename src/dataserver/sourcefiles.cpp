@@ -39,21 +39,17 @@ bool sendFile(const QString& path, qint64 seq, const FileChannel& io) {
     }
     const qint64 size = file.size();
     qint64 sent = 0;
+    QByteArray buffer(remote::kChunkBytes, Qt::Uninitialized);
     do {
         const qint64 want = qMin<qint64>(remote::kChunkBytes, size - sent);
-        const QByteArray data = file.read(want);
-        if (data.size() != want) {
+        if (file.read(buffer.data(), want) != want) {
             // The desktop drops what it got.
             io.sendError(seq, ErrorKind::Database, QStringLiteral("服务器无法读取文件"), false);
             return true;
         }
+        io.sendFrame(remote::encodeFileFrame(seq, QByteArrayView(buffer.constData(), want),
+                                             sent + want < size, sent == 0 ? size : -1));
         sent += want;
-        QCborMap piece;
-        if (sent == want)
-            piece.insert(QStringLiteral("size"), size);
-        piece.insert(QStringLiteral("data"), data);
-        piece.insert(QStringLiteral("more"), sent < size);
-        io.send(MsgType::FileData, seq, piece, false);
     } while (sent < size);
     return true;
 }

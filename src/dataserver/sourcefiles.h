@@ -49,6 +49,7 @@ private:
 // How the file requests talk to their session.
 struct FileChannel {
     std::function<void(remote::MsgType, qint64 seq, QCborMap body, bool mayDeflate)> send;
+    std::function<void(const QByteArray& frame)> sendFrame;
     std::function<void(qint64 seq, ErrorKind, const QString& text, bool fatal)> sendError;
     // The session's next message; false when the desktop went away or the server stops.
     std::function<bool(QCborMap* message)> read;

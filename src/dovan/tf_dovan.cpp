@@ -92,6 +92,8 @@ void TF_dovan::loadEdition() {
         Edit2->setText(ini.value(kZiz, QStringLiteral("DataSources")));
         Edit4->setText(ini.value(kZiz, QStringLiteral("Port")));
         Label2->setText(QStringLiteral("数据源名"));
+        // The standalone edition's hint would tell of a built-in database this one lacks.
+        Edit1->setPlaceholderText(QStringLiteral("数据服务器的主机名或IP地址"));
     } else {
         Edit2->setText(ini.value(kZiz, QStringLiteral("UserName")));
         Edit4->clear();
@@ -137,7 +139,7 @@ bool TF_dovan::testConnection() {
         CS->setEnabled(true);
         return false;
     }
-    ui().messageBox(QStringLiteral("服务器连接成功") + bang + fingerprintLine(out));
+    ui().messageBox(withFingerprint(QStringLiteral("服务器连接成功") + bang, out));
     CS->setEnabled(false);
     BC->setEnabled(true);
     return true;

@@ -38,8 +38,11 @@ ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const
     ConnectionFields::TestOutcome out = fields.testOutcome(dataDir);
     if (!out.certificateChanged())
         return out;
-    if (!ui.showPrompt(PromptKind::CautiousQuestion,
-                       out.failure + QStringLiteral("\n是否信任新的证书？"))) {
+    // The question above, both fingerprints in the details, where they can be read whole.
+    const QString question = withDetails(
+        remote::kCertificateChangedText + QStringLiteral("。是否信任新的证书？"),
+        QStringLiteral("上次的证书指纹：%1\n这次的证书指纹：%2").arg(out.pinned, out.offered));
+    if (!ui.showPrompt(PromptKind::CautiousQuestion, question)) {
         out.failure = QStringLiteral("没有信任新的服务器证书");
         return out;
     }
@@ -50,10 +53,11 @@ ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const
     return fields.testOutcome(dataDir);
 }
 
-QString fingerprintLine(const ConnectionFields::TestOutcome& outcome) {
-    return outcome.fingerprint.isEmpty()
-               ? QString()
-               : QStringLiteral("\n服务器证书指纹：") + outcome.fingerprint;
+QString withFingerprint(const QString& message, const ConnectionFields::TestOutcome& outcome) {
+    if (outcome.fingerprint.isEmpty())
+        return message;
+    // In the prompt's details, where the whole fingerprint can be read and copied.
+    return withDetails(message, QStringLiteral("服务器证书指纹：") + outcome.fingerprint);
 }
 
 }  // namespace quillon

@@ -32,7 +32,8 @@ class Ui;
 // trusting pins it and tests again, "取消" keeps the old pin and connects nowhere.
 ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const QString& dataDir,
                                            Ui& ui);
-// The line that shows a data server's fingerprint after a test ("" for a database server).
-QString fingerprintLine(const ConnectionFields::TestOutcome& outcome);
+// A test's message with the data server's fingerprint in its details (a database server has
+// none).
+QString withFingerprint(const QString& message, const ConnectionFields::TestOutcome& outcome);
 
 }  // namespace quillon

@@ -126,7 +126,7 @@ bool TFDataLink::testConnection() {
         return false;
     }
     if (remote())
-        ui().messageBox(QStringLiteral("服务器连接成功！") + fingerprintLine(out));
+        ui().messageBox(withFingerprint(QStringLiteral("服务器连接成功！"), out));
     else
         kit::prompt(QStringLiteral("服务器连接成功"));
     CX->setEnabled(false);

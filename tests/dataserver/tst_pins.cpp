@@ -8,6 +8,7 @@
 #include "dovan/tf_dovan.h"
 #include "platform/remote/remoteconnection.h"
 #include "platform/remote/tls.h"
+#include "shell/ui.h"
 #include "support/remoteserverfixture.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
@@ -40,7 +41,9 @@ void TestPins::changedCertificate() {
     test::ScriptedUi ui;
     QVERIFY(w.testConnection());
     const QString first = fx.fingerprint();
-    QCOMPARE(ui.lastMessage(), QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + first);
+    QCOMPARE(ui.lastMessage(),
+             QStringLiteral("Box: ") + withDetails(QStringLiteral("服务器连接成功！"),
+                                                   QStringLiteral("服务器证书指纹：") + first));
     QCOMPARE(remote::KnownServers(known).pinned(key), first);
 
     // The server's key replaced.
@@ -62,7 +65,9 @@ void TestPins::changedCertificate() {
 
     ui.promptAnswers.enqueue(true);
     QVERIFY(w.testConnection());
-    QCOMPARE(ui.lastMessage(), QStringLiteral("Box: 服务器连接成功！\n服务器证书指纹：") + second);
+    QCOMPARE(ui.lastMessage(),
+             QStringLiteral("Box: ") + withDetails(QStringLiteral("服务器连接成功！"),
+                                                   QStringLiteral("服务器证书指纹：") + second));
     QCOMPARE(remote::KnownServers(known).pinned(key), second);
 }
 

@@ -67,23 +67,23 @@ const db::Dialect& RemoteConnection::dialect() const {
 }
 
 void RemoteConnection::lost(const QString& reason) {
-    broken_ = true;
-    brokenReason_ = reason;
-    riding_.clear();
-    if (socket_)
-        socket_->abort();
+    endSession(reason);
     throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
 }
 
 // A transfer this side cannot finish: the session ends (the server then drops what it got),
 // but the user reads the local cause, not a lost connection.
 void RemoteConnection::abandon(const QString& reason) {
+    endSession(reason);
+    throw db::DbError(ErrorKind::Database, {}, reason, {});
+}
+
+void RemoteConnection::endSession(const QString& reason) {
     broken_ = true;
     brokenReason_ = reason;
     riding_.clear();
     if (socket_)
         socket_->abort();
-    throw db::DbError(ErrorKind::Database, {}, reason, {});
 }
 
 void RemoteConnection::connectToServer() {
@@ -422,18 +422,14 @@ void RemoteConnection::upload(const QString& name, QIODevice& in, qint64 size,
     request(MsgType::FilePut, body);
     const qint64 seq = seq_;
     qint64 done = 0;
+    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
     do {
         const qint64 want = qMin<qint64>(kChunkBytes, size - done);
-        const QByteArray data = in.read(want);
-        if (data.size() != want)
+        if (in.read(buffer.data(), want) != want)
             abandon(QStringLiteral("无法读取要上传的文件：") + in.errorString());
         done += want;
-        QCborMap piece;
-        piece.insert(key::type, int(MsgType::FileData));
-        piece.insert(key::seq, seq);
-        piece.insert(QStringLiteral("data"), data);
-        piece.insert(QStringLiteral("more"), done < size);
-        const QByteArray frame = encodeFrame(piece, false);
+        const QByteArray frame =
+            encodeFileFrame(seq, QByteArrayView(buffer.constData(), want), done < size);
         if (socket_->write(frame) != frame.size())
             lost(socket_->errorString());
         // Two pieces in flight keep the line busy without holding the file in memory (what

@@ -70,6 +70,7 @@ private:
     QCborMap readMessage();
     [[noreturn]] void lost(const QString& reason);
     [[noreturn]] void abandon(const QString& reason);
+    void endSession(const QString& reason);
     [[noreturn]] void throwAnswerError(const QCborMap& answer);
     QCborMap request(MsgType type, QCborMap body = {});
     QCborMap statement(MsgType type, const QString& sql, const db::Params& params);

@@ -66,6 +66,10 @@ inline const QString kProtocolErrorText = QStringLiteral("通讯协议错误");
 // (files travel as they are: pictures and archives are packed already).
 QByteArray encodeFrame(const QCborMap& message, bool mayDeflate = true);
 
+// The frame of one piece of a file (FileData), the bytes copied once: `total` (the whole file's
+// size) goes with the first piece only (-1: none).
+QByteArray encodeFileFrame(qint64 seq, QByteArrayView data, bool more, qint64 total = -1);
+
 // Collects bytes from the socket and hands out whole payloads. A frame over the cap is refused
 // from its length alone, before anything is allocated for it.
 class FrameReader {

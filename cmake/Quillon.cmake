@@ -58,22 +58,15 @@ function(quillon_add_program name)
   quillon_use_pch(${name})
 endfunction()
 
-# quillon_add_tests(<area> [UPTO <library>] LIBS ...)
+# quillon_add_tests(<area> LIBS ...)
 # One executable per test folder; every test class in it (declared with QUILLON_TEST) becomes
-# its own CTest entry, so the classes run in parallel. UPTO names the highest area the tests use
-# (with every area below it); without it they link every area. A narrow UPTO keeps the sanitizer
-# build, which builds only a few test programs, from compiling areas they never call.
+# its own CTest entry, so the classes run in parallel.
 function(quillon_add_tests area)
-  cmake_parse_arguments(ARG "" "UPTO" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   set(exe tst_${area})
   add_executable(${exe} ${sources})
-  if(ARG_UPTO)
-    set(areas ${ARG_UPTO})
-  else()
-    set(areas ${QUILLON_ALL_AREAS})
-  endif()
-  target_link_libraries(${exe} PRIVATE quillon_testsupport ${areas} ${ARG_LIBS})
+  target_link_libraries(${exe} PRIVATE quillon_testsupport ${ARG_LIBS})
   # The program's schema version is read from the Data folder beside it.
   add_dependencies(${exe} quillon_data)
   # The programs' header leaves Qt Test out: Qt Test's headers test a build-folder macro that

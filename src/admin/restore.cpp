@@ -19,6 +19,7 @@
 #include "shell/datamodulefactory.h"
 #include "shell/loginlogic.h"
 #include "shell/mainhost.h"
+#include "shell/remotedatamodule.h"
 #include "shell/restorecopy.h"
 
 namespace quillon::admin {
@@ -197,27 +198,84 @@ RestoreOutcome restoreSqlite(const QString& file, const LogAuthor& author,
 
 RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                                db::AccountSetRegister& reg, const QString& name) {
-    RestoreOutcome out;
     const db::ConnectParams server = reg.accountSetParams(name);
-    // Creating, dropping and renaming databases waits on the server's disk: that runs on a
+    // Creating, dropping and renaming databases waits on the server's disk: each step runs on a
     // worker, on a connection of its own (a connection belongs to the thread that opened it),
     // while the window keeps answering.
     db::ConnectParams maintenance = server;
     maintenance.database = QStringLiteral("postgres");
-    const auto offThread = [&](const std::function<void(db::Connection&)>& work) {
-        runOffThread([&](ActionControl&) { work(*db::openConnection(maintenance)); }, mainHost());
+    const auto offThread = [&](const MasterStep& step) {
+        runOffThread([&](ActionControl&) { step(*db::openConnection(maintenance)); }, mainHost());
     };
-    const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
-    QString kept;
-    bool created = false;
     bool closed = false;
+    RestoreOutcome out;
     try {
         const QStringList others = otherDesktops(dm().db(), kDesktopGrace);
         if (!others.isEmpty())
-            throw Refused{QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
-                          others.join(QStringLiteral("、"))};
+            return {false,
+                    QStringLiteral("还有其他电脑正在使用本账套，请让它们退出软件后再恢复：") +
+                        others.join(QStringLiteral("、")),
+                    {}};
         const db::Rows registered = registeredBackups(dm().db());
-        offThread([&](db::Connection& master) {
+        out = RestorePostgresDatabase(offThread, server, {}, file, author, registered, [&] {
+            dm().takeDb();
+            closed = true;
+        });
+    } catch (const db::DbError& e) {
+        out.message = e.message();
+    }
+    if (closed || !dm().hasDb())
+        SwitchToAccountSet(name);
+    return out;
+}
+
+// The remote build: the server restores one of its registered backups, named by `file`, or a
+// local file (a path) sent to it first (request 101), and ends this session; the account set is
+// opened again.
+RestoreOutcome restoreOnServer(const QString& file, const LogAuthor& author, const QString& name) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return {false, QStringLiteral("没有连接远程数据服务器"), {}};
+    QMap<QString, QString> params{{QStringLiteral("User"), author.user}};
+    if (file.contains(QLatin1Char('/'))) {
+        if (!QFileInfo(file).isFile())
+            return {false, QString::fromUtf8(kNotABackup), {}};
+        try {
+            params.insert(QStringLiteral("Upload"), uploadForRequest(file));
+        } catch (const Error& e) {
+            return {false, e.message(), {}};
+        }
+    } else {
+        params.insert(QStringLiteral("FileName"), file);
+    }
+    const std::optional<QString> answer = plugin->request(101, params);
+    RestoreOutcome out;
+    out.done = answer && answer->trimmed() == QLatin1String("OK");
+    if (!out.done)
+        out.message = answer ? answer->trimmed() : plugin->failure();
+    try {
+        SwitchToAccountSet(name);
+    } catch (const db::DbError& e) {
+        if (out.done)
+            out.message = e.message();
+    }
+    return out;
+}
+
+}  // namespace
+
+RestoreOutcome RestorePostgresDatabase(const std::function<void(const MasterStep&)>& onMaster,
+                                       const db::ConnectParams& server, const QString& owner,
+                                       const QString& file, const LogAuthor& author,
+                                       const db::Rows& registered,
+                                       const std::function<void()>& beforeSwitch) {
+    RestoreOutcome out;
+    const QString name = server.database;
+    const QString work = pgDatabaseName(name + QStringLiteral("-restore-") + stamp());
+    QString kept;
+    bool created = false;
+    try {
+        onMaster([&](db::Connection& master) {
             kept = pgDatabaseName(name + QStringLiteral("-prev-") + stamp());
             for (int n = 2;
                  master
@@ -231,7 +289,16 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
                 throw Refused{QString::fromUtf8(kNotABackup)};
             // A restore killed within the same second may have left this very name.
             master.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
-            master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+            if (owner.isEmpty()) {
+                master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work));
+            } else {
+                // A data server's source: its own role owns it, and nobody else connects.
+                master.exec(QStringLiteral("CREATE DATABASE ") + quoted(work) +
+                            QStringLiteral(" OWNER ") + quoted(owner) +
+                            QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+                master.exec(QStringLiteral("REVOKE CONNECT, TEMPORARY ON DATABASE ") +
+                            quoted(work) + QStringLiteral(" FROM PUBLIC"));
+            }
             created = true;
             step(QStringLiteral("restore.filling"));
             if (const QString said = restoreArchive(file, server, work); !said.isEmpty())
@@ -243,9 +310,9 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
             carryOver(registered, *copy, author, file, kept);
         });
         step(QStringLiteral("restore.beforeSwitch"));
-        dm().takeDb();
-        closed = true;
-        offThread([&](db::Connection& master) {
+        if (beforeSwitch)
+            beforeSwitch();
+        onMaster([&](db::Connection& master) {
             master.begin();
             try {
                 master.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
@@ -272,7 +339,7 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
     }
     if (created) {
         try {
-            offThread([&](db::Connection& master) {
+            onMaster([&](db::Connection& master) {
                 master.tryExec(QStringLiteral("DROP DATABASE IF EXISTS ") + quoted(work));
             });
         } catch (const db::DbError&) {
@@ -280,12 +347,8 @@ RestoreOutcome restorePostgres(const QString& file, const LogAuthor& author,
             // account set.
         }
     }
-    if (closed || !dm().hasDb())
-        SwitchToAccountSet(name);
     return out;
 }
-
-}  // namespace
 
 void setRestoreStepHook(std::function<void(const QString&)> hook) {
     stepHook() = std::move(hook);
@@ -320,6 +383,8 @@ RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author) {
     const QString name = state().CurrentDBName;
     if (!reg || !dm().hasDb() || name.isEmpty())
         return {false, QStringLiteral("没有打开的账套"), {}};
+    if (state().isRemote())
+        return restoreOnServer(file, author, name);
     if (!QFileInfo(file).isFile())
         return {false, QString::fromUtf8(kNotABackup), {}};
     try {

@@ -37,6 +37,20 @@ QStringList otherDesktops(db::Connection& conn,
 // the old data kept. A failure leaves the account set as it was.
 RestoreOutcome RestoreAccountSet(const QString& file, const LogAuthor& author);
 
+// The PostgreSQL part of a restore: the database server.database (reached as server.user) is
+// replaced by a copy of the archive and kept under another name. `onMaster` runs each step that
+// needs a connection allowed to create and rename databases (a desktop runs it off the window's
+// thread on a connection of that worker's own; the data server on its register connection).
+// `owner` (when not empty) owns the copy and alone may connect to it. `registered` are the
+// backups listed now, kept listed. `beforeSwitch` lets go of every connection of ours to the
+// database.
+using MasterStep = std::function<void(db::Connection& master)>;
+RestoreOutcome RestorePostgresDatabase(const std::function<void(const MasterStep&)>& onMaster,
+                                       const db::ConnectParams& server, const QString& owner,
+                                       const QString& file, const LogAuthor& author,
+                                       const db::Rows& registered,
+                                       const std::function<void()>& beforeSwitch = {});
+
 // Removes a registered backup: its file in the backup folder when its stored name passes the
 // name rule (a name failing it never meets a path), then its rows, and a log row. What the
 // user must be told, or the empty text.

@@ -999,9 +999,9 @@ struct Run {
 
 // Writes the pictures an older account set keeps inside KuanHaoPic to files named after the
 // style's Code with a checked extension, before the transaction: a rolled-back run leaves them
-// to be written again. A picture that is no image, or too big, gets no file and a note.
-void writeStylePictures(db::Connection& conn, const QString& folder, QList<StoredPicture>& out,
-                        QStringList& notes) {
+// to be written again. A picture that is no image, or too big, gets no file and a note. On the
+// data server each file is uploaded as well (the remote form of the pictures).
+void writeStylePictures(db::Connection& conn, QList<StoredPicture>& out, QStringList& notes) {
     const db::Dialect& d = conn.dialect();
     if (!d.tableExists(conn, QStringLiteral("KuanHaoPic")) ||
         !d.columnExists(conn, QStringLiteral("KuanHaoPic"), QStringLiteral("Picture")) ||
@@ -1010,8 +1010,9 @@ void writeStylePictures(db::Connection& conn, const QString& folder, QList<Store
     const db::Rows rows = conn.query(QStringLiteral(
         "SELECT k.Code, p.KuanHao, p.Picture, p.Extension FROM KuanHaoPic p JOIN KuanHao k ON "
         "k.KuanHao = p.KuanHao ORDER BY k.Code"));
-    const StylePictures store(folder);
-    QDir().mkpath(folder);
+    const std::unique_ptr<StylePictures> pictures = StylePictures::forConnection(conn);
+    const StylePictures& store = *pictures;
+    QDir().mkpath(store.folder());
     QTemporaryDir scratch;
     static const QStringList allowed{QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                      QStringLiteral("png"), QStringLiteral("bmp"),
@@ -1287,8 +1288,7 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
                 for (const UpgradeAction& a : s.actions)
                     if (a.kind == UpgradeAction::Call &&
                         a.text == QLatin1String("stylePicturesToFiles"))
-                        writeStylePictures(conn, StylePictures::folderFor(conn), pictures,
-                                           pictureNotes);
+                        writeStylePictures(conn, pictures, pictureNotes);
         const Reference reference = buildReference(conn, script);
         if (conn.engine() == db::Engine::Postgres) {
             checkLockTable(conn, tablesToChange(conn, reference, script));

@@ -103,6 +103,9 @@ QString TFRestore::selectedFile() const {
     if (name.isEmpty() ||
         !backupNameRefusal(name.endsWith(QLatin1String(".bak")) ? name.chopped(4) : name).isEmpty())
         return {};
+    // The server checks its own backups by name.
+    if (context_.state().isRemote())
+        return name;
     const QString path = QDir(localBackupFolder()).filePath(name);
     return QFileInfo(path).isFile() ? path : QString();
 }
@@ -155,10 +158,10 @@ void TFRestore::HFClick() {
         syncFields();
         return;
     }
-    QString said = QStringLiteral("恢复数据成功，原来的数据保留为：") + out.keptAs;
-    if (context_.state().isRemote())
-        said += QStringLiteral(",必须手动重启【软件服务器】,如不清楚,请直接重启服务器计算机");
-    kit::prompt(said, ui);
+    kit::prompt(out.keptAs.isEmpty()
+                    ? QStringLiteral("恢复数据成功")
+                    : QStringLiteral("恢复数据成功，原来的数据保留为：") + out.keptAs,
+                ui);
     accept();
     ui.restartProgram();
 }

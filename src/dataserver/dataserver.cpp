@@ -12,6 +12,8 @@
 #include <QSslSocket>
 
 #include "dataserver/datasources.h"
+#include "dataserver/requests.h"
+#include "dataserver/sourcefiles.h"
 #include "platform/db/sqlscript.h"
 #include "platform/remote/remoteconnection.h"
 #include "platform/remote/tls.h"
@@ -104,7 +106,8 @@ public:
 private:
     enum class Read { Message, Closed, Timeout, Stop };
     Read read(QCborMap* message, int timeoutMs, bool loggedIn);
-    void send(MsgType type, qint64 seq, QCborMap body = {});
+    void send(MsgType type, qint64 seq, QCborMap body = {}, bool mayDeflate = true);
+    void sendFrame(const QByteArray& frame);
     void sendError(qint64 seq, ErrorKind kind, const QString& text, bool fatal,
                    const QString& code = {}, const QString& sql = {});
     bool login(const QCborMap& m);
@@ -112,6 +115,9 @@ private:
     // False when the session must end.
     bool handle(const QCborMap& m);
     void runStatement(MsgType type, qint64 seq, const QCborMap& m);
+    // False when the session must end after the answer.
+    bool runRequest(qint64 seq, const QCborMap& m);
+    bool serveFile(MsgType type, qint64 seq, const QCborMap& m);
 
     DataServer& server_;
     qintptr fd_;
@@ -121,6 +127,7 @@ private:
     remote::FrameReader reader_;
     qint64 lastSeq_ = 0;
     std::unique_ptr<db::Connection> conn_;
+    DataSource source_;
     QString endReason_;
 };
 
@@ -154,11 +161,17 @@ Session::Read Session::read(QCborMap* message, int timeoutMs, bool loggedIn) {
     }
 }
 
-void Session::send(MsgType type, qint64 seq, QCborMap body) {
+void Session::send(MsgType type, qint64 seq, QCborMap body, bool mayDeflate) {
     body.insert(key::type, int(type));
     body.insert(key::seq, seq);
-    socket_->write(remote::encodeFrame(body));
-    while (socket_->bytesToWrite() > 0 && socket_->state() == QAbstractSocket::ConnectedState)
+    sendFrame(remote::encodeFrame(body, mayDeflate));
+}
+
+void Session::sendFrame(const QByteArray& frame) {
+    socket_->write(frame);
+    // What TLS encrypted already waits too: a slow desktop holds the server back, not its memory.
+    while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 0 &&
+           socket_->state() == QAbstractSocket::ConnectedState)
         if (!socket_->waitForBytesWritten(30000))
             break;
 }
@@ -176,6 +189,7 @@ void Session::sendError(qint64 seq, ErrorKind kind, const QString& text, bool fa
 
 void Session::run() {
     socket_ = std::make_unique<QSslSocket>();
+    socket_->setReadBufferSize(remote::kReadAheadBytes);
     if (!socket_->setSocketDescriptor(fd_)) {
         ::close(int(fd_));
         return;
@@ -198,9 +212,7 @@ void Session::run() {
     QCborMap hello;
     hello.insert(QStringLiteral("version"), remote::kProtocolVersion);
     hello.insert(QStringLiteral("engine"), QStringLiteral("PostgreSQL"));
-    hello.insert(QStringLiteral("name"), server_.settings().computerName.isEmpty()
-                                             ? QHostInfo::localHostName()
-                                             : server_.settings().computerName);
+    hello.insert(QStringLiteral("name"), serverComputerName(server_.settings()));
     send(MsgType::Hello, 0, hello);
     QCborMap m;
     if (read(&m, server_.settings().loginTimeoutSeconds * 1000, false) == Read::Message && login(m))
@@ -274,6 +286,7 @@ bool Session::login(const QCborMap& m) {
         return false;
     }
     info.source = found->name;
+    source_ = *found;
     server_.log(QStringLiteral("登录 %1").arg(who));
     send(MsgType::LoginOk, 1);
     return true;
@@ -352,6 +365,20 @@ bool Session::handle(const QCborMap& m) {
             case MsgType::Ping:
                 send(MsgType::Ok, seq);
                 break;
+            case MsgType::Request:
+                return runRequest(seq, m);
+            case MsgType::Sources: {
+                QCborArray names;
+                for (const QString& name : sourceNames(server_.settings()))
+                    names.append(name);
+                QCborMap body;
+                body.insert(QStringLiteral("names"), names);
+                send(MsgType::Names, seq, body);
+                break;
+            }
+            case MsgType::FileGet:
+            case MsgType::FilePut:
+                return serveFile(type, seq, m);
             default:
                 server_.log(QStringLiteral("结束 %1 %2：%3")
                                 .arg(info.source, info.computer, remote::kProtocolErrorText));
@@ -359,16 +386,52 @@ bool Session::handle(const QCborMap& m) {
                 return false;
         }
     } catch (const db::DbError& e) {
-        inTransaction = conn_->inTransaction();
-        // The session's own connection is gone (ended by the engine): so is the session.
-        const bool fatal = e.kind() == ErrorKind::Connection;
+        // The session's own connection is gone (ended by the engine, or let go of for a
+        // restore): so is the session.
+        const bool fatal = e.kind() == ErrorKind::Connection || !conn_;
+        inTransaction = conn_ && conn_->inTransaction();
         sendError(seq, e.kind(), e.message(), fatal, e.code(), e.statement());
         return !fatal;
     } catch (const Error& e) {
-        inTransaction = conn_->inTransaction();
-        sendError(seq, e.kind(), e.message(), false);
+        inTransaction = conn_ && conn_->inTransaction();
+        sendError(seq, e.kind(), e.message(), !conn_);
+        return conn_ != nullptr;
     }
     return true;
+}
+
+bool Session::runRequest(qint64 seq, const QCborMap& m) {
+    const qint64 code = remote::integerOf(m.value(QStringLiteral("req")));
+    QMap<QString, QString> params;
+    const QCborMap given = m.value(QStringLiteral("params")).toMap();
+    if (given.size() > 16)
+        throw Error(remote::kProtocolErrorText);
+    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (!it.key().isString() || !it.value().isString() || it.value().toString().size() > 4096)
+            throw Error(remote::kProtocolErrorText);
+        params.insert(it.key().toString(), it.value().toString());
+    }
+    if (code == 101 && inTransaction)
+        throw Error(QStringLiteral("还有未完成的操作，现在不能恢复"));
+    // The server's own computer: the desktop reached it on the address it came from.
+    const bool fromHost = socket_->peerAddress().isEqual(socket_->localAddress(),
+                                                         QHostAddress::ConvertV4MappedToIPv4);
+    RequestContext ctx{
+        server_,
+        source_,
+        info.computer,
+        info.address,
+        fromHost,
+        conn_.get(),
+        [this](const QString& source) { return server_.otherComputers(source, this); },
+        [this] {
+            backendPid = 0;
+            conn_.reset();
+        }};
+    QCborMap body;
+    body.insert(QStringLiteral("text"), answerRequest(int(code), params, ctx));
+    send(MsgType::Text, seq, body);
+    return !ctx.endSession;
 }
 
 void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
@@ -411,6 +474,32 @@ void Session::runStatement(MsgType type, qint64 seq, const QCborMap& m) {
     }
     remote::encodeRows(conn_->query(sql, params),
                        [&](QCborMap& piece) { send(MsgType::Rows, seq, std::move(piece)); });
+}
+
+bool Session::serveFile(MsgType type, qint64 seq, const QCborMap& m) {
+    FileChannel io;
+    io.send = [this](MsgType t, qint64 s, QCborMap body, bool mayDeflate) {
+        send(t, s, std::move(body), mayDeflate);
+    };
+    io.sendFrame = [this](const QByteArray& frame) { sendFrame(frame); };
+    io.sendError = [this](qint64 s, ErrorKind kind, const QString& text, bool fatal) {
+        sendError(s, kind, text, fatal);
+    };
+    // A desktop silent for two minutes in the middle of an upload is taken as gone.
+    io.read = [this](QCborMap* message) { return read(message, 120000, true) == Read::Message; };
+    // The server's own computer reaches it on one of the server's addresses.
+    const bool local = socket_->peerAddress().isEqual(socket_->localAddress());
+    const auto registered = [this](const QString& file) {
+        return conn_
+                   ->scalar(QStringLiteral("SELECT COUNT(*) FROM BackupName WHERE FileName = ?"),
+                            {file})
+                   .toLongLong() > 0;
+    };
+    const bool goesOn = serveFileRequest(SourceFiles(server_.settings(), source_.code), type, seq,
+                                         m, local, registered, io);
+    if (!goesOn)
+        server_.log(QStringLiteral("结束 %1 %2：文件没有传完").arg(info.source, info.computer));
+    return goesOn;
 }
 
 DataServer::DataServer(const ServerSettings& settings, QObject* parent)
@@ -475,6 +564,15 @@ QList<SessionInfo> DataServer::sessions() const {
     for (const auto& s : sessions_)
         if (!s->info.source.isEmpty())
             out << s->info;
+    return out;
+}
+
+QStringList DataServer::otherComputers(const QString& source, const Session* except) const {
+    std::lock_guard lock(mutex_);
+    QStringList out;
+    for (const auto& s : sessions_)
+        if (s.get() != except && s->info.source == source && !out.contains(s->info.computer))
+            out << (s->info.computer.isEmpty() ? s->info.address : s->info.computer);
     return out;
 }
 

@@ -10,12 +10,13 @@
 #include <thread>
 
 #include "dataserver/serversettings.h"
+#include "platform/remote/remoteconnection.h"
 
 namespace quillon::dataserver {
 
 class Session;
 
-inline const QString kBadLoginText = QStringLiteral("数据源名或密码不正确");
+using remote::kBadLoginText;
 inline const QString kThrottledText = QStringLiteral("登录失败次数过多，请十分钟后再试");
 inline const QString kFullText = QStringLiteral("服务器连接数已满");
 inline const QString kStoppingText = QStringLiteral("服务器正在停止，请稍后再试");
@@ -44,6 +45,8 @@ public:
 
     QList<SessionInfo> sessions() const;
     bool sourceInUse(const QString& source) const;
+    // The computers of the sessions on a source other than `except`.
+    QStringList otherComputers(const QString& source, const Session* except) const;
 
     // Refuses new logins, lets open transactions finish for the grace period, then rolls back
     // and ends every session; `done` runs (on this object's thread) when none is left.

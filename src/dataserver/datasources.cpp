@@ -10,6 +10,7 @@
 #include "platform/db/dialect.h"
 #include "shell/accountsets.h"
 #include "shell/password.h"
+#include "shell/restorecopy.h"
 
 namespace quillon::dataserver {
 namespace {
@@ -125,7 +126,7 @@ db::ConnectParams DataSources::sessionParams(const DataSource& source,
 }
 
 void DataSources::create(const QString& typed, const QString& sourcePassword,
-                         const QString& adminPassword) {
+                         const QString& adminPasswordHash, const QString& archive) {
     const QString name = typed.trimmed();
     if (const QString problem = accountSetNameProblem(name); !problem.isEmpty())
         throw Error(problem);
@@ -170,13 +171,19 @@ void DataSources::create(const QString& typed, const QString& sourcePassword,
         roleParams.user = role;
         roleParams.password = secret;
         SourceRegister sourceReg(reg(), role, roleParams);
-        QFile script(QDir(paths::scriptDir()).filePath(QStringLiteral("create-account-set.sql")));
-        if (!script.open(QIODevice::ReadOnly))
-            throw Error(QStringLiteral("找不到账套创建脚本：%1").arg(script.fileName()));
         QString error;
-        if (!createAccountSet(sourceReg, name, QString::fromUtf8(script.readAll()),
-                              HashPassword(adminPassword), &error))
-            throw Error(error);
+        if (!archive.isEmpty()) {
+            if (attachArchive(sourceReg, name, archive, &error) != AttachResult::Ok)
+                throw Error(error.isEmpty() ? kSourceExistsText : error);
+        } else {
+            QFile script(
+                QDir(paths::scriptDir()).filePath(QStringLiteral("create-account-set.sql")));
+            if (!script.open(QIODevice::ReadOnly))
+                throw Error(QStringLiteral("找不到账套创建脚本：%1").arg(script.fileName()));
+            if (!createAccountSet(sourceReg, name, QString::fromUtf8(script.readAll()),
+                                  adminPasswordHash, &error))
+                throw Error(error);
+        }
         const qint64 code =
             c.scalar(QStringLiteral("SELECT Code FROM TolvoZt WHERE DBName = ?"), {name})
                 .toLongLong();

@@ -35,13 +35,18 @@ public:
     std::optional<DataSource> find(const QString& name);
 
     // Creates a source: its role, its database filled as that role by the account-set
-    // creation, the register row and the DataSource row last. Throws Error with the reason
-    // ("【数据源名称】已经存在" for a taken name); what was made is removed again.
-    void create(const QString& name, const QString& sourcePassword, const QString& adminPassword);
+    // creation (or, with `archive`, restored from that backup archive), the register row and
+    // the DataSource row last. Throws Error with the reason ("【数据源名称】已经存在" for a
+    // taken name); what was made is removed again.
+    void create(const QString& name, const QString& sourcePassword,
+                const QString& adminPasswordHash, const QString& archive = {});
     void changePassword(const QString& name, const QString& newPassword);
     // Unregisters a source (its database and role stay, as a removed account set's do).
     // `inUse` says whether a session is on it; refused then.
     void remove(const QString& name, const std::function<bool(const QString&)>& inUse);
+
+    // The register under the managing role (it may rename the sources' databases).
+    db::AccountSetRegister& accountSetRegister() { return reg(); }
 
     // How a session of the source reaches its database.
     db::ConnectParams sessionParams(const DataSource& source, const QString& computer) const;

@@ -48,6 +48,9 @@ bool ServerSettings::load(const QString& folder, ServerSettings* out, QString* e
     if (safePrefix.match(prefix).hasMatch())
         s.rolePrefix = prefix;
     s.computerName = ini.value(QStringLiteral("ComputerName")).toString().trimmed();
+    s.copyFolder = ini.value(QStringLiteral("SaveAsPath")).toString().trimmed();
+    if (!s.copyFolder.isEmpty() && !s.copyFolder.endsWith(QLatin1Char('/')))
+        s.copyFolder += QLatin1Char('/');
     s.maxSessions = number("MaxSessions", 64);
     s.quitGraceSeconds = number("QuitGraceSeconds", 30);
     s.idleTransactionSeconds = number("IdleTransactionSeconds", 300);

@@ -19,6 +19,7 @@ struct ServerSettings {
     QString registerDatabase;    // empty: the register's usual name
     QString rolePrefix = QStringLiteral("quillon_src_");
     QString computerName;  // empty: the host's name
+    QString copyFolder;    // SaveAsPath: where backups are copied a second time; empty: none
     int maxSessions = 64;
     int quitGraceSeconds = 30;
     int idleTransactionSeconds = 300;

@@ -11,6 +11,7 @@
 #include "dataserver/dataserver.h"
 #include "dataserver/datasources.h"
 #include "shell/formkit.h"
+#include "shell/password.h"
 
 namespace quillon::dataserver {
 namespace {
@@ -90,7 +91,7 @@ void TFserver::addSource() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (withSources(server_, [&](DataSources& s) {
-            s.create(dialog.name(), dialog.password(), dialog.adminPassword());
+            s.create(dialog.name(), dialog.password(), HashPassword(dialog.adminPassword()));
         }))
         kit::prompt(QStringLiteral("数据源创建成功"));
     refresh();

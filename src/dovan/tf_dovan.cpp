@@ -92,6 +92,8 @@ void TF_dovan::loadEdition() {
         Edit2->setText(ini.value(kZiz, QStringLiteral("DataSources")));
         Edit4->setText(ini.value(kZiz, QStringLiteral("Port")));
         Label2->setText(QStringLiteral("数据源名"));
+        // The standalone edition's hint would tell of a built-in database this one lacks.
+        Edit1->setPlaceholderText(QStringLiteral("数据服务器的主机名或IP地址"));
     } else {
         Edit2->setText(ini.value(kZiz, QStringLiteral("UserName")));
         Edit4->clear();
@@ -128,15 +130,16 @@ bool TF_dovan::eventFilter(QObject* watched, QEvent* event) {
 bool TF_dovan::testConnection() {
     if (refused())
         return false;
-    const QString cause = fields().test(QDir(home_).filePath(QStringLiteral("Data")));
+    const ConnectionFields::TestOutcome out =
+        testTrusting(fields(), QDir(home_).filePath(QStringLiteral("Data")), ui());
     const QString bang = remote() ? QStringLiteral("！") : QString();
-    if (!cause.isEmpty()) {
+    if (!out.failure.isEmpty()) {
         ui().messageBox(QStringLiteral("服务器连接失败") + bang + QLatin1Char('\n') +
-                        detailsOnNewLines(describeConnectionFailure(cause)));
+                        detailsOnNewLines(describeConnectionFailure(out.failure)));
         CS->setEnabled(true);
         return false;
     }
-    ui().messageBox(QStringLiteral("服务器连接成功") + bang);
+    ui().messageBox(withFingerprint(QStringLiteral("服务器连接成功") + bang, out));
     CS->setEnabled(false);
     BC->setEnabled(true);
     return true;

@@ -8,6 +8,8 @@
 
 #include "platform/core/apppaths.h"
 #include "platform/db/connection.h"
+#include "platform/remote/remoteconnection.h"
+#include "shell/datamodule.h"
 
 namespace quillon {
 
@@ -85,20 +87,47 @@ bool StylePictures::isStoredName(const QString& fileName) {
     return form.match(fileName).hasMatch();
 }
 
+std::unique_ptr<StylePictures> StylePictures::forConnection(db::Connection& conn) {
+    FileTransfer* server = dynamic_cast<remote::RemoteConnection*>(&conn) ? dm().files() : nullptr;
+    return std::make_unique<StylePictures>(folderFor(conn), server);
+}
+
+namespace {
+
+QString onServer(const QString& fileName) {
+    return QStringLiteral("款号图片/") + fileName;
+}
+
+}  // namespace
+
 QString StylePictures::store(const QString& source, qint64 code) const {
     checkFile(source);
     const QString name =
         QStringLiteral("%1.%2").arg(code).arg(QFileInfo(source).suffix().toLower());
+    if (server_) {
+        try {
+            server_->upload(source, onServer(name));
+        } catch (const Error& e) {
+            throw PictureError(QStringLiteral("图片上传不成功：") + e.message());
+        }
+    }
     if (!QDir().mkpath(folder_) || !copyOver(source, QDir(folder_).filePath(name)))
         throw PictureError(QStringLiteral("图片保存不成功"));
     return name;
 }
 
 QString StylePictures::copy(const QString& fileName, qint64 code) const {
-    const QString from = pathOf(fileName);
+    const QString from = server_ ? fetch(fileName) : pathOf(fileName);
     if (from.isEmpty())
         return {};
     const QString name = QStringLiteral("%1.%2").arg(code).arg(QFileInfo(fileName).suffix());
+    if (server_) {
+        try {
+            server_->upload(from, onServer(name));
+        } catch (const Error& e) {
+            throw PictureError(QStringLiteral("图片上传不成功：") + e.message());
+        }
+    }
     if (!copyOver(from, QDir(folder_).filePath(name)))
         throw PictureError(QStringLiteral("图片保存不成功"));
     return name;
@@ -109,6 +138,18 @@ QString StylePictures::pathOf(const QString& fileName) const {
         return {};
     const QString path = QDir(folder_).filePath(fileName);
     return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString StylePictures::fetch(const QString& fileName) const {
+    if (!server_ || !isStoredName(fileName))
+        return pathOf(fileName);
+    try {
+        QDir().mkpath(folder_);
+        server_->download(onServer(fileName), QDir(folder_).filePath(fileName));
+    } catch (const Error&) {
+        return {};
+    }
+    return pathOf(fileName);
 }
 
 }  // namespace quillon

@@ -73,7 +73,7 @@ TFxzkh::TFxzkh(const WindowContext& context)
         viewRates_ = s.hasRight(rights::ViewPieceRates);
         editRates_ = s.hasRight(rights::EditPieceRates);
         multiPrice_ = MultiPrice(s.ConfiguredFlags);
-        pictures_ = std::make_unique<StylePictures>(StylePictures::folderFor(context_.db()));
+        pictures_ = StylePictures::forConnection(context_.db());
     }
     buildControls();
     applyMode();
@@ -422,7 +422,7 @@ void TFxzkh::loadStyle(const QString& name) {
     hadPicture_ = s->hasPictureRow;
     picture_ = StyleDraft::Picture::Keep;
     pickedFile_.clear();
-    showPicture(pictures_ ? pictures_->pathOf(s->pictureFile) : QString());
+    showPicture(pictures_ ? pictures_->fetch(s->pictureFile) : QString());
     if (mode_ == QLatin1String("XGKH"))
         TJTP->setCaption(hadPicture_ ? QStringLiteral("修改图片") : QStringLiteral("添加图片"));
     refreshGrid();

@@ -25,6 +25,7 @@
 #include "shell/commands.h"
 #include "shell/datamodule.h"
 #include "shell/mainhost.h"
+#include "shell/remotedatamodule.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -250,7 +251,9 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
     BackupOutcome out;
     progress(2);
     const auto done = qScopeGuard([] { progress(0); });
-    out.folder = withSeparator(BackupFolder());
+    // Remotely asked on this connection: it may be a worker's.
+    out.folder = withSeparator(state().isRemote() ? requestOn(conn, 87).value_or(QString())
+                                                  : BackupFolder());
     const auto fail = [&](const QString& why) {
         out.message = why;
         writeLog(conn, author, log, true, fileName, out.folder, why);
@@ -294,12 +297,24 @@ BackupOutcome RunBackup(db::Connection& conn, const LogAuthor& author, const QSt
     const QString copyTo = withSeparator(copyFolder.trimmed());
     if (!copyTo.isEmpty()) {
         out.copyTried = true;
-        if (state().isRemote()) {
-            ServerPlugin* plugin = dm().plugin();
+        if (state().isRemote() && log == BackupLog::Window) {
+            // The backup window's folder is on this computer: the backup comes down from the
+            // server.
+            try {
+                FileTransfer* files = dm().files();
+                if (!files)
+                    throw Error(QStringLiteral("没有连接远程数据服务器"));
+                files->download(QStringLiteral("Backup/") + fileName, copyTo + fileName);
+                out.copied = true;
+            } catch (const Error& e) {
+                out.copyMessage = e.message();
+            }
+        } else if (state().isRemote()) {
+            // The automatic backup's copy folder is the server's.
             const std::optional<QString> answer =
-                plugin ? plugin->request(90, {{QStringLiteral("PathFile"), out.folder + fileName},
-                                              {QStringLiteral("ToPathFile"), copyTo + fileName}})
-                       : std::nullopt;
+                requestOn(conn, 90,
+                          {{QStringLiteral("PathFile"), out.folder + fileName},
+                           {QStringLiteral("ToPathFile"), copyTo + fileName}});
             out.copied = answer && answer->trimmed() == QStringLiteral("OK");
             if (!out.copied)
                 out.copyMessage = QStringLiteral("备份另存为路径不成功,请检查以下路径");

@@ -45,9 +45,10 @@ QString spaceRefusal(const QString& folder, qint64 needed);
 
 // Backs the open account set up into BackupFolder() + fileName: refuses a name registered or
 // already in the folder, checks the space, writes the file (synced before it takes its name),
-// registers it, copies it to copyFolder when that is not empty (the remote build asks the
-// server) and writes the log row: "备份失败" for a failed backup, which gets no row and no copy.
-// Progress goes to the main window's bar.
+// registers it, copies it to copyFolder when that is not empty (the remote build: the
+// window's folder is this computer's, the backup downloaded into it; the automatic backup's is
+// the server's, copied there by the server) and writes the log row: "备份失败" for a failed backup,
+// which gets no row and no copy. Progress goes to the main window's bar.
 BackupOutcome RunBackup(const QString& fileName, const QString& copyFolder, BackupLog log);
 // The same on a given connection (long work runs on one of its own, off the window's thread),
 // with the percentage going to onProgress instead of the main window's bar.

@@ -25,4 +25,15 @@ public:
     QLineEdit* Edit4;  // port
 };
 
+class Ui;
+
+// Tests the fields as both settings windows do. A data server whose certificate changed is shown
+// with both fingerprints and the question whether to trust the new one ("取消" by default);
+// trusting pins it and tests again, "取消" keeps the old pin and connects nowhere.
+ConnectionFields::TestOutcome testTrusting(const ConnectionFields& fields, const QString& dataDir,
+                                           Ui& ui);
+// A test's message with the data server's fingerprint in its details (a database server has
+// none).
+QString withFingerprint(const QString& message, const ConnectionFields::TestOutcome& outcome);
+
 }  // namespace quillon

@@ -1,10 +1,13 @@
 #include "shell/connectionsettings.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
 #include "platform/db/register.h"
+#include "platform/remote/remoteconnection.h"
+#include "platform/remote/tls.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -76,9 +79,12 @@ QMap<QString, QString> ConnectionFields::keys() const {
     return k;
 }
 
-QString ConnectionFields::test(const QString& dataDir) const {
-    if (const Problem p = check(); !p.message.isEmpty())
-        return p.message;
+ConnectionFields::TestOutcome ConnectionFields::testOutcome(const QString& dataDir) const {
+    TestOutcome out;
+    if (const Problem p = check(); !p.message.isEmpty()) {
+        out.failure = p.message;
+        return out;
+    }
     db::ConnectParams p;
     p.connectTimeoutSeconds = 5;
     p.password = password;
@@ -90,6 +96,8 @@ QString ConnectionFields::test(const QString& dataDir) const {
         p.host = s;
         p.port = port.trimmed().toInt();
         p.database = user.trimmed();
+        // The data home's, beside its Data folder: what the program itself pins.
+        p.knownServersFile = QFileInfo(dataDir).absolutePath() + QStringLiteral("/known-servers");
     } else if (s.isEmpty()) {
         p.engine = db::Engine::Sqlite;
         p.file = db::sqliteRegisterFile(dataDir);
@@ -102,11 +110,20 @@ QString ConnectionFields::test(const QString& dataDir) const {
         p.database = QStringLiteral("postgres");
     }
     try {
-        db::openConnection(p)->scalar(QStringLiteral("SELECT 1"));
+        const std::unique_ptr<db::Connection> c = db::openConnection(p);
+        c->scalar(QStringLiteral("SELECT 1"));
+        if (const auto* r = dynamic_cast<const remote::RemoteConnection*>(c.get()))
+            out.fingerprint = r->serverFingerprint();
+    } catch (const remote::CertificateChanged& e) {
+        out.failure = e.message();
+        out.pinKey = remote::RemoteConnection::pinKey(p);
+        out.knownServers = p.knownServersFile;
+        out.pinned = e.pinned();
+        out.offered = e.offered();
     } catch (const db::DbError& e) {
-        return e.message().isEmpty() ? QStringLiteral("无法连接") : e.message();
+        out.failure = e.message().isEmpty() ? QStringLiteral("无法连接") : e.message();
     }
-    return {};
+    return out;
 }
 
 }  // namespace quillon

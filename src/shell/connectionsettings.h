@@ -27,7 +27,17 @@ struct ConnectionFields {
     QMap<QString, QString> keys() const;
     // Opens a private connection with exactly these settings (never the data module's);
     // the empty text on success, else the cause. `dataDir` holds the embedded register.
-    QString test(const QString& dataDir) const;
+    QString test(const QString& dataDir) const { return testOutcome(dataDir).failure; }
+
+    struct TestOutcome {
+        QString failure;      // empty: connected
+        QString fingerprint;  // the data server's certificate, once connected to one
+        // A data server that shows another certificate than the one pinned for it: the key it
+        // is pinned under in `knownServers`, and both fingerprints.
+        QString pinKey, knownServers, pinned, offered;
+        bool certificateChanged() const { return !offered.isEmpty(); }
+    };
+    TestOutcome testOutcome(const QString& dataDir) const;
 };
 
 }  // namespace quillon

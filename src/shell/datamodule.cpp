@@ -25,6 +25,7 @@ void DataModule::reset() {
     layout_.reset();
     register_.reset();
     plugin_.reset();
+    files_.reset();
 }
 
 }  // namespace quillon

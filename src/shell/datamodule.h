@@ -13,11 +13,30 @@ namespace quillon {
 
 // Requests to the data server's plug-in by request code (4, 81-84, 87-90). The standalone
 // build answers them from this machine; the remote build asks the remote data server.
-// nullopt: the request failed.
+// nullopt: the request failed, failure() says why when the server said it.
 class ServerPlugin {
 public:
     virtual ~ServerPlugin() = default;
     virtual std::optional<QString> request(int code, const QMap<QString, QString>& params = {}) = 0;
+    QString failure() const { return failure_; }
+
+protected:
+    QString failure_;
+};
+
+// Files of the open data source on the data server, by the names the server gives them
+// ("Update.zip", "Update.zip.sig", "款号图片/<Code>.<ext>", "Backup/<registered backup>",
+// "incoming/<file>"): the remote build's; the standalone build has none. Both block until the
+// file is whole, showing the progress on the main window's bar; on the window's thread they run
+// on a worker while the window repaints. Both throw Error with the reason.
+class FileTransfer {
+public:
+    virtual ~FileTransfer() = default;
+    // The server's `name` into `localPath`, which is replaced only by a whole file (it arrives
+    // as `localPath` + ".part", renamed when complete).
+    virtual void download(const QString& name, const QString& localPath) = 0;
+    // `localPath` to the server as `name`; the server keeps no part of a transfer that broke.
+    virtual void upload(const QString& localPath, const QString& name) = 0;
 };
 
 // The data module (Fdm): the main connection to the account-set database, the local layout
@@ -57,6 +76,10 @@ public:
     ServerPlugin* plugin() { return plugin_.get(); }
     void setPlugin(std::unique_ptr<ServerPlugin> p) { plugin_ = std::move(p); }
 
+    // The remote build's file transfer; nullptr in the standalone build.
+    FileTransfer* files() { return files_.get(); }
+    void setFiles(std::unique_ptr<FileTransfer> f) { files_ = std::move(f); }
+
     // Drops everything (end of run, tests).
     void reset();
 
@@ -66,6 +89,7 @@ private:
     std::unique_ptr<db::LayoutFile> layout_;
     std::unique_ptr<db::AccountSetRegister> register_;
     std::unique_ptr<ServerPlugin> plugin_;
+    std::unique_ptr<FileTransfer> files_;
 };
 
 inline DataModule& dm() {

@@ -10,6 +10,8 @@
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/connectini.h"
+#include "shell/remotedatamodule.h"
+#include "shell/remotefiles.h"
 #include "shell/routines.h"
 #include "shell/ui.h"
 
@@ -44,6 +46,39 @@ void connectMain() {
         p.database = db::registerDatabaseName();
         dm().setDb(db::openConnection(p));
     }
+    probe(dm().db());
+}
+
+// The remote build: the data server at ServerName and Port, on the source DataSources.
+void connectRemote() {
+    const ConnectionValues& conn = state().Conn;
+    db::ConnectParams p;
+    p.engine = db::Engine::Remote;
+    p.host = conn.DbServerName.trimmed();
+    bool number = false;
+    p.port = conn.DbServerPort.trimmed().toInt(&number);
+    // A port that is no port is a server that cannot be reached.
+    if (!number || p.port <= 0 || p.port > 65535)
+        throw db::DbError(ErrorKind::Connection, {},
+                          QStringLiteral("无法连接远程数据服务器：端口【%1】不正确")
+                              .arg(conn.DbServerPort.trimmed()),
+                          {});
+    if (p.host.isEmpty())
+        throw db::DbError(ErrorKind::Connection, {},
+                          QStringLiteral("无法连接远程数据服务器：没有设置服务器地址"), {});
+    p.database = state().CurrentDBName.trimmed();
+    p.password = conn.DbPassword;
+    p.clientLabel = kRemoteClientLabel;
+    p.computerName = LocalComputerName();
+    p.lockTimeoutMs = conn.LockTimeoutMs;
+#ifdef QUILLON_SERVER_TEST_HOOKS
+    // A test's second desktop comes from another address.
+    p.bindAddress = qEnvironmentVariable("QUILLON_TEST_BIND_ADDRESS");
+#endif
+    dm().setAccountSets(std::make_unique<RemoteAccountSets>(p));
+    dm().setPlugin(std::make_unique<RemotePlugin>());
+    dm().setDb(db::openConnection(p), p);
+    dm().setFiles(makeRemoteFiles());
     probe(dm().db());
 }
 
@@ -99,7 +134,10 @@ QString describeConnectionFailure(const QString& engineText) {
 bool CreateDataModule(QString* reason) {
     ConnectionValues& conn = state().Conn;
     conn.ConnectionOk = false;
-    state().RunMode = QString::fromUtf8(kRunModeStandalone);
+    // The remote build sets its mode before start-up; nothing else does.
+    const bool remote = state().isRemote();
+    if (!remote)
+        state().RunMode = QString::fromUtf8(kRunModeStandalone);
     dm().reset();
     dm().setPlugin(std::make_unique<LocalServerPlugin>());
     try {
@@ -107,7 +145,10 @@ bool CreateDataModule(QString* reason) {
         // embedded database instead.
         if (!conn.DynamicIpError.isEmpty())
             throw db::DbError(conn.DynamicIpError);
-        connectMain();
+        if (remote)
+            connectRemote();
+        else
+            connectMain();
     } catch (const db::DbError& e) {
         dm().setDb(nullptr);
         dm().setAccountSets(nullptr);
@@ -155,7 +196,7 @@ bool SwitchToAccountSet(const QString& name) {
         throw db::DbError(QStringLiteral("账套正在恢复数据，请稍后再登录"));
     auto conn = db::openConnection(params);
     probe(*conn);
-    if (conn->engine() == db::Engine::Postgres)
+    if (params.engine == db::Engine::Postgres)
         // A restore names the desktops still connected.
         conn->exec(QStringLiteral("SELECT set_config('application_name', ?, false)"),
                    {LocalComputerName()});

@@ -18,6 +18,7 @@
 #include "shell/appstate.h"
 #include "shell/backup.h"
 #include "shell/datamodule.h"
+#include "shell/remotedatamodule.h"
 
 namespace quillon {
 
@@ -125,34 +126,29 @@ QByteArray passFileLine(const QString& password) {
     return QByteArrayLiteral("*:*:*:*:") + p.toUtf8() + '\n';
 }
 
-QString postgresBackup(db::Connection& c, const QString& part) {
+QString postgresBackup(const db::ConnectParams& server, const QString& part) {
     const QString pgDump = QStandardPaths::findExecutable(QStringLiteral("pg_dump"));
     if (pgDump.isEmpty())
         return QStringLiteral("找不到备份程序pg_dump");
-    const ConnectionValues& conn = state().Conn;
-    QString host;
-    int port = 5432;
-    if (!db::parseHostPort(conn.DbServerName, &host, &port))
-        return QStringLiteral("服务器地址不正确");
 
     // The password goes through a private pass file, never the command line or the
     // environment, and the file goes when the dump is done.
     QTemporaryFile passFile;  // created with mode 0600
     if (!passFile.open())
         return QStringLiteral("无法建立临时文件：%1").arg(passFile.errorString());
-    const QByteArray line = passFileLine(conn.DbPassword);
+    const QByteArray line = passFileLine(server.password);
     if (passFile.write(line) != line.size() || !passFile.flush())
         return QStringLiteral("无法写入临时文件：%1").arg(passFile.errorString());
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PGPASSWORD"));
     env.insert(QStringLiteral("PGPASSFILE"), passFile.fileName());
-    env.insert(QStringLiteral("PGHOST"), host);
-    env.insert(QStringLiteral("PGPORT"), QString::number(port));
-    env.insert(QStringLiteral("PGUSER"), conn.DbUserName);
+    env.insert(QStringLiteral("PGHOST"), server.host);
+    env.insert(QStringLiteral("PGPORT"), QString::number(server.port));
+    env.insert(QStringLiteral("PGUSER"), server.user);
     // The name as an environment value: pg_dump would read a "--dbname" holding '=' as a
     // connection string.
-    env.insert(QStringLiteral("PGDATABASE"), c.databaseName());
+    env.insert(QStringLiteral("PGDATABASE"), server.database);
 
     QProcess dump;
     dump.setProcessEnvironment(env);
@@ -176,7 +172,22 @@ QString postgresBackup(db::Connection& c, const QString& part) {
     return reason;
 }
 
-QString backup(db::Connection& c, const QString& folder, const QString& fileName) {
+// The desktop's PostgreSQL server as Connect.ini names it, on the connection's database.
+QString postgresBackup(db::Connection& c, const QString& part) {
+    const ConnectionValues& conn = state().Conn;
+    db::ConnectParams server;
+    if (!db::parseHostPort(conn.DbServerName, &server.host, &server.port))
+        return QStringLiteral("服务器地址不正确");
+    server.user = conn.DbUserName;
+    server.password = conn.DbPassword;
+    server.database = c.databaseName();
+    return postgresBackup(server, part);
+}
+
+// Writes a backup through `write` (the reason of its failure, or the empty text) into a
+// ".part" file that takes the name only when whole.
+QString backup(const QString& folder, const QString& fileName,
+               const std::function<QString(const QString& part)>& write) {
     if (fileName.trimmed().isEmpty())
         return QStringLiteral("备份文件名不能为空");
     const QString target = QDir(folder).filePath(fileName);
@@ -185,23 +196,25 @@ QString backup(db::Connection& c, const QString& folder, const QString& fileName
     // VACUUM INTO and pg_dump fill the empty file and keep its mode.
     if (!makeOwnerOnly(part))
         return QStringLiteral("无法写入备份文件%1").arg(target);
-    QString reason;
-    switch (c.engine()) {
-        case db::Engine::Sqlite:
-            reason = sqliteBackup(c, part);
-            break;
-        case db::Engine::Postgres:
-            reason = postgresBackup(c, part);
-            break;
-        case db::Engine::Remote:
-            reason = QStringLiteral("远程账套不能在本机备份");
-            break;
-    }
-    if (!reason.isEmpty()) {
+    if (const QString reason = write(part); !reason.isEmpty()) {
         QFile::remove(part);
         return reason;
     }
     return replaceFile(part, target);
+}
+
+QString backup(db::Connection& c, const QString& folder, const QString& fileName) {
+    return backup(folder, fileName, [&c](const QString& part) {
+        switch (c.engine()) {
+            case db::Engine::Sqlite:
+                return sqliteBackup(c, part);
+            case db::Engine::Postgres:
+                return postgresBackup(c, part);
+            case db::Engine::Remote:
+                break;
+        }
+        return QStringLiteral("远程账套不能在本机备份");
+    });
 }
 
 }  // namespace
@@ -218,13 +231,35 @@ bool BackupDatabase(const QString& folder, const QString& fileName, QString* rea
 
 bool BackupDatabase(db::Connection& conn, const QString& folder, const QString& fileName,
                     QString* reason) {
-    const QString why = backup(conn, folder, fileName);
+    QString why;
+    if (state().isRemote()) {
+        // The server writes it, into its own folder, from this connection's session.
+        const std::optional<QString> answer =
+            requestOn(conn, 100, {{QStringLiteral("FileName"), fileName}}, &why);
+        if (answer && answer->trimmed() != QLatin1String("OK"))
+            why = answer->trimmed();
+    } else {
+        why = backup(conn, folder, fileName);
+    }
+    if (reason)
+        *reason = why;
+    return why.isEmpty();
+}
+
+bool BackupPostgresDatabase(const db::ConnectParams& server, const QString& folder,
+                            const QString& fileName, QString* reason) {
+    const QString why = backup(
+        folder, fileName, [&server](const QString& part) { return postgresBackup(server, part); });
     if (reason)
         *reason = why;
     return why.isEmpty();
 }
 
 QString LocalComputerName() {
+#ifdef QUILLON_SERVER_TEST_HOOKS
+    if (const QString name = qEnvironmentVariable("QUILLON_TEST_COMPUTER_NAME"); !name.isEmpty())
+        return name;
+#endif
     const QString name = QSysInfo::machineHostName();
     return name.isEmpty() ? QStringLiteral("Unkown") : name;
 }

@@ -11,7 +11,8 @@ namespace quillon {
 
 namespace db {
 class Connection;
-}
+struct ConnectParams;
+}  // namespace db
 class AppState;
 
 // The same over the data module's connection, for the current user on this computer.
@@ -39,9 +40,14 @@ QString localBackupFolder();
 // format). False on any failure, with the reason (pg_dump's own error output included) in
 // *reason; nothing half-written is left under the file name.
 bool BackupDatabase(const QString& folder, const QString& fileName, QString* reason = nullptr);
-// The same from a given connection (on whichever thread owns it).
+// The same from a given connection (on whichever thread owns it). The remote build asks the
+// data server (request 100 with the file name; `folder` is the server's and not sent).
 bool BackupDatabase(db::Connection& conn, const QString& folder, const QString& fileName,
                     QString* reason = nullptr);
+// A pg_dump archive of server.database as server.user (the password through a pass file),
+// into folder/fileName as above: the data server's backups of its sources.
+bool BackupPostgresDatabase(const db::ConnectParams& server, const QString& folder,
+                            const QString& fileName, QString* reason = nullptr);
 
 // This computer's network name; "Unkown" when the system cannot tell it.
 QString LocalComputerName();

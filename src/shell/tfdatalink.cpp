@@ -116,17 +116,17 @@ bool TFDataLink::testConnection() {
     if (!requireFields())
         return false;
     // Exactly what saving writes and the next start reads back.
-    const QString cause = fields().test(paths::dataDir());
-    if (!cause.isEmpty()) {
+    const ConnectionFields::TestOutcome out = testTrusting(fields(), paths::dataDir(), ui());
+    if (!out.failure.isEmpty()) {
         if (remote())
-            ui().messageBox(QStringLiteral("服务器连接失败！"));
+            ui().messageBox(QStringLiteral("服务器连接失败！\n") + out.failure);
         else
             kit::prompt(QStringLiteral("服务器连接失败") + QStringLiteral("\n") +
-                        describeConnectionFailure(cause));
+                        describeConnectionFailure(out.failure));
         return false;
     }
     if (remote())
-        ui().messageBox(QStringLiteral("服务器连接成功！"));
+        ui().messageBox(withFingerprint(QStringLiteral("服务器连接成功！"), out));
     else
         kit::prompt(QStringLiteral("服务器连接成功"));
     CX->setEnabled(false);

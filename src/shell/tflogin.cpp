@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/core/apppaths.h"
+#include "platform/remote/remoteconnection.h"
 #include "shell/actionrunner.h"
 #include "shell/application.h"
 #include "shell/appstate.h"
@@ -30,6 +31,7 @@
 #include "shell/password.h"
 #include "shell/passwordprompt.h"
 #include "shell/permissions.h"
+#include "shell/remotedatamodule.h"
 #include "shell/routines.h"
 #include "shell/schemaupgrade.h"
 #include "shell/tfautobackup.h"
@@ -395,10 +397,8 @@ void TFlogin::stepAccountSet() {
     const QString name = selectedAccountSet();
     if (name.isEmpty())
         return;
-    if (!SwitchToAccountSet(name)) {
-        kit::prompt(QStringLiteral("数据库【%1】不存在").arg(name));
+    if (!switchToChosen(name))
         return;
-    }
     const ActionRunner runner(WindowContext::current(this));
     const std::optional<bool> configured =
         runner.result({.failureText = QStringLiteral("系统配置数据有问题"), .transaction = false},
@@ -455,6 +455,28 @@ void TFlogin::stepAccountSet() {
     Edit1->clear();
     showPage(3);
     Edit1->setFocus();
+}
+
+bool TFlogin::switchToChosen(const QString& name) {
+    for (;;) {
+        try {
+            if (!SwitchToAccountSet(name)) {
+                kit::prompt(QStringLiteral("数据库【%1】不存在").arg(name));
+                return false;
+            }
+            return true;
+        } catch (const db::DbError& e) {
+            auto* sources = dynamic_cast<RemoteAccountSets*>(dm().accountSets());
+            if (!sources || e.message() != remote::kBadLoginText)
+                throw;
+            // Kept for this run only: Connect.ini holds the connection's password alone.
+            const std::optional<QString> typed = ui().inputText(
+                QStringLiteral("提示"), QStringLiteral("请输入当前【数据源密码】      "), {}, true);
+            if (!typed || typed->isEmpty())
+                return false;
+            sources->setPassword(name, *typed);
+        }
+    }
 }
 
 void TFlogin::stepUser() {
@@ -584,6 +606,10 @@ void TFlogin::removeAccountSet() {
     const QString name = selectedAccountSet();
     if (name.isEmpty() || !dm().accountSets())
         return;
+    if (state().isRemote()) {
+        removeDataSource(name);
+        return;
+    }
     IniFile ini(paths::connectIniPath());
     const QString stored =
         ini.value(QStringLiteral("ZIZ"), QStringLiteral("AccountSetDeletePassword"));
@@ -613,6 +639,51 @@ void TFlogin::removeAccountSet() {
         return;
     }
     kit::prompt(QStringLiteral("删除账套成功"));
+    ui().restartProgram();
+    reject();
+}
+
+void TFlogin::removeDataSource(const QString& name) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return;
+    if (!kit::confirmCautiously(QStringLiteral("您是否确认要删除数据源【%1】吗？").arg(name)))
+        return;
+    const auto failed = [&] {
+        kit::prompt(QStringLiteral("删除数据源不成功：") + plugin->failure());
+    };
+    const QMap<QString, QString> named{{QStringLiteral("DataSources"), name}};
+    const std::optional<QString> exists = plugin->request(81, named);
+    if (!exists)
+        return failed();
+    if (exists->trimmed().isEmpty()) {
+        kit::prompt(QStringLiteral("【数据源名称】不存在"));
+        return;
+    }
+    const std::optional<QString> typed = ui().inputText(
+        QStringLiteral("提示"), QStringLiteral("请输入当前【数据源密码】      "), {}, true);
+    if (!typed)
+        return;
+    if (typed->trimmed().isEmpty()) {
+        kit::prompt(QStringLiteral("密码不能为空"));
+        return;
+    }
+    QMap<QString, QString> withPassword = named;
+    withPassword.insert(QStringLiteral("PassWord"), *typed);
+    const std::optional<QString> right = plugin->request(82, withPassword);
+    if (!right)
+        return failed();
+    if (right->trimmed() != QLatin1String("OK")) {
+        kit::prompt(QStringLiteral("【数据源密码】不正确"));
+        return;
+    }
+    const std::optional<QString> removed = plugin->request(84, withPassword);
+    if (!removed || removed->trimmed() != QLatin1String("OK")) {
+        kit::prompt(QStringLiteral("删除数据源不成功：") +
+                    (removed ? removed->trimmed() : plugin->failure()));
+        return;
+    }
+    kit::prompt(QStringLiteral("删除数据源成功"));
     ui().restartProgram();
     reject();
 }

@@ -41,6 +41,10 @@ private:
     void firstShow();
     void stepServer();
     void stepAccountSet();
+    // Opens the chosen account set; a data source that refuses the password in hand asks for
+    // its own. False when the user gave none.
+    bool switchToChosen(const QString& name);
+    void removeDataSource(const QString& name);  // SCZT of the remote build
     void stepUser();
     void stepDate();
     void listAccountSets();

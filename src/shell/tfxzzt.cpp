@@ -12,10 +12,12 @@
 #include "platform/core/apppaths.h"
 #include "shell/accountsets.h"
 #include "shell/actionrunner.h"
+#include "shell/appstate.h"
 #include "shell/datamodule.h"
 #include "shell/formkit.h"
 #include "shell/password.h"
 #include "shell/passwordprompt.h"
+#include "shell/remotedatamodule.h"
 #include "shell/restorecopy.h"
 #include "shell/ui.h"
 
@@ -95,6 +97,10 @@ void TFxzzt::createAccountSet() {
         kit::prompt(problem);
         return;
     }
+    if (state().isRemote()) {
+        createDataSource(name);
+        return;
+    }
     try {
         switch (accountSetNameState(*reg, name)) {
             case NameState::Free:
@@ -156,6 +162,79 @@ void TFxzzt::createAccountSet() {
     accept();
 }
 
+void TFxzzt::createDataSource(const QString& name) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return;
+    const QMap<QString, QString> named{{QStringLiteral("DataSources"), name}};
+    // A failing question is no answer: the creation itself says what is wrong.
+    if (plugin->request(81, named).value_or(QString()).trimmed() == QLatin1String("OK")) {
+        kit::prompt(QStringLiteral("【数据源名称】已经存在"));
+        return;
+    }
+    const std::optional<QString> password =
+        askNewPassword(QStringLiteral("新增账套"), QStringLiteral("Admin"));
+    if (!password)
+        return;
+    QMap<QString, QString> params = named;
+    // The new source opens with the password this desktop connected with, so every desktop
+    // set up for this server reaches it; the server's window changes it.
+    params.insert(QStringLiteral("PassWord"), state().Conn.DbPassword);
+    try {
+        params.insert(QStringLiteral("AdminHash"), HashPassword(*password));
+    } catch (const PasswordError& e) {
+        kit::prompt(QStringLiteral("数据库创建失败：") + e.message());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> answer = plugin->request(83, params);
+    QApplication::restoreOverrideCursor();
+    if (!answer || answer->trimmed() != QLatin1String("OK")) {
+        kit::prompt(answer ? answer->trimmed()
+                           : QStringLiteral("数据库创建失败：") + plugin->failure());
+        return;
+    }
+    kit::prompt(QStringLiteral("数据源创建成功"));
+    ui().restartProgram();
+    accept();
+}
+
+void TFxzzt::attachDataSource(const QString& name, const QString& file) {
+    ServerPlugin* plugin = dm().plugin();
+    if (!plugin)
+        return;
+    const QString failed = QStringLiteral("附加数据库操作失败：");
+    // The server keeps its sources on its own database server: an embedded file is no backup.
+    if (isAccountSetFile(file)) {
+        kit::prompt(failed + QStringLiteral(
+                                 "服务器只能附加账套的备份文件(*.bak)，不能附加单机版的账套文件"));
+        return;
+    }
+    const QMap<QString, QString> named{{QStringLiteral("DataSources"), name}};
+    if (plugin->request(81, named).value_or(QString()).trimmed() == QLatin1String("OK")) {
+        kit::prompt(QStringLiteral("附加数据库操作失败，数据库名称已经存在"));
+        return;
+    }
+    QMap<QString, QString> params = named;
+    params.insert(QStringLiteral("PassWord"), state().Conn.DbPassword);
+    try {
+        params.insert(QStringLiteral("Attach"), uploadForRequest(file));
+    } catch (const Error& e) {
+        kit::prompt(failed + e.message());
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::optional<QString> answer = plugin->request(83, params);
+    QApplication::restoreOverrideCursor();
+    if (!answer || answer->trimmed() != QLatin1String("OK")) {
+        kit::prompt(failed + (answer ? answer->trimmed() : plugin->failure()));
+        return;
+    }
+    kit::prompt(QStringLiteral("附加数据库操作成功"));
+    ui().restartProgram();
+    accept();
+}
+
 void TFxzzt::chooseFile() {
     const bool embedded = embeddedEngine();
     const QString path =
@@ -182,6 +261,10 @@ void TFxzzt::attachFile() {
     }
     if (const QString problem = accountSetNameProblem(name); !problem.isEmpty()) {
         kit::prompt(problem);
+        return;
+    }
+    if (state().isRemote()) {
+        attachDataSource(name, tb_m_path->text());
         return;
     }
     QString error;

@@ -23,6 +23,11 @@ public Q_SLOTS:
     void attachFile();        // FJWJ
 
 private:
+    // The remote build: the data server makes the source (requests 81 and 83).
+    void createDataSource(const QString& name);
+    // The remote build: the chosen backup archive is sent to the server, which attaches it.
+    void attachDataSource(const QString& name, const QString& file);
+
     QStackedWidget* pages_;
     QLineEdit* Edit1;
     QLineEdit* Edit8;

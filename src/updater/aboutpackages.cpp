@@ -8,6 +8,7 @@
 
 #include "platform/net/http.h"
 #include "platform/update/package.h"
+#include "shell/datamodule.h"
 
 namespace quillon {
 
@@ -58,16 +59,70 @@ QString AboutPackages::helpPackageName() const {
     return QUrl(trust_.helpPackageUrl).fileName();
 }
 
-AboutPackages::Result AboutPackages::fetchInto(const QString& url, const QString& zip,
-                                               const Progress& progress) {
+AboutPackages::Fetch AboutPackages::fromOfficialHost(const QString& url, const Progress& progress,
+                                                     bool placeOnServer) const {
+    return [this, url, progress, placeOnServer](const QString& zip) -> QString {
+        if (const QString p = net::packageUrlProblem(url, trust_.host); !p.isEmpty())
+            return p;
+        if (!placeOnServer)
+            return update::fetchVerifiedPackage(url, zip, trust_, progress);
+        QByteArray signature;
+        if (const QString cause =
+                update::fetchVerifiedPackage(url, zip, trust_, progress, &signature);
+            !cause.isEmpty())
+            return cause;
+        // Placed for the other desktops, which verify it themselves.
+        const QString sig = zip + QStringLiteral(".sig");
+        QFile file(sig);
+        QString cause;
+        if (!file.open(QIODevice::WriteOnly) || file.write(signature) != signature.size())
+            cause = QStringLiteral("无法写入%1").arg(sig);
+        file.close();
+        try {
+            if (cause.isEmpty()) {
+                server_->upload(zip, QStringLiteral("Update.zip"));
+                server_->upload(sig, QStringLiteral("Update.zip.sig"));
+            }
+        } catch (const Error& e) {
+            cause = QStringLiteral("更新包没有放到服务器上：") + e.message();
+        }
+        QFile::remove(sig);
+        if (!cause.isEmpty())
+            QFile::remove(zip);
+        return cause;
+    };
+}
+
+AboutPackages::Fetch AboutPackages::fromServer() const {
+    return [this](const QString& zip) -> QString {
+        const QString sig = zip + QStringLiteral(".sig");
+        QString cause;
+        try {
+            server_->download(QStringLiteral("Update.zip"), zip);
+            server_->download(QStringLiteral("Update.zip.sig"), sig);
+        } catch (const Error& e) {
+            cause = QStringLiteral("没有从服务器取得更新包：") + e.message();
+        }
+        if (cause.isEmpty()) {
+            QFile file(sig);
+            const QByteArray signature =
+                file.open(QIODevice::ReadOnly) ? file.read(128) : QByteArray();
+            if (!update::verifyPackage(zip, signature, trust_.publicKey))
+                cause = QStringLiteral("更新包的签名不正确，已删除下载的文件");
+        }
+        QFile::remove(sig);
+        if (!cause.isEmpty())
+            QFile::remove(zip);
+        return cause;
+    };
+}
+
+AboutPackages::Result AboutPackages::fetchInto(const Fetch& fetch, const QString& zip) {
     if (const QString p = trust_.problem(); !p.isEmpty())
-        return failed(Outcome::DownloadFailed, p);
-    if (const QString p = net::packageUrlProblem(url, trust_.host); !p.isEmpty())
         return failed(Outcome::DownloadFailed, p);
     const QString staging = path(kStaging);
     QDir(staging).removeRecursively();  // left by an earlier run that was cut short
-    if (const QString cause = update::fetchVerifiedPackage(url, zip, trust_, progress);
-        !cause.isEmpty())
+    if (const QString cause = fetch(zip); !cause.isEmpty())
         return failed(Outcome::DownloadFailed, cause);
     update::UnzipLimits limits;
     limits.protectedNames = {kStaging, kPrevious};
@@ -79,7 +134,10 @@ AboutPackages::Result AboutPackages::fetchInto(const QString& url, const QString
 }
 
 AboutPackages::Result AboutPackages::fetchUpdater(const Progress& progress) {
-    Result r = fetchInto(updaterUrl(), path(QStringLiteral("Update.zip")), progress);
+    const Fetch fetch = server_ && !onServerComputer_
+                            ? fromServer()
+                            : fromOfficialHost(updaterUrl(), progress, server_ != nullptr);
+    Result r = fetchInto(fetch, path(QStringLiteral("Update.zip")));
     if (r.outcome != Outcome::Ready)
         return r;
     const QString staging = path(kStaging);
@@ -106,8 +164,10 @@ AboutPackages::Result AboutPackages::fetchHelpTool(const Progress& progress) {
     if (!helpAvailable())
         return failed(Outcome::DownloadFailed,
                       QStringLiteral("本程序构建时没有设定远程帮助工具，不能下载"));
-    Result r = fetchInto(trust_.helpPackageUrl, path(trust_.helpFolder + QStringLiteral(".zip")),
-                         progress);
+    // The help tool always comes from the official host; only the updater is placed on the
+    // data server.
+    Result r = fetchInto(fromOfficialHost(trust_.helpPackageUrl, progress, false),
+                         path(trust_.helpFolder + QStringLiteral(".zip")));
     if (r.outcome != Outcome::Ready)
         return r;
     const QString staging = path(kStaging);

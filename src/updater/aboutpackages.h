@@ -7,6 +7,8 @@
 
 namespace quillon {
 
+class FileTransfer;
+
 // What the about window fetches from the official host: the updater's package, of which only
 // the program `update` is taken, and the remote-help tool's package. Each is verified with the
 // built-in key and unpacked into a staging folder first, so that a refused package leaves the
@@ -28,6 +30,15 @@ public:
     };
     using Progress = std::function<void(qint64 received, qint64 total)>;
 
+    // The remote build: the updater's package comes from the data server's folder of the source
+    // ("Update.zip" and "Update.zip.sig"); on the server's own computer it comes from the
+    // official host as in the standalone build and is then placed there for the other desktops.
+    // Every desktop verifies it with the built-in key.
+    void setServer(FileTransfer* server, bool onServerComputer) {
+        server_ = server;
+        onServerComputer_ = onServerComputer;
+    }
+
     // The updater's package address on the official host.
     QString updaterUrl() const;
     Result fetchUpdater(const Progress& progress = {});
@@ -39,11 +50,16 @@ public:
     Result fetchHelpTool(const Progress& progress = {});
 
 private:
-    Result fetchInto(const QString& url, const QString& zip, const Progress& progress);
+    using Fetch = std::function<QString(const QString& zip)>;  // the cause, or empty: verified
+    Result fetchInto(const Fetch& fetch, const QString& zip);
+    Fetch fromOfficialHost(const QString& url, const Progress& progress, bool placeOnServer) const;
+    Fetch fromServer() const;
     QString path(const QString& name) const;
 
     QString dir_;
     update::Trust trust_;
+    FileTransfer* server_ = nullptr;
+    bool onServerComputer_ = false;
 };
 
 }  // namespace quillon

@@ -11,8 +11,11 @@
 #include "platform/core/apppaths.h"
 #include "platform/update/trust.h"
 #include "shell/appstate.h"
+#include "shell/datamodule.h"
+#include "shell/datamodulefactory.h"
 #include "shell/formkit.h"
 #include "shell/mainhost.h"
+#include "shell/routines.h"
 #include "updater/aboutpackages.h"
 
 namespace quillon {
@@ -126,6 +129,9 @@ void TFabout::updateProgram() {
                       ui))
         return;
     setBusy(true);
+    if (context_.appState && context_.state().isRemote())
+        packages_->setServer(dm().files(), ServerComputerName().compare(LocalComputerName(),
+                                                                        Qt::CaseInsensitive) == 0);
     const AboutPackages::Result r =
         packages_->fetchUpdater([this](qint64 got, qint64 total) { showProgress(got, total); });
     setBusy(false);

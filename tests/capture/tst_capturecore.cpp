@@ -61,6 +61,7 @@ private slots:
     void fourDesktops_data() {
         test::addEngineColumn();
         test::addEngineRows();
+        test::addRemoteRow();  // eight desktops through the data server
     }
     void fourDesktops();
     void heldOrderLock_data() {
@@ -441,7 +442,8 @@ void TestCaptureCore::fourDesktops() {
         }
     };
     std::vector<std::thread> threads;
-    for (int n = 0; n < 4; ++n)
+    const int desktops = tdb.params().engine == db::Engine::Remote ? 8 : 4;
+    for (int n = 0; n < desktops; ++n)
         threads.emplace_back(desktop, n);
     for (auto& t : threads)
         t.join();

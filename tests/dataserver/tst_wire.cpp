@@ -56,6 +56,7 @@ class TestWire : public QObject {
     Q_OBJECT
 private slots:
     void valuesRoundTrip();
+    void fileFrames();
     void badFrames_data();
     void badFrames();
     void framesAcrossReads();
@@ -116,6 +117,31 @@ void TestWire::valuesRoundTrip() {
                          (want.isNull() || have == want),
                      qPrintable(QStringLiteral("row %1 column %2").arg(r).arg(c)));
         }
+    // A date or time that is not valid is a NULL of its type, as the direct connections store it.
+    for (const QVariant& invalid : {QVariant(QDate()), QVariant(QTime()), QVariant(QDateTime())}) {
+        QVariant v;
+        QVERIFY(decodeParam(encodeParam(invalid), &v));
+        QVERIFY(v.metaType() == invalid.metaType() && v.isNull());
+    }
+}
+
+// A file's pieces are read back as written, the whole size with the first.
+void TestWire::fileFrames() {
+    const QByteArray data(kChunkBytes, 'q');
+    FrameReader reader;
+    reader.feed(encodeFileFrame(7, data, true, 3 * kChunkBytes));
+    reader.feed(encodeFileFrame(7, QByteArrayView(), false));
+    QCborMap m;
+    QString error;
+    QVERIFY2(reader.next(&m, &error) == FrameReader::Status::Frame, qPrintable(error));
+    QCOMPARE(m.value(key::type).toInteger(), int(MsgType::FileData));
+    QCOMPARE(m.value(key::seq).toInteger(), 7);
+    QCOMPARE(m.value(QStringLiteral("data")).toByteArray(), data);
+    QCOMPARE(m.value(QStringLiteral("size")).toInteger(), 3 * kChunkBytes);
+    QVERIFY(m.value(QStringLiteral("more")).toBool());
+    QCOMPARE(reader.next(&m, &error), FrameReader::Status::Frame);
+    QVERIFY(m.value(QStringLiteral("data")).toByteArray().isEmpty());
+    QVERIFY(!m.value(QStringLiteral("more")).toBool() && !m.contains(QStringLiteral("size")));
 }
 
 void TestWire::badFrames_data() {

@@ -610,6 +610,12 @@ private Q_SLOTS:
         const QString sql = QString::fromUtf8(f.readAll());
         QVERIFY(splitSqlScript(QStringLiteral("SELECT 'a;b'; -- c;\nSELECT 2;\n-- end")).size() ==
                 2);
+        // A function body in dollar quotes is one statement; $1 and a$b open none.
+        QCOMPARE(splitSqlScript(QStringLiteral("CREATE FUNCTION f() RETURNS int AS $f$ BEGIN "
+                                               "RETURN 1; END $f$ LANGUAGE plpgsql; SELECT $1, "
+                                               "a$b; SELECT $$;$$"))
+                     .size(),
+                 3);
         {
             Transaction tx(c);
             runSqlScript(c, sql);

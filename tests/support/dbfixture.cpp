@@ -1,5 +1,7 @@
 #include "support/dbfixture.h"
 
+#include "support/remoteserverfixture.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -67,12 +69,28 @@ TempDatabase::TempDatabase(const QString& engine) {
         openConnection(server)->exec(QStringLiteral("CREATE DATABASE ") + name);
         params_ = server;
         params_.database = name;
+    } else if (engine == QLatin1String("remote")) {
+        server_ = std::make_unique<RemoteServerFixture>();
+        if (!server_->ok())
+            throw std::runtime_error(server_->error().toStdString());
+        // The source comes as a made account set: emptied, as the other engines' databases.
+        auto owner = server_->direct();
+        owner->exec(QStringLiteral("DROP SCHEMA public CASCADE"));
+        owner->exec(QStringLiteral("CREATE SCHEMA public"));
+        params_ = server_->params();
     } else {
         params_.engine = db::Engine::Sqlite;
         params_.file = dir_.filePath(QStringLiteral("test.db"));
         params_.create = true;
     }
     conn_ = db::openConnection(params_);
+}
+
+void addRemoteRow() {
+    if (!qEnvironmentVariableIsEmpty("QUILLON_TEST_PG"))
+        QTest::newRow("remote") << QStringLiteral("remote");
+    else if (qEnvironmentVariable("CI") == QLatin1String("true"))
+        QTest::newRow("remote") << QStringLiteral("missing");
 }
 
 TempDatabase::~TempDatabase() {

@@ -57,7 +57,11 @@ inline EngineRows newEngineRows(const QString& caseName) {
 // Server settings of the test PostgreSQL (database "postgres").
 db::ConnectParams postgresServer();
 
-// A fresh, empty database on one engine, dropped again when the object goes.
+class RemoteServerFixture;
+
+// A fresh, empty database on one engine, dropped again when the object goes. The engine
+// "remote" is the empty database of a data server's source, reached through the server (a
+// RemoteServerFixture of its own).
 class TempDatabase {
 public:
     explicit TempDatabase(const QString& engine);
@@ -74,9 +78,14 @@ public:
 
 private:
     QTemporaryDir dir_;
+    std::unique_ptr<RemoteServerFixture> server_;
     db::ConnectParams params_;
     std::unique_ptr<db::Connection> conn_;
 };
+
+// A row "remote" for a test that also runs its desktops through the data server (only with
+// the test PostgreSQL; "missing" when CI requires it).
+void addRemoteRow();
 
 // A register of account sets of its own on one engine: a temporary data folder (SQLite) or
 // a database-name prefix that keeps parallel tests apart (PostgreSQL).

@@ -143,6 +143,12 @@ bool RemoteServerFixture::start() {
         if (::link(QFile::encodeName(built).constData(), QFile::encodeName(linked).constData()) !=
             0)
             QFile::copy(built, linked);
+        // The scripts a creation, an attachment and a restore run ship beside the programs.
+        QDir(program_->path()).mkdir(QStringLiteral("Data"));
+        const QDir shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/Data"));
+        for (const QString& script : shipped.entryList({QStringLiteral("*.sql")}, QDir::Files))
+            QFile::copy(shipped.filePath(script),
+                        program_->filePath(QStringLiteral("Data/") + script));
     }
     process_->start(program_->filePath(QStringLiteral("软件服务器/quillon-server")),
                     {QStringLiteral("--service")});

@@ -1,12 +1,15 @@
 #include <QtTest>
 
 #include "platform/core/apppaths.h"
+#include "platform/update/package.h"
 #include "platform/update/trust.h"
+#include "shell/datamodule.h"
 #include "shell/mainhost.h"
 #include "shell/windowregistry.h"
 #include "support/httpsserver.h"
 #include "support/scriptedui.h"
 #include "support/testregistry.h"
+#include "updater/aboutpackages.h"
 #include "updater/tfabout.h"
 #include "updater/updaterwindows.h"
 
@@ -55,6 +58,21 @@ public:
     int steps = 0;
     bool buttonsEnabledMeanwhile = false;
     bool hidden = false;
+};
+
+// The data server's folder of a source, as the desktop's file transfer reaches it.
+class FolderFiles : public FileTransfer {
+public:
+    void download(const QString& name, const QString& localPath) override {
+        QFile::remove(localPath);
+        if (!QFile::copy(dir.filePath(name), localPath))
+            throw Error(QStringLiteral("服务器上没有这个文件"));
+    }
+    void upload(const QString& localPath, const QString& name) override {
+        QFile::remove(dir.filePath(name));
+        QFile::copy(localPath, dir.filePath(name));
+    }
+    QTemporaryDir dir;
 };
 
 }  // namespace
@@ -229,6 +247,39 @@ private Q_SLOTS:
         QVERIFY(ui.lastMessage().contains(QStringLiteral("没有【helper】")));
         QCOMPARE(test::treeHash(root), before);
         QVERIFY(started.isEmpty());
+    }
+
+    // The remote build: a desktop takes the package from the data server and verifies it; the
+    // server's own computer fetches it from the official host and places it there.
+    void fromDataServer() {
+        FolderFiles server;
+        const QByteArray zip = test::makeZip({{"update", "server updater"}});
+        writeFile(server.dir.filePath("Update.zip"), zip);
+        writeFile(server.dir.filePath("Update.zip.sig"), key.sign(zip + "x"));
+        const int requests = this->server->requests;
+        AboutPackages desktop(root, update::trust());
+        desktop.setServer(&server, false);
+        const QByteArray before = test::treeHash(root);
+        QCOMPARE(desktop.fetchUpdater().cause,
+                 QStringLiteral("更新包的签名不正确，已删除下载的文件"));
+        QCOMPARE(test::treeHash(root), before);
+        writeFile(server.dir.filePath("Update.zip.sig"), key.sign(zip));
+        QCOMPARE(int(desktop.fetchUpdater().outcome), int(AboutPackages::Outcome::Ready));
+        QCOMPARE(readFile(root + "/update"), QByteArray("server updater"));
+        QCOMPARE(this->server->requests, requests);
+
+        serveUpdater({{"update", "official updater"}});
+        AboutPackages onServer(root, update::trust());
+        onServer.setServer(&server, true);
+        QCOMPARE(int(onServer.fetchUpdater().outcome), int(AboutPackages::Outcome::Ready));
+        QCOMPARE(readFile(root + "/update"), QByteArray("official updater"));
+        const QByteArray placed = readFile(server.dir.filePath("Update.zip"));
+        QVERIFY(update::verifyPackage(server.dir.filePath("Update.zip"),
+                                      readFile(server.dir.filePath("Update.zip.sig")),
+                                      key.publicKey));
+        QVERIFY(placed != zip);
+        QCOMPARE(QDir(root).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"tessel", "update"}));
     }
 
     // The menu and the login's version window create it by class name.

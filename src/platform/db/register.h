@@ -30,12 +30,12 @@ public:
     virtual Connection& connection() = 0;
 
     // Registered account sets in Code order.
-    QList<AccountSet> list();
-    bool isRegistered(const QString& name);
+    virtual QList<AccountSet> list();
+    virtual bool isRegistered(const QString& name);
     // Registers a name (FullName = DBName = name); refuses an unsafe or registered name.
-    void add(const QString& name);
+    virtual void add(const QString& name);
     // Removes the register row (the database stays).
-    void remove(const QString& name);
+    virtual void remove(const QString& name);
 
     virtual bool databaseExists(const QString& name) = 0;
     // Creates an empty account-set database; refuses an unsafe name or an existing database.

@@ -16,6 +16,34 @@ bool onlyComments(const QString& statement) {
 }
 }  // namespace
 
+namespace {
+
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// A '$' right after a name's letters belongs to that name.
+bool continuesWord(const QString& script, qsizetype i) {
+    return i > 0 && isWordChar(script.at(i - 1));
+}
+
+// Where the dollar quote opening at `start` ends (past its closing tag; the script's end when
+// it is never closed), or -1 when no quote opens there.
+qsizetype dollarQuoteEnd(const QString& script, qsizetype start) {
+    qsizetype i = start + 1;
+    if (i < script.size() && script.at(i).isDigit())
+        return -1;  // $1: a parameter
+    while (i < script.size() && isWordChar(script.at(i)) && script.at(i) != QLatin1Char('$'))
+        ++i;
+    if (i >= script.size() || script.at(i) != QLatin1Char('$'))
+        return -1;
+    const QString tag = script.mid(start, i - start + 1);
+    const qsizetype close = script.indexOf(tag, i + 1);
+    return close < 0 ? script.size() : close + tag.size();
+}
+
+}  // namespace
+
 QStringList splitSqlScript(const QString& script) {
     QStringList out;
     QString current;
@@ -33,6 +61,15 @@ QStringList splitSqlScript(const QString& script) {
             inLineComment = true;
             current += c;
             continue;
+        }
+        // PostgreSQL's dollar quotes ($$ or $tag$, as function bodies are written) hold
+        // semicolons of their own: the quote goes whole into the statement.
+        if (!inQuote && !inIdent && c == QLatin1Char('$') && !continuesWord(script, i)) {
+            if (const qsizetype end = dollarQuoteEnd(script, i); end > i) {
+                current += script.mid(i, end - i);
+                i = int(end) - 1;
+                continue;
+            }
         }
         if (!inIdent && c == QLatin1Char('\''))
             inQuote = !inQuote;

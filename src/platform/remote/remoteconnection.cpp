@@ -67,12 +67,23 @@ const db::Dialect& RemoteConnection::dialect() const {
 }
 
 void RemoteConnection::lost(const QString& reason) {
+    endSession(reason);
+    throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
+}
+
+// A transfer this side cannot finish: the session ends (the server then drops what it got),
+// but the user reads the local cause, not a lost connection.
+void RemoteConnection::abandon(const QString& reason) {
+    endSession(reason);
+    throw db::DbError(ErrorKind::Database, {}, reason, {});
+}
+
+void RemoteConnection::endSession(const QString& reason) {
     broken_ = true;
     brokenReason_ = reason;
     riding_.clear();
     if (socket_)
         socket_->abort();
-    throw db::DbError(ErrorKind::Connection, {}, kLostText + reason, {});
 }
 
 void RemoteConnection::connectToServer() {
@@ -82,6 +93,7 @@ void RemoteConnection::connectToServer() {
     reader_ = FrameReader();
     seq_ = 0;
     socket_ = std::make_unique<QSslSocket>();
+    socket_->setReadBufferSize(kReadAheadBytes);
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     restrictToTls13(&config);
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -289,6 +301,31 @@ qint64 RemoteConnection::exec(const QString& sql, const db::Params& params) {
     return integerOf(a.value(QStringLiteral("n")));
 }
 
+QString RemoteConnection::serverRequest(int code, const QMap<QString, QString>& params) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("req"), code);
+    QCborMap values;
+    for (auto it = params.begin(); it != params.end(); ++it)
+        values.insert(it.key(), it.value());
+    body.insert(QStringLiteral("params"), values);
+    const QCborMap a = request(MsgType::Request, body);
+    if (integerOf(a.value(key::type)) != int(MsgType::Text))
+        lost(kProtocolErrorText);
+    return a.value(QStringLiteral("text")).toString();
+}
+
+QStringList RemoteConnection::sourceNames() {
+    ensureSession();
+    const QCborMap a = request(MsgType::Sources);
+    if (integerOf(a.value(key::type)) != int(MsgType::Names))
+        lost(kProtocolErrorText);
+    QStringList names;
+    for (const QCborValue& v : a.value(QStringLiteral("names")).toArray())
+        names << v.toString();
+    return names;
+}
+
 void RemoteConnection::begin() {
     if (inTransaction_)
         throw db::DbError(QStringLiteral("事务已经开始"));
@@ -342,6 +379,73 @@ void RemoteConnection::rollback() {
     if (broken_)
         return;
     request(MsgType::Rollback);
+}
+
+void RemoteConnection::download(const QString& name, QIODevice& out, const Progress& progress) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("name"), name);
+    QCborMap piece = request(MsgType::FileGet, body);
+    const qint64 seq = seq_;
+    qint64 total = -1, done = 0;
+    for (;;) {
+        if (integerOf(piece.value(key::seq)) != seq)
+            lost(kProtocolErrorText);
+        if (integerOf(piece.value(key::type)) == int(MsgType::Error))
+            throwAnswerError(piece);
+        if (integerOf(piece.value(key::type)) != int(MsgType::FileData))
+            lost(kProtocolErrorText);
+        if (total < 0)
+            total = integerOf(piece.value(QStringLiteral("size")), -1);
+        const QByteArray data = piece.value(QStringLiteral("data")).toByteArray();
+        done += data.size();
+        if (total < 0 || done > total)
+            lost(kProtocolErrorText);
+        if (out.write(data) != data.size())
+            abandon(QStringLiteral("无法写入下载的文件：") + out.errorString());
+        if (progress)
+            progress(done, total);
+        if (!piece.value(QStringLiteral("more")).toBool())
+            break;
+        piece = readMessage();
+    }
+    if (done != total)
+        lost(kProtocolErrorText);
+}
+
+void RemoteConnection::upload(const QString& name, QIODevice& in, qint64 size,
+                              const Progress& progress) {
+    ensureSession();
+    QCborMap body;
+    body.insert(QStringLiteral("name"), name);
+    body.insert(QStringLiteral("size"), size);
+    request(MsgType::FilePut, body);
+    const qint64 seq = seq_;
+    qint64 done = 0;
+    QByteArray buffer(kChunkBytes, Qt::Uninitialized);
+    do {
+        const qint64 want = qMin<qint64>(kChunkBytes, size - done);
+        if (in.read(buffer.data(), want) != want)
+            abandon(QStringLiteral("无法读取要上传的文件：") + in.errorString());
+        done += want;
+        const QByteArray frame =
+            encodeFileFrame(seq, QByteArrayView(buffer.constData(), want), done < size);
+        if (socket_->write(frame) != frame.size())
+            lost(socket_->errorString());
+        // Two pieces in flight keep the line busy without holding the file in memory (what
+        // TLS encrypted already counts too).
+        while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 2 * kChunkBytes)
+            if (!socket_->waitForBytesWritten(30000))
+                lost(socket_->errorString());
+        if (progress)
+            progress(done, size);
+    } while (done < size);
+    while (socket_->bytesToWrite() + socket_->encryptedBytesToWrite() > 0)
+        if (!socket_->waitForBytesWritten(30000))
+            lost(socket_->errorString());
+    const QCborMap answer = await(seq);
+    if (integerOf(answer.value(key::type)) == int(MsgType::Error))
+        throwAnswerError(answer);
 }
 
 }  // namespace quillon::remote

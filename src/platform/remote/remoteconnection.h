@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QMap>
 #include <QSslSocket>
+#include <functional>
 #include <memory>
 
 #include "platform/db/connection.h"
@@ -12,6 +14,8 @@ namespace quillon::remote {
 inline const QString kLostText = QStringLiteral("与远程数据服务器的连接已断开：");
 inline const QString kUnconfirmedText = QStringLiteral("，无法确认是否已保存");
 inline const QString kVersionText = QStringLiteral("服务器与客户端版本不一致");
+// A login the server refused: no such source, or not its password.
+inline const QString kBadLoginText = QStringLiteral("数据源名或密码不正确");
 
 // A connection to an account set on the data server. Every statement runs on the server
 // session's own PostgreSQL connection, so the PostgreSQL dialect, transactions, savepoints and
@@ -35,6 +39,21 @@ public:
     bool inTransaction() const override { return inTransaction_; }
     void lockKey(qint64 key) override;
 
+    // A request to the server (a code and text parameters): its text answer; throws DbError
+    // with the server's reason when it refused or failed.
+    QString serverRequest(int code, const QMap<QString, QString>& params = {});
+    // The names of the server's data sources.
+    QStringList sourceNames();
+    const db::ConnectParams& params() const { return params_; }
+    // Files of the source on the server, by the names the server gives them ("Update.zip",
+    // "款号图片/12.jpg", "Backup/<file>", "incoming/<file>"), in pieces of kChunkBytes: at most a
+    // few pieces are held at once, whatever the size. `progress` is told the bytes moved of the
+    // whole. Throw DbError with the server's reason ("文件名不允许" …); a transfer that cannot go
+    // on locally ends the session, so the server keeps no part of it.
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+    void download(const QString& name, QIODevice& out, const Progress& progress = {});
+    void upload(const QString& name, QIODevice& in, qint64 size, const Progress& progress = {});
+
     // The server's certificate fingerprint and the name it gave.
     QString serverFingerprint() const { return fingerprint_; }
     QString serverName() const { return serverName_; }
@@ -50,6 +69,8 @@ private:
     QCborMap await(qint64 seq);
     QCborMap readMessage();
     [[noreturn]] void lost(const QString& reason);
+    [[noreturn]] void abandon(const QString& reason);
+    void endSession(const QString& reason);
     [[noreturn]] void throwAnswerError(const QCborMap& answer);
     QCborMap request(MsgType type, QCborMap body = {});
     QCborMap statement(MsgType type, const QString& sql, const db::Params& params);

@@ -124,9 +124,11 @@ void restrictToTls13(QSslConfiguration* config) {
 
 CertificateChanged::CertificateChanged(const QString& server, const QString& pinned,
                                        const QString& offered)
-    : db::DbError(ErrorKind::Connection, {},
-                  QStringLiteral("服务器证书与上次不同：上次 %1，这次 %2").arg(pinned, offered),
-                  {}),
+    : db::DbError(
+          ErrorKind::Connection, {},
+          kCertificateChangedText +
+              QStringLiteral("\n上次的证书指纹：%1\n这次的证书指纹：%2").arg(pinned, offered),
+          {}),
       server_(server),
       pinned_(pinned),
       offered_(offered) {}

@@ -19,7 +19,12 @@ QString fingerprint(const QSslCertificate& certificate);
 // Both ends speak TLS 1.3 only.
 void restrictToTls13(QSslConfiguration* config);
 
-// A server's certificate differs from the one pinned for it: somebody may be posing as it.
+inline const QString kCertificateChangedText = QStringLiteral(
+    "服务器证书与上次不同，可能有人冒充服务器。如服务器重新安装过，请在【软件服务器】窗口核对证书指"
+    "纹");
+
+// A server's certificate differs from the one pinned for it: somebody may be posing as it. The
+// message is kCertificateChangedText with both fingerprints below it.
 class CertificateChanged : public db::DbError {
 public:
     CertificateChanged(const QString& server, const QString& pinned, const QString& offered);

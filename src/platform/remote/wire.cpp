@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QCborArray>
 #include <QCborStreamReader>
+#include <QCborStreamWriter>
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -131,10 +133,10 @@ constexpr qint64 kFirstDay = 1721426, kLastDay = 5373484;
 
 }  // namespace
 
-QByteArray encodeFrame(const QCborMap& message) {
+QByteArray encodeFrame(const QCborMap& message, bool mayDeflate) {
     QByteArray payload = QCborValue(message).toCbor();
     char flag = 0;
-    if (payload.size() > kDeflateFrom) {
+    if (mayDeflate && payload.size() > kDeflateFrom) {
         QByteArray packed = deflated(payload);
         if (!packed.isEmpty() && packed.size() < payload.size()) {
             payload = std::move(packed);
@@ -145,6 +147,33 @@ QByteArray encodeFrame(const QCborMap& message) {
     qToBigEndian(quint32(payload.size() + 1), frame.data());
     frame[4] = flag;
     frame += payload;
+    return frame;
+}
+
+QByteArray encodeFileFrame(qint64 seq, QByteArrayView data, bool more, qint64 total) {
+    QByteArray frame(5, '\0');
+    frame.reserve(5 + data.size() + 64);
+    {
+        // Written after the frame's header, in place.
+        QBuffer out(&frame);
+        out.open(QIODevice::WriteOnly | QIODevice::Append);
+        QCborStreamWriter w(&out);
+        w.startMap(total >= 0 ? 5 : 4);
+        w.append(key::type);
+        w.append(int(MsgType::FileData));
+        w.append(key::seq);
+        w.append(seq);
+        w.append(QLatin1String("data"));
+        w.appendByteString(data.data(), data.size());
+        w.append(QLatin1String("more"));
+        w.append(more);
+        if (total >= 0) {
+            w.append(QLatin1String("size"));
+            w.append(total);
+        }
+        w.endMap();
+    }
+    qToBigEndian(quint32(frame.size() - 4), frame.data());
     return frame;
 }
 
@@ -159,6 +188,14 @@ FrameReader::Status FrameReader::next(QCborMap* message, QString* error) {
     if (buffer_.size() < qsizetype(length) + 4)
         return Status::NeedMore;
     const char flag = buffer_.at(4);
+    if (flag == 0) {
+        // Read where it lies: a file's piece is copied once, out of the message.
+        const bool decoded =
+            decodeMessage(QByteArray::fromRawData(buffer_.constData() + 5, qsizetype(length) - 1),
+                          message, error);
+        buffer_.remove(0, qsizetype(length) + 4);
+        return decoded ? Status::Frame : Status::Error;
+    }
     QByteArray payload = buffer_.mid(5, qsizetype(length) - 1);
     buffer_.remove(0, qsizetype(length) + 4);
     if (flag == 1) {
@@ -256,8 +293,23 @@ bool isWireType(int typeId) {
     }
 }
 
+// A date or time that is not valid is stored as NULL by the direct connections; Qt 6's
+// QVariant::isNull() no longer says so.
+static bool isNullValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::QDate:
+            return !v.toDate().isValid();
+        case QMetaType::QTime:
+            return !v.toTime().isValid();
+        case QMetaType::QDateTime:
+            return !v.toDateTime().isValid();
+        default:
+            return v.isNull();
+    }
+}
+
 QCborValue encodeValue(const QVariant& v) {
-    if (v.isNull())
+    if (isNullValue(v))
         return QCborValue(nullptr);
     switch (v.typeId()) {
         case QMetaType::Bool:

@@ -23,6 +23,9 @@ inline constexpr qsizetype kMaxFrameBytes = 16 * 1024 * 1024;
 inline constexpr qsizetype kMaxInflatedBytes = 64 * 1024 * 1024;
 // Results and transfers are cut into pieces of about this size.
 inline constexpr qsizetype kChunkBytes = 1024 * 1024;
+// What a socket reads ahead of its reader: a peer that sends faster than this end takes it in
+// waits, not this end's memory.
+inline constexpr qsizetype kReadAheadBytes = 4 * kChunkBytes;
 inline constexpr int kMaxNesting = 8;
 inline constexpr int kProtocolVersion = 1;
 
@@ -42,12 +45,30 @@ enum class MsgType {
     Count = 21,  // n
     Ok = 22,
     Error = 23,  // kind, code, text, sql, fatal (the session ends)
+    // Files of the session's source, named as the server names them (never a path).
+    FileGet = 30,   // name; answered by FileData pieces or Error
+    FilePut = 31,   // name, size; answered Ok (send the pieces) or Error, then Ok or Error
+    FileData = 32,  // data (bytes), size (the whole file's, first piece), more
+    // Requests to the server beside statements: a code and text parameters, answered by a
+    // text or an Error carrying the reason; and the list of the server's data sources.
+    Request = 40,  // req, params {name: text}
+    Text = 41,     // text
+    Sources = 42,
+    Names = 43,  // names [text…]
 };
+
+// The largest file a desktop may send.
+inline constexpr qint64 kMaxUploadBytes = qint64(8) * 1024 * 1024 * 1024;
 
 inline const QString kProtocolErrorText = QStringLiteral("通讯协议错误");
 
-// Builds the bytes of one frame; payloads over 4 KiB are deflated when that makes them smaller.
-QByteArray encodeFrame(const QCborMap& message);
+// Builds the bytes of one frame; payloads over 4 KiB are deflated when that makes them smaller
+// (files travel as they are: pictures and archives are packed already).
+QByteArray encodeFrame(const QCborMap& message, bool mayDeflate = true);
+
+// The frame of one piece of a file (FileData), the bytes copied once: `total` (the whole file's
+// size) goes with the first piece only (-1: none).
+QByteArray encodeFileFrame(qint64 seq, QByteArrayView data, bool more, qint64 total = -1);
 
 // Collects bytes from the socket and hands out whole payloads. A frame over the cap is refused
 // from its length alone, before anything is allocated for it.

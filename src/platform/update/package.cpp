@@ -37,7 +37,8 @@ bool verifyPackage(const QString& file, const QByteArray& signature, const QByte
 }
 
 QString fetchVerifiedPackage(const QString& url, const QString& target, const Trust& trust,
-                             const std::function<void(qint64, qint64)>& progress) {
+                             const std::function<void(qint64, qint64)>& progress,
+                             QByteArray* verified) {
     if (const QString problem = trust.problem(); !problem.isEmpty())
         return problem;
     const QString sigPath = target + QStringLiteral(".sig");
@@ -59,6 +60,8 @@ QString fetchVerifiedPackage(const QString& url, const QString& target, const Tr
         const QByteArray signature = sig.open(QIODevice::ReadOnly) ? sig.readAll() : QByteArray();
         if (!verifyPackage(target, signature, trust.publicKey))
             cause = QStringLiteral("更新包的签名不正确，已删除下载的文件");
+        else if (verified)
+            *verified = signature;
     }
     QFile::remove(sigPath);
     if (!cause.isEmpty())

@@ -16,8 +16,10 @@ bool verifyPackage(const QString& file, const QByteArray& signature, const QByte
 // Downloads `url` into `target` and its signature from url + ".sig", and verifies the package
 // with the trusted key. Returns the empty text on success; otherwise the cause, and neither
 // the package nor its signature is left behind.
+// `signature`, when given, receives the verified signature.
 QString fetchVerifiedPackage(const QString& url, const QString& target, const Trust& trust,
-                             const std::function<void(qint64, qint64)>& progress = {});
+                             const std::function<void(qint64, qint64)>& progress = {},
+                             QByteArray* signature = nullptr);
 
 struct UnzipLimits {
     int maxEntries = 20000;

@@ -102,7 +102,6 @@ public:
 private:
     // The change's log row, when the departments were made with an author.
     void logChange(const QString& name);
-    std::optional<std::pair<LogAuthor, QString>> log_;
     DepartmentResult move(Selection selected, bool up);
     // Locks the department list (in the caller's transaction), then refuses a name that is
     // invalid or that another department than `self` has.
@@ -112,6 +111,7 @@ private:
     bool exists(const QString& sql, const db::Params& params);
 
     db::Connection& conn_;
+    std::optional<std::pair<LogAuthor, QString>> log_;
 };
 
 }  // namespace quillon

@@ -239,7 +239,8 @@ void openTemplateDesigner(TFPrint& dialog) {
     hooks.preview = [&session, &dialog](const report::Template& tpl) {
         try {
             const report::Document doc = session.preview(tpl);
-            report::PreviewWindow preview(doc, {.message = showMessage}, &dialog);
+            report::PreviewWindow preview(
+                doc, {.print = {}, .askPdfFile = {}, .message = showMessage}, &dialog);
             preview.setWindowTitle(QStringLiteral("设计预览 - %1").arg(session.templateName()));
             // A design preview prints nothing: printing goes through the print dialog.
             if (auto* print = preview.findChild<QPushButton*>(QStringLiteral("PrintButton")))

@@ -432,30 +432,8 @@ QList<db::IndexDescription> missingConstraintIndexes(const TableTarget& t,
     return out;
 }
 
-// Up to this many tables are described one by one; more in one read of the whole catalogue.
-constexpr qsizetype kDescribeOneByOne = 50;
-
-// The catalogue as one read found it, for work over many tables.
-struct Snapshot {
-    QHash<QString, QList<db::ColumnDescription>> columns;  // by lower-case table name
-    QHash<QString, QList<db::IndexDescription>> indexes;
-
-    static Snapshot read(db::Connection& conn) {
-        return {db::describeAllColumns(conn), db::describeAllIndexes(conn)};
-    }
-    void add(const Snapshot& other) {
-        columns.insert(other.columns);
-        indexes.insert(other.indexes);
-    }
-    static Snapshot of(db::Connection& conn, const QString& table) {
-        Snapshot s;
-        const QList<db::ColumnDescription> columns = db::describeColumns(conn, table);
-        if (!columns.isEmpty())
-            s.columns.insert(table.toLower(), columns);
-        s.indexes.insert(table.toLower(), db::describeIndexes(conn, table));
-        return s;
-    }
-};
+// Tables as the catalogue describes them, by lower-case name.
+using Snapshot = QHash<QString, db::TableDescription>;
 
 // What a table lacks against its definition.
 struct TablePlan {
@@ -521,14 +499,16 @@ void createIndexes(db::Connection& conn, const QString& table, const QStringList
     }
 }
 
-void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot) {
-    const auto known = snapshot.columns.constFind(t.name.toLower());
-    if (known == snapshot.columns.constEnd()) {
+// SQLite's rebuilds of one pass share `rebuilder`, made at the first one.
+void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot,
+                 std::unique_ptr<db::TableRebuilder>& rebuilder) {
+    const auto known = snapshot.constFind(t.name.toLower());
+    if (known == snapshot.constEnd()) {
         createAll(conn, t);
         return;
     }
-    const QList<db::ColumnDescription>& have = *known;
-    const TablePlan plan = planTable(t, have, snapshot.indexes.value(t.name.toLower()));
+    const QList<db::ColumnDescription>& have = known->columns;
+    const TablePlan plan = planTable(t, have, known->indexes);
     if (!plan.alters()) {
         createIndexes(conn, t.name, plan.indexes);
         for (const QString& insert : t.inserts)
@@ -568,12 +548,9 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                               .arg(t.name, shape.definition(c->name)));
         } else {
             // The fresh definition, with the user's own columns and sizes kept.
-            const QString stored =
-                conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
-                                           "AND name = ? COLLATE NOCASE"),
-                            {t.name})
-                    .toString();
-            const TableShape old = TableShape::parse(stored);
+            if (!rebuilder)
+                rebuilder = std::make_unique<db::TableRebuilder>(conn);
+            const TableShape old = TableShape::parse(rebuilder->storedStatement(t.name));
             TableShape merged = shape;
             for (auto& [name, def] : merged.columns)
                 if (userSized(t.name, name) && !old.definition(name).isEmpty())
@@ -583,7 +560,7 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                 if (merged.definition(name).isEmpty())
                     extra.append({name, def});
             merged.columns.append(extra);
-            db::rebuildTable(conn, t.name, merged.statement());
+            rebuilder->rebuild(t.name, merged.statement());
         }
     } else {
         QHash<QString, int> lengths;
@@ -593,15 +570,10 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
         // One statement for the rest: the table is rewritten at most once, and every lock a
         // rewrite takes is held to the commit.
         QStringList changes;
-        if (keyDiffers && !keyColumns(have).isEmpty()) {
-            const QVariant key = conn.scalar(
-                QStringLiteral("SELECT con.conname FROM pg_constraint con JOIN pg_class c ON "
-                               "c.oid = con.conrelid JOIN pg_namespace n ON n.oid = "
-                               "c.relnamespace WHERE n.nspname = current_schema() AND "
-                               "LOWER(c.relname) = LOWER(?) AND con.contype = 'p'"),
-                {t.name});
-            changes << QStringLiteral("DROP CONSTRAINT ") + db::quoteIdentifier(key.toString());
-        }
+        // A key constraint is named as its index.
+        for (const db::IndexDescription& i : known->indexes)
+            if (keyDiffers && i.primaryKey)
+                changes << QStringLiteral("DROP CONSTRAINT ") + db::quoteIdentifier(i.name);
         for (const db::ColumnDescription* c : missing)
             changes << QStringLiteral("ADD COLUMN ") + shape.definition(c->name);
         for (const db::ColumnDescription* c : retyped)
@@ -670,7 +642,8 @@ struct Run {
     FlagChanges flagChanges;
     QString caption;
     QList<StoredPicture> pictures;
-    QStringList pictureNotes;  // pictures that got no file, and why
+    QStringList pictureNotes;                       // pictures that got no file, and why
+    std::unique_ptr<db::TableRebuilder> rebuilder;  // SQLite, during a pass of rebuilds
 
     void progress(int value, int maximum) const {
         if (request.progress)
@@ -709,11 +682,18 @@ struct Run {
 
     void ensureObject(const ScriptObject& o, const Snapshot& snapshot) {
         if (o.kind == ScriptObject::Table) {
-            ensureTable(conn, scriptTable(o.name), snapshot);
+            ensureTable(conn, scriptTable(o.name), snapshot, rebuilder);
         } else if (o.kind == ScriptObject::View) {
             conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
             conn.exec(conn.dialect().expand(o.sql));
         }
+    }
+
+    // Views a pass of rebuilds dropped come back at its end.
+    void finishRebuilds() {
+        if (rebuilder)
+            rebuilder->finish();
+        rebuilder.reset();
     }
 
     void ensure(const QString& name) {
@@ -721,7 +701,8 @@ struct Run {
             for (const ScriptObject& o : script)
                 if ((o.kind == ScriptObject::Table || o.kind == ScriptObject::View) &&
                     o.name.compare(name, Qt::CaseInsensitive) == 0)
-                    ensureObject(o, Snapshot::of(conn, o.name));
+                    ensureObject(o, db::describeTables(conn, {o.name}));
+            finishRebuilds();
             return;
         }
         // Views go first and come back in their place, so no column under them is held.
@@ -738,11 +719,12 @@ struct Run {
                 for (const QString& insert : t.inserts)
                     seed(conn, t.name, insert);
             } else {
-                ensureObject(
-                    o, o.kind == ScriptObject::Table ? Snapshot::of(conn, o.name) : Snapshot());
+                ensureObject(o, o.kind == ScriptObject::Table ? db::describeTables(conn, {o.name})
+                                                              : Snapshot());
             }
             progress(++done, int(script.size()));
         }
+        finishRebuilds();
     }
 
     bool asFresh(const QHash<QString, QString>& signatures, const QString& table,
@@ -768,42 +750,42 @@ struct Run {
 
     void ensureOrderTables() {
         const QStringList heads = orderHeads();
-        // Only the tables that differ from a new order's are described, all in one read when
-        // there are many.
+        // Only the tables that differ from a new order's are described, a batch of orders at a
+        // time, so that progress keeps coming.
         const QHash<QString, QString> signatures = tableSignatures(conn);
-        QSet<QString> differ;
-        for (const QString& head : heads)
-            for (db::OrderTable kind : kOrderTables) {
-                const QString name = db::orderTableName(kind, head);
-                if (signatures.contains(name.toLower()) &&
-                    !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
-                    differ << name;
+        constexpr int kBatch = 100;
+        for (int from = 0; from < heads.size(); from += kBatch) {
+            const QStringList batch = heads.mid(from, kBatch);
+            QStringList differ;
+            for (const QString& head : batch)
+                for (db::OrderTable kind : kOrderTables) {
+                    const QString name = db::orderTableName(kind, head);
+                    if (signatures.contains(name.toLower()) &&
+                        !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
+                        differ << name;
+                }
+            const Snapshot snapshot = db::describeTables(conn, differ);
+            for (int i = 0; i < batch.size(); ++i) {
+                for (db::OrderTable kind : kOrderTables) {
+                    const QString name = db::orderTableName(kind, batch[i]);
+                    if (!snapshot.contains(name.toLower()))
+                        continue;
+                    const PerOrderTableDefinition def =
+                        perOrderTableDefinition(kind, batch[i], conn.dialect());
+                    TableTarget t;
+                    t.name = name;
+                    t.create = def.create;
+                    t.indexes = def.indexes;
+                    const QString sample = db::orderTableName(kind, kSampleHead);
+                    t.columns = reference.columnsOf(sample);
+                    t.freshIndexes = reference.indexesOf(sample);
+                    t.referenceName = sample;
+                    ensureTable(conn, t, snapshot, rebuilder);
+                }
+                progress(from + i + 1, int(heads.size()));
             }
-        Snapshot snapshot;
-        if (differ.size() > kDescribeOneByOne)
-            snapshot = Snapshot::read(conn);
-        else
-            for (const QString& name : std::as_const(differ))
-                snapshot.add(Snapshot::of(conn, name));
-        for (int i = 0; i < heads.size(); ++i) {
-            for (db::OrderTable kind : kOrderTables) {
-                const QString name = db::orderTableName(kind, heads[i]);
-                if (!differ.contains(name))
-                    continue;
-                const PerOrderTableDefinition def =
-                    perOrderTableDefinition(kind, heads[i], conn.dialect());
-                TableTarget t;
-                t.name = name;
-                t.create = def.create;
-                t.indexes = def.indexes;
-                const QString sample = db::orderTableName(kind, kSampleHead);
-                t.columns = reference.columnsOf(sample);
-                t.freshIndexes = reference.indexesOf(sample);
-                t.referenceName = sample;
-                ensureTable(conn, t, snapshot);
-            }
-            progress(i + 1, int(heads.size()));
         }
+        finishRebuilds();
     }
 
     void hashPlainPasswords() {

@@ -645,10 +645,16 @@ struct Run {
     QStringList pictureNotes;                       // pictures that got no file, and why
     std::unique_ptr<db::TableRebuilder> rebuilder;  // SQLite, during a pass of rebuilds
 
-    void progress(int value, int maximum) const {
+    int shownValue = 0, shownMaximum = 0;  // the bar as last reported
+
+    void progress(int value, int maximum) {
+        shownValue = value;
+        shownMaximum = maximum;
         if (request.progress)
             request.progress(caption, value, maximum);
     }
+    // Tells the window the run goes on, between two long statements of one action.
+    void pulse() { progress(shownValue, shownMaximum); }
     void setFlags(const FlagChanges& changes) {
         ApplyFlagPositions(flags, changes);
         flagChanges << changes;
@@ -915,8 +921,10 @@ struct Run {
         else if (r == QLatin1String("moveUnits"))
             moveUnits();
         else if (r == QLatin1String("renameColourSizeNames")) {
+            // Each rename reads every statement of the schema again.
             renameColumn(QStringLiteral("COLOR"), QStringLiteral("colorname"),
                          QStringLiteral("FullName"));
+            pulse();
             renameColumn(QStringLiteral("CHIMA"), QStringLiteral("ChiMaName"),
                          QStringLiteral("FullName"));
         } else if (r == QLatin1String("setNewFlags"))
@@ -963,7 +971,10 @@ struct Run {
         progress(0, 1);
         if (stepHook())
             stepHook()(step.stamp);
-        for (const UpgradeAction& a : step.actions) {
+        // Progress after each action too: with thousands of orders in the account set, a
+        // change of one table can take a good part of a second.
+        for (int i = 0; i < step.actions.size(); ++i) {
+            const UpgradeAction& a = step.actions[i];
             switch (a.kind) {
                 case UpgradeAction::Sql:
                     runSql(a.text);
@@ -975,6 +986,7 @@ struct Run {
                     call(a.text);
                     break;
             }
+            progress(i + 1, int(step.actions.size()));
         }
     }
 };

@@ -499,9 +499,11 @@ void createIndexes(db::Connection& conn, const QString& table, const QStringList
     }
 }
 
-// SQLite's rebuilds of one pass share `rebuilder`, made at the first one.
+// SQLite's rebuilds of one pass share `rebuilder`, made at the first one. `pulse` is told
+// between SQLite's added columns: each reads every statement of the schema again.
 void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot,
-                 std::unique_ptr<db::TableRebuilder>& rebuilder) {
+                 std::unique_ptr<db::TableRebuilder>& rebuilder,
+                 const std::function<void()>& pulse) {
     const auto known = snapshot.constFind(t.name.toLower());
     if (known == snapshot.constEnd()) {
         createAll(conn, t);
@@ -543,9 +545,11 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                 plainAdd.match(shape.definition(c->name)).hasMatch())
                 rebuild = true;
         if (!rebuild) {
-            for (const db::ColumnDescription* c : missing)
+            for (const db::ColumnDescription* c : missing) {
                 conn.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                               .arg(t.name, shape.definition(c->name)));
+                pulse();
+            }
         } else {
             // The fresh definition, with the user's own columns and sizes kept.
             if (!rebuilder)
@@ -653,7 +657,8 @@ struct Run {
         if (request.progress)
             request.progress(caption, value, maximum);
     }
-    // Tells the window the run goes on, between two long statements of one action.
+    // Tells the window the run goes on, between two statements of one action that may each
+    // take a good part of a second (SQLite reads its whole schema again after an ALTER TABLE).
     void pulse() { progress(shownValue, shownMaximum); }
     void setFlags(const FlagChanges& changes) {
         ApplyFlagPositions(flags, changes);
@@ -688,7 +693,7 @@ struct Run {
 
     void ensureObject(const ScriptObject& o, const Snapshot& snapshot) {
         if (o.kind == ScriptObject::Table) {
-            ensureTable(conn, scriptTable(o.name), snapshot, rebuilder);
+            ensureTable(conn, scriptTable(o.name), snapshot, rebuilder, [this] { pulse(); });
         } else if (o.kind == ScriptObject::View) {
             conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
             conn.exec(conn.dialect().expand(o.sql));
@@ -786,7 +791,7 @@ struct Run {
                     t.columns = reference.columnsOf(sample);
                     t.freshIndexes = reference.indexesOf(sample);
                     t.referenceName = sample;
-                    ensureTable(conn, t, snapshot, rebuilder);
+                    ensureTable(conn, t, snapshot, rebuilder, [this] { pulse(); });
                 }
                 progress(from + i + 1, int(heads.size()));
             }
@@ -921,7 +926,6 @@ struct Run {
         else if (r == QLatin1String("moveUnits"))
             moveUnits();
         else if (r == QLatin1String("renameColourSizeNames")) {
-            // Each rename reads every statement of the schema again.
             renameColumn(QStringLiteral("COLOR"), QStringLiteral("colorname"),
                          QStringLiteral("FullName"));
             pulse();
@@ -963,6 +967,7 @@ struct Run {
             if (m.hasMatch() && conn.dialect().columnExists(conn, m.captured(1), m.captured(2)))
                 continue;
             conn.exec(conn.dialect().expand(sql));
+            pulse();
         }
     }
 

@@ -841,16 +841,56 @@ struct Run {
         return out;
     }
 
+    // SQLite renames or drops a column by reading and writing every statement of its schema,
+    // a second with the tables of a thousand orders: a table whose column nothing else names
+    // (no index, trigger, view or constraint) is made again instead, the column renamed to
+    // `to`, or left out when `to` is empty. False when the table needs the ALTER TABLE.
+    bool changeColumnByRebuild(const QString& table, const QString& from, const QString& to) {
+        if (conn.engine() != db::Engine::Sqlite ||
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE ((type = 'index' "
+                                       "AND tbl_name = ? COLLATE NOCASE) OR type IN ('view', "
+                                       "'trigger')) AND sql LIKE ?"),
+                        {table, QStringLiteral("%%1%").arg(from)})
+                    .toLongLong() > 0)
+            return false;
+        db::TableRebuilder rebuilder(conn);
+        TableShape shape = TableShape::parse(rebuilder.storedStatement(table));
+        for (const QString& c : shape.constraints)
+            if (c.contains(from, Qt::CaseInsensitive))
+                return false;
+        const auto column = std::find_if(
+            shape.columns.begin(), shape.columns.end(),
+            [&from](const auto& c) { return c.first.compare(from, Qt::CaseInsensitive) == 0; });
+        if (column == shape.columns.end())
+            return false;
+        if (to.isEmpty()) {
+            shape.columns.erase(column);
+        } else {
+            const qsizetype type =
+                column->second.indexOf(QRegularExpression(QStringLiteral("\\s")));
+            column->second = type < 0 ? to : to + column->second.mid(type);
+            column->first = to;
+        }
+        rebuilder.rebuild(table, shape.statement(),
+                          to.isEmpty() ? QHash<QString, QString>()
+                                       : QHash<QString, QString>{{from.toLower(), to}});
+        rebuilder.finish();
+        return true;
+    }
+
     void renameColumn(const QString& table, const QString& from, const QString& to) {
         if (!hasTable(table) || !hasColumn(table, from))
             return;
         if (!hasColumn(table, to)) {
-            conn.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to));
+            if (!changeColumnByRebuild(table, from, to))
+                conn.exec(
+                    QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to));
             return;
         }
         // Both there: the older column's values fill the newer one where it is empty.
         conn.exec(QStringLiteral("UPDATE %1 SET %3 = %2 WHERE %3 IS NULL").arg(table, from, to));
-        conn.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, from));
+        if (!changeColumnByRebuild(table, from, {}))
+            conn.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, from));
     }
 
     // The older log kept one text of 20-character slices; the new one a column per slice.

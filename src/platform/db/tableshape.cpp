@@ -367,7 +367,8 @@ QString TableRebuilder::storedStatement(const QString& table) const {
     return state_->tables.value(table.toLower());
 }
 
-void TableRebuilder::rebuild(const QString& table, const QString& createStatement) {
+void TableRebuilder::rebuild(const QString& table, const QString& createStatement,
+                             const QHash<QString, QString>& renamed) {
     requireIdentifier(table);
     const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\"?") +
                                       QRegularExpression::escape(table) +
@@ -421,15 +422,18 @@ void TableRebuilder::rebuild(const QString& table, const QString& createStatemen
     conn.exec(QStringLiteral("DROP TABLE %1").arg(table));
     conn.exec(createStatement);
     const QSet<QString> fresh = columnNames(table);
-    QStringList common;
+    QStringList into, from;
     for (int r = 0; r < oldColumns.size(); ++r) {
         const QString c = oldColumns.value(r, 0).toString();
-        if (fresh.contains(c.toLower()))
-            common << QStringLiteral("\"%1\"").arg(c);
+        const QString target = renamed.value(c.toLower(), c);
+        if (fresh.contains(target.toLower())) {
+            into << QStringLiteral("\"%1\"").arg(target);
+            from << QStringLiteral("\"%1\"").arg(c);
+        }
     }
-    const QString list = common.join(QStringLiteral(", "));
-    conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM temp.%3")
-                  .arg(table, list, kRebuildRows));
+    conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM temp.%4")
+                  .arg(table, into.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")),
+                       kRebuildRows));
     conn.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRebuildRows));
     for (const StoredObject& o : st.dependents.value(table.toLower()))
         conn.exec(o.sql);

@@ -80,7 +80,9 @@ public:
     // The CREATE TABLE the table is stored with (after a rebuild: the one it was made from);
     // empty when there is no such table.
     QString storedStatement(const QString& table) const;
-    void rebuild(const QString& table, const QString& createStatement);
+    // `renamed`: the old (lower-case) name of a column whose values go to the new name.
+    void rebuild(const QString& table, const QString& createStatement,
+                 const QHash<QString, QString>& renamed = {});
     // Makes the dropped views again, in the order they were made.
     void finish();
 

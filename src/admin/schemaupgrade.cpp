@@ -1155,6 +1155,35 @@ void checkLockTable(db::Connection& conn, qint64 tables) {
                               .arg((needed + capacity - spare + backends - 1) / backends));
 }
 
+// Every CREATE and DROP of SQLite reads its whole schema table; with the tables of a thousand
+// orders that is more than the 2 MB of pages a connection keeps by default, and the pages the
+// run changed would be read back from the write-ahead log each time. A run keeps up to 256 MB;
+// the connection gets its own setting back afterwards.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(db::Connection& conn) : conn_(conn) {
+        if (conn.engine() != db::Engine::Sqlite)
+            return;
+        previous_ = conn.scalar(QStringLiteral("PRAGMA cache_size"));
+        conn.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    }
+    ~LargerPageCache() {
+        if (previous_.isNull())
+            return;
+        try {
+            conn_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_.toLongLong()));
+        } catch (const Error&) {
+            // The setting only lasts as long as the connection.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    db::Connection& conn_;
+    QVariant previous_;
+};
+
 bool pending(const UpgradeStep& step, const QString& stamp) {
     return step.stamp.toLongLong() > stamp.toLongLong();
 }
@@ -1319,6 +1348,7 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
         }
 
         describing = QStringLiteral("检查");
+        const LargerPageCache cache(conn);
         QList<StoredPicture> pictures;
         QStringList pictureNotes;
         for (const UpgradeStep& s : steps)

@@ -934,7 +934,7 @@ struct Run {
     // list stays.
     void dropRepeatedNames() {
         const QString place = conn.dialect().rowPosition();
-        for (const QString table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
+        for (const QString& table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
             conn.exec(
                 QStringLiteral(
                     "DELETE FROM %1 WHERE %2 IN (SELECT place FROM (SELECT %2 AS place, "
@@ -1367,8 +1367,8 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
         conn.lockKey(kSchemaUpgradeLockKey);
         conn.lockKey(kConfLockKey);
         // Another login may have finished meanwhile.
-        Run run{conn, request, script,   reference,   storedFlags(conn),
-                {},   {},      pictures, pictureNotes};
+        Run run{conn, request, script,   reference,    storedFlags(conn),
+                {},   {},      pictures, pictureNotes, nullptr};
         const QString now = SchemaVersion(run.flags);
         for (const UpgradeStep& s : steps) {
             if (!pending(s, now))

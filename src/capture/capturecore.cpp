@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -103,12 +104,14 @@ void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, c
         WidenCaptureDates(conn, row.order, row.date);
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
-    row.code = conn.insertReturningId(
-        QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
-                       "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %2)")
-            .arg(db::ticketTable(head), conn.dialect().now()),
-        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(), row.priceLevel,
-         row.date, user});
+    row.code = TicketRows(conn, head)
+                   .insertReturningCode(
+                       QStringLiteral(
+                           "(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, RiQi, RuFeiRen, "
+                           "RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                           .arg(conn.dialect().now()),
+                       {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(),
+                        row.priceLevel, row.date, user});
 }
 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {

@@ -90,20 +90,28 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
+namespace {
+
+OrderRows::Along widening(const QString& order, const QDate& day) {
+    return {QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
+                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
+                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
+                           "WHERE DingDanHao = ?"),
+            {day, day, day, day, order}};
+}
+
+}  // namespace
+
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day) {
-    conn.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
-                             "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
-                             "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
-                             "WHERE DingDanHao = ?"),
-              {day, day, day, day, order});
+    const OrderRows::Along w = widening(order, day);
+    conn.exec(w.sql, w.params);
 }
 
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
                   bool widen) {
-    if (widen)
-        WidenCaptureDates(conn, row.order, row.date);
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
+    // The dates and the row in one statement where the engine can.
     row.code = TicketRows(conn, head)
                    .insertReturningCode(
                        QStringLiteral(
@@ -111,7 +119,8 @@ void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, c
                            "RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")
                            .arg(conn.dialect().now()),
                        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(),
-                        row.priceLevel, row.date, user});
+                        row.priceLevel, row.date, user},
+                       widen ? widening(row.order, row.date) : OrderRows::Along{});
 }
 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {

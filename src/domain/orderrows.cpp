@@ -101,10 +101,16 @@ qint64 OrderRows::insert(const QString& source, const db::Params& params) {
                  returningOf(kind_), {}, {}, nullptr);
 }
 
-qint64 OrderRows::insertReturningCode(const QString& source, const db::Params& params) {
+qint64 OrderRows::insertReturningCode(const QString& source, const db::Params& params,
+                                      const Along& along) {
+    const QString insert = QStringLiteral("INSERT INTO %1 %2").arg(table_, source);
+    if (!along.sql.isEmpty() && conn_.engine() == db::Engine::Postgres)
+        return conn_.insertReturningId(
+            QStringLiteral("WITH along AS (%1) ").arg(along.sql) + insert, along.params + params);
+    if (!along.sql.isEmpty())
+        conn_.exec(along.sql, along.params);
     qint64 code = 0;
-    write(QStringLiteral("INSERT INTO %1 %2").arg(table_, source), params, returningOf(kind_), {},
-          {}, &code);
+    write(insert, params, returningOf(kind_), {}, {}, &code);
     return code;
 }
 

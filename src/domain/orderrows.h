@@ -23,8 +23,15 @@ public:
 
     // INSERT INTO <table> <source>; the source is "(columns) VALUES (…)" or "(columns) SELECT …".
     qint64 insert(const QString& source, const db::Params& params = {});
+    // A write of another table that goes with an insert: PostgreSQL makes both in one
+    // statement (WITH … INSERT), SQLite runs it just before.
+    struct Along {
+        QString sql;
+        db::Params params;
+    };
     // The same for one ticket row, giving back its Code.
-    qint64 insertReturningCode(const QString& source, const db::Params& params);
+    qint64 insertReturningCode(const QString& source, const db::Params& params,
+                               const Along& along = {});
     // UPDATE <table> SET <set> WHERE <where>: the set's parameters, then the condition's.
     qint64 update(const QString& set, const db::Params& setParams, const QString& where,
                   const db::Params& whereParams = {});

@@ -69,8 +69,10 @@ function(quillon_add_tests area)
   target_link_libraries(${exe} PRIVATE quillon_testsupport ${ARG_LIBS})
   # The program's schema version is read from the Data folder beside it.
   add_dependencies(${exe} quillon_data)
-  # Qt Test defines the build folder per directory, so tests cannot share the programs' header.
-  target_precompile_headers(${exe} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.h)
+  # The programs' header leaves Qt Test out: Qt Test's headers test a build-folder macro that
+  # differs per test folder, which would make a shared header unusable. One header for all saves
+  # a 380 MB header and its compile per test program.
+  quillon_use_pch(${exe})
   # The class names are read from the sources: editing one must configure again.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${sources})
   foreach(src IN LISTS sources)

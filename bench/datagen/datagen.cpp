@@ -6,6 +6,7 @@
 #include "domain/orderheads.h"
 #include "domain/ticketcode.h"
 #include "domain/valuation.h"
+#include "outsourcing/bills.h"
 #include "platform/core/pinyin.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
@@ -447,6 +448,69 @@ QStringList DataGenerator::addOutsourcingRecords(const OutsourcingVolume& volume
         t.commit();
     }
     return heads;
+}
+
+GeneratedBills DataGenerator::addBills(const BillVolume& volume, const QStringList& heads) {
+    GeneratedBills out;
+    if (heads.isEmpty() || volume.bills <= 0)
+        return out;
+    struct Order {
+        QString number, table;
+        QList<std::pair<int, qint64>> bundles;  // number, pieces
+        int next = 0;
+    };
+    QList<Order> orders;
+    for (const QString& head : heads) {
+        EnsureBillMarkColumn(conn_, head);
+        Order o;
+        o.number = conn_
+                       .scalar(QStringLiteral("SELECT DingDanHao FROM DINGDAN WHERE TiaoMaHead "
+                                              "= ?"),
+                               {head})
+                       .toString();
+        o.table = db::bundleTable(head);
+        const db::Rows rows = conn_.query(
+            QStringLiteral("SELECT ZhaHao, ShuLiang FROM %1 ORDER BY ZhaHao").arg(o.table));
+        for (int r = 0; r < rows.size(); ++r)
+            o.bundles << std::pair(int(rows.integer(r, QStringLiteral("ZhaHao"))),
+                                   rows.integer(r, QStringLiteral("ShuLiang")));
+        orders << o;
+    }
+    db::Transaction t(conn_);
+    BulkInsert w(conn_, QStringLiteral("WF_Bill"),
+                 {QStringLiteral("DingDanHao"), QStringLiteral("WF_Code"), QStringLiteral("RiQi"),
+                  QStringLiteral("Unit"), QStringLiteral("Total"), QStringLiteral("CaoZuoYuan"),
+                  QStringLiteral("ZhaiYao")});
+    QHash<QDate, int> counters;
+    for (int i = 0; i < volume.bills; ++i) {
+        Order& o = orders[i % orders.size()];
+        const int take = std::min(around(volume.bundlesPerBill), int(o.bundles.size()) - o.next);
+        if (take <= 0)
+            continue;
+        const QDate day =
+            volume.firstDay.addDays(qint64(i) * std::max(1, volume.days) / volume.bills);
+        const QString number = day.toString(QStringLiteral("yyyyMMdd-")) +
+                               QStringLiteral("%1").arg(++counters[day], 4, 10, QLatin1Char('0'));
+        const bool other = volume.otherEvery > 0 && i % volume.otherEvery == volume.otherEvery - 1;
+        QString unit = volume.unit;
+        if (unit.isEmpty() || (other && units.size() > 1))
+            do
+                unit = pick(units);
+            while (other && unit == volume.unit);
+        qint64 total = 0;
+        for (int k = 0; k < take; ++k)
+            total += o.bundles[o.next + k].second;
+        conn_.exec(QStringLiteral("UPDATE %1 SET WF_Code = ? WHERE ZhaHao >= ? AND ZhaHao <= ?")
+                       .arg(o.table),
+                   {number, o.bundles[o.next].first, o.bundles[o.next + take - 1].first});
+        o.next += take;
+        w.add({o.number, number, sqlDate(day), unit, total, user, QString()});
+        ++out.bills;
+        out.marked += take;
+    }
+    w.flush();
+    t.commit();
+    return out;
 }
 
 GeneratedEmployees DataGenerator::addEmployees(const EmployeeVolume& volume) {

@@ -157,6 +157,24 @@ struct GeneratedCapture {
     qint64 tickets = 0;
 };
 
+// Outsourcing bills over orders' bundles: bill i belongs to order i modulo the orders, takes the
+// next unmarked run of its bundles and marks them with its number; dates spread evenly over
+// `days` from `firstDay`, numbered per date.
+struct BillVolume {
+    int bills = 500;
+    QString unit;        // the unit of the bills; empty: one of the pool per bill
+    int otherEvery = 5;  // every n-th bill goes to another unit of the pool instead (0: none)
+    int bundlesPerBill = 4;
+    QDate firstDay = QDate(2026, 3, 2);
+    int days = 20;
+};
+
+// What addBills wrote.
+struct GeneratedBills {
+    int bills = 0;
+    qint64 marked = 0;
+};
+
 // Builds a realistic account set from a seed: the same seed gives the same data on either
 // engine. Orders are made through the domain's own routines (heads issued under the counter
 // lock, the one table maker), the volume behind them through multi-row inserts, one
@@ -182,6 +200,10 @@ public:
     // outsourcing tables hold records naming the plain units of Btype, a few hundred orders
     // per transaction. Returns the heads made.
     QStringList addOutsourcingRecords(const OutsourcingVolume& volume);
+
+    // Adds outsourcing bills (WF_Bill rows and their bundles' marks) over the orders of `heads`
+    // in one transaction; a bill finding no unmarked bundle left is not made.
+    GeneratedBills addBills(const BillVolume& volume, const QStringList& heads);
 
     // Adds styles with processes and six-decimal rates, in one transaction, and makes the
     // ordinary ones the pool orders draw their style from. Returns the names made, in order.

@@ -17,7 +17,11 @@
 // bundles read again and checked, marks and row), beside the same marks and row written by bare
 // statements in one transaction. Target: at most 3x.
 //
-// Usage: bench_outsourcing [rounds] [seed] [booking,report,browse,bill]
+// Bills by order: 100 orders (3 lays of 20 bundles each), 625 bills over 20 days, 500 of
+// them for one unit and the rest for others of the pool; 浏览外发_订单 for that unit over the
+// whole period, from opening to the filled grid with its runs. Target: < 300 ms.
+//
+// Usage: bench_outsourcing [rounds] [seed] [booking,report,browse,bill,billlist]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string.
 #include <QApplication>
 #include <QDateEdit>
@@ -34,6 +38,7 @@
 #include "outsourcing/receipts.h"
 #include "outsourcing/records.h"
 #include "outsourcing/tfllwf.h"
+#include "outsourcing/tfllwf_dd_zp.h"
 #include "outsourcing/tfshrbb.h"
 #include "platform/db/tablenames.h"
 #include "shell/appstate.h"
@@ -301,6 +306,41 @@ void billSave(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) 
     std::printf("  ratio              %8.2f     (target <= 3.00)\n", lm / bm);
 }
 
+void billList(bench::BenchDatabase& bdb, bench::DataGenerator& gen, int rounds) {
+    db::Connection& c = bdb.conn();
+    bench::OrderVolume v;
+    v.orders = 100;
+    v.processesCaptured = 0;
+    v.firstDay = QDate(2026, 2, 2);
+    v.exact = true;  // room for every bill
+    const QStringList heads = gen.addOrders(v).heads;
+    bench::BillVolume b;
+    b.bills = 625;
+    b.unit = gen.units.first();
+    const bench::GeneratedBills made = gen.addBills(b, heads);
+    const int own =
+        int(c.scalar(QStringLiteral("SELECT COUNT(*) FROM WF_Bill WHERE Unit = ?"), {b.unit})
+                .toLongLong());
+
+    WindowContext context;
+    context.connection = &c;
+    context.appState = &state();
+    context.userInterface = &ui();
+    const UnitPeriod unit{b.unit, QStringLiteral("外发厂"), b.firstDay, b.firstDay.addDays(b.days)};
+    int rows = 0;
+    const double open = bench::timed(rounds, [&] {
+        TFllwf_dd_zp w(context, unit);
+        w.show();
+        rows = int(w.bills().size());
+    });
+    const double read =
+        bench::timed(rounds, [&] { unitBills(c, unit.code, unit.start, unit.end); });
+    std::printf(
+        "  浏览外发_订单      %8.1f ms  (target < 300 ms; %d rows of %d bills, %lld marked)\n",
+        open, rows, made.bills, made.marked);
+    std::printf("    of which the read %8.1f ms  (%d bills of the unit)\n", read, own);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -311,7 +351,8 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     const int rounds = args.size() > 1 ? args[1].toInt() : 3;
     const quint32 seed = args.size() > 2 ? args[2].toUInt() : 40;
-    const QString parts = args.size() > 3 ? args[3] : QStringLiteral("booking,report,browse,bill");
+    const QString parts =
+        args.size() > 3 ? args[3] : QStringLiteral("booking,report,browse,bill,billlist");
     for (const QString& engine : bench::engines()) {
         bench::BenchDatabase bdb(engine);
         bench::DataGenerator gen(bdb.conn(), seed);
@@ -331,8 +372,10 @@ int main(int argc, char** argv) {
             receivingReport(bdb, gen, rounds);
         if (parts.contains(QLatin1String("browse")))
             browsing(bdb, gen, rounds);
-        if (parts.contains(QLatin1String("bill")))
+        if (parts.split(u',').contains(QLatin1String("bill")))
             billSave(bdb, gen, rounds);
+        if (parts.contains(QLatin1String("billlist")))
+            billList(bdb, gen, rounds);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "platform/core/apppaths.h"
 #include "shell/appstate.h"
+#include "shell/connectini.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
 #include "shell/ui.h"
@@ -96,6 +97,22 @@ OfflineSettings BatchSettings(const WindowContext& context, const QDateTime& now
     s.blockUnnamed = BlockUnnamedProcess(context.state().ConfiguredFlags);
     s.author = LogAuthor::of(context.state());
     return s;
+}
+
+QString CollectorFolder(const WindowContext& context) {
+    QString folder =
+        IniFile(paths::connectIniPath())
+            .value(QString::fromLatin1(kConnectSection), QStringLiteral("CollectorFolder"));
+    if (!folder.isEmpty())
+        return folder;
+    folder = context.ui().existingDirectory(QStringLiteral("请选择采集器文件夹"));
+    if (folder.isEmpty())
+        return {};
+    if (!SaveConnectIni({{QStringLiteral("CollectorFolder"), folder}})) {
+        kit::prompt(QStringLiteral("保存不成功"), context.ui());
+        return {};
+    }
+    return folder;
 }
 
 void ShowWarningFile(Ui& ui, const QStringList& lines, const BatchCounts& counts,

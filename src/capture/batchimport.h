@@ -34,6 +34,9 @@ class Ui;
 struct WindowContext;
 // What a window's run shares: the operator, the desk's day, flag 20, the log's author.
 OfflineSettings BatchSettings(const WindowContext& context, const QDateTime& now);
+// The folder the hand-held collector shows itself as: asked once, kept in Connect.ini. Empty
+// when the user gave none or it could not be kept (said).
+QString CollectorFolder(const WindowContext& context);
 // Writes the warning file and opens it with the desktop's program (a prompt when it could not
 // be written).
 void ShowWarningFile(Ui& ui, const QStringList& lines, const BatchCounts& counts,

@@ -18,7 +18,6 @@
 #include "platform/core/apppaths.h"
 #include "shell/actionrunner.h"
 #include "shell/appstate.h"
-#include "shell/connectini.h"
 #include "shell/controls.h"
 #include "shell/flags.h"
 #include "shell/formkit.h"
@@ -179,19 +178,9 @@ void TFcjqrfi::DXClick() {
 bool TFcjqrfi::ensureLink() {
     if (link_)
         return true;
-    QString folder =
-        IniFile(paths::connectIniPath())
-            .value(QString::fromLatin1(kConnectSection), QStringLiteral("CollectorFolder"));
-    if (folder.isEmpty()) {
-        // Asked once: the answer is kept in Connect.ini.
-        folder = context_.ui().existingDirectory(QStringLiteral("请选择采集器文件夹"));
-        if (folder.isEmpty())
-            return false;
-        if (!SaveConnectIni({{QStringLiteral("CollectorFolder"), folder}})) {
-            kit::prompt(QStringLiteral("保存不成功"), context_.ui());
-            return false;
-        }
-    }
+    const QString folder = CollectorFolder(context_);
+    if (folder.isEmpty())
+        return false;
     link_ = std::make_unique<FolderCollectorLink>(folder);
     transfer_ = std::make_unique<CollectorTransfer>(*link_);
     return true;

@@ -41,6 +41,10 @@ bool allDigits(const QString& text) {
 
 }  // namespace
 
+ViewCodes readViewCodes(db::Connection& conn) {
+    return {codesOf(conn, QStringLiteral("COLOR")), codesOf(conn, QStringLiteral("CHIMA"))};
+}
+
 QString& pendingMergeBatch(Direction direction) {
     static QString out, back;
     return direction == Direction::Out ? out : back;
@@ -179,8 +183,7 @@ ShownView BatchBrowsing::view(const QString& order, int process, ViewKind kind,
         b.inspected = decimal(row[cInspected]);
         bundles << b;
     }
-    const ViewCodes codes{codesOf(conn_, QStringLiteral("COLOR")),
-                          codesOf(conn_, QStringLiteral("CHIMA"))};
+    const ViewCodes codes = readViewCodes(conn_);
     ShownView shown;
     shown.view =
         buildBatchView(std::move(bundles), codes, {.inspectedColumn = d_ == Direction::Back});

@@ -107,6 +107,9 @@ std::optional<int> splitStart(const QString& typed);
 // run; empty when none.
 QString& pendingMergeBatch(Direction direction);
 
+// The sort codes of every colour and size.
+ViewCodes readViewCodes(db::Connection& conn);
+
 // The bundle rows a print of `rows` data rows fills: up to the next multiple of the template's
 // 数据行高 (characters 6-8 of its setting string; 0 or no number counts as 1).
 int PadRowsForPrint(const QString& templateSettings, int rows);

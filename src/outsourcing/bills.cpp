@@ -49,12 +49,30 @@ void eachChunk(const QList<int>& bundles, const std::function<void(const QList<i
 // Returns the pieces in all.
 qint64 checkedPieces(db::Connection& conn, const BillOrder& o, const QList<int>& bundles,
                      const QString& own) {
-    struct Found {
-        Decimal pieces;
-        QString mark;
-    };
-    QHash<int, Found> found;
-    const QString c = db::bundleTable(o.head);
+    const QHash<int, BundleMark> found = ReadBillBundles(conn, o.head, bundles);
+    Decimal total;
+    for (int n : bundles) {
+        const auto it = found.constFind(n);
+        if (it == found.cend())
+            throw Error(QStringLiteral("订单:%1,没有扎号:%2").arg(o.number).arg(n));
+        if (!it->mark.isEmpty() && it->mark != own)
+            throw Error(QStringLiteral("扎号:%1,已外发").arg(n));
+        total += it->pieces;
+    }
+    return std::llround(total.toDouble());
+}
+
+bool numberTaken(db::Connection& conn, const QString& number) {
+    return conn.scalar(QStringLiteral("SELECT 1 FROM WF_Bill WHERE WF_Code = ?"), {number})
+        .isValid();
+}
+
+}  // namespace
+
+QHash<int, BundleMark> ReadBillBundles(db::Connection& conn, const QString& head,
+                                       const QList<int>& bundles) {
+    QHash<int, BundleMark> found;
+    const QString c = db::bundleTable(head);
     eachChunk(bundles, [&](const QList<int>& part) {
         db::Params params;
         for (int n : part)
@@ -68,36 +86,20 @@ qint64 checkedPieces(db::Connection& conn, const BillOrder& o, const QList<int>&
                          {rows.decimal(r, QStringLiteral("ShuLiang")),
                           rows.text(r, QStringLiteral("WF_Code")).trimmed()});
     });
-    Decimal total;
-    for (int n : bundles) {
-        const auto it = found.constFind(n);
-        if (it == found.cend())
-            throw Error(QStringLiteral("订单:%1,没有扎号:%2").arg(o.number).arg(n));
-        if (!it->mark.isEmpty() && it->mark != own)
-            throw Error(QStringLiteral("扎号:%1,已外发").arg(n));
-        total += it->pieces;
-    }
-    return std::llround(total.toDouble());
+    return found;
 }
 
-void mark(db::Connection& conn, const BillOrder& o, const QList<int>& bundles,
-          const QString& number) {
+void MarkBillBundles(db::Connection& conn, const QString& head, const QList<int>& bundles,
+                     const QString& number) {
     eachChunk(bundles, [&](const QList<int>& part) {
         db::Params params;
         for (int n : part)
             params << n;
-        BundleRows(conn, o.head)
+        BundleRows(conn, head)
             .update(QStringLiteral("WF_Code = ?"), {number},
                     QStringLiteral("ZhaHao IN (%1)").arg(placeholders(part.size())), params);
     });
 }
-
-bool numberTaken(db::Connection& conn, const QString& number) {
-    return conn.scalar(QStringLiteral("SELECT 1 FROM WF_Bill WHERE WF_Code = ?"), {number})
-        .isValid();
-}
-
-}  // namespace
 
 void EnsureBillMarkColumn(db::Connection& conn, const QString& head) {
     const QString c = db::bundleTable(head);
@@ -145,7 +147,7 @@ SavedBill SaveNewBill(db::Connection& conn, const BillSave& bill) {
         saved.renumbered = true;
     }
     saved.total = checkedPieces(conn, o, bill.bundles, {});
-    mark(conn, o, bill.bundles, saved.number);
+    MarkBillBundles(conn, o.head, bill.bundles, saved.number);
     conn.exec(QStringLiteral("INSERT INTO WF_Bill (DingDanHao, WF_Code, RiQi, Unit, Total, "
                              "CaoZuoYuan, ZhaiYao) VALUES (?, ?, ?, ?, ?, ?, ?)"),
               {o.number, saved.number, bill.date, bill.unit.trimmed(), saved.total,
@@ -170,7 +172,7 @@ SavedBill SaveModifiedBill(db::Connection& conn, const BillSave& bill) {
     saved.total = checkedPieces(conn, o, bill.bundles, number);
     BundleRows(conn, o.head)
         .update(QStringLiteral("WF_Code = ''"), {}, QStringLiteral("WF_Code = ?"), {number});
-    mark(conn, o, bill.bundles, number);
+    MarkBillBundles(conn, o.head, bill.bundles, number);
     conn.exec(QStringLiteral("UPDATE WF_Bill SET Total = ? WHERE DingDanHao = ? AND WF_Code = ? "
                              "AND Unit = ?"),
               db::Params{saved.total} + key);

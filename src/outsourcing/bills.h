@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
+
+#include "platform/core/decimal.h"
 
 namespace quillon {
 
@@ -14,6 +17,18 @@ class Connection;
 // its own (a savepoint inside the caller's) under the order's lock. NULL and '' both mean
 // unmarked, so no row is written.
 void EnsureBillMarkColumn(db::Connection& conn, const QString& head);
+
+// A bundle as bills see it: its pieces and its mark (empty when it is on no bill).
+struct BundleMark {
+    Decimal pieces;
+    QString mark;
+};
+// The listed bundles of the order's table that exist, by number, read in parts.
+QHash<int, BundleMark> ReadBillBundles(db::Connection& conn, const QString& head,
+                                       const QList<int>& bundles);
+// Marks the listed bundles with the bill number, in parts.
+void MarkBillBundles(db::Connection& conn, const QString& head, const QList<int>& bundles,
+                     const QString& number);
 
 // The next bill number of a date: the largest well-formed "yyyyMMdd-nnnn" of that date, whatever
 // its RiQi, plus one. Throws Error when the date has used up 9999.

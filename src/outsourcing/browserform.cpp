@@ -17,6 +17,7 @@
 #include "capture/captureform.h"
 #include "domain/operationlog.h"
 #include "masterdata/partnerunits.h"
+#include "outsourcing/billsheet.h"
 #include "outsourcing/tfxgcpsl.h"
 #include "outsourcing/tfxzsh.h"
 #include "outsourcing/tfxzwf.h"
@@ -33,30 +34,7 @@ using captureform::cell;
 
 namespace {
 
-const QColor kFixed(0xF0, 0xF0, 0xF0);
 const QColor kFooter(0xA6, 0xCA, 0xF0);
-
-// Writes a table of texts into a grid whose first `fixedRows` rows and `fixedColumns` columns
-// are shaded as headings.
-void fillTable(QTableWidget* grid, const QList<QStringList>& table, int fixedRows,
-               int fixedColumns) {
-    grid->setUpdatesEnabled(false);
-    grid->clearContents();
-    grid->setRowCount(int(table.size()));
-    grid->setColumnCount(table.isEmpty() ? 0 : int(table.first().size()));
-    for (int r = 0; r < table.size(); ++r)
-        for (int c = 0; c < table[r].size(); ++c) {
-            QTableWidgetItem* item =
-                cell(table[r][c], c < fixedColumns ? Qt::AlignHCenter : Qt::AlignRight);
-            if (r < fixedRows || c < fixedColumns || r == table.size() - 1 ||
-                c == table[r].size() - 1)
-                item->setBackground(kFixed);
-            grid->setItem(r, c, item);
-        }
-    for (int c = 0; c < grid->columnCount(); ++c)
-        grid->setColumnWidth(c, ScaleSize(c == 1 ? 70 : 40));
-    grid->setUpdatesEnabled(true);
-}
 
 }  // namespace
 
@@ -311,7 +289,7 @@ void BrowserForm::clearView() {
     StringGrid1->clearContents();
     StringGrid1->setRowCount(2);
     StringGrid1->setItem(1, 0, cell(QStringLiteral("合计"), Qt::AlignHCenter));
-    fillTable(StringGrid2, shown_.view.cross, 2, 2);
+    fillCrossGrid(StringGrid2, shown_.view.cross, 2, 2);
 }
 
 void BrowserForm::setBatchButtons(bool batchShown) {
@@ -418,7 +396,7 @@ void BrowserForm::showView() {
     StringGrid1->setFocus();
     if (!v.rows.isEmpty())
         StringGrid1->selectRow(0);
-    fillTable(StringGrid2, v.cross, 2, 2);
+    fillCrossGrid(StringGrid2, v.cross, 2, 2);
 }
 
 void BrowserForm::StringGrid2Click() {
@@ -546,22 +524,12 @@ void BrowserForm::SCClick() {
 // ---- printing -----------------------------------------------------------------------------
 
 void BrowserForm::DYClick() {
-    AppState& st = context_.state();
-    const QString mode = std::exchange(st.BillMode, printCode());
-    {
-        TFPrint dialog(this, printCode(), this);
-        dialog.exec();
-    }
-    st.BillMode = mode;
+    printUnderCode(this, *this, context_, printCode());
 }
 
 report::DataSets BrowserForm::printData(const QString&, PrintAction, const QString& settings) {
     printRows_ = PadRowsForPrint(settings, int(shown_.view.rows.size()));
-    report::DataSets d;
-    d.setCount(QStringLiteral("ColorI"), printRows_);
-    d.setCount(QStringLiteral("ColorII"), shown_.view.crossRows() - 2);
-    d.setCount(QStringLiteral("ChiMaII"), shown_.view.crossColumns() - 2);
-    return d;
+    return bundlePrintCounts(shown_.view, printRows_);
 }
 
 QVariant BrowserForm::printValue(const QString& name, const report::Records& at) {
@@ -579,17 +547,7 @@ QVariant BrowserForm::printValue(const QString& name, const report::Records& at)
     for (int c = 0; c < columnCount; ++c)
         if (is(columns[c]))  // the padding rows are empty
             return shown_.view.rows.value(at.current(QStringLiteral("ColorI"))).value(c);
-    const int r = at.current(QStringLiteral("ColorII")) + 2;
-    const int c = at.current(QStringLiteral("ChiMaII")) + 2;
-    if (is(u"总汇色码"))
-        return shown_.view.cross.value(r).value(1);
-    if (is(u"总汇尺码"))
-        return shown_.view.cross.value(1).value(c);
-    if (is(u"总汇数量"))
-        return shown_.view.cross.value(r).value(c);
-    if (is(u"总汇扎数"))
-        return shown_.view.counts.value(r).value(c);
-    return {};
+    return crossPrintValue(shown_.view, name, at);
 }
 
 }  // namespace quillon

@@ -424,21 +424,12 @@ void EntryForm::DWClick() {
 }
 
 void EntryForm::SetPartnerUnit(const QString& prefix, const QString& code) {
-    if (prefix != u"DW")
-        return;
-    const UnitColumns columns = UnitColumns::fromCache(context_.state().LeiMingRow2);
-    const auto unit =
-        runner().result({.transaction = false}, [&](db::Connection& conn, ActionControl&) {
-            return PartnerUnits(conn, columns).find(code);
-        });
+    const auto unit = readChosenUnit(context_, prefix, code);
     if (!unit)
         return;
-    unitCode_ = code.trimmed();
-    unitFields_ = {};
-    if (*unit)
-        for (int i = 0; i < kUnitColumns; ++i)
-            unitFields_[size_t(i)] = (*unit)->dw[size_t(i)].trimmed();
-    DW->setText(unitDisplay());
+    unitCode_ = unit->code;
+    unitFields_ = unit->fields;
+    DW->setText(unit->shown);
 }
 
 void EntryForm::DDHEnter() {

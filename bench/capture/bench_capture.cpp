@@ -3,8 +3,8 @@
 // bare single-row insert and commit into the same table, alternated, median of the rounds. The
 // same for one quantity capture (checks, lock, limit, running number, widening, insert, log
 // row, commit), the bar-code capture through the windows' action runner against the direct
-// call, a capture rotating over 100 orders against captures on one of them, and the refresh of the limits grid of an order of 5,000 bundles by 40
-// processes with 1,000 limit and void rows.
+// call, a capture rotating over 100 orders against captures on one of them, and the refresh of the
+// limits grid of an order of 5,000 bundles by 40 processes with 1,000 limit and void rows.
 //
 // Usage: bench_capture [rounds] [seed]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string, as scripts/test sets
@@ -60,8 +60,9 @@ bool run(const QString& engine, int rounds, quint32 seed) {
                              "?, ?, ?, ?, %2)")
                              .arg(table, c.dialect().now());
     int bundle = made.firstFree;
-    auto capture = [&] {
-        const QString code = composeTicketCode(made.head.toLongLong(), 1, bundle++);
+    // The bar-code capture of process 1 of a bundle, timed.
+    auto scanTicket = [&](const QString& head, int ticketBundle) {
+        const QString code = composeTicketCode(head.toLongLong(), 1, ticketBundle);
         QElapsedTimer t;
         t.start();
         const CaptureOutcome o = core.scan(code, r);
@@ -70,6 +71,7 @@ bool run(const QString& engine, int rounds, quint32 seed) {
             std::printf("capture refused: %s\n", qPrintable(o.message));
         return ms;
     };
+    auto capture = [&] { return scanTicket(made.head, bundle++); };
     auto insert = [&] {
         QElapsedTimer t;
         t.start();
@@ -167,16 +169,7 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         std::vector<int> next;
         for (const bench::GeneratedCapture& m : many)
             next.push_back(m.firstFree);
-        auto scanOf = [&](std::size_t i) {
-            const QString code = composeTicketCode(many[i].head.toLongLong(), 1, next[i]++);
-            QElapsedTimer t;
-            t.start();
-            const CaptureOutcome o = core.scan(code, r);
-            const double ms = elapsed(t);
-            if (o.kind != CaptureOutcome::Stored)
-                std::printf("capture refused: %s\n", qPrintable(o.message));
-            return ms;
-        };
+        auto scanOf = [&](std::size_t i) { return scanTicket(many[i].head, next[i]++); };
         for (std::size_t i = 0; i < many.size(); ++i)
             scanOf(i);  // warm-up: each order once
         std::vector<double> rotating, single;

@@ -266,19 +266,43 @@ void RecountOrderTotals(db::Connection& conn, const QString& head) {
 int DropSqliteTotalsTriggers(db::Connection& conn) {
     if (conn.engine() != db::Engine::Sqlite)
         return 0;
+    requireTransaction(conn);
     static const QRegularExpression made(QStringLiteral("^[CT][1-9][0-9]{3,7}_totals_[idu]$"));
     const db::Rows rows = conn.query(
         QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
                        "'%\\_totals\\_%' ESCAPE '\\'"));
-    int dropped = 0;
-    for (int r = 0; r < rows.size(); ++r) {
-        const QString name = rows.value(r, 0).toString();
-        if (!made.match(name).hasMatch())
-            continue;
-        conn.exec(QStringLiteral("DROP TRIGGER ") + name);
-        ++dropped;
+    QStringList names;
+    for (int r = 0; r < rows.size(); ++r)
+        if (const QString name = rows.value(r, 0).toString(); made.match(name).hasMatch())
+            names << name;
+    if (names.isEmpty())
+        return 0;
+    // Each DROP TRIGGER scans the whole schema table: at thousands of orders one statement per
+    // trigger takes many minutes. A trigger owns no pages of the file, so its row goes from the
+    // schema table directly, and the schema version moves on so that every connection, this
+    // one too, reads the schema again: the engine's own recipe for a change that leaves the
+    // file's content alone.
+    const qint64 version = conn.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    conn.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    try {
+        constexpr int kChunk = 500;
+        for (qsizetype from = 0; from < names.size(); from += kChunk) {
+            const QStringList part = names.mid(from, kChunk);
+            db::Params params;
+            for (const QString& name : part)
+                params << name;
+            conn.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'trigger' AND name "
+                                     "IN (%1)")
+                          .arg(QStringList(part.size(), QStringLiteral("?")).join(u',')),
+                      params);
+        }
+        conn.exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    } catch (...) {
+        conn.tryExec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        throw;
     }
-    return dropped;
+    conn.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    return int(names.size());
 }
 
 QSet<QString> HeadsWithTable(db::Connection& conn, db::OrderTable table, const QStringList& heads) {

@@ -70,8 +70,9 @@ bool HasOrderTotals(db::Connection& conn);
 bool OrderKeepsTotals(db::Connection& conn, const QString& head);
 
 // Older SQLite account sets kept the totals by six triggers per order, parsed with the schema
-// at every connection's start; OrderRows keeps them now. Drops them all (nothing elsewhere) and
-// returns how many, inside the caller's transaction.
+// at every connection's start; OrderRows keeps them now. Removes them all (nothing else) in one
+// pass over the schema table and returns how many, inside the caller's transaction; every
+// connection reads the schema again afterwards. Nothing on PostgreSQL.
 int DropSqliteTotalsTriggers(db::Connection& conn);
 
 // Counts the order's totals again from its tables, inside the caller's transaction: for rows

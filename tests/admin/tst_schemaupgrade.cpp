@@ -696,7 +696,8 @@ private Q_SLOTS:
     }
 
     // An order whose totals older SQLite sets kept by triggers: they are gone after the upgrade
-    // (PostgreSQL keeps its own), and the totals stay exact through later writes, counted once.
+    // (PostgreSQL keeps its own), and the totals stay exact through later writes of this and of
+    // another connection, counted once.
     void totalsTriggers_data() {
         test::addEngineColumn();
         test::addEngineRows();
@@ -729,6 +730,9 @@ private Q_SLOTS:
                 .arg(db::ticketTable(head)));
         QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));
         setStamp(conn, QStringLiteral("20261225"));
+        // Another desktop, open since before the upgrade, must not keep the triggers either.
+        const auto other = tdb.openAnother();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM DINGDAN")).toInt(), 1);
 
         const SchemaUpgradeOutcome out = upgrade(conn);
         QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
@@ -742,7 +746,7 @@ private Q_SLOTS:
                 "(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) VALUES (4, 'B', 2, 2, 3)"));
         TicketRows(conn, head)
             .update(QStringLiteral("ShuLiang = 1.5"), {}, QStringLiteral("TiaoMa = 2"));
-        TicketRows(conn, head).remove(QStringLiteral("TiaoMa = 3"));
+        TicketRows(*other, head).remove(QStringLiteral("TiaoMa = 3"));
         BundleRows(conn, head)
             .update(QStringLiteral("ShuLiang = 10"), {}, QStringLiteral("ZhaHao = 2"));
         QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));

@@ -97,3 +97,6 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 -- ensure: COLOR
 -- ensure: CHIMA
 -- ensure: BackupName
+
+-- step 20261226 订单合计由程序维护
+-- call: dropTotalsTriggers

@@ -19,6 +19,7 @@
 #include "datagen/bulkinsert.h"
 #include "datagen/datagen.h"
 #include "datagen/timing.h"
+#include "domain/orderrows.h"
 #include "domain/ticketcode.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
@@ -62,8 +63,8 @@ bool run(const QString& engine, int rounds, quint32 seed) {
     seedLedger(c);
     auto empty = [&] {
         db::Transaction tx(c);
-        c.exec(QStringLiteral("DELETE FROM ") + db::ticketTable(batch.head));
-        c.exec(QStringLiteral("DELETE FROM ") + db::ticketTable(twin.head));
+        TicketRows(c, batch.head).remove({});
+        TicketRows(c, twin.head).remove({});
         c.exec(QStringLiteral("DELETE FROM ImportLedger WHERE Source = 'phone'"));
         c.exec(QStringLiteral("DELETE FROM CaZuLog"));
         tx.commit();

@@ -3,8 +3,8 @@
 // bare single-row insert and commit into the same table, alternated, median of the rounds. The
 // same for one quantity capture (checks, lock, limit, running number, widening, insert, log
 // row, commit), the bar-code capture through the windows' action runner against the direct
-// call, and the refresh of the limits grid of an order of 5,000 bundles by 40
-// processes with 1,000 limit and void rows.
+// call, a capture rotating over 100 orders against captures on one of them, and the refresh of the
+// limits grid of an order of 5,000 bundles by 40 processes with 1,000 limit and void rows.
 //
 // Usage: bench_capture [rounds] [seed]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string, as scripts/test sets
@@ -60,8 +60,9 @@ bool run(const QString& engine, int rounds, quint32 seed) {
                              "?, ?, ?, ?, %2)")
                              .arg(table, c.dialect().now());
     int bundle = made.firstFree;
-    auto capture = [&] {
-        const QString code = composeTicketCode(made.head.toLongLong(), 1, bundle++);
+    // The bar-code capture of process 1 of a bundle, timed.
+    auto scanTicket = [&](const QString& head, int ticketBundle) {
+        const QString code = composeTicketCode(head.toLongLong(), 1, ticketBundle);
         QElapsedTimer t;
         t.start();
         const CaptureOutcome o = core.scan(code, r);
@@ -70,6 +71,7 @@ bool run(const QString& engine, int rounds, quint32 seed) {
             std::printf("capture refused: %s\n", qPrintable(o.message));
         return ms;
     };
+    auto capture = [&] { return scanTicket(made.head, bundle++); };
     auto insert = [&] {
         QElapsedTimer t;
         t.start();
@@ -86,7 +88,7 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         inserts.push_back(insert());
     }
     const double a = bench::median(captures), b = bench::median(inserts), ratio = a / b;
-    const double target = engine == QLatin1String("sqlite") ? 1.5 : 2.0;
+    const double target = engine == QLatin1String("sqlite") ? 1.3 : 1.5;
     std::printf(
         "%-10s  bar-code capture (%lld rows in %s): %7.3f ms   bare insert + commit "
         "%7.3f ms   ratio %.2f  %s %.1f\n",
@@ -155,6 +157,35 @@ bool run(const QString& engine, int rounds, quint32 seed) {
     });
     std::printf("%-10s    of which CaptureLimit + CapturedOfProcess: %7.3f ms\n",
                 bdb.label().toUtf8().constData(), sums);
+
+    // A floor capturing tickets of many orders in turn: rotating over 100 orders against the
+    // same number of captures on one of them, alternated.
+    {
+        const bench::CaptureVolume v{
+            .bundles = 400, .processes = 10, .leftUncaptured = 300, .quantityRows = 20};
+        std::vector<bench::GeneratedCapture> many;
+        for (int i = 0; i < 100; ++i)
+            many.push_back(gen.addCapturedOrder(v));
+        std::vector<int> next;
+        for (const bench::GeneratedCapture& m : many)
+            next.push_back(m.firstFree);
+        auto scanOf = [&](std::size_t i) { return scanTicket(many[i].head, next[i]++); };
+        for (std::size_t i = 0; i < many.size(); ++i)
+            scanOf(i);  // warm-up: each order once
+        std::vector<double> rotating, single;
+        std::size_t turn = 0;
+        for (int i = 0; i < std::max(rounds, 100); ++i) {
+            rotating.push_back(scanOf(turn++ % many.size()));
+            single.push_back(scanOf(0));
+        }
+        const double rot = bench::median(rotating), one = bench::median(single);
+        std::printf(
+            "%-10s  capture rotating over %zu orders: %7.3f ms   on one order %7.3f ms   ratio "
+            "%.2f  %s 1.3\n",
+            bdb.label().toUtf8().constData(), many.size(), rot, one, rot / one,
+            rot <= 1.3 * one ? "ok <=" : "OVER");
+        ok = rot <= 1.3 * one && ok;
+    }
 
     // The limits grid: 5,000 bundles by 40 processes, 1,000 limit and void rows.
     QString style;

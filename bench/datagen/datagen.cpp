@@ -15,6 +15,13 @@ namespace quillon::bench {
 
 namespace {
 
+// Rows bulk-loaded past OrderRows: SQLite counts the order's totals once afterwards
+// (PostgreSQL's triggers saw every row).
+void recountOnSqlite(db::Connection& conn, const QString& head) {
+    if (conn.engine() == db::Engine::Sqlite)
+        RecountOrderTotals(conn, head);
+}
+
 QString sqlDate(const QDate& d) {
     return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -256,6 +263,7 @@ void DataGenerator::addOrder(const OrderVolume& v, int serial, Generated& out) {
         conn_.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = ?, JieShuRiQi = ? "
                                   "WHERE DingDanHao = ?"),
                    {sqlDate(firstWork), sqlDate(lastWork), number});
+    recountOnSqlite(conn_, head.text());
     tx.commit();
     out.heads << head.text();
 }
@@ -301,6 +309,7 @@ QString DataGenerator::addTicketOrder(int processes, int bundles, QString* style
         bundle.add({b + 1, pick(colours), sizes[b / perColumn], 10 + int(rng_.bounded(21)), 1,
                     b / perColumn + 2, b % perColumn + 2, QString()});
     bundle.flush();
+    recountOnSqlite(conn_, head.text());
     tx.commit();
     if (style)
         *style = name;
@@ -617,6 +626,7 @@ GeneratedWageMonth DataGenerator::addWageMonth(const WageMonthVolume& v) {
                        .arg(t),
                    {head.toLongLong()});
         out.rows += conn_.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).toLongLong();
+        recountOnSqlite(conn_, head);
         tx.commit();
     }
 
@@ -651,6 +661,7 @@ GeneratedWageMonth DataGenerator::addWageMonth(const WageMonthVolume& v) {
                        1 + int(rng_.bounded(3)), sqlDate(d), user});
         }
     hours.flush();
+    recountOnSqlite(conn_, head.text());
     tx.commit();
     out.timeHead = head.text();
     out.rows += serial;
@@ -710,6 +721,7 @@ GeneratedCapture DataGenerator::addCapturedOrder(const CaptureVolume& v) {
     }
     bundle.flush();
     ticket.flush();
+    recountOnSqlite(conn_, out.head);
     tx.commit();
     return out;
 }

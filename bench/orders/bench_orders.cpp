@@ -1,14 +1,16 @@
-// What an order costs as the account set grows: creating one more order with its three tables
-// in an account set of many orders against the same in an empty one (nothing may grow with the
-// number of orders), and opening the account set plus reading the order list.
+// What an order costs as the account set grows (5,000 orders by default): creating one more
+// order with its three tables (target < 50 ms), opening the account set plus reading the order
+// list (< 300 ms), and a bar-code capture (at most 1.2 times the same capture in an account set
+// of 10 orders); nothing of these may grow with the number of orders.
 //
 // Then the windows' own work: opening the account set and filling the order lists of the modify
-// form and the approval window (1,500 orders with lays, 20 bundles and 100 tickets each, against
-// 10 such orders), and the order form's save of a 6 × 5 matrix with three tables, alternated
-// between the two account sets.
+// form and the approval window (against 10 orders), and the order form's save of a 6 × 5 matrix
+// with three tables, alternated between the big and an empty account set.
 //
 // On SQLite every CREATE TABLE and CREATE INDEX re-reads the schema table, so the per-order
-// tables' DDL grows with the number of tables (the engine's own cost, seen in a bare script).
+// tables' DDL grows with the number of tables (the engine's own cost, seen in a bare script),
+// and making the big account set takes minutes. Each figure is measured in three passes: the
+// median of the pass medians, and their spread.
 //
 // Usage: bench_orders [orders] [repeats] [seed]
 // PostgreSQL is measured when QUILLON_TEST_PG holds a connection string, as scripts/test sets
@@ -19,9 +21,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "capture/capturecore.h"
 #include "datagen/benchdb.h"
 #include "datagen/datagen.h"
 #include "domain/orderheads.h"
+#include "domain/ticketcode.h"
 #include "orders/orderapproval.h"
 #include "orders/orderlists.h"
 #include "orders/orderstore.h"
@@ -67,29 +71,6 @@ double openAndList(const bench::BenchDatabase& bdb, int* rows) {
         "ORDER BY xiadanriqi DESC, DingDanHao"));
     *rows = list.size();
     return t.nsecsElapsed() / 1e6;
-}
-
-struct Measured {
-    double create = 0;
-    double open = 0;
-    int listed = 0;
-};
-
-Measured measure(bench::BenchDatabase& bdb, int repeats, int firstNumber) {
-    Measured m;
-    std::vector<double> create, open;
-    // A desktop's own connection: the generator's has written to every order, and PostgreSQL
-    // keeps a compiled trigger function per table written, which every later DDL of that
-    // session walks.
-    auto desktop = bdb.open();
-    createOneOrder(*desktop, firstNumber - 1);  // warm-up
-    for (int i = 0; i < repeats; ++i)
-        create.push_back(createOneOrder(*desktop, firstNumber + i));
-    for (int i = 0; i < std::max(5, repeats / 2); ++i)
-        open.push_back(openAndList(bdb, &m.listed));
-    m.create = median(create);
-    m.open = median(open);
-    return m;
 }
 
 const QDate kWorkingDay(2025, 3, 1);  // the 10 orders fall in its 90 days too
@@ -152,119 +133,182 @@ void addFormStyle(db::Connection& c) {
            {kFormStyle});
 }
 
-// The windows' measurements: lists against 10 orders, the form's save alternated against an
-// empty account set (median of 7).
-bool runWindows(const QString& engine, int orders, quint32 seed) {
+// Three passes of a measurement, each the median of its rounds: the middle pass and the spread.
+struct Passes {
+    std::vector<double> ms;
+    double mid() const { return median(ms); }
+    QByteArray text() const {
+        const auto [lo, hi] = std::minmax_element(ms.begin(), ms.end());
+        return QStringLiteral("%1 ms (%2-%3)")
+            .arg(mid(), 0, 'f', 2)
+            .arg(*lo, 0, 'f', 2)
+            .arg(*hi, 0, 'f', 2)
+            .toUtf8();
+    }
+};
+
+// The capture of the next uncaptured ticket of the order, on a desktop's connection.
+class Capturer {
+public:
+    Capturer(std::unique_ptr<db::Connection> desk, const bench::GeneratedCapture& made)
+        : desk_(std::move(desk)), made_(made), next_(made.firstFree) {
+        request_.worker = QStringLiteral("B001");
+        request_.workerName = QStringLiteral("测试");
+        request_.date = QDate(2026, 12, 17);
+        request_.today = request_.date;
+        request_.user = QStringLiteral("Admin");
+    }
+    double operator()() {
+        const QString code = composeTicketCode(made_.head.toLongLong(), 1, next_++);
+        QElapsedTimer t;
+        t.start();
+        const CaptureOutcome o = CaptureCore(*desk_).scan(code, request_);
+        const double ms = t.nsecsElapsed() / 1e6;
+        if (o.kind != CaptureOutcome::Stored)
+            std::printf("capture refused: %s\n", qPrintable(o.message));
+        return ms;
+    }
+
+private:
+    std::unique_ptr<db::Connection> desk_;
+    bench::GeneratedCapture made_;
+    CaptureRequest request_;
+    int next_;
+};
+
+const bench::CaptureVolume kCaptureOrder{
+    .bundles = 2000, .processes = 10, .leftUncaptured = 1000, .quantityRows = 100};
+
+bool line(const QByteArray& label, const QString& what, const Passes& big, const QString& against,
+          double other, bool ok, const char* target) {
+    std::printf("%-10s  %s: %s   %s %7.2f ms   ratio %.2f  %s %s\n", label.constData(),
+                what.toUtf8().constData(), big.text().constData(), against.toUtf8().constData(),
+                other, big.mid() / std::max(other, 1e-6), ok ? "ok" : "OVER", target);
+    return ok;
+}
+
+bool run(const QString& engine, int orders, int repeats, quint32 seed) {
+    // A plain volume: what an order adds to the schema matters here, not its rows.
     const bench::OrderVolume volume{.orders = orders,
                                     .laysPerOrder = 2,
                                     .bundlesPerLay = 10,
                                     .processesCaptured = 5,
                                     .withOutsourcing = true};
-    bench::BenchDatabase small(engine), full(engine), empty(engine);
+    bench::BenchDatabase empty(engine), small(engine), full(engine);
     const QByteArray label = full.label().toUtf8();
     auto smallVolume = volume;
     smallVolume.orders = 10;
-    bench::DataGenerator(small.conn(), seed).addOrders(smallVolume);
+    bench::DataGenerator smallGen(small.conn(), seed);
+    smallGen.addOrders(smallVolume);
+    const bench::GeneratedCapture smallCapture = smallGen.addCapturedOrder(kCaptureOrder);
     QElapsedTimer t;
     t.start();
-    const bench::Generated made = bench::DataGenerator(full.conn(), seed).addOrders(volume);
-    const double genSeconds = t.nsecsElapsed() / 1e9;
+    bench::DataGenerator gen(full.conn(), seed);
+    const bench::Generated made = gen.addOrders(volume);
+    const bench::GeneratedCapture bigCapture = gen.addCapturedOrder(kCaptureOrder);
+    const int tables = int(full.conn().dialect().listTables(full.conn()).size());
     std::printf(
-        "%-10s  windows: %d orders, %d tables, %lld lays, %lld bundles, %lld tickets "
+        "%-10s  generated %d orders (%d tables), %lld lays, %lld bundles, %lld captured rows "
         "in %.1f s\n",
-        label.constData(), orders, orders * 3, made.lays, made.bundles, made.tickets, genSeconds);
-
-    std::vector<double> listsFull, listsSmall;
-    int entriesFull = 0, entriesSmall = 0;
-    openAndFillLists(full, &entriesFull);  // warm-up
-    openAndFillLists(small, &entriesSmall);
-    for (int i = 0; i < 7; ++i) {
-        listsSmall.push_back(openAndFillLists(small, &entriesSmall));
-        listsFull.push_back(openAndFillLists(full, &entriesFull));
-    }
-    const double lf = median(listsFull), ls = median(listsSmall);
-    const bool listsOk = lf < 200.0;
-    std::printf(
-        "%-10s  open + lists of 修改订单/核定订单 (%d entries): %7.2f ms (target < 200)   "
-        "10 orders (%d entries) %6.2f ms   ratio %.2f  %s\n",
-        label.constData(), entriesFull, lf, entriesSmall, ls, lf / ls,
-        listsOk ? "ok" : "OVER 200 ms");
-
+        label.constData(), orders + 1, tables, made.lays, made.bundles, made.tickets,
+        t.nsecsElapsed() / 1e9);
+    for (bench::BenchDatabase* b : {&small, &full})
+        b->conn().exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
+                                                         : QStringLiteral("VACUUM ANALYZE"));
     addFormStyle(full.conn());
     addFormStyle(empty.conn());
-    auto fullDesktop = full.open(), emptyDesktop = empty.open();  // as in measure()
-    saveFormOrder(*fullDesktop, 0);                               // warm-up
-    saveFormOrder(*emptyDesktop, 0);
-    std::vector<double> saveFull, saveEmpty, bareFull, bareEmpty;
-    for (int i = 1; i <= 7; ++i) {
-        saveEmpty.push_back(saveFormOrder(*emptyDesktop, i));
-        saveFull.push_back(saveFormOrder(*fullDesktop, i));
-        bareEmpty.push_back(bareTables(*emptyDesktop, i));
-        bareFull.push_back(bareTables(*fullDesktop, i));
+
+    // A desktop's own connections: the generator's has written to every order, and PostgreSQL
+    // keeps a compiled trigger function per table written, which every later DDL of that
+    // session walks.
+    auto emptyDesk = empty.open(), fullDesk = full.open();
+    Capturer bigScan(full.open(), bigCapture), smallScan(small.open(), smallCapture);
+    Passes create, open, capture, lists, save;
+    double createEmpty = 0, openEmpty = 0, captureSmall = 0, listsSmall = 0, saveEmpty = 0;
+    int listed = 0, entries = 0, entriesSmall = 0, n = 0;
+    createOneOrder(*emptyDesk, n++);  // warm-up
+    createOneOrder(*fullDesk, n++);
+    bigScan();
+    smallScan();
+    saveFormOrder(*fullDesk, n++);
+    saveFormOrder(*emptyDesk, n++);
+    for (int pass = 0; pass < 3; ++pass) {
+        std::vector<double> ce, cf, oe, of, cs, cb, ls, lf, se, sf;
+        for (int i = 0; i < repeats; ++i) {
+            ce.push_back(createOneOrder(*emptyDesk, n++));
+            cf.push_back(createOneOrder(*fullDesk, n++));
+        }
+        // Apart from the new orders: a schema changed by another desktop is read again by
+        // every connection at its next statement, whatever that statement is.
+        smallScan();
+        bigScan();
+        for (int i = 0; i < repeats; ++i) {
+            cs.push_back(smallScan());
+            cb.push_back(bigScan());
+        }
+        for (int i = 0; i < std::max(3, repeats / 3); ++i) {
+            oe.push_back(openAndList(empty, &listed));
+            of.push_back(openAndList(full, &listed));
+            ls.push_back(openAndFillLists(small, &entriesSmall));
+            lf.push_back(openAndFillLists(full, &entries));
+            se.push_back(saveFormOrder(*emptyDesk, n++));
+            sf.push_back(saveFormOrder(*fullDesk, n++));
+        }
+        create.ms.push_back(median(cf));
+        open.ms.push_back(median(of));
+        capture.ms.push_back(median(cb));
+        lists.ms.push_back(median(lf));
+        save.ms.push_back(median(sf));
+        createEmpty = median(ce);
+        openEmpty = median(oe);
+        captureSmall = median(cs);
+        listsSmall = median(ls);
+        saveEmpty = median(se);
     }
-    // The generator's own connection, which has written to every order.
-    const double inSession = bareTables(full.conn(), 100);
-    const double sf = median(saveFull), se = median(saveEmpty);
-    const bool saveOk = sf <= 2.0 * se;
-    std::printf(
-        "%-10s  form save 6x5 + 3 tables: empty %7.2f ms   %d orders %7.2f ms   ratio "
-        "%.2f  %s\n",
-        label.constData(), se, orders, sf, sf / se, saveOk ? "ok (<= 2)" : "OVER 2");
+    bool ok = true;
+    const QString big = QStringLiteral("%1 orders").arg(orders + 1);
+    ok = line(label, QStringLiteral("new order + 3 tables, ") + big, create,
+              QStringLiteral("empty"), createEmpty, create.mid() < 50.0, "< 50 ms") &&
+         ok;
+    ok = line(label, QStringLiteral("open + order list (%1 rows)").arg(listed), open,
+              QStringLiteral("empty"), openEmpty, open.mid() < 300.0, "< 300 ms") &&
+         ok;
+    ok = line(label, QStringLiteral("bar-code capture, ") + big, capture,
+              QStringLiteral("10 orders"), captureSmall, capture.mid() <= 1.2 * captureSmall,
+              "<= 1.2x") &&
+         ok;
+    ok = line(label, QStringLiteral("open + lists of 修改订单/核定订单 (%1 entries)").arg(entries),
+              lists, QStringLiteral("10 orders (%1)").arg(entriesSmall), listsSmall,
+              lists.mid() < 200.0, "< 200 ms") &&
+         ok;
+    ok = line(label, QStringLiteral("form save 6x5 + 3 tables"), save, QStringLiteral("empty"),
+              saveEmpty, save.mid() <= 2.0 * saveEmpty, "<= 2x") &&
+         ok;
+    std::vector<double> bareEmpty, bareFull;
+    for (int i = 0; i < repeats; ++i) {
+        bareEmpty.push_back(bareTables(*emptyDesk, i));
+        bareFull.push_back(bareTables(*fullDesk, i));
+    }
     std::printf(
         "%-10s  bare DDL, 3 tables + 3 indexes: empty %7.2f ms   %d orders %7.2f ms   "
         "ratio %.2f  (the engine's own)\n",
         label.constData(), median(bareEmpty), orders, median(bareFull),
         median(bareFull) / median(bareEmpty));
-    std::printf("%-10s  bare DDL on the connection that wrote to all %d orders: %7.2f ms\n",
-                label.constData(), orders, inSession);
-    return listsOk && saveOk;
-}
-
-bool run(const QString& engine, int orders, int repeats, quint32 seed) {
-    bench::BenchDatabase empty(engine);
-    const QByteArray label = empty.label().toUtf8();
-    const Measured base = measure(empty, repeats, 1);
-
-    bench::BenchDatabase full(engine);
-    bench::DataGenerator gen(full.conn(), seed);
-    QElapsedTimer t;
-    t.start();
-    const bench::Generated made = gen.addOrders({.orders = orders, .withOutsourcing = true});
-    const double genSeconds = t.nsecsElapsed() / 1e9;
-    const Measured big = measure(full, repeats, 1);
-
-    const double ratio = big.create / base.create;
-    const bool createOk = ratio <= 2.0, openOk = big.open < 200.0;
-    std::printf(
-        "%-10s  generated %d orders: %d per-order tables, %lld lays, %lld bundles, %lld "
-        "captured rows in %.1f s\n",
-        label.constData(), orders, orders * 3, made.lays, made.bundles, made.tickets, genSeconds);
-    std::printf(
-        "%-10s  new order + 3 tables: empty %7.2f ms   %d orders %7.2f ms   ratio %.2f  %s\n",
-        label.constData(), base.create, orders, big.create, ratio,
-        createOk ? "ok (<= 2)" : "OVER 2");
-    std::printf(
-        "%-10s  open + order list (%d rows): %7.2f ms (target < 200)   empty %6.2f ms   "
-        "ratio %.2f  %s\n",
-        label.constData(), big.listed, big.open, base.open, big.open / base.open,
-        openOk ? "ok" : "OVER 200 ms");
-    return createOk && openOk;
+    return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const int orders = argc > 1 ? std::max(1, atoi(argv[1])) : 1500;
-    const int repeats = argc > 2 ? std::max(3, atoi(argv[2])) : 15;
+    const int orders = argc > 1 ? std::max(1, atoi(argv[1])) : 5000;
+    const int repeats = argc > 2 ? std::max(3, atoi(argv[2])) : 9;
     const quint32 seed = argc > 3 ? quint32(strtoul(argv[3], nullptr, 10)) : 20260101u;
-    std::printf("orders: %d in the large account set, median of %d creations, seed %u\n", orders,
+    std::printf("orders: %d in the large account set, 3 passes of %d rounds, seed %u\n", orders,
                 repeats, seed);
     bool ok = true;
     for (const QString& engine : bench::engines())
         ok = run(engine, orders, repeats, seed) && ok;
-    for (const QString& engine : bench::engines())
-        ok = runWindows(engine, orders, seed) && ok;
     if (!bench::engines().contains(QStringLiteral("postgres")))
         std::printf("PostgreSQL  skipped: QUILLON_TEST_PG is not set\n");
     return ok ? 0 : 1;

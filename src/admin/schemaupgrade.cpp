@@ -993,6 +993,8 @@ struct Run {
             stylePicturesToFiles();
         else if (r == QLatin1String("dropRepeatedNames"))
             dropRepeatedNames();
+        else if (r == QLatin1String("dropTotalsTriggers"))
+            DropSqliteTotalsTriggers(conn);
         else
             throw db::DbError(QStringLiteral("没有这个升级程序：") + routine);
     }
@@ -1204,7 +1206,8 @@ QStringList upgradeRoutines() {
             QStringLiteral("renameStyleType"),
             QStringLiteral("renameBackupTable"),
             QStringLiteral("stylePicturesToFiles"),
-            QStringLiteral("dropRepeatedNames")};
+            QStringLiteral("dropRepeatedNames"),
+            QStringLiteral("dropTotalsTriggers")};
 }
 
 QStringList creationScriptObjects(const QString& creationScript) {

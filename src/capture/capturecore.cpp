@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -89,26 +90,37 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
+namespace {
+
+OrderRows::Along widening(const QString& order, const QDate& day) {
+    return {QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
+                           "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
+                           "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
+                           "WHERE DingDanHao = ?"),
+            {day, day, day, day, order}};
+}
+
+}  // namespace
+
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day) {
-    conn.exec(QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
-                             "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
-                             "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
-                             "WHERE DingDanHao = ?"),
-              {day, day, day, day, order});
+    const OrderRows::Along w = widening(order, day);
+    conn.exec(w.sql, w.params);
 }
 
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
                   bool widen) {
-    if (widen)
-        WidenCaptureDates(conn, row.order, row.date);
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
-    row.code = conn.insertReturningId(
-        QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
-                       "RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %2)")
-            .arg(db::ticketTable(head), conn.dialect().now()),
-        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(), row.priceLevel,
-         row.date, user});
+    // The dates and the row in one statement where the engine can.
+    row.code = TicketRows(conn, head)
+                   .insertReturningCode(
+                       QStringLiteral(
+                           "(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, RiQi, RuFeiRen, "
+                           "RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, %1)")
+                           .arg(conn.dialect().now()),
+                       {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(),
+                        row.priceLevel, row.date, user},
+                       widen ? widening(row.order, row.date) : OrderRows::Along{});
 }
 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {

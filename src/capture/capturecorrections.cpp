@@ -6,6 +6,7 @@
 
 #include "capture/quantitycapture.h"
 
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -174,9 +175,9 @@ CorrectionResult CaptureCorrections::changeQuantity(const CapturedRow& row, cons
                 limit, others));
         }
     }
-    if (conn_.exec(
-            QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE TiaoMa = ? AND Code = ?").arg(t),
-            {value.toVariant(), row.tiaoMa, row.code}) == 0)
+    if (TicketRows(conn_, head)
+            .update(QStringLiteral("ShuLiang = ?"), {value.toVariant()},
+                    QStringLiteral("TiaoMa = ? AND Code = ?"), {row.tiaoMa, row.code}) == 0)
         return refused(kGone);
     tx.commit();
     return {true, QStringLiteral("保存成功")};
@@ -192,10 +193,10 @@ CorrectionResult CaptureCorrections::reassign(const EarlierCapture& e, const QSt
     const QString head = lockedHead(conn_, e.order);
     if (head.isEmpty())
         return refused(kGone);
-    if (conn_.exec(QStringLiteral(
-                       "UPDATE %1 SET GongHao = ? WHERE TiaoMa = ? AND GongHao = ? AND Code = ?")
-                       .arg(db::ticketTable(head)),
-                   {gh, e.tiaoMa, e.worker, e.code}) == 0)
+    if (TicketRows(conn_, head)
+            .update(QStringLiteral("GongHao = ?"), {gh},
+                    QStringLiteral("TiaoMa = ? AND GongHao = ? AND Code = ?"),
+                    {e.tiaoMa, e.worker, e.code}) == 0)
         return refused(kGone);
     CapturedRow r;
     r.worker = gh;
@@ -234,10 +235,9 @@ CorrectionResult CaptureCorrections::remove(const CapturedRow& row) {
         if (head.isEmpty())
             return refused(kGone);
         // The worker too: a row moved to another worker meanwhile is no longer this capture.
-        if (conn_.exec(
-                QStringLiteral("DELETE FROM %1 WHERE TiaoMa = ? AND Code = ? AND GongHao = ?")
-                    .arg(db::ticketTable(head)),
-                {row.tiaoMa, row.code, row.worker}) == 0)
+        if (TicketRows(conn_, head)
+                .remove(QStringLiteral("TiaoMa = ? AND Code = ? AND GongHao = ?"),
+                        {row.tiaoMa, row.code, row.worker}) == 0)
             return refused(kGone);
         tx.commit();
     } catch (const Error& e) {
@@ -251,10 +251,10 @@ CorrectionResult CaptureCorrections::giveBack(const CapturedRow& row) {
     const QString head = lockedHead(conn_, row.order);
     if (head.isEmpty())
         return refused(kGone);
-    if (conn_.exec(QStringLiteral(
-                       "UPDATE %1 SET GongHao = ? WHERE TiaoMa = ? AND Code = ? AND GongHao = ?")
-                       .arg(db::ticketTable(head)),
-                   {row.formerWorker, row.tiaoMa, row.code, row.worker}) == 0)
+    if (TicketRows(conn_, head)
+            .update(QStringLiteral("GongHao = ?"), {row.formerWorker},
+                    QStringLiteral("TiaoMa = ? AND Code = ? AND GongHao = ?"),
+                    {row.tiaoMa, row.code, row.worker}) == 0)
         return refused(kGone);
     tx.commit();
     return {true, {}};
@@ -271,10 +271,9 @@ CorrectionResult CaptureCorrections::removeRows(const QList<CapturedDetail>& row
     if (const QString refusal = lockOrders(conn_, all); !refusal.isEmpty())
         return refused(refusal);
     for (const CapturedDetail& r : rows) {
-        if (conn_.exec(
-                QStringLiteral("DELETE FROM %1 WHERE TiaoMa = ? AND Code = ? AND GongHao = ?")
-                    .arg(db::ticketTable(r.head)),
-                {r.tiaoMa, r.code, r.worker.trimmed()}) == 0)
+        if (TicketRows(conn_, r.head)
+                .remove(QStringLiteral("TiaoMa = ? AND Code = ? AND GongHao = ?"),
+                        {r.tiaoMa, r.code, r.worker.trimmed()}) == 0)
             return refused(kGone);
         logDetail(conn_, author, QStringLiteral("删除"), r.worker, r, r.process,
                   bundleText(r.bundle), r.quantity);
@@ -419,15 +418,14 @@ DetailCorrectionResult CaptureCorrections::correctRows(const QList<DetailCorrect
     for (int i = 0; i < n; ++i) {
         const DetailCorrection& r = rows[i];
         const QString gh = r.worker.trimmed();
-        if (conn_.exec(
-                QStringLiteral("UPDATE %1 SET GongHao = ?, GongXu = ?, ZhaHao = ?, RiQi = ?, "
-                               "ShuLiang = ?, JiaGeFlag = ? WHERE TiaoMa = ? AND Code = ? "
-                               "AND GongHao = ? AND GongXu = ?")
-                    .arg(db::ticketTable(r.shown.head)),
-                {gh, processes[i],
-                 bundles[i] ? QVariant(bundles[i]) : QVariant(QMetaType::fromType<int>()), r.date,
-                 quantities[i].toVariant(), levels[i], r.shown.tiaoMa, r.shown.code,
-                 stored[i].worker, stored[i].process}) != 1)
+        if (TicketRows(conn_, r.shown.head)
+                .update(QStringLiteral("GongHao = ?, GongXu = ?, ZhaHao = ?, RiQi = ?, ShuLiang = "
+                                       "?, JiaGeFlag = ?"),
+                        {gh, processes[i],
+                         bundles[i] ? QVariant(bundles[i]) : QVariant(QMetaType::fromType<int>()),
+                         r.date, quantities[i].toVariant(), levels[i]},
+                        QStringLiteral("TiaoMa = ? AND Code = ? AND GongHao = ? AND GongXu = ?"),
+                        {r.shown.tiaoMa, r.shown.code, stored[i].worker, stored[i].process}) != 1)
             return fail(i, kGone);
         WidenCaptureDates(conn_, r.shown.order, r.date);
         logDetail(conn_, author, QStringLiteral("修改"), gh, r.shown, processes[i],

@@ -1,6 +1,7 @@
 #include "capture/deduction.h"
 
 #include "capture/quantitycapture.h"
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -178,10 +179,9 @@ DeductionOutcome TicketDeduction::lookUp(const QString& head, const QString& ord
         if (!ref || ref->head != head)
             return refusal(kGone);
         const CapturedRow& c = found.first();
-        if (conn_.exec(QStringLiteral("DELETE FROM %1 WHERE GongXu = ? AND ZhaHao = ? AND Code "
-                                      "= ? AND GongHao = ?")
-                           .arg(db::ticketTable(head)),
-                       {process, bundle, c.code, c.worker}) != 1)
+        if (TicketRows(conn_, head)
+                .remove(QStringLiteral("GongXu = ? AND ZhaHao = ? AND Code = ? AND GongHao = ?"),
+                        {process, bundle, c.code, c.worker}) != 1)
             return refusal(kGone);
         WriteOperationLog(conn_, author_, kLogHead, billName_, logValues.value(0),
                           logValues.value(1), logValues.value(2), logValues.value(3),
@@ -202,10 +202,9 @@ UndoResult TicketDeduction::deductChosen(const CapturedRow& row) {
         const auto ref = orderlists::lockOrder(conn_, row.order, false);
         if (!ref || !db::isValidOrderHead(ref->head))
             return {false, kGone};
-        if (conn_.exec(QStringLiteral("DELETE FROM %1 WHERE TiaoMa = ? AND Code = ? AND GongHao "
-                                      "= ?")
-                           .arg(db::ticketTable(ref->head)),
-                       {row.tiaoMa, row.code, row.worker}) != 1)
+        if (TicketRows(conn_, ref->head)
+                .remove(QStringLiteral("TiaoMa = ? AND Code = ? AND GongHao = ?"),
+                        {row.tiaoMa, row.code, row.worker}) != 1)
             return {false, kGone};
         tx.commit();
     } catch (const Error& e) {
@@ -296,15 +295,15 @@ DeductionOutcome QuantityDeduction::deduct(QuantityDeductionRequest& q) {
                                                           : QStringLiteral(",扣菲不成功")));
         const qint64 keptCode = rows.integer(0, "Code");
         row.tiaoMa = rows.integer(0, "TiaoMa");
+        OrderRows tickets = TicketRows(conn_, ref->head);
         if (quantity == total) {
-            conn_.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(t, group), groupParams);
+            tickets.remove(group, groupParams);
         } else {
             db::Params others = groupParams;
             others << keptCode;
-            conn_.exec(QStringLiteral("DELETE FROM %1 WHERE %2 AND Code <> ?").arg(t, group),
-                       others);
-            conn_.exec(QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE Code = ?").arg(t),
-                       {(total - quantity).toVariant(), keptCode});
+            tickets.remove(group + QStringLiteral(" AND Code <> ?"), others);
+            tickets.update(QStringLiteral("ShuLiang = ?"), {(total - quantity).toVariant()},
+                           QStringLiteral("Code = ?"), {keptCode});
             row.code = keptCode;
         }
         const db::Rows s = conn_.query(
@@ -366,8 +365,10 @@ UndoResult QuantityDeduction::undo(const CapturedRow& row, const QString& user) 
                                     {row.tiaoMa, row.code})
                      : QVariant();
         if (kept.isValid()) {
-            conn_.exec(QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE Code = ?").arg(t),
-                       {(Decimal::fromVariant(kept) + row.pieces).toVariant(), row.code});
+            TicketRows(conn_, ref->head)
+                .update(QStringLiteral("ShuLiang = ?"),
+                        {(Decimal::fromVariant(kept) + row.pieces).toVariant()},
+                        QStringLiteral("Code = ?"), {row.code});
         } else {
             CapturedRow back = row;
             back.process = rework_ ? -row.process : row.process;

@@ -1,6 +1,7 @@
 #include "capture/limits.h"
 
 #include "capture/capturecore.h"
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
 #include "orders/orderlists.h"
@@ -137,9 +138,9 @@ namespace {
 
 void deleteMarker(db::Connection& conn, const QString& head, const char16_t* worker, int bundle,
                   int process) {
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE GongHao = ? AND ZhaHao = ? AND GongXu = ?")
-                  .arg(db::ticketTable(head)),
-              {QString::fromUtf16(worker), bundle, process});
+    TicketRows(conn, head)
+        .remove(QStringLiteral("GongHao = ? AND ZhaHao = ? AND GongXu = ?"),
+                {QString::fromUtf16(worker), bundle, process});
 }
 
 void insertMarker(db::Connection& conn, const QString& head, const char16_t* worker, int bundle,

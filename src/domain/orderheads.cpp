@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 
@@ -178,44 +179,8 @@ const QString kTotalsTable = QStringLiteral(
     "CREATE TABLE IF NOT EXISTS OrderTotals (TiaoMaHead INTEGER NOT NULL, GongXu INTEGER NOT "
     "NULL, ShuLiang NUMERIC(18,4) NOT NULL, PRIMARY KEY (TiaoMaHead, GongXu))");
 
-// SQLite has no generic triggers: three per table (one per kind of write), the head written
-// into each. Quantities are decimals there, so each sum is rounded to the column's scale.
-QStringList sqliteTriggers(const QString& head) {
-    const QString c = db::bundleTable(head), t = db::ticketTable(head);
-    const QString cut = QStringLiteral(
-                            "UPDATE OrderTotals SET ShuLiang = ShuLiang + %1 WHERE TiaoMaHead = %2 "
-                            "AND GongXu = %3;")
-                            .arg(QStringLiteral("%1"), head, QString::number(kCutTotalKey));
-    const QString less =
-        QStringLiteral(
-            "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang - OLD.ShuLiang, 4) "
-            "WHERE OLD." QUILLON_CAPTURED_ROW " AND TiaoMaHead = %1 AND GongXu = OLD.GongXu;")
-            .arg(head);
-    const QString more =
-        QStringLiteral(
-            "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT %1, NEW.GongXu, "
-            "NEW.ShuLiang WHERE NEW." QUILLON_CAPTURED_ROW
-            " AND NEW.GongXu IS NOT NULL ON CONFLICT "
-            "(TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, "
-            "4);")
-            .arg(head);
-    const QString trigger =
-        QStringLiteral("CREATE TRIGGER %1_totals_%2 AFTER %3 ON %1 BEGIN %4 END");
-    return {
-        trigger.arg(c, QStringLiteral("i"), QStringLiteral("INSERT"),
-                    cut.arg(QStringLiteral("COALESCE(NEW.ShuLiang, 0)"))),
-        trigger.arg(c, QStringLiteral("d"), QStringLiteral("DELETE"),
-                    cut.arg(QStringLiteral("- COALESCE(OLD.ShuLiang, 0)"))),
-        trigger.arg(
-            c, QStringLiteral("u"), QStringLiteral("UPDATE OF ShuLiang"),
-            cut.arg(QStringLiteral("COALESCE(NEW.ShuLiang, 0) - COALESCE(OLD.ShuLiang, 0)"))),
-        trigger.arg(t, QStringLiteral("i"), QStringLiteral("INSERT"), more),
-        trigger.arg(t, QStringLiteral("d"), QStringLiteral("DELETE"), less),
-        trigger.arg(t, QStringLiteral("u"), QStringLiteral("UPDATE OF GongXu, ShuLiang"),
-                    less + QLatin1Char(' ') + more),
-    };
-}
-
+// The names of the totals triggers that older SQLite account sets carry, three per table (one per
+// kind of write): the totals are kept by OrderRows there now.
 QStringList sqliteTriggerNames(const QString& head) {
     QStringList names;
     for (const QString& table : {db::bundleTable(head), db::ticketTable(head)})
@@ -240,7 +205,8 @@ void ensureTotalsTable(db::Connection& conn) {
     totalsKnown.insert(databaseKey(conn));
 }
 
-// The order's totals start from its empty tables, and its triggers keep them.
+// The order's totals start from its empty tables; PostgreSQL's triggers keep them, OrderRows
+// on SQLite.
 void keepTotals(db::Connection& conn, const QString& head) {
     ensureTotalsTable(conn);
     conn.exec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"), {head.toInt()});
@@ -253,18 +219,7 @@ void keepTotals(db::Connection& conn, const QString& head) {
             conn.exec(sql);
         for (const QString& sql : db::orderTotalsTriggers(head))
             conn.exec(sql);
-    } else {
-        for (const QString& sql : sqliteTriggers(head))
-            conn.exec(sql);
     }
-}
-
-bool totalsKept(db::Connection& conn, const QString& head) {
-    return HasOrderTotals(conn) &&
-           conn.scalar(
-                   QStringLiteral("SELECT 1 FROM OrderTotals WHERE TiaoMaHead = ? AND GongXu = ?"),
-                   {head.toInt(), kCutTotalKey})
-               .isValid();
 }
 
 }  // namespace
@@ -281,6 +236,73 @@ bool HasOrderTotals(db::Connection& conn) {
     const QMutexLocker lock(&totalsMutex);
     totalsKnown.insert(key);
     return true;
+}
+
+bool OrderKeepsTotals(db::Connection& conn, const QString& head) {
+    return HasOrderTotals(conn) &&
+           conn.scalar(
+                   QStringLiteral("SELECT 1 FROM OrderTotals WHERE TiaoMaHead = ? AND GongXu = ?"),
+                   {head.toLongLong(), kCutTotalKey})
+               .isValid();
+}
+
+void RecountOrderTotals(db::Connection& conn, const QString& head) {
+    requireTransaction(conn);
+    ensureTotalsTable(conn);
+    const QString c = db::bundleTable(head), t = db::ticketTable(head);  // a bad head throws
+    const qint64 h = head.toLongLong();
+    conn.exec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"), {h});
+    conn.exec(QStringLiteral("INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT ?, ?, "
+                             "COALESCE(ROUND(SUM(ShuLiang), 4), 0) FROM %1")
+                  .arg(c),
+              {h, kCutTotalKey});
+    conn.exec(QStringLiteral("INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT ?, "
+                             "GongXu, ROUND(SUM(ShuLiang), 4) FROM %1 WHERE " QUILLON_CAPTURED_ROW
+                             " AND GongXu IS NOT NULL GROUP BY GongXu")
+                  .arg(t),
+              {h});
+}
+
+int DropSqliteTotalsTriggers(db::Connection& conn) {
+    if (conn.engine() != db::Engine::Sqlite)
+        return 0;
+    requireTransaction(conn);
+    static const QRegularExpression made(QStringLiteral("^[CT][1-9][0-9]{3,7}_totals_[idu]$"));
+    const db::Rows rows = conn.query(
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'trigger' AND name LIKE "
+                       "'%\\_totals\\_%' ESCAPE '\\'"));
+    QStringList names;
+    for (int r = 0; r < rows.size(); ++r)
+        if (const QString name = rows.value(r, 0).toString(); made.match(name).hasMatch())
+            names << name;
+    if (names.isEmpty())
+        return 0;
+    // Each DROP TRIGGER scans the whole schema table: at thousands of orders one statement per
+    // trigger takes many minutes. A trigger owns no pages of the file, so its row goes from the
+    // schema table directly, and the schema version moves on so that every connection, this
+    // one too, reads the schema again: the engine's own recipe for a change that leaves the
+    // file's content alone.
+    const qint64 version = conn.scalar(QStringLiteral("PRAGMA schema_version")).toLongLong();
+    conn.exec(QStringLiteral("PRAGMA writable_schema = ON"));
+    try {
+        constexpr int kChunk = 500;
+        for (qsizetype from = 0; from < names.size(); from += kChunk) {
+            const QStringList part = names.mid(from, kChunk);
+            db::Params params;
+            for (const QString& name : part)
+                params << name;
+            conn.exec(QStringLiteral("DELETE FROM sqlite_master WHERE type = 'trigger' AND name "
+                                     "IN (%1)")
+                          .arg(QStringList(part.size(), QStringLiteral("?")).join(u',')),
+                      params);
+        }
+        conn.exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
+    } catch (...) {
+        conn.tryExec(QStringLiteral("PRAGMA writable_schema = OFF"));
+        throw;
+    }
+    conn.exec(QStringLiteral("PRAGMA writable_schema = OFF"));
+    return int(names.size());
 }
 
 QSet<QString> HeadsWithTable(db::Connection& conn, db::OrderTable table, const QStringList& heads) {
@@ -397,10 +419,9 @@ void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const Is
     if (oldHead == newHead.text())
         return;
     dropLeftovers(conn, newHead.text());
-    const bool kept = totalsKept(conn, oldHead);
-    const bool sqlite = conn.engine() == db::Engine::Sqlite;
-    // SQLite's triggers name their head: made again for the new one. PostgreSQL's follow.
-    if (kept && sqlite)
+    // An older SQLite account set's triggers name their head: they go, as the upgrade drops
+    // them. PostgreSQL's follow their table.
+    if (conn.engine() == db::Engine::Sqlite)
         for (const QString& name : sqliteTriggerNames(oldHead))
             conn.exec(QStringLiteral("DROP TRIGGER IF EXISTS ") + name);
     renameTable(conn, db::OrderTable::Bundles, oldHead, newHead.text());
@@ -413,9 +434,6 @@ void RenamePerOrderTables(db::Connection& conn, const QString& oldHead, const Is
         conn.exec(QStringLiteral("UPDATE OrderTotals SET TiaoMaHead = ? WHERE TiaoMaHead = ?"),
                   {newHead.value(), oldHead.toInt()});
     }
-    if (kept && sqlite)
-        for (const QString& sql : sqliteTriggers(newHead.text()))
-            conn.exec(sql);
 }
 
 void DropPerOrderTables(db::Connection& conn, const QString& head) {

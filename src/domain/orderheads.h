@@ -57,7 +57,7 @@ qint64 HeadCounter(db::Connection& conn);
 IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrder = true);
 
 // Totals the database keeps for each order in the table OrderTotals (TiaoMaHead, GongXu,
-// ShuLiang), by triggers made with the order's tables, so that every writer keeps them right:
+// ShuLiang), kept by every write of OrderRows (orderrows.h):
 // per process the sum of the positive ShuLiang of T<head>, and under kCutTotalKey the sum of
 // C<head>. The kCutTotalKey row exists from the tables' creation on: an order without it has
 // tables made before the totals, and its sums must be read from the tables themselves.
@@ -65,6 +65,19 @@ inline constexpr int kCutTotalKey = db::orderCutTotalKey;  // below any process 
 // True when the account set has the table OrderTotals (an account set made before it gains it
 // with its next order). Asks the catalogue until it has seen the table once.
 bool HasOrderTotals(db::Connection& conn);
+
+// True when the order's totals are kept (its kCutTotalKey row exists).
+bool OrderKeepsTotals(db::Connection& conn, const QString& head);
+
+// Older SQLite account sets kept the totals by six triggers per order, parsed with the schema
+// at every connection's start; OrderRows keeps them now. Removes them all (nothing else) in one
+// pass over the schema table and returns how many, inside the caller's transaction; every
+// connection reads the schema again afterwards. Nothing on PostgreSQL.
+int DropSqliteTotalsTriggers(db::Connection& conn);
+
+// Counts the order's totals again from its tables, inside the caller's transaction: for rows
+// written by bulk loads that bypass OrderRows. The order keeps totals afterwards.
+void RecountOrderTotals(db::Connection& conn, const QString& head);
 
 // Those of the given heads whose table of this kind exists: one catalogue read per few hundred
 // heads, so that a loop over many orders asks once instead of once per order. A text that is no

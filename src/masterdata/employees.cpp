@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "domain/orderrows.h"
 #include "masterdata/departments.h"
 #include "platform/core/error.h"
 #include "platform/core/gbk.h"
@@ -47,10 +48,9 @@ void RenumberCapturedWork(db::Connection& conn, const QString& oldNumber, const 
         conn.query(QStringLiteral("SELECT TiaoMaHead FROM DINGDAN ORDER BY TiaoMaHead"));
     const int last = heads.size() - 1;
     for (int i = 0; i < heads.size(); ++i) {
-        const QString table = db::ticketTable(heads.text(i, QStringLiteral("TiaoMaHead")));
-        conn.exec(QStringLiteral("UPDATE ") + table +
-                      QStringLiteral(" SET GongHao = ? WHERE GongHao = ?"),
-                  {newNumber, oldNumber});
+        TicketRows(conn, heads.text(i, QStringLiteral("TiaoMaHead")))
+            .update(QStringLiteral("GongHao = ?"), {newNumber}, QStringLiteral("GongHao = ?"),
+                    {oldNumber});
         if (progress)
             progress(i, last);
     }

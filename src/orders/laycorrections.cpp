@@ -1,5 +1,6 @@
 #include "orders/laycorrections.h"
 
+#include "domain/orderrows.h"
 #include "orders/orderlists.h"
 #include "platform/db/connection.h"
 #include "platform/db/tablenames.h"
@@ -116,8 +117,7 @@ void LayCorrections::deleteLastLay(const QString& order, const QString& style, i
     if (!checkDeleteLastLay(ref.number, lay))
         return;
     const QString global = fcutGlobalLay(conn_, ref.number, lay);
-    conn_.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(db::bundleTable(ref.head)),
-               {lay});
+    BundleRows(conn_, ref.head).remove(QStringLiteral("ChuangHao = ?"), {lay});
     conn_.exec(QStringLiteral("DELETE FROM FCut WHERE DingDanHao = ? AND ChuangHao = ?"),
                {ref.number, lay});
     WriteOperationLog(conn_, author, QStringLiteral("裁单管理"), QStringLiteral("删最后床次"),
@@ -144,18 +144,18 @@ void LayCorrections::changeBundleCount(const QString& order, const QString& styl
     const int value = countOf(count);
     db::Transaction tx(conn_);
     const auto ref = orderOf(conn_, order, true);
-    if (conn_.exec(QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE ChuangHao = ? AND ZhaHao = ?")
-                       .arg(db::bundleTable(ref.head)),
-                   {value, lay, bundle}) == 0)
+    if (BundleRows(conn_, ref.head)
+            .update(QStringLiteral("ShuLiang = ?"), {value},
+                    QStringLiteral("ChuangHao = ? AND ZhaHao = ?"), {lay, bundle}) == 0)
         throw Error(QStringLiteral("扎号无效"));
     // Marker rows keep theirs: a void would count pieces again, a limit row lose its difference.
     const QString t = db::ticketTable(ref.head);
     if (conn_.dialect().tableExists(conn_, t))
-        conn_.exec(
-            QStringLiteral("UPDATE %1 SET ShuLiang = ? WHERE ZhaHao = ? AND (GongHao IS NULL "
-                           "OR GongHao NOT IN ('限制数量', '作废条码'))")
-                .arg(t),
-            {value, bundle});
+        TicketRows(conn_, ref.head)
+            .update(QStringLiteral("ShuLiang = ?"), {value},
+                    QStringLiteral("ZhaHao = ? AND (GongHao IS NULL OR GongHao NOT IN ('限制数量', "
+                                   "'作废条码'))"),
+                    {bundle});
     WriteOperationLog(
         conn_, author, QStringLiteral("裁单管理"), QStringLiteral("修改扎裁数"),
         QStringLiteral("XGZCS"), QStringLiteral("款号:") + style,

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "orders/orderlists.h"
 #include "platform/core/gbk.h"
@@ -30,7 +31,7 @@ orderlists::OrderRef lockedOrder(db::Connection& conn, const QString& order) {
 }
 
 void insertBundles(db::Connection& conn, const QString& head, const Lay& lay, int start) {
-    const QString c = db::bundleTable(head);
+    OrderRows bundles = BundleRows(conn, head);
     for (qsizetype from = 0; from < lay.bundles.size(); from += kInsertChunk) {
         const qsizetype n = std::min<qsizetype>(kInsertChunk, lay.bundles.size() - from);
         QStringList marks;
@@ -41,11 +42,10 @@ void insertBundles(db::Connection& conn, const QString& head, const Lay& lay, in
             params << int(start + i) << b.colour.trimmed() << b.size.trimmed() << b.pieces
                    << lay.lay << b.col << b.row << b.dyeBatch;
         }
-        conn.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao, "
-                                 "Col_S, Row_S, GangHao) VALUES ")
-                          .arg(c) +
-                      marks.join(QStringLiteral(", ")),
-                  params);
+        bundles.insert(QStringLiteral("(ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao, Col_S, Row_S, "
+                                      "GangHao) VALUES ") +
+                           marks.join(QStringLiteral(", ")),
+                       params);
     }
 }
 
@@ -291,14 +291,13 @@ LayChange ChooseLayChange(int oldLast, int newLast, int lay, int lastLay) {
 }
 
 void RewriteLay(db::Connection& conn, const QString& head, const Lay& lay, int start) {
-    const QString c = db::bundleTable(head);
+    OrderRows bundles = BundleRows(conn, head);
     for (qsizetype i = 0; i < lay.bundles.size(); ++i) {
         const LayBundle& b = lay.bundles[i];
-        conn.exec(QStringLiteral("UPDATE %1 SET SeHao = ?, ChiMa = ?, ShuLiang = ?, Col_S = ?, "
-                                 "Row_S = ?, GangHao = ? WHERE ChuangHao = ? AND ZhaHao = ?")
-                      .arg(c),
-                  {b.colour.trimmed(), b.size.trimmed(), b.pieces, b.col, b.row, b.dyeBatch,
-                   lay.lay, int(start + i)});
+        bundles.update(QStringLiteral("SeHao = ?, ChiMa = ?, ShuLiang = ?, Col_S = ?, Row_S = ?, "
+                                      "GangHao = ?"),
+                       {b.colour.trimmed(), b.size.trimmed(), b.pieces, b.col, b.row, b.dyeBatch},
+                       QStringLiteral("ChuangHao = ? AND ZhaHao = ?"), {lay.lay, int(start + i)});
     }
 }
 
@@ -315,12 +314,13 @@ void RenumberLaterLays(db::Connection& conn, const QString& head, const Lay& lay
     const qint64 d = newLast - g;
     if (m + d > kMaxBundle)
         throw Error(ErrorKind::Limit, kBundleLimit);
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(c), {lay.lay});
+    OrderRows bundles = BundleRows(conn, head);
+    bundles.remove(QStringLiteral("ChuangHao = ?"), {lay.lay});
     // Through negative numbers: two statements instead of one per bundle, and no
     // intermediate state ever holds a bundle number twice.
-    conn.exec(QStringLiteral("UPDATE %1 SET ZhaHao = -(ZhaHao + ?) WHERE ZhaHao > ?").arg(c),
-              {d, g});
-    conn.exec(QStringLiteral("UPDATE %1 SET ZhaHao = -ZhaHao WHERE ZhaHao < 0").arg(c));
+    bundles.update(QStringLiteral("ZhaHao = -(ZhaHao + ?)"), {d}, QStringLiteral("ZhaHao > ?"),
+                   {g});
+    bundles.update(QStringLiteral("ZhaHao = -ZhaHao"), {}, QStringLiteral("ZhaHao < 0"));
     insertBundles(conn, head, lay, start);
 }
 
@@ -328,8 +328,7 @@ void ReinsertLastLay(db::Connection& conn, const QString& head, const Lay& lay, 
     refuseSentOut(conn, head, start);
     if (start + lay.bundles.size() - 1 > kMaxBundle)
         throw Error(ErrorKind::Limit, kBundleLimit);
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE ChuangHao = ?").arg(db::bundleTable(head)),
-              {lay.lay});
+    BundleRows(conn, head).remove(QStringLiteral("ChuangHao = ?"), {lay.lay});
     insertBundles(conn, head, lay, start);
 }
 
@@ -365,8 +364,9 @@ SavedLay ChangeLay(db::Connection& conn, const Lay& lay, const LaySaveOptions& o
         switch (s.change) {
             case LayChange::Rewrite:
                 if (o.clearRowsOnRewrite)
-                    conn.exec(QStringLiteral("UPDATE %1 SET Row_S = 0 WHERE ChuangHao = ?").arg(c),
-                              {lay.lay});
+                    BundleRows(conn, ref.head)
+                        .update(QStringLiteral("Row_S = 0"), {}, QStringLiteral("ChuangHao = ?"),
+                                {lay.lay});
                 RewriteLay(conn, ref.head, lay, start);
                 break;
             case LayChange::RenumberLater:

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "orders/orderlists.h"
 #include "platform/core/decimal.h"
 #include "platform/core/error.h"
@@ -91,12 +92,12 @@ QHash<int, BundleMark> ReadBillBundles(db::Connection& conn, const QString& head
 void MarkBillBundles(db::Connection& conn, const QString& head, const QList<int>& bundles,
                      const QString& number) {
     eachChunk(bundles, [&](const QList<int>& part) {
-        db::Params params{number};
+        db::Params params;
         for (int n : part)
             params << n;
-        conn.exec(QStringLiteral("UPDATE %1 SET WF_Code = ? WHERE ZhaHao IN (%2)")
-                      .arg(db::bundleTable(head), placeholders(part.size())),
-                  params);
+        BundleRows(conn, head)
+            .update(QStringLiteral("WF_Code = ?"), {number},
+                    QStringLiteral("ZhaHao IN (%1)").arg(placeholders(part.size())), params);
     });
 }
 
@@ -169,9 +170,8 @@ SavedBill SaveModifiedBill(db::Connection& conn, const BillSave& bill) {
     SavedBill saved;
     saved.number = number;
     saved.total = checkedPieces(conn, o, bill.bundles, number);
-    conn.exec(
-        QStringLiteral("UPDATE %1 SET WF_Code = '' WHERE WF_Code = ?").arg(db::bundleTable(o.head)),
-        {number});
+    BundleRows(conn, o.head)
+        .update(QStringLiteral("WF_Code = ''"), {}, QStringLiteral("WF_Code = ?"), {number});
     MarkBillBundles(conn, o.head, bill.bundles, number);
     conn.exec(QStringLiteral("UPDATE WF_Bill SET Total = ? WHERE DingDanHao = ? AND WF_Code = ? "
                              "AND Unit = ?"),
@@ -190,8 +190,9 @@ void DeleteBill(db::Connection& conn, const QString& order, const QString& numbe
         throw Error(ErrorKind::NotFound, QStringLiteral("找不到此单据,可能已被删除"));
     const QString c = db::bundleTable(o.head);
     if (conn.dialect().columnExists(conn, c, QStringLiteral("WF_Code")))
-        conn.exec(QStringLiteral("UPDATE %1 SET WF_Code = '' WHERE WF_Code = ?").arg(c),
-                  {number.trimmed()});
+        BundleRows(conn, o.head)
+            .update(QStringLiteral("WF_Code = ''"), {}, QStringLiteral("WF_Code = ?"),
+                    {number.trimmed()});
     tx.commit();
 }
 

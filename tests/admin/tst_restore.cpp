@@ -15,6 +15,7 @@
 #include "admin/tfrestore.h"
 #include "adminfixture.h"
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "platform/core/apppaths.h"
 #include "platform/db/inuselock.h"
@@ -138,7 +139,8 @@ private Q_SLOTS:
     void roundTrip() {
         QUILLON_FETCH_ENGINE();
         RestoreFixture fx(engine);
-        // An order whose totals triggers keep: they come back with the set and still keep them.
+        // An order with kept totals: they come back with the set and are still kept (on
+        // PostgreSQL by its triggers, which come back too).
         QString head;
         {
             db::Connection& c = dm().db();
@@ -148,8 +150,8 @@ private Q_SLOTS:
             c.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('A', ?)"),
                    {issued.value()});
             CreatePerOrderTables(c, issued, false);
-            c.exec(QStringLiteral("INSERT INTO T%1 (TiaoMa, GongXu, ShuLiang) VALUES (1, 1, 5)")
-                       .arg(head));
+            TicketRows(c, head).insert(
+                QStringLiteral("(TiaoMa, GongXu, ShuLiang) VALUES (1, 1, 5)"));
             tx.commit();
         }
         const QString file = fx.backup(QStringLiteral("月底.bak"));
@@ -172,8 +174,8 @@ private Q_SLOTS:
                      .toString(),
                  QStringLiteral("保留:") + out.keptAs);
         QCOMPARE(fx.neighbours().size(), before.size() + 1);  // the kept one, nothing else
-        dm().db().exec(QStringLiteral("INSERT INTO T%1 (TiaoMa, GongXu, ShuLiang) VALUES (2, 1, 3)")
-                           .arg(head));
+        TicketRows(dm().db(), head)
+            .insert(QStringLiteral("(TiaoMa, GongXu, ShuLiang) VALUES (2, 1, 3)"));
         QCOMPARE(CapturedOfProcess(dm().db(), head, 1).toString(), QStringLiteral("8"));
         QCOMPARE(Decimal::fromVariant(
                      dm().db().scalar(QStringLiteral("SELECT ShuLiang FROM OrderTotals WHERE "

@@ -9,6 +9,7 @@
 #include "admin/schemaupgrade.h"
 #include "adminfixture.h"
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "masterdata/stylepictures.h"
 #include "platform/core/apppaths.h"
 #include "platform/db/sqlscript.h"
@@ -201,6 +202,63 @@ void addOrder(db::Connection& conn, bool oldTables) {
     }
     conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
     tx.commit();
+}
+
+// The six triggers by which older SQLite account sets kept an order's totals.
+QStringList oldTotalsTriggers(const QString& head) {
+    const QString c = db::bundleTable(head), t = db::ticketTable(head);
+    const QString cut = QStringLiteral(
+                            "UPDATE OrderTotals SET ShuLiang = ShuLiang + %1 WHERE "
+                            "TiaoMaHead = %2 AND GongXu = %3;")
+                            .arg(QStringLiteral("%1"), head, QString::number(kCutTotalKey));
+    const QString less = QStringLiteral(
+                             "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang - OLD.ShuLiang, 4) "
+                             "WHERE OLD.ShuLiang > 0 AND TiaoMaHead = %1 AND GongXu = OLD.GongXu;")
+                             .arg(head);
+    const QString more =
+        QStringLiteral(
+            "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT %1, NEW.GongXu, "
+            "NEW.ShuLiang WHERE NEW.ShuLiang > 0 AND NEW.GongXu IS NOT NULL ON CONFLICT "
+            "(TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, 4);")
+            .arg(head);
+    const QString trigger =
+        QStringLiteral("CREATE TRIGGER %1_totals_%2 AFTER %3 ON %1 BEGIN %4 END");
+    return {
+        trigger.arg(c, "i", "INSERT", cut.arg("COALESCE(NEW.ShuLiang, 0)")),
+        trigger.arg(c, "d", "DELETE", cut.arg("- COALESCE(OLD.ShuLiang, 0)")),
+        trigger.arg(c, "u", "UPDATE OF ShuLiang",
+                    cut.arg("COALESCE(NEW.ShuLiang, 0) - COALESCE(OLD.ShuLiang, 0)")),
+        trigger.arg(t, "i", "INSERT", more),
+        trigger.arg(t, "d", "DELETE", less),
+        trigger.arg(t, "u", "UPDATE OF GongXu, ShuLiang", less + QLatin1Char(' ') + more),
+    };
+}
+
+// "process=total ..." as kept, and as the order's rows sum up; the cut total under "cut".
+QString keptTotals(db::Connection& conn, const QString& head) {
+    QStringList out;
+    const db::Rows rows = conn.query(
+        QStringLiteral("SELECT GongXu, ShuLiang FROM OrderTotals WHERE TiaoMaHead = ? AND "
+                       "ShuLiang <> 0 ORDER BY GongXu"),
+        {head.toInt()});
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.text(r, "GongXu") + QLatin1Char('=') + rows.decimal(r, "ShuLiang").toString();
+    return out.join(QLatin1Char(' '));
+}
+QString summedTotals(db::Connection& conn, const QString& head) {
+    QStringList out;
+    const QString cut =
+        Decimal::fromVariant(
+            conn.scalar(QStringLiteral("SELECT SUM(ShuLiang) FROM ") + db::bundleTable(head)))
+            .toString();
+    out << QString::number(kCutTotalKey) + QLatin1Char('=') + cut;
+    const db::Rows rows = conn.query(
+        QStringLiteral("SELECT GongXu, SUM(ShuLiang) AS s FROM %1 WHERE ShuLiang > 0 AND GongXu "
+                       "IS NOT NULL GROUP BY GongXu ORDER BY GongXu")
+            .arg(db::ticketTable(head)));
+    for (int r = 0; r < rows.size(); ++r)
+        out << rows.text(r, "GongXu") + QLatin1Char('=') + rows.decimal(r, "s").toString();
+    return out.join(QLatin1Char(' '));
 }
 
 // One that fails its test in a thread reports it back.
@@ -635,6 +693,64 @@ private Q_SLOTS:
         QVERIFY(stored[0].startsWith(QLatin1String("$argon2id$")));
         QVERIFY(CheckPassword(QStringLiteral("abc"), stored[0]));
         QCOMPARE(stored.mid(1), QStringList({hash, QString(), QStringLiteral("NULL")}));
+    }
+
+    // An order whose totals older SQLite sets kept by triggers: they are gone after the upgrade
+    // (PostgreSQL keeps its own), and the totals stay exact through later writes of this and of
+    // another connection, counted once.
+    void totalsTriggers_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void totalsTriggers() {
+        QUILLON_TEMP_DB(tdb);
+        db::Connection& conn = tdb.conn();
+        test::createAccountSet(conn);
+        QString head;
+        {
+            db::Transaction tx(conn);
+            const IssuedHead issued = IssueOrderHead(conn, {});
+            head = issued.text();
+            conn.exec(
+                QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES ('D1', ?)"),
+                {issued.value()});
+            CreatePerOrderTables(conn, issued, false);
+            AdvanceHeadCounter(conn, issued);
+            if (conn.engine() == db::Engine::Sqlite)
+                for (const QString& sql : oldTotalsTriggers(head))
+                    conn.exec(sql);
+            tx.commit();
+        }
+        // Written while the triggers keep the totals.
+        conn.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, ShuLiang) VALUES (1, 12), (2, 8)")
+                      .arg(db::bundleTable(head)));
+        conn.exec(
+            QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) "
+                           "VALUES (1, 'A', 1, 1, 12), (2, 'A', 2, 1, 2.5), (3, 'B', 1, 2, 4)")
+                .arg(db::ticketTable(head)));
+        QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));
+        setStamp(conn, QStringLiteral("20261225"));
+        // Another desktop, open since before the upgrade, must not keep the triggers either.
+        const auto other = tdb.openAnother();
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM DINGDAN")).toInt(), 1);
+
+        const SchemaUpgradeOutcome out = upgrade(conn);
+        QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
+        if (conn.engine() == db::Engine::Sqlite)
+            QCOMPARE(column(conn, QStringLiteral("SELECT name FROM sqlite_master WHERE type = "
+                                                 "'trigger'")),
+                     QStringList());
+        QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));
+        TicketRows(conn, head)
+            .insert(QStringLiteral(
+                "(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) VALUES (4, 'B', 2, 2, 3)"));
+        TicketRows(conn, head)
+            .update(QStringLiteral("ShuLiang = 1.5"), {}, QStringLiteral("TiaoMa = 2"));
+        TicketRows(*other, head).remove(QStringLiteral("TiaoMa = 3"));
+        BundleRows(conn, head)
+            .update(QStringLiteral("ShuLiang = 10"), {}, QStringLiteral("ZhaHao = 2"));
+        QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));
+        QCOMPARE(keptTotals(conn, head), QStringLiteral("-100000=22 1=13.5 2=3"));
     }
 
     // A colour or size listed twice keeps its first row and then only one; backups registered

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "capture/capturecore.h"
+#include "domain/orderrows.h"
 #include "domain/ticketcode.h"
 #include "orders/lays.h"
 #include "orders/ordersfixture.h"
@@ -87,11 +88,12 @@ public:
     // A row written straight into T1001: another desktop's capture, a limit or void row.
     void addRow(const QString& worker, int process, const QVariant& bundle, int pieces,
                 qint64 tiaoMa = 0) {
-        conn().exec(
-            QStringLiteral("INSERT INTO T1001 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
-                           "JiaGeFlag, RiQi) VALUES (?, ?, ?, ?, ?, 1, ?)"),
-            {tiaoMa ? tiaoMa : (bundle.isNull() ? 1 : (process + 500) * 100000 + bundle.toInt()),
-             worker, bundle, process, pieces, kDay});
+        TicketRows(conn(), QStringLiteral("1001"))
+            .insert(QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, RiQi) "
+                                   "VALUES (?, ?, ?, ?, ?, 1, ?)"),
+                    {tiaoMa ? tiaoMa
+                            : (bundle.isNull() ? 1 : (process + 500) * 100000 + bundle.toInt()),
+                     worker, bundle, process, pieces, kDay});
     }
     // Pieces stored for a process (and bundle, when given) over all rows with pieces.
     qint64 stored(int process, int bundle = 0) {

@@ -123,7 +123,7 @@ void TestCaptureCore::checkOrder() {
         else if (f == "noprocess")
             process = 9;
         else if (f == "lost")
-            desk.conn().exec("UPDATE C1001 SET ShuLiang = 0 WHERE ZhaHao = 1");
+            BundleRows(desk.conn(), "1001").update("ShuLiang = 0", {}, "ZhaHao = 1");
         else if (f == "approved")
             desk.conn().exec("UPDATE DINGDAN SET WanCheng = 1");
         else if (f == "unnamed") {
@@ -371,12 +371,12 @@ void TestCaptureCore::corrections() {
     limited = core.scan(CaptureDesk::code(5, 2), CaptureDesk::request());
     QCOMPARE(limited.kind, CaptureOutcome::Stored);
     QCOMPARE(fix.changeQuantity(limited.row, "5").done, true);
-    desk.conn().exec("DELETE FROM T1001 WHERE GongHao = 'E3'");
+    TicketRows(desk.conn(), "1001").remove("GongHao = 'E3'");
     QCOMPARE(fix.changeQuantity(limited.row, "6").message,
              QStringLiteral("爆数，限额工序【1】订单【D1】总数：4 已经入数：0 剩余数：4"));
 
     // Reassignment: to a worker, back again, and never twice.
-    desk.conn().exec("UPDATE T1001 SET ShuLiang = 10 WHERE Code = ?", {first.row.code});
+    TicketRows(desk.conn(), "1001").update("ShuLiang = 10", {}, "Code = ?", {first.row.code});
     const CaptureOutcome listed =
         core.scan(CaptureDesk::code(1, 1), CaptureDesk::request("E3", "张五"));
     QCOMPARE(listed.kind, CaptureOutcome::Listed);

@@ -285,7 +285,7 @@ void TestQuantityCapture::limits() {
 
     // Marks are placed by process and bundle, whatever the numbers.
     desk.conn().exec("UPDATE STYLE SET GongXuHao = GongXuHao * 10, GX = 10 - GX");
-    desk.conn().exec("UPDATE T1001 SET GongXu = GongXu * 10");
+    TicketRows(desk.conn(), "1001").update("GongXu = GongXu * 10", {}, {});
     QVERIFY(limits.limit("D1", "K1", 2, 30, "7", "20").done);
     QVERIFY(limits.voidTicket("D1", "K1", 3, 20, "TMRF").done);
     LimitsGrid g;

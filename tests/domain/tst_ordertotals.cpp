@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "platform/db/tablenames.h"
 #include "shell/routines.h"
@@ -22,6 +23,24 @@ QString createOrder(db::Connection& c, const QString& number, const QString& typ
     tx.commit();
     return head.text();
 }
+
+// One write through the order's writers: insert (a source), update (a set and a condition) or
+// delete (a condition), of the tickets or the bundles; %1 stands for the head.
+struct Write {
+    char kind;
+    bool tickets;
+    QString text, where;
+
+    void run(db::Connection& c, const QString& head) const {
+        OrderRows rows(c, tickets ? db::OrderTable::Tickets : db::OrderTable::Bundles, head);
+        if (kind == 'i')
+            rows.insert(text.arg(head));
+        else if (kind == 'u')
+            rows.update(text, {}, where);
+        else
+            rows.remove(text);
+    }
+};
 
 QString text(const QVariant& v) {
     return Decimal::fromVariant(v).toString();
@@ -91,34 +110,37 @@ private Q_SLOTS:
                            "('S', 1, 2, 1), ('S', 2, 3, 0)"));
         QString head = createOrder(c, QStringLiteral("A"));
         compareTotals(c, head, QStringLiteral("new order"));
-        const QString ins =
-            QStringLiteral("INSERT INTO T%1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) VALUES ");
-        const QStringList writes{
-            QStringLiteral("INSERT INTO C%1 (ZhaHao, ShuLiang) VALUES (1, 10), (2, 20), (3, NULL)"),
-            ins + QStringLiteral("(1, 'A', 1, 1, 5), (2, 'A', 1, 1, 2.5), (3, 'A', 2, 2, 10), "
-                                 "(4, 'A', 1, -1, 3), (5, 'A', 2, 1, -3), (6, 'A', 3, 3, 0), "
-                                 "(7, 'A', 3, NULL, 4)"),
-            QStringLiteral("INSERT INTO T%1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) SELECT 8, "
-                           "'B', ZhaHao, 2, ShuLiang FROM C%1"),
-            QStringLiteral("UPDATE T%1 SET ShuLiang = 7 WHERE ShuLiang = 5"),
-            QStringLiteral("UPDATE T%1 SET ShuLiang = -2 WHERE ShuLiang = 2.5"),
-            QStringLiteral("UPDATE T%1 SET ShuLiang = 4 WHERE ShuLiang = -3"),
-            QStringLiteral("UPDATE T%1 SET ShuLiang = 6 WHERE ShuLiang = 0"),
-            QStringLiteral("UPDATE T%1 SET GongXu = 3 WHERE TiaoMa = 3"),
-            QStringLiteral("UPDATE T%1 SET GongXu = 4, ShuLiang = 0.1 WHERE TiaoMa = 8"),
-            QStringLiteral("UPDATE T%1 SET GongXu = 1 WHERE GongXu IS NULL"),
-            QStringLiteral("UPDATE T%1 SET GongHao = 'B' WHERE GongXu = 1"),
-            ins + QStringLiteral("(9, 'C', 4, 4, 0.1), (10, 'C', 4, 4, 0.1), (11, 'C', 4, 4, 0.7)"),
-            QStringLiteral("DELETE FROM T%1 WHERE TiaoMa = 10"),
-            QStringLiteral("DELETE FROM T%1 WHERE GongXu = 1"),
-            QStringLiteral("UPDATE C%1 SET ShuLiang = 15 WHERE ZhaHao = 1"),
-            QStringLiteral("UPDATE C%1 SET ShuLiang = 5 WHERE ShuLiang IS NULL"),
-            QStringLiteral("UPDATE C%1 SET ZhaHao = 9 WHERE ZhaHao = 3"),
-            QStringLiteral("DELETE FROM C%1 WHERE ZhaHao = 2"),
+        const QString ins = QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) VALUES ");
+        const QList<Write> writes{
+            {'i', false, QStringLiteral("(ZhaHao, ShuLiang) VALUES (1, 10), (2, 20), (3, NULL)")},
+            {'i', true,
+             ins + QStringLiteral("(1, 'A', 1, 1, 5), (2, 'A', 1, 1, 2.5), (3, 'A', 2, 2, 10), "
+                                  "(4, 'A', 1, -1, 3), (5, 'A', 2, 1, -3), (6, 'A', 3, 3, 0), "
+                                  "(7, 'A', 3, NULL, 4)")},
+            {'i', true,
+             QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang) SELECT 8, 'B', ZhaHao, 2, "
+                            "ShuLiang FROM C%1")},
+            {'u', true, QStringLiteral("ShuLiang = 7"), QStringLiteral("ShuLiang = 5")},
+            {'u', true, QStringLiteral("ShuLiang = -2"), QStringLiteral("ShuLiang = 2.5")},
+            {'u', true, QStringLiteral("ShuLiang = 4"), QStringLiteral("ShuLiang = -3")},
+            {'u', true, QStringLiteral("ShuLiang = 6"), QStringLiteral("ShuLiang = 0")},
+            {'u', true, QStringLiteral("GongXu = 3"), QStringLiteral("TiaoMa = 3")},
+            {'u', true, QStringLiteral("GongXu = 4, ShuLiang = 0.1"), QStringLiteral("TiaoMa = 8")},
+            {'u', true, QStringLiteral("GongXu = 1"), QStringLiteral("GongXu IS NULL")},
+            {'u', true, QStringLiteral("GongHao = 'B'"), QStringLiteral("GongXu = 1")},
+            {'i', true,
+             ins + QStringLiteral("(9, 'C', 4, 4, 0.1), (10, 'C', 4, 4, 0.1), "
+                                  "(11, 'C', 4, 4, 0.7)")},
+            {'d', true, QStringLiteral("TiaoMa = 10")},
+            {'d', true, QStringLiteral("GongXu = 1")},
+            {'u', false, QStringLiteral("ShuLiang = 15"), QStringLiteral("ZhaHao = 1")},
+            {'u', false, QStringLiteral("ShuLiang = 5"), QStringLiteral("ShuLiang IS NULL")},
+            {'u', false, QStringLiteral("ZhaHao = 9"), QStringLiteral("ZhaHao = 3")},
+            {'d', false, QStringLiteral("ZhaHao = 2")},
         };
-        for (const QString& w : writes) {
-            c.exec(w.arg(head));
-            compareTotals(c, head, w);
+        for (const Write& w : writes) {
+            w.run(c, head);
+            compareTotals(c, head, w.text);
         }
         QCOMPARE(keptTotals(c, head), QStringLiteral("-1=3 3=16 4=1.1"));
 
@@ -137,12 +159,12 @@ private Q_SLOTS:
                  0);
         head = QStringLiteral("1005");
         compareTotals(c, head, QStringLiteral("renamed"));
-        for (const QString& w :
-             QStringList{ins + QStringLiteral("(12, 'A', 1, 2, 3)"),
-                         QStringLiteral("INSERT INTO C%1 (ZhaHao, ShuLiang) VALUES (4, 1)"),
-                         QStringLiteral("UPDATE T%1 SET ShuLiang = 1 WHERE TiaoMa = 12")}) {
-            c.exec(w.arg(head));
-            compareTotals(c, head, w);
+        for (const Write& w : QList<Write>{
+                 {'i', true, ins + QStringLiteral("(12, 'A', 1, 2, 3)")},
+                 {'i', false, QStringLiteral("(ZhaHao, ShuLiang) VALUES (4, 1)")},
+                 {'u', true, QStringLiteral("ShuLiang = 1"), QStringLiteral("TiaoMa = 12")}}) {
+            w.run(c, head);
+            compareTotals(c, head, w.text);
         }
         // A new order on the old head starts from nothing.
         QCOMPARE(createOrder(c, QStringLiteral("B"), QStringLiteral("1001")),
@@ -201,7 +223,7 @@ private Q_SLOTS:
         test::AccountSetFixture fx(tdb);
         db::Connection& c = fx.conn();
         const QString head = createOrder(c, QStringLiteral("A"));
-        c.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 10)"));
+        BundleRows(c, head).insert(QStringLiteral("(ZhaHao, ShuLiang) VALUES (1, 10)"));
         std::vector<std::thread> threads;
         std::vector<QString> errors(2);
         for (int t = 0; t < 2; ++t)
@@ -212,17 +234,18 @@ private Q_SLOTS:
                         db::Transaction tx(*conn);
                         conn->lockKey(db::orderLockKey(head));
                         const int n = t * 1000 + i;
-                        conn->exec(QStringLiteral("INSERT INTO T1001 (TiaoMa, GongHao, ZhaHao, "
-                                                  "GongXu, ShuLiang) VALUES (?, 'A', ?, ?, ?)"),
-                                   {n, i % 7, 1 + i % 3, (i % 5) - 1});
+                        OrderRows tickets = TicketRows(*conn, head);
+                        tickets.insert(QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, "
+                                                      "ShuLiang) VALUES (?, 'A', ?, ?, ?)"),
+                                       {n, i % 7, 1 + i % 3, (i % 5) - 1});
                         if (i % 4 == 3)
-                            conn->exec(QStringLiteral("UPDATE T1001 SET ShuLiang = ShuLiang + 2, "
-                                                      "GongXu = 4 - GongXu WHERE ZhaHao = ?"),
-                                       {i % 7});
+                            tickets.update(
+                                QStringLiteral("ShuLiang = ShuLiang + 2, GongXu = 4 - GongXu"), {},
+                                QStringLiteral("ZhaHao = ?"), {i % 7});
                         if (i % 6 == 5)
-                            conn->exec(QStringLiteral("DELETE FROM T1001 WHERE ZhaHao = ?"),
-                                       {(i + 3) % 7});
-                        conn->exec(QStringLiteral("UPDATE C1001 SET ShuLiang = ShuLiang + 1"));
+                            tickets.remove(QStringLiteral("ZhaHao = ?"), {(i + 3) % 7});
+                        BundleRows(*conn, head)
+                            .update(QStringLiteral("ShuLiang = ShuLiang + 1"), {}, {});
                         tx.commit();
                     }
                 } catch (const Error& e) {

@@ -324,7 +324,8 @@ private Q_SLOTS:
         QCOMPARE(stepCaptions, (QStringList{QStringLiteral("用户登录_SQL更新20261218"),
                                             QStringLiteral("用户登录_SQL更新20261221"),
                                             QStringLiteral("用户登录_SQL更新20261222"),
-                                            QStringLiteral("用户登录_SQL更新20261225")}));
+                                            QStringLiteral("用户登录_SQL更新20261225"),
+                                            QStringLiteral("用户登录_SQL更新20261226")}));
         QVERIFY2(w.currentPage() == 3, qPrintable(s.ui.lastMessage()));
         QCOMPARE(FakeBackup::captions,
                  QStringList{QStringLiteral("用户登录_SQL更新20261218_备份数据")});

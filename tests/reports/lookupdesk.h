@@ -39,9 +39,9 @@ public:
         int tiaoMa = 1;
         for (const QString& r : rows) {
             const QStringList f = r.split(u':');
-            conn().exec(QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
-                                       "JiaGeFlag, RiQi) VALUES (?, ?, ?, ?, ?, 1, ?)")
-                            .arg(table),
+            TicketRows(conn(), table.mid(1))
+                .insert(QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, "
+                                       "RiQi) VALUES (?, ?, ?, ?, ?, 1, ?)"),
                         {tiaoMa++, f[0], f[2] == QStringLiteral("-") ? QVariant() : f[2].toInt(),
                          f[1].toInt(), f[3].toInt(), kDay});
         }

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "domain/orderrows.h"
 #include "reports/cuttingreports.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
@@ -50,10 +51,10 @@ struct CutFloor {
     }
     void bundle(const QString& head, int zhaHao, int lay, const QString& colour,
                 const QString& size, const QString& pieces) {
-        d.c.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
-                                "VALUES (?, ?, ?, ?, ?)")
-                     .arg(db::bundleTable(head)),
-                 {zhaHao, colour, size, pieces, lay});
+        BundleRows(d.c, head).insert(
+            QStringLiteral("(ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) VALUES (?, ?, ?, "
+                           "?, ?)"),
+            {zhaHao, colour, size, pieces, lay});
     }
 };
 

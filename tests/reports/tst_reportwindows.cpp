@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "domain/orderrows.h"
 #include "platform/core/apppaths.h"
 #include "platform/report/painter.h"
 #include "platform/xlsx/workbookreader.h"
@@ -177,10 +178,10 @@ private Q_SLOTS:
         int z = 0;
         const auto bundle = [&](const QString& h, int no, const char* colour, const char* size,
                                 int pieces) {
-            c.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
-                                  "VALUES (?, ?, ?, ?, ?)")
-                       .arg(db::bundleTable(h)),
-                   {++z, QString::fromUtf8(colour), QString::fromLatin1(size), pieces, no});
+            BundleRows(c, h).insert(
+                QStringLiteral("(ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
+                               "VALUES (?, ?, ?, ?, ?)"),
+                {++z, QString::fromUtf8(colour), QString::fromLatin1(size), pieces, no});
         };
         for (const char* size : {"S", "M", "L", "XL", "3XL", "110"}) {
             bundle(h1, 1, "红", size, 20);

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include "domain/orderheads.h"
+#include "domain/orderrows.h"
 #include "domain/valuation.h"
 #include "platform/core/decimal.h"
 #include "platform/db/connection.h"
@@ -63,17 +64,16 @@ struct WageData {
         return head.text();
     }
     void bundle(const QString& head, int zhaHao, const QString& size, int pieces = 20) {
-        c.exec(QStringLiteral("INSERT INTO %1 (ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) "
-                              "VALUES (?, '红', ?, ?, 1)")
-                   .arg(db::bundleTable(head)),
-               {zhaHao, size, pieces});
+        BundleRows(c, head).insert(
+            QStringLiteral("(ZhaHao, SeHao, ChiMa, ShuLiang, ChuangHao) VALUES (?, '红', ?, ?, 1)"),
+            {zhaHao, size, pieces});
     }
     void ticket(const QString& head, const QString& employee, const QVariant& zhaHao, int process,
                 const QString& quantity, int level, const QDate& day) {
-        c.exec(QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, "
-                              "JiaGeFlag, RiQi, RuFeiRen) VALUES (1, ?, ?, ?, ?, ?, ?, 'Admin')")
-                   .arg(db::ticketTable(head)),
-               {employee, zhaHao, process, quantity, level, day});
+        TicketRows(c, head).insert(
+            QStringLiteral("(TiaoMa, GongHao, ZhaHao, GongXu, ShuLiang, JiaGeFlag, RiQi, RuFeiRen) "
+                           "VALUES (1, ?, ?, ?, ?, ?, ?, 'Admin')"),
+            {employee, zhaHao, process, quantity, level, day});
     }
     void sheet(const QString& name, int position = 1) {
         c.exec(QStringLiteral("INSERT INTO GongZi (FLCode, PaiLie, Remarks) VALUES (?, ?, '')"),

@@ -136,6 +136,22 @@ void DataSources::create(const QString& typed, const QString& sourcePassword,
     if (sourcePassword.trimmed().isEmpty())
         throw Error(QStringLiteral("【数据源密码】不能为空"));
     std::lock_guard lock(creationMutex);
+    // PostgreSQL refuses catalogue changes that meet another session's change of the same
+    // catalogue row ("tuple concurrently updated"); what was made is removed on the way out, so
+    // the creation is simply made again.
+    for (int attempt = 1;; ++attempt) {
+        try {
+            createOnce(name, sourcePassword, adminPasswordHash, archive);
+            return;
+        } catch (const Error& e) {
+            if (attempt >= 3 || !e.message().contains(QLatin1String("tuple concurrently updated")))
+                throw;
+        }
+    }
+}
+
+void DataSources::createOnce(const QString& name, const QString& sourcePassword,
+                             const QString& adminPasswordHash, const QString& archive) {
     switch (accountSetNameState(reg(), name)) {
         case NameState::Free:
             break;

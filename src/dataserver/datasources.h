@@ -52,6 +52,9 @@ public:
     db::ConnectParams sessionParams(const DataSource& source, const QString& computer) const;
 
 private:
+    // One attempt of create(), under the creation lock.
+    void createOnce(const QString& name, const QString& sourcePassword,
+                    const QString& adminPasswordHash, const QString& archive);
     QString rolePassword(const QString& role) const;
     db::AccountSetRegister& reg();
 

@@ -59,10 +59,6 @@ Decimal priceOf(const QString& text) {
     return d;
 }
 
-QString dateText(const QDate& d) {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
-}
-
 }  // namespace
 
 QStringList OrderStore::styles() {

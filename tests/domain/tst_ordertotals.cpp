@@ -29,7 +29,7 @@ QString createOrder(db::Connection& c, const QString& number, const QString& typ
 struct Write {
     char kind;
     bool tickets;
-    QString text, where;
+    QString text, where = {};
 
     void run(db::Connection& c, const QString& head) const {
         OrderRows rows(c, tickets ? db::OrderTable::Tickets : db::OrderTable::Bundles, head);

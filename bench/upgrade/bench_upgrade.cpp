@@ -7,7 +7,7 @@
 //   locks held when the last step begins;
 // - the check of a current account set at login (nothing to run).
 //
-// Usage: bench_upgrade [orders] [seed]
+// Usage: bench_upgrade [orders] [seed] [older]   ("older": only the older layout's run)
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -41,6 +41,7 @@ void setStamp(db::Connection& conn, const QString& stamp) {
 struct Run {
     double ms = 0;
     double longestPauseMs = 0;
+    QString longestPauseEnd;  // the report that ended it
     bool done = false;
     QString reason;
 };
@@ -52,8 +53,12 @@ Run upgrade(db::Connection& conn) {
     request.author = {QStringLiteral("Admin"), QStringLiteral("BENCH")};
     Run run;
     QElapsedTimer total, since;
-    request.progress = [&](const QString&, int, int) {
-        run.longestPauseMs = std::max(run.longestPauseMs, since.nsecsElapsed() / 1e6);
+    request.progress = [&](const QString& caption, int value, int maximum) {
+        const double pause = since.nsecsElapsed() / 1e6;
+        if (pause > run.longestPauseMs) {
+            run.longestPauseMs = pause;
+            run.longestPauseEnd = QStringLiteral("%1 %2/%3").arg(caption).arg(value).arg(maximum);
+        }
         since.restart();
     };
     total.start();
@@ -116,10 +121,10 @@ void growOriginal(db::Connection& conn, int orders) {
     tx.commit();
 }
 
-bool measure(const QString& engine, int orders, quint32 seed) {
+bool measure(const QString& engine, int orders, quint32 seed, bool olderOnly) {
     bool ok = true;
     QByteArray label;
-    {
+    if (!olderOnly) {
         bench::BenchDatabase bdb(engine);
         label = bdb.label().toUtf8();
         bench::DataGenerator gen(bdb.conn(), seed);
@@ -145,6 +150,7 @@ bool measure(const QString& engine, int orders, quint32 seed) {
     }
     {
         bench::BenchDatabase bdb(engine);
+        label = bdb.label().toUtf8();
         // An empty database of its own for the older layout.
         db::Connection& conn = bdb.conn();
         {
@@ -177,8 +183,8 @@ bool measure(const QString& engine, int orders, quint32 seed) {
         admin::setUpgradeStepHook({});
         std::printf(
             "%-10s every step on the older layout, %d orders: %8.0f ms (< 60000 ms), "
-            "longest pause between progress reports %.0f ms (< 1000 ms)%s\n",
-            label.constData(), orders, all.ms, all.longestPauseMs,
+            "longest pause between progress reports %.0f ms (< 1000 ms, ended by \"%s\")%s\n",
+            label.constData(), orders, all.ms, all.longestPauseMs, qPrintable(all.longestPauseEnd),
             all.done ? "" : qPrintable(QStringLiteral(" FAILED: ") + all.reason));
         if (locks >= 0)
             std::printf("%-10s locks held when the last step begins: %d\n", label.constData(),
@@ -194,10 +200,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int orders = argc > 1 ? std::max(10, atoi(argv[1])) : 1500;
     const quint32 seed = argc > 2 ? quint32(strtoul(argv[2], nullptr, 10)) : 20260101u;
+    const bool olderOnly = argc > 3 && qstrcmp(argv[3], "older") == 0;
     std::printf("schema upgrade: %d orders, one run, seed %u\n", orders, seed);
     bool ok = true;
     for (const QString& engine : bench::engines())
-        ok = measure(engine, orders, seed) && ok;
+        ok = measure(engine, orders, seed, olderOnly) && ok;
     if (!bench::engines().contains(QStringLiteral("postgres")))
         std::printf("PostgreSQL  skipped: QUILLON_TEST_PG is not set\n");
     return ok ? 0 : 1;

@@ -432,30 +432,8 @@ QList<db::IndexDescription> missingConstraintIndexes(const TableTarget& t,
     return out;
 }
 
-// Up to this many tables are described one by one; more in one read of the whole catalogue.
-constexpr qsizetype kDescribeOneByOne = 50;
-
-// The catalogue as one read found it, for work over many tables.
-struct Snapshot {
-    QHash<QString, QList<db::ColumnDescription>> columns;  // by lower-case table name
-    QHash<QString, QList<db::IndexDescription>> indexes;
-
-    static Snapshot read(db::Connection& conn) {
-        return {db::describeAllColumns(conn), db::describeAllIndexes(conn)};
-    }
-    void add(const Snapshot& other) {
-        columns.insert(other.columns);
-        indexes.insert(other.indexes);
-    }
-    static Snapshot of(db::Connection& conn, const QString& table) {
-        Snapshot s;
-        const QList<db::ColumnDescription> columns = db::describeColumns(conn, table);
-        if (!columns.isEmpty())
-            s.columns.insert(table.toLower(), columns);
-        s.indexes.insert(table.toLower(), db::describeIndexes(conn, table));
-        return s;
-    }
-};
+// Tables as the catalogue describes them, by lower-case name.
+using Snapshot = QHash<QString, db::TableDescription>;
 
 // What a table lacks against its definition.
 struct TablePlan {
@@ -521,14 +499,18 @@ void createIndexes(db::Connection& conn, const QString& table, const QStringList
     }
 }
 
-void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot) {
-    const auto known = snapshot.columns.constFind(t.name.toLower());
-    if (known == snapshot.columns.constEnd()) {
+// SQLite's rebuilds of one pass share `rebuilder`, made at the first one. `pulse` is told
+// between SQLite's added columns: each reads every statement of the schema again.
+void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& snapshot,
+                 std::unique_ptr<db::TableRebuilder>& rebuilder,
+                 const std::function<void()>& pulse) {
+    const auto known = snapshot.constFind(t.name.toLower());
+    if (known == snapshot.constEnd()) {
         createAll(conn, t);
         return;
     }
-    const QList<db::ColumnDescription>& have = *known;
-    const TablePlan plan = planTable(t, have, snapshot.indexes.value(t.name.toLower()));
+    const QList<db::ColumnDescription>& have = known->columns;
+    const TablePlan plan = planTable(t, have, known->indexes);
     if (!plan.alters()) {
         createIndexes(conn, t.name, plan.indexes);
         for (const QString& insert : t.inserts)
@@ -563,17 +545,16 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                 plainAdd.match(shape.definition(c->name)).hasMatch())
                 rebuild = true;
         if (!rebuild) {
-            for (const db::ColumnDescription* c : missing)
+            for (const db::ColumnDescription* c : missing) {
                 conn.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2")
                               .arg(t.name, shape.definition(c->name)));
+                pulse();
+            }
         } else {
             // The fresh definition, with the user's own columns and sizes kept.
-            const QString stored =
-                conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
-                                           "AND name = ? COLLATE NOCASE"),
-                            {t.name})
-                    .toString();
-            const TableShape old = TableShape::parse(stored);
+            if (!rebuilder)
+                rebuilder = std::make_unique<db::TableRebuilder>(conn);
+            const TableShape old = TableShape::parse(rebuilder->storedStatement(t.name));
             TableShape merged = shape;
             for (auto& [name, def] : merged.columns)
                 if (userSized(t.name, name) && !old.definition(name).isEmpty())
@@ -583,7 +564,7 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
                 if (merged.definition(name).isEmpty())
                     extra.append({name, def});
             merged.columns.append(extra);
-            db::rebuildTable(conn, t.name, merged.statement());
+            rebuilder->rebuild(t.name, merged.statement());
         }
     } else {
         QHash<QString, int> lengths;
@@ -593,15 +574,10 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
         // One statement for the rest: the table is rewritten at most once, and every lock a
         // rewrite takes is held to the commit.
         QStringList changes;
-        if (keyDiffers && !keyColumns(have).isEmpty()) {
-            const QVariant key = conn.scalar(
-                QStringLiteral("SELECT con.conname FROM pg_constraint con JOIN pg_class c ON "
-                               "c.oid = con.conrelid JOIN pg_namespace n ON n.oid = "
-                               "c.relnamespace WHERE n.nspname = current_schema() AND "
-                               "LOWER(c.relname) = LOWER(?) AND con.contype = 'p'"),
-                {t.name});
-            changes << QStringLiteral("DROP CONSTRAINT ") + db::quoteIdentifier(key.toString());
-        }
+        // A key constraint is named as its index.
+        for (const db::IndexDescription& i : known->indexes)
+            if (keyDiffers && i.primaryKey)
+                changes << QStringLiteral("DROP CONSTRAINT ") + db::quoteIdentifier(i.name);
         for (const db::ColumnDescription* c : missing)
             changes << QStringLiteral("ADD COLUMN ") + shape.definition(c->name);
         for (const db::ColumnDescription* c : retyped)
@@ -670,12 +646,20 @@ struct Run {
     FlagChanges flagChanges;
     QString caption;
     QList<StoredPicture> pictures;
-    QStringList pictureNotes;  // pictures that got no file, and why
+    QStringList pictureNotes;                       // pictures that got no file, and why
+    std::unique_ptr<db::TableRebuilder> rebuilder;  // SQLite, during a pass of rebuilds
 
-    void progress(int value, int maximum) const {
+    int shownValue = 0, shownMaximum = 0;  // the bar as last reported
+
+    void progress(int value, int maximum) {
+        shownValue = value;
+        shownMaximum = maximum;
         if (request.progress)
             request.progress(caption, value, maximum);
     }
+    // Tells the window the run goes on, between two statements of one action that may each
+    // take a good part of a second (SQLite reads its whole schema again after an ALTER TABLE).
+    void pulse() { progress(shownValue, shownMaximum); }
     void setFlags(const FlagChanges& changes) {
         ApplyFlagPositions(flags, changes);
         flagChanges << changes;
@@ -709,11 +693,18 @@ struct Run {
 
     void ensureObject(const ScriptObject& o, const Snapshot& snapshot) {
         if (o.kind == ScriptObject::Table) {
-            ensureTable(conn, scriptTable(o.name), snapshot);
+            ensureTable(conn, scriptTable(o.name), snapshot, rebuilder, [this] { pulse(); });
         } else if (o.kind == ScriptObject::View) {
             conn.exec(QStringLiteral("DROP VIEW IF EXISTS ") + o.name);
             conn.exec(conn.dialect().expand(o.sql));
         }
+    }
+
+    // Views a pass of rebuilds dropped come back at its end.
+    void finishRebuilds() {
+        if (rebuilder)
+            rebuilder->finish();
+        rebuilder.reset();
     }
 
     void ensure(const QString& name) {
@@ -721,7 +712,8 @@ struct Run {
             for (const ScriptObject& o : script)
                 if ((o.kind == ScriptObject::Table || o.kind == ScriptObject::View) &&
                     o.name.compare(name, Qt::CaseInsensitive) == 0)
-                    ensureObject(o, Snapshot::of(conn, o.name));
+                    ensureObject(o, db::describeTables(conn, {o.name}));
+            finishRebuilds();
             return;
         }
         // Views go first and come back in their place, so no column under them is held.
@@ -738,11 +730,12 @@ struct Run {
                 for (const QString& insert : t.inserts)
                     seed(conn, t.name, insert);
             } else {
-                ensureObject(
-                    o, o.kind == ScriptObject::Table ? Snapshot::of(conn, o.name) : Snapshot());
+                ensureObject(o, o.kind == ScriptObject::Table ? db::describeTables(conn, {o.name})
+                                                              : Snapshot());
             }
             progress(++done, int(script.size()));
         }
+        finishRebuilds();
     }
 
     bool asFresh(const QHash<QString, QString>& signatures, const QString& table,
@@ -768,42 +761,42 @@ struct Run {
 
     void ensureOrderTables() {
         const QStringList heads = orderHeads();
-        // Only the tables that differ from a new order's are described, all in one read when
-        // there are many.
+        // Only the tables that differ from a new order's are described, a batch of orders at a
+        // time, so that progress keeps coming.
         const QHash<QString, QString> signatures = tableSignatures(conn);
-        QSet<QString> differ;
-        for (const QString& head : heads)
-            for (db::OrderTable kind : kOrderTables) {
-                const QString name = db::orderTableName(kind, head);
-                if (signatures.contains(name.toLower()) &&
-                    !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
-                    differ << name;
+        constexpr int kBatch = 100;
+        for (int from = 0; from < heads.size(); from += kBatch) {
+            const QStringList batch = heads.mid(from, kBatch);
+            QStringList differ;
+            for (const QString& head : batch)
+                for (db::OrderTable kind : kOrderTables) {
+                    const QString name = db::orderTableName(kind, head);
+                    if (signatures.contains(name.toLower()) &&
+                        !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
+                        differ << name;
+                }
+            const Snapshot snapshot = db::describeTables(conn, differ);
+            for (int i = 0; i < batch.size(); ++i) {
+                for (db::OrderTable kind : kOrderTables) {
+                    const QString name = db::orderTableName(kind, batch[i]);
+                    if (!snapshot.contains(name.toLower()))
+                        continue;
+                    const PerOrderTableDefinition def =
+                        perOrderTableDefinition(kind, batch[i], conn.dialect());
+                    TableTarget t;
+                    t.name = name;
+                    t.create = def.create;
+                    t.indexes = def.indexes;
+                    const QString sample = db::orderTableName(kind, kSampleHead);
+                    t.columns = reference.columnsOf(sample);
+                    t.freshIndexes = reference.indexesOf(sample);
+                    t.referenceName = sample;
+                    ensureTable(conn, t, snapshot, rebuilder, [this] { pulse(); });
+                }
+                progress(from + i + 1, int(heads.size()));
             }
-        Snapshot snapshot;
-        if (differ.size() > kDescribeOneByOne)
-            snapshot = Snapshot::read(conn);
-        else
-            for (const QString& name : std::as_const(differ))
-                snapshot.add(Snapshot::of(conn, name));
-        for (int i = 0; i < heads.size(); ++i) {
-            for (db::OrderTable kind : kOrderTables) {
-                const QString name = db::orderTableName(kind, heads[i]);
-                if (!differ.contains(name))
-                    continue;
-                const PerOrderTableDefinition def =
-                    perOrderTableDefinition(kind, heads[i], conn.dialect());
-                TableTarget t;
-                t.name = name;
-                t.create = def.create;
-                t.indexes = def.indexes;
-                const QString sample = db::orderTableName(kind, kSampleHead);
-                t.columns = reference.columnsOf(sample);
-                t.freshIndexes = reference.indexesOf(sample);
-                t.referenceName = sample;
-                ensureTable(conn, t, snapshot);
-            }
-            progress(i + 1, int(heads.size()));
         }
+        finishRebuilds();
     }
 
     void hashPlainPasswords() {
@@ -848,16 +841,56 @@ struct Run {
         return out;
     }
 
+    // SQLite renames or drops a column by reading and writing every statement of its schema,
+    // a second with the tables of a thousand orders: a table whose column nothing else names
+    // (no index, trigger, view or constraint) is made again instead, the column renamed to
+    // `to`, or left out when `to` is empty. False when the table needs the ALTER TABLE.
+    bool changeColumnByRebuild(const QString& table, const QString& from, const QString& to) {
+        if (conn.engine() != db::Engine::Sqlite ||
+            conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE ((type = 'index' "
+                                       "AND tbl_name = ? COLLATE NOCASE) OR type IN ('view', "
+                                       "'trigger')) AND sql LIKE ?"),
+                        {table, QStringLiteral("%%1%").arg(from)})
+                    .toLongLong() > 0)
+            return false;
+        db::TableRebuilder rebuilder(conn);
+        TableShape shape = TableShape::parse(rebuilder.storedStatement(table));
+        for (const QString& c : shape.constraints)
+            if (c.contains(from, Qt::CaseInsensitive))
+                return false;
+        const auto column = std::find_if(
+            shape.columns.begin(), shape.columns.end(),
+            [&from](const auto& c) { return c.first.compare(from, Qt::CaseInsensitive) == 0; });
+        if (column == shape.columns.end())
+            return false;
+        if (to.isEmpty()) {
+            shape.columns.erase(column);
+        } else {
+            const qsizetype type =
+                column->second.indexOf(QRegularExpression(QStringLiteral("\\s")));
+            column->second = type < 0 ? to : to + column->second.mid(type);
+            column->first = to;
+        }
+        rebuilder.rebuild(table, shape.statement(),
+                          to.isEmpty() ? QHash<QString, QString>()
+                                       : QHash<QString, QString>{{from.toLower(), to}});
+        rebuilder.finish();
+        return true;
+    }
+
     void renameColumn(const QString& table, const QString& from, const QString& to) {
         if (!hasTable(table) || !hasColumn(table, from))
             return;
         if (!hasColumn(table, to)) {
-            conn.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to));
+            if (!changeColumnByRebuild(table, from, to))
+                conn.exec(
+                    QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to));
             return;
         }
         // Both there: the older column's values fill the newer one where it is empty.
         conn.exec(QStringLiteral("UPDATE %1 SET %3 = %2 WHERE %3 IS NULL").arg(table, from, to));
-        conn.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, from));
+        if (!changeColumnByRebuild(table, from, {}))
+            conn.exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, from));
     }
 
     // The older log kept one text of 20-character slices; the new one a column per slice.
@@ -901,7 +934,7 @@ struct Run {
     // list stays.
     void dropRepeatedNames() {
         const QString place = conn.dialect().rowPosition();
-        for (const QString table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
+        for (const QString& table : {QStringLiteral("COLOR"), QStringLiteral("CHIMA")})
             conn.exec(
                 QStringLiteral(
                     "DELETE FROM %1 WHERE %2 IN (SELECT place FROM (SELECT %2 AS place, "
@@ -935,6 +968,7 @@ struct Run {
         else if (r == QLatin1String("renameColourSizeNames")) {
             renameColumn(QStringLiteral("COLOR"), QStringLiteral("colorname"),
                          QStringLiteral("FullName"));
+            pulse();
             renameColumn(QStringLiteral("CHIMA"), QStringLiteral("ChiMaName"),
                          QStringLiteral("FullName"));
         } else if (r == QLatin1String("setNewFlags"))
@@ -973,6 +1007,7 @@ struct Run {
             if (m.hasMatch() && conn.dialect().columnExists(conn, m.captured(1), m.captured(2)))
                 continue;
             conn.exec(conn.dialect().expand(sql));
+            pulse();
         }
     }
 
@@ -981,7 +1016,10 @@ struct Run {
         progress(0, 1);
         if (stepHook())
             stepHook()(step.stamp);
-        for (const UpgradeAction& a : step.actions) {
+        // Progress after each action too: with thousands of orders in the account set, a
+        // change of one table can take a good part of a second.
+        for (int i = 0; i < step.actions.size(); ++i) {
+            const UpgradeAction& a = step.actions[i];
             switch (a.kind) {
                 case UpgradeAction::Sql:
                     runSql(a.text);
@@ -993,6 +1031,7 @@ struct Run {
                     call(a.text);
                     break;
             }
+            progress(i + 1, int(step.actions.size()));
         }
     }
 };
@@ -1116,6 +1155,35 @@ void checkLockTable(db::Connection& conn, qint64 tables) {
                               .arg(std::max<qint64>(0, spare))
                               .arg((needed + capacity - spare + backends - 1) / backends));
 }
+
+// Every CREATE and DROP of SQLite reads its whole schema table; with the tables of a thousand
+// orders that is more than the 2 MB of pages a connection keeps by default, and the pages the
+// run changed would be read back from the write-ahead log each time. A run keeps up to 256 MB;
+// the connection gets its own setting back afterwards.
+class LargerPageCache {
+public:
+    explicit LargerPageCache(db::Connection& conn) : conn_(conn) {
+        if (conn.engine() != db::Engine::Sqlite)
+            return;
+        previous_ = conn.scalar(QStringLiteral("PRAGMA cache_size"));
+        conn.exec(QStringLiteral("PRAGMA cache_size = -262144"));
+    }
+    ~LargerPageCache() {
+        if (previous_.isNull())
+            return;
+        try {
+            conn_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_.toLongLong()));
+        } catch (const Error&) {
+            // The setting only lasts as long as the connection.
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    db::Connection& conn_;
+    QVariant previous_;
+};
 
 bool pending(const UpgradeStep& step, const QString& stamp) {
     return step.stamp.toLongLong() > stamp.toLongLong();
@@ -1281,6 +1349,7 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
         }
 
         describing = QStringLiteral("检查");
+        const LargerPageCache cache(conn);
         QList<StoredPicture> pictures;
         QStringList pictureNotes;
         for (const UpgradeStep& s : steps)
@@ -1298,8 +1367,8 @@ SchemaUpgradeOutcome SchemaUpgrade::upgrade(db::Connection& conn,
         conn.lockKey(kSchemaUpgradeLockKey);
         conn.lockKey(kConfLockKey);
         // Another login may have finished meanwhile.
-        Run run{conn, request, script,   reference,   storedFlags(conn),
-                {},   {},      pictures, pictureNotes};
+        Run run{conn, request, script,   reference,    storedFlags(conn),
+                {},   {},      pictures, pictureNotes, nullptr};
         const QString now = SchemaVersion(run.flags);
         for (const UpgradeStep& s : steps) {
             if (!pending(s, now))

@@ -76,6 +76,66 @@ private Q_SLOTS:
                  QString("abcK1"));
     }
 
+    void manyTables_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    // Many tables described at once read as each one described alone; names of nothing are
+    // left out, names in another case find their table.
+    void manyTables() {
+        QUILLON_TEMP_DB(db);
+        Connection& c = db.conn();
+        makeShapeTable(c);
+        c.exec("CREATE TABLE other_t (K VARCHAR(8) NOT NULL PRIMARY KEY, V INTEGER)");
+        c.exec("CREATE UNIQUE INDEX other_t_V ON other_t (V)");
+        c.exec("CREATE VIEW other_v AS SELECT K FROM other_t");
+        const QHash<QString, TableDescription> found =
+            describeTables(c, {"SHAPE_T", "other_t", "other_v", "no_such_table", "shape_t"});
+        QCOMPARE(found.size(), 3);
+        for (const QString& t : {QString("shape_t"), QString("other_t"), QString("other_v")}) {
+            QVERIFY2(found.contains(t), qPrintable(t));
+            QCOMPARE(found[t].columns, describeColumns(c, t));
+            QCOMPARE(found[t].indexes, describeIndexes(c, t));
+        }
+        QCOMPARE(found["other_t"].indexes.size(), 2);
+    }
+
+    // Rebuilding two tables in one pass: rows, indexes, triggers and the identity counter
+    // stay; the views over both (one over the other) are back after finish().
+    void rebuildPass() {
+        test::TempDatabase db(QStringLiteral("sqlite"));
+        Connection& c = db.conn();
+        c.exec("CREATE TABLE a_t (Id INTEGER PRIMARY KEY AUTOINCREMENT, K VARCHAR(5))");
+        c.exec("CREATE TABLE b_t (K VARCHAR(5), N VARCHAR(5))");
+        c.exec("CREATE INDEX b_t_K ON b_t (K)");
+        c.exec("CREATE TABLE log_t (K VARCHAR(5))");
+        c.exec(
+            "CREATE TRIGGER b_t_log AFTER INSERT ON b_t BEGIN INSERT INTO log_t VALUES "
+            "(NEW.K); END");
+        c.exec("CREATE VIEW ab_v AS SELECT a_t.K, b_t.N FROM a_t JOIN b_t ON b_t.K = a_t.K");
+        c.exec("CREATE VIEW ab_w AS SELECT N FROM ab_v");
+        c.exec("INSERT INTO a_t (K) VALUES ('1'), ('2'), ('3')");
+        c.exec("DELETE FROM a_t WHERE Id = 3");
+        c.exec("INSERT INTO b_t VALUES ('1', 'x')");
+        Transaction t(c);
+        TableRebuilder r(c);
+        QVERIFY(r.storedStatement("A_T").contains("AUTOINCREMENT"));
+        r.rebuild("a_t",
+                  "CREATE TABLE a_t (Id INTEGER PRIMARY KEY AUTOINCREMENT, K INTEGER NOT NULL)");
+        r.rebuild("b_t", "CREATE TABLE b_t (K INTEGER, N VARCHAR(9), M INTEGER)");
+        QCOMPARE(r.storedStatement("b_t"), QString("CREATE TABLE b_t (K INTEGER, N VARCHAR(9), "
+                                                   "M INTEGER)"));
+        r.finish();
+        t.commit();
+        QCOMPARE(c.scalar("SELECT N FROM ab_w").toString(), QString("x"));
+        QCOMPARE(c.scalar("SELECT COUNT(*) FROM a_t").toInt(), 2);
+        QCOMPARE(describeColumns(c, "b_t").size(), 3);
+        QCOMPARE(describeIndexes(c, "b_t").size(), 1);
+        c.exec("INSERT INTO b_t (K) VALUES (2)");
+        QCOMPARE(c.scalar("SELECT COUNT(*) FROM log_t").toInt(), 2);
+        QCOMPARE(c.insertReturningId("INSERT INTO a_t (K) VALUES (4)", {}, "Id"), 4);
+    }
+
     void refused_data() {
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");

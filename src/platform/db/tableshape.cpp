@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 
 #include "platform/db/connection.h"
 
@@ -55,20 +56,33 @@ QList<ColumnDescription> columnsFrom(const Rows& rows) {
     return out;
 }
 
-// The catalogue queries below read one table (a "?" for its name) or all of them ("1 = 1");
-// each row also names its table (tbl). A lone INTEGER PRIMARY KEY of SQLite is the rowid: never
-// null however it was declared, as an identity of PostgreSQL.
-QString sqliteColumns(const QString& which) {
-    return QStringLiteral(
-               "SELECT m.name AS tbl, p.name AS name, p.type AS type, "
-               "CASE WHEN p.pk = 1 AND UPPER(p.type) = 'INTEGER' AND (SELECT COUNT(*) FROM "
-               "pragma_table_info(m.name) k WHERE k.pk > 0) = 1 THEN 1 "
-               "ELSE p.\"notnull\" END AS nn, "
-               "p.dflt_value AS dflt, p.pk AS pk FROM sqlite_master m "
-               "JOIN pragma_table_info(m.name) p WHERE m.type IN ('table', 'view') AND %1 "
-               "ORDER BY m.name, p.cid")
-        .arg(which);
+// A lone INTEGER PRIMARY KEY of SQLite is the rowid: never null however it was declared, as an
+// identity of PostgreSQL.
+QList<ColumnDescription> sqliteColumnsFrom(const Rows& rows) {
+    QList<ColumnDescription> out = columnsFrom(rows);
+    ColumnDescription* key = nullptr;
+    int keys = 0;
+    for (ColumnDescription& c : out)
+        if (c.keyPosition > 0 && ++keys == 1)
+            key = &c;
+    if (keys == 1 && key->type.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+        key->nullable = false;
+    return out;
 }
+
+// The catalogue queries below read one table (a "?" for its name) or all of them ("1 = 1");
+// each row also names its table (tbl). SQLite's pragmas look a table up by name in the parsed
+// schema; its schema table has no index by name.
+QString sqliteColumns(const QString& tables, const QString& which) {
+    return QStringLiteral(
+               "SELECT m.name AS tbl, p.name AS name, p.type AS type, p.\"notnull\" AS nn, "
+               "p.dflt_value AS dflt, p.pk AS pk FROM %1 "
+               "JOIN pragma_table_info(m.name, 'main') p WHERE %2 ORDER BY m.name, p.cid")
+        .arg(tables, which);
+}
+const QString kSqliteTableColumns = QStringLiteral(
+    "SELECT name, type, \"notnull\" AS nn, dflt_value AS dflt, pk FROM "
+    "pragma_table_info(?, 'main') ORDER BY cid");
 QString postgresColumns(const QString& which) {
     return QStringLiteral(
                "SELECT c.relname AS tbl, a.attname AS name, "
@@ -104,17 +118,34 @@ QList<IndexDescription> indexesFrom(const Rows& rows) {
     return out;
 }
 
-QString sqliteIndexes(const QString& which) {
+// Without the statements: each would be looked for through the whole schema table.
+QString sqliteIndexes(const QString& tables, const QString& which) {
     return QStringLiteral(
                "SELECT m.name AS tbl, l.name AS name, l.\"unique\" AS uniq, "
-               "CASE WHEN l.origin = 'pk' THEN 1 ELSE 0 END AS pk, im.sql AS sql, "
+               "CASE WHEN l.origin = 'pk' THEN 1 ELSE 0 END AS pk, NULL AS sql, "
                "(SELECT group_concat(name, ',') FROM "
-               " (SELECT name FROM pragma_index_info(l.name) ORDER BY seqno)) AS cols "
-               "FROM sqlite_master m JOIN pragma_index_list(m.name) l "
-               "LEFT JOIN sqlite_master im ON im.type = 'index' AND im.name = l.name "
-               "WHERE m.type = 'table' AND %1 ORDER BY m.name, l.name")
-        .arg(which);
+               " (SELECT name FROM pragma_index_info(l.name, 'main') ORDER BY seqno)) AS cols "
+               "FROM %1 JOIN pragma_index_list(m.name, 'main') l WHERE %2 "
+               "ORDER BY m.name, l.name")
+        .arg(tables, which);
 }
+
+// Gives SQLite's indexes their statements, in one read of the schema table.
+void addIndexStatements(Connection& conn, QList<IndexDescription*> indexes, const QString& where,
+                        const Params& params) {
+    const Rows stored = conn.query(
+        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                       "NULL AND ") +
+            where,
+        params);
+    QHash<QString, QString> sql;
+    for (int r = 0; r < stored.size(); ++r)
+        sql.insert(stored.text(r, QStringLiteral("name")).toLower(),
+                   stored.text(r, QStringLiteral("sql")));
+    for (IndexDescription* i : indexes)
+        i->sql = sql.value(i->name.toLower());
+}
+
 QString postgresIndexes(const QString& which) {
     return QStringLiteral(
                "SELECT t.relname AS tbl, i.relname AS name, "
@@ -129,12 +160,6 @@ QString postgresIndexes(const QString& which) {
                "JOIN pg_namespace n ON n.oid = t.relnamespace "
                "WHERE n.nspname = current_schema() AND %1 ORDER BY t.relname, i.relname")
         .arg(which);
-}
-
-// The filter of one table in a query above, on either engine.
-QString oneTable(Connection& conn) {
-    return conn.engine() == Engine::Sqlite ? QStringLiteral("m.name = ? COLLATE NOCASE")
-                                           : QStringLiteral("LOWER(c.relname) = LOWER(?)");
 }
 
 template <typename T, typename Read>
@@ -159,45 +184,6 @@ struct StoredObject {
     QString name;
     QString sql;
 };
-
-QList<StoredObject> storedObjects(Connection& conn, const QString& where, const Params& params) {
-    const Rows rows = conn.query(
-        QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL AND ") + where +
-            QStringLiteral(" ORDER BY rowid"),
-        params);
-    QList<StoredObject> out;
-    for (int r = 0; r < rows.size(); ++r)
-        out << StoredObject{rows.text(r, QStringLiteral("name")),
-                            rows.text(r, QStringLiteral("sql"))};
-    return out;
-}
-
-// The views that name the table, directly or through another such view, in creation order.
-QList<StoredObject> viewsOn(Connection& conn, const QString& table) {
-    const QList<StoredObject> views = storedObjects(conn, QStringLiteral("type = 'view'"), {});
-    QStringList named{table};
-    QSet<int> taken;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (int i = 0; i < views.size(); ++i) {
-            if (taken.contains(i))
-                continue;
-            for (const QString& n : named) {
-                if (names(views[i].sql, n)) {
-                    taken.insert(i);
-                    named << views[i].name;
-                    grew = true;
-                    break;
-                }
-            }
-        }
-    }
-    QList<StoredObject> out;
-    for (int i = 0; i < views.size(); ++i)
-        if (taken.contains(i))
-            out << views[i];
-    return out;
-}
 
 // PostgreSQL refuses to change a column that a view reads: the views on the table, and on
 // those views, in the order they were made (a view's oid is above those it reads).
@@ -233,16 +219,20 @@ QList<StoredObject> postgresViewsOn(Connection& conn, const QString& table) {
 }  // namespace
 
 QList<ColumnDescription> describeColumns(Connection& conn, const QString& table) {
-    const QString which = oneTable(conn);
-    return columnsFrom(conn.query(
-        conn.engine() == Engine::Sqlite ? sqliteColumns(which) : postgresColumns(which), {table}));
+    if (conn.engine() == Engine::Sqlite)
+        return sqliteColumnsFrom(conn.query(kSqliteTableColumns, {table}));
+    return columnsFrom(
+        conn.query(postgresColumns(QStringLiteral("LOWER(c.relname) = LOWER(?)")), {table}));
 }
 
 QHash<QString, QList<ColumnDescription>> describeAllColumns(Connection& conn) {
     const QString all = QStringLiteral("1 = 1");
-    return byTable<ColumnDescription>(
-        conn.query(conn.engine() == Engine::Sqlite ? sqliteColumns(all) : postgresColumns(all)),
-        columnsFrom);
+    if (conn.engine() == Engine::Sqlite)
+        return byTable<ColumnDescription>(
+            conn.query(sqliteColumns(QStringLiteral("sqlite_master m"),
+                                     QStringLiteral("m.type IN ('table', 'view')"))),
+            sqliteColumnsFrom);
+    return byTable<ColumnDescription>(conn.query(postgresColumns(all)), columnsFrom);
 }
 
 const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, const QString& name) {
@@ -253,35 +243,215 @@ const ColumnDescription* findColumn(const QList<ColumnDescription>& columns, con
 }
 
 QList<IndexDescription> describeIndexes(Connection& conn, const QString& table) {
-    const QString which = conn.engine() == Engine::Sqlite
-                              ? oneTable(conn)
-                              : QStringLiteral("LOWER(t.relname) = LOWER(?)");
-    return indexesFrom(conn.query(
-        conn.engine() == Engine::Sqlite ? sqliteIndexes(which) : postgresIndexes(which), {table}));
+    if (conn.engine() != Engine::Sqlite)
+        return indexesFrom(
+            conn.query(postgresIndexes(QStringLiteral("LOWER(t.relname) = LOWER(?)")), {table}));
+    QList<IndexDescription> out = indexesFrom(conn.query(
+        sqliteIndexes(QStringLiteral("(SELECT ? AS name) m"), QStringLiteral("1 = 1")), {table}));
+    QList<IndexDescription*> all;
+    for (IndexDescription& i : out)
+        all << &i;
+    addIndexStatements(conn, all, QStringLiteral("tbl_name = ? COLLATE NOCASE"), {table});
+    return out;
 }
 
 QHash<QString, QList<IndexDescription>> describeAllIndexes(Connection& conn) {
     const QString all = QStringLiteral("1 = 1");
     if (conn.engine() != Engine::Sqlite)
         return byTable<IndexDescription>(conn.query(postgresIndexes(all)), indexesFrom);
-    // Joining each index to sqlite_master by name would scan it once per index: the statements
-    // come in one read instead.
-    QString query = sqliteIndexes(all);
-    query.replace(QStringLiteral("im.sql AS sql"), QStringLiteral("NULL AS sql"))
-        .replace(QStringLiteral("LEFT JOIN sqlite_master im ON im.type = 'index' AND im.name = "
-                                "l.name "),
-                 QString());
     QHash<QString, QList<IndexDescription>> out =
-        byTable<IndexDescription>(conn.query(query), indexesFrom);
-    const Rows stored = conn.query(QStringLiteral(
-        "SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
-    QHash<QString, QString> sql;
-    for (int r = 0; r < stored.size(); ++r)
-        sql.insert(stored.text(r, QStringLiteral("name")), stored.text(r, QStringLiteral("sql")));
-    for (QList<IndexDescription>& indexes : out)
-        for (IndexDescription& i : indexes)
-            i.sql = sql.value(i.name);
+        byTable<IndexDescription>(conn.query(sqliteIndexes(QStringLiteral("sqlite_master m"),
+                                                           QStringLiteral("m.type = 'table'"))),
+                                  indexesFrom);
+    QList<IndexDescription*> indexes;
+    for (QList<IndexDescription>& list : out)
+        for (IndexDescription& i : list)
+            indexes << &i;
+    addIndexStatements(conn, indexes, QStringLiteral("1 = 1"), {});
     return out;
+}
+
+QHash<QString, TableDescription> describeTables(Connection& conn, const QStringList& tables) {
+    QStringList names;
+    QSet<QString> seen;
+    for (const QString& t : tables) {
+        requireIdentifier(t);
+        if (!seen.contains(t.toLower())) {
+            seen.insert(t.toLower());
+            names << t.toLower();
+        }
+    }
+    QHash<QString, TableDescription> out;
+    const bool sqlite = conn.engine() == Engine::Sqlite;
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype from = 0; from < names.size(); from += kChunk) {
+        const QStringList part = names.mid(from, kChunk);
+        QHash<QString, QList<ColumnDescription>> columns;
+        QHash<QString, QList<IndexDescription>> indexes;
+        if (sqlite) {
+            Params params;
+            for (const QString& n : part)
+                params << n;
+            QStringList values;
+            values.fill(QStringLiteral("(?)"), part.size());
+            const QString listed = QStringLiteral("(SELECT column1 AS name FROM (VALUES %1)) m")
+                                       .arg(values.join(QLatin1Char(',')));
+            columns = byTable<ColumnDescription>(
+                conn.query(sqliteColumns(listed, QStringLiteral("1 = 1")), params),
+                sqliteColumnsFrom);
+            indexes = byTable<IndexDescription>(
+                conn.query(sqliteIndexes(listed, QStringLiteral("1 = 1")), params), indexesFrom);
+            QList<IndexDescription*> described;
+            for (QList<IndexDescription>& list : indexes)
+                for (IndexDescription& i : list)
+                    described << &i;
+            if (!described.isEmpty())
+                addIndexStatements(conn, described,
+                                   QStringLiteral("LOWER(tbl_name) IN (VALUES %1)")
+                                       .arg(values.join(QLatin1Char(','))),
+                                   params);
+        } else {
+            // Names are plain identifiers (checked above): one text of them, split by the server.
+            const QString listed =
+                QStringLiteral("LOWER(%1.relname) IN (SELECT unnest(string_to_array(?, ',')))");
+            const Params params{part.join(QLatin1Char(','))};
+            columns = byTable<ColumnDescription>(
+                conn.query(postgresColumns(listed.arg(QLatin1Char('c'))), params), columnsFrom);
+            indexes = byTable<IndexDescription>(
+                conn.query(postgresIndexes(listed.arg(QLatin1Char('t'))), params), indexesFrom);
+        }
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            out.insert(it.key(), {std::move(*it), indexes.value(it.key())});
+    }
+    return out;
+}
+
+struct TableRebuilder::State {
+    QList<StoredObject> views;                       // in creation order
+    QSet<int> dropped;                               // of views, by place
+    QHash<QString, QList<StoredObject>> dependents;  // indexes and triggers, by lower-case table
+    QHash<QString, QString> tables;                  // CREATE TABLE, by lower-case name
+    QHash<QString, QVariant> counters;               // sqlite_sequence, by lower-case name
+};
+
+TableRebuilder::TableRebuilder(Connection& conn) : conn_(conn), state_(std::make_unique<State>()) {
+    if (conn.engine() != Engine::Sqlite)
+        throw DbError(QStringLiteral("只有 SQLite 需要重建表"));
+    if (!conn.inTransaction())
+        throw DbError(QStringLiteral("重建表须在事务中进行"));
+    const Rows rows = conn.query(
+        QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                       "ORDER BY rowid"));
+    bool counted = false;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString type = rows.value(r, 0).toString();
+        const StoredObject o{rows.value(r, 1).toString(), rows.value(r, 3).toString()};
+        if (type == QLatin1String("view"))
+            state_->views << o;
+        else if (type == QLatin1String("table"))
+            state_->tables.insert(o.name.toLower(), o.sql);
+        else
+            state_->dependents[rows.value(r, 2).toString().toLower()] << o;
+        counted = counted || o.name == QLatin1String("sqlite_sequence");
+    }
+    if (counted) {
+        const Rows seq = conn.query(QStringLiteral("SELECT name, seq FROM sqlite_sequence"));
+        for (int r = 0; r < seq.size(); ++r)
+            state_->counters.insert(seq.value(r, 0).toString().toLower(), seq.value(r, 1));
+    }
+}
+
+TableRebuilder::~TableRebuilder() = default;
+
+QString TableRebuilder::storedStatement(const QString& table) const {
+    return state_->tables.value(table.toLower());
+}
+
+void TableRebuilder::rebuild(const QString& table, const QString& createStatement,
+                             const QHash<QString, QString>& renamed) {
+    requireIdentifier(table);
+    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\"?") +
+                                      QRegularExpression::escape(table) +
+                                      QStringLiteral("\"?(?=[\\s(])"),
+                                  QRegularExpression::CaseInsensitiveOption);
+    if (!head.match(createStatement).hasMatch())
+        throw DbError(QStringLiteral("重建表 %1 的语句不是它的 CREATE TABLE").arg(table));
+    Connection& conn = conn_;
+    State& st = *state_;
+
+    // The views that name the table, directly or through another such view, leave first.
+    QStringList named{table};
+    QList<int> leaving;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (int i = 0; i < st.views.size(); ++i) {
+            if (st.dropped.contains(i) || leaving.contains(i))
+                continue;
+            for (const QString& n : named) {
+                if (names(st.views[i].sql, n)) {
+                    leaving << i;
+                    named << st.views[i].name;
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::sort(leaving.begin(), leaving.end());
+    for (auto v = leaving.crbegin(); v != leaving.crend(); ++v) {
+        conn.exec(QStringLiteral("DROP VIEW \"%1\"").arg(st.views[*v].name));
+        st.dropped.insert(*v);
+    }
+
+    const auto columnNames = [&conn](const QString& t) {
+        QSet<QString> out;
+        const Rows rows =
+            conn.query(QStringLiteral("SELECT name FROM pragma_table_info(?, 'main')"), {t});
+        for (int r = 0; r < rows.size(); ++r)
+            out.insert(rows.value(r, 0).toString().toLower());
+        return out;
+    };
+    const Rows oldColumns = conn.query(
+        QStringLiteral("SELECT name FROM pragma_table_info(?, 'main') ORDER BY cid"), {table});
+
+    // The rows wait in a temporary table while the table is made again under its own name:
+    // renaming a work table instead would check the whole schema, which takes seconds with
+    // the tables and triggers of a thousand orders.
+    conn.exec(
+        QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT * FROM %2").arg(kRebuildRows, table));
+    conn.exec(QStringLiteral("DROP TABLE %1").arg(table));
+    conn.exec(createStatement);
+    const QSet<QString> fresh = columnNames(table);
+    QStringList into, from;
+    for (int r = 0; r < oldColumns.size(); ++r) {
+        const QString c = oldColumns.value(r, 0).toString();
+        const QString target = renamed.value(c.toLower(), c);
+        if (fresh.contains(target.toLower())) {
+            into << QStringLiteral("\"%1\"").arg(target);
+            from << QStringLiteral("\"%1\"").arg(c);
+        }
+    }
+    conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM temp.%4")
+                  .arg(table, into.join(QStringLiteral(", ")), from.join(QStringLiteral(", ")),
+                       kRebuildRows));
+    conn.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRebuildRows));
+    for (const StoredObject& o : st.dependents.value(table.toLower()))
+        conn.exec(o.sql);
+    st.tables.insert(table.toLower(), createStatement);
+    // An identity counter keeps its high-water mark: numbers of deleted rows are not given
+    // out again.
+    const QVariant sequence = st.counters.value(table.toLower());
+    if (!sequence.isNull())
+        conn.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"),
+                  {sequence, table});
+}
+
+void TableRebuilder::finish() {
+    QList<int> dropped(state_->dropped.cbegin(), state_->dropped.cend());
+    std::sort(dropped.begin(), dropped.end());
+    for (int v : dropped)
+        conn_.exec(state_->views[v].sql);
+    state_->dropped.clear();
 }
 
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement) {
@@ -290,52 +460,9 @@ void rebuildTable(Connection& conn, const QString& table, const QString& createS
         throw DbError(QStringLiteral("只有 SQLite 需要重建表 %1").arg(table));
     if (!conn.inTransaction())
         throw DbError(QStringLiteral("重建表 %1 须在事务中进行").arg(table));
-    const QRegularExpression head(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+\"?") +
-                                      QRegularExpression::escape(table) +
-                                      QStringLiteral("\"?(?=[\\s(])"),
-                                  QRegularExpression::CaseInsensitiveOption);
-    if (!head.match(createStatement).hasMatch())
-        throw DbError(QStringLiteral("重建表 %1 的语句不是它的 CREATE TABLE").arg(table));
-
-    const QList<StoredObject> views = viewsOn(conn, table);
-    const QList<StoredObject> dependents = storedObjects(
-        conn, QStringLiteral("type IN ('index', 'trigger') AND tbl_name = ? COLLATE NOCASE"),
-        {table});
-    const bool counted = conn.dialect().tableExists(conn, QStringLiteral("sqlite_sequence"));
-    const QVariant sequence =
-        counted ? conn.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ? "
-                                             "COLLATE NOCASE"),
-                              {table})
-                : QVariant();
-    const QList<ColumnDescription> old = describeColumns(conn, table);
-
-    // The rows wait in a temporary table while the table is made again under its own name:
-    // renaming a work table instead would check the whole schema, which takes seconds with
-    // the tables and triggers of a thousand orders.
-    for (auto v = views.crbegin(); v != views.crend(); ++v)
-        conn.exec(QStringLiteral("DROP VIEW \"%1\"").arg(v->name));
-    conn.exec(
-        QStringLiteral("CREATE TEMPORARY TABLE %1 AS SELECT * FROM %2").arg(kRebuildRows, table));
-    conn.exec(QStringLiteral("DROP TABLE %1").arg(table));
-    conn.exec(createStatement);
-    QStringList common;
-    const QList<ColumnDescription> fresh = describeColumns(conn, table);
-    for (const ColumnDescription& c : old)
-        if (findColumn(fresh, c.name))
-            common << QStringLiteral("\"%1\"").arg(c.name);
-    const QString list = common.join(QStringLiteral(", "));
-    conn.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %2 FROM temp.%3")
-                  .arg(table, list, kRebuildRows));
-    conn.exec(QStringLiteral("DROP TABLE temp.%1").arg(kRebuildRows));
-    for (const StoredObject& o : dependents)
-        conn.exec(o.sql);
-    for (const StoredObject& v : views)
-        conn.exec(v.sql);
-    // An identity counter keeps its high-water mark: numbers of deleted rows are not given
-    // out again.
-    if (!sequence.isNull())
-        conn.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = MAX(seq, ?) WHERE name = ?"),
-                  {sequence, table});
+    TableRebuilder rebuilder(conn);
+    rebuilder.rebuild(table, createStatement);
+    rebuilder.finish();
 }
 
 void setColumnLengths(Connection& conn, const QString& table, const QHash<QString, int>& lengths) {

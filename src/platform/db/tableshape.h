@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace quillon::db {
 
@@ -46,6 +47,15 @@ QList<IndexDescription> describeIndexes(Connection& conn, const QString& table);
 QHash<QString, QList<ColumnDescription>> describeAllColumns(Connection& conn);
 QHash<QString, QList<IndexDescription>> describeAllIndexes(Connection& conn);
 
+// The columns and indexes of the named tables (and views), keyed by the lower-case name; names
+// that are neither are left out. A few catalogue reads for any number of names: for work over
+// many tables of an account set that holds thousands.
+struct TableDescription {
+    QList<ColumnDescription> columns;
+    QList<IndexDescription> indexes;
+};
+QHash<QString, TableDescription> describeTables(Connection& conn, const QStringList& tables);
+
 // SQLite, which cannot alter a column: makes the table again from `createStatement` (a CREATE
 // TABLE of the same name) inside the caller's transaction. The rows wait in a temporary table
 // of the connection while the old table is dropped and the new one made, and come back by
@@ -54,6 +64,33 @@ QHash<QString, QList<IndexDescription>> describeAllIndexes(Connection& conn);
 // dropped first and made again. Throws DbError outside a transaction, on another engine, or
 // when a step fails (the caller's rollback then undoes every step).
 void rebuildTable(Connection& conn, const QString& table, const QString& createStatement);
+
+// rebuildTable for many tables: the schema (stored statements, views, identity counters) is read
+// once, where each rebuildTable reads it again, and the views dropped on the way are made again
+// once, by finish(). Every CREATE or DROP of SQLite reads its whole schema table; with the tables
+// of a thousand orders, what is read besides counts. Statements run by others meanwhile are not
+// seen: the rebuilder is for one pass of changes over tables it rebuilds itself.
+class TableRebuilder {
+public:
+    explicit TableRebuilder(Connection& conn);  // throws as rebuildTable
+    ~TableRebuilder();
+    TableRebuilder(const TableRebuilder&) = delete;
+    TableRebuilder& operator=(const TableRebuilder&) = delete;
+
+    // The CREATE TABLE the table is stored with (after a rebuild: the one it was made from);
+    // empty when there is no such table.
+    QString storedStatement(const QString& table) const;
+    // `renamed`: the old (lower-case) name of a column whose values go to the new name.
+    void rebuild(const QString& table, const QString& createStatement,
+                 const QHash<QString, QString>& renamed = {});
+    // Makes the dropped views again, in the order they were made.
+    void finish();
+
+private:
+    struct State;
+    Connection& conn_;
+    std::unique_ptr<State> state_;
+};
 
 // Gives VARCHAR columns of a table new lengths (1…4000), inside the caller's transaction:
 // PostgreSQL alters each column (views that read the table are made again around it), SQLite

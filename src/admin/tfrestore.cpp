@@ -44,6 +44,7 @@ TFRestore::TFRestore(const WindowContext& context)
         b->setButtonStyle(TXPButton::bsStandard);
         b->setFixedSize(ScaleSize(85), ScaleSize(30));
     }
+    XZ->setFixedWidth(ScaleSize(50));  // a button has no size of its own in a layout
     colourButtonsOnHover({SC, HF, TC});
 
     auto* layout = new QVBoxLayout(this);

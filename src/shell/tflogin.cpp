@@ -260,7 +260,10 @@ void TFlogin::firstShow() {
     LoadConnectIni();
     ApplyDynamicServerAddress();
     const QString server = state().Conn.DbServerName.trimmed();
-    Tab1_FWQM->setText(server.isEmpty() ? QStringLiteral("本机（内置数据库）") : server.toUpper());
+    // Only the standalone build has a database of its own to fall back on.
+    Tab1_FWQM->setText(server.isEmpty() && !state().isRemote()
+                           ? QStringLiteral("本机（内置数据库）")
+                           : server.toUpper());
     if (state().Conn.AppTitle.left(4) == QLatin1String("Kvor")) {
         setWindowTitle(QStringLiteral("登录向导"));
         loadBanner(paths::pictureFile(QStringLiteral("Hxtitle_KV.bmp")));

@@ -594,6 +594,10 @@ private Q_SLOTS:
         QVERIFY(w.HF->isEnabled());
         w.FromFile->setChecked(true);
         QVERIFY(!w.HF->isEnabled() && w.LocalFile->isEnabled());
+        // The chooser is there to be clicked, beside the field.
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.XZ->isVisible() && w.XZ->width() > 0 && w.XZ->height() > 0);
         QTest::keyClicks(w.LocalFile, text);  // a typed path serves as well as a chosen one
         QVERIFY(w.HF->isEnabled());
         w.LocalFile->clear();

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -120,6 +121,7 @@ class TestRemoteDesk : public QObject {
 private slots:
     void badPort_data();
     void badPort();
+    void noServerNamed();
     void dataModule();
     void sourceRequests();
     void hostOnly();
@@ -152,6 +154,19 @@ void TestRemoteDesk::badPort() {
     QVERIFY2(reason.contains(QStringLiteral("端口")), qPrintable(reason));
     QVERIFY(!state().Conn.ConnectionOk);
     QVERIFY(state().isRemote());
+    dm().reset();
+}
+
+// This build has no database of its own: a Connect.ini naming no server names none.
+void TestRemoteDesk::noServerNamed() {
+    test::ProgramFolder folder;
+    test::ScriptedUi ui;
+    state().RunMode = QString::fromUtf8(kRunModeRemote);
+    folder.writeConnectIni(QStringLiteral("Port=7461\n"));
+    TFlogin w;
+    w.show();
+    const QString shown = w.findChild<QLabel*>(QStringLiteral("Tab1_FWQM"))->text();
+    QVERIFY2(!shown.contains(QStringLiteral("内置数据库")), qPrintable(shown));
     dm().reset();
 }
 

@@ -176,6 +176,9 @@ void runOffThread(const std::function<void(ActionControl&)>& work, MainHost* hos
             error = std::current_exception();
         }
         finished = true;
+        // Wake the window's thread at once rather than at the next tick.
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     if (QCoreApplication::instance())
         loop.exec();

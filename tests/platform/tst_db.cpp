@@ -679,6 +679,20 @@ private Q_SLOTS:
         }
     }
 
+    // The Qt driver runs the SQLite the programs carry, built for schemas of thousands of
+    // tables: the system's build caps the schema's name tables at 64 buckets.
+    void embeddedEngine() {
+        QTemporaryDir dir;
+        ConnectParams p;
+        p.file = dir.filePath(QStringLiteral("e.db"));
+        p.create = true;
+        auto c = openConnection(p);
+        QCOMPARE(c->scalar(QStringLiteral("SELECT sqlite_version()")).toString(),
+                 embeddedEngineVersion());
+        QVERIFY(c->scalar(QStringLiteral("SELECT sqlite_compileoption_used('MALLOC_SOFT_LIMIT=0')"))
+                    .toInt() == 1);
+    }
+
     void layoutFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath(LayoutFile::fileNameFor(QString()));

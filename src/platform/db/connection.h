@@ -138,6 +138,10 @@ struct ConnectParams {
 // Opens a connection over QtSql; throws DbError when it cannot.
 std::unique_ptr<Connection> openConnection(const ConnectParams& params);
 
+// The version of the SQLite the programs carry (third_party/sqlite), which the Qt driver loads
+// too: the one to expect from `SELECT sqlite_version()`.
+QString embeddedEngineVersion();
+
 // Reads "host=… port=… user=… password=… dbname=…" (blank-separated, as scripts/test
 // hands the test server over) into PostgreSQL settings; dbname defaults to "postgres".
 ConnectParams parsePostgresKeywords(const QString& text);

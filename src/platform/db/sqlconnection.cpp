@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/core/text.h"
 #include "platform/db/connection.h"
 
@@ -429,6 +431,10 @@ private:
 
 // Built by the remote data client (platform/remote).
 std::unique_ptr<Connection> openRemoteConnection(const ConnectParams& params);
+
+QString embeddedEngineVersion() {
+    return QString::fromLatin1(sqlite3_libversion());
+}
 
 std::unique_ptr<Connection> openConnection(const ConnectParams& params) {
     if (params.engine == Engine::Remote)

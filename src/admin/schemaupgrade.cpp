@@ -992,7 +992,25 @@ struct Run {
         if (!hasTable(QStringLiteral("ZQBACKUP")))
             return;
         if (!hasTable(QStringLiteral("BackupName"))) {
-            conn.exec(QStringLiteral("ALTER TABLE ZQBACKUP RENAME TO BackupName"));
+            // SQLite renames a table by reading and writing every statement of its schema: a
+            // small table nothing else names is copied under the new name instead.
+            if (conn.engine() != db::Engine::Sqlite ||
+                conn.scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE (tbl_name = "
+                                           "'ZQBACKUP' COLLATE NOCASE AND type <> 'table') OR "
+                                           "(type IN ('view', 'trigger') AND sql LIKE "
+                                           "'%ZQBACKUP%')"))
+                        .toLongLong() > 0) {
+                conn.exec(QStringLiteral("ALTER TABLE ZQBACKUP RENAME TO BackupName"));
+                return;
+            }
+            TableShape shape = TableShape::parse(
+                conn.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' "
+                                           "AND name = 'ZQBACKUP' COLLATE NOCASE"))
+                    .toString());
+            shape.head = QStringLiteral("CREATE TABLE BackupName");
+            conn.exec(shape.statement());
+            conn.exec(QStringLiteral("INSERT INTO BackupName SELECT * FROM ZQBACKUP"));
+            conn.exec(QStringLiteral("DROP TABLE ZQBACKUP"));
             return;
         }
         conn.exec(QStringLiteral(

@@ -573,11 +573,10 @@ void ensureTable(db::Connection& conn, const TableTarget& t, const Snapshot& sna
         for (const db::ColumnDescription* c : widened)
             lengths.insert(c->name, c->length);
         db::setColumnLengths(conn, t.name, lengths);
-        // One statement for the rest: the table is rewritten at most once, and every lock a
-        // rewrite takes is held to the commit. A table written anew leaves its old files,
-        // which the commit removes with those of every other such table: thousands of order
-        // tables hold the run there for seconds. So order tables are changed in place where
-        // they can be.
+        // A table written anew leaves its old files for the commit to remove, with those of
+        // every other such table: thousands of order tables would hold the commit for
+        // seconds. So a table is written anew at most once, by one statement, and an order
+        // table not at all where it can be helped.
         QStringList changes;
         // A key constraint is named as its index.
         for (const db::IndexDescription& i : known->indexes)

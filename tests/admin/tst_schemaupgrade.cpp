@@ -359,6 +359,7 @@ private Q_SLOTS:
                                  "('K1', ?, '.PNG')"),
                   {png});
         conn.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao, Code) VALUES ('K5', 11)"));
+        conn.exec(QStringLiteral("INSERT INTO W1001 (PiHao, ZhaHao) VALUES ('P2', 1)"));
         conn.exec(QStringLiteral("INSERT INTO KuanHaoPic (KuanHao, Picture, Extension) VALUES "
                                  "('K5', ?, '.jpg')"),
                   {QByteArray("no picture at all")});
@@ -402,6 +403,10 @@ private Q_SLOTS:
         QCOMPARE(column(conn, QStringLiteral("SELECT ZhaHao + 1 FROM C1001")), {"2"});
         QCOMPARE(column(conn, QStringLiteral("SELECT TiaoMaHead FROM CONF")), {"1001"});
         QCOMPARE(column(conn, QStringLiteral("SELECT Stop FROM DINGDAN")), {"0"});
+        // The outsourcing rows are numbered in their order; new rows follow.
+        conn.exec(QStringLiteral("INSERT INTO W1001 (PiHao) VALUES ('P3')"));
+        QCOMPARE(column(conn, QStringLiteral("SELECT PiHao || Code FROM W1001 ORDER BY Code")),
+                 QStringList({"P11", "P22", "P33"}));
         QCOMPARE(column(conn, QStringLiteral("SELECT Code FROM KuanHao ORDER BY Code")),
                  QStringList({"7", "8", "9", "11"}));
         conn.exec(QStringLiteral("INSERT INTO KuanHao (KuanHao) VALUES ('K6')"));

@@ -297,7 +297,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t kCacheSize = 64;
+    // A floor captures the tickets of many orders in turn, and each order's statements name its
+    // own tables: room for those of about a hundred orders (a capture uses four or five).
+    static constexpr std::size_t kCacheSize = 512;
 
     struct Entry {
         std::unique_ptr<QSqlQuery> query;

@@ -69,6 +69,20 @@ DataSources::DataSources(const ServerSettings& settings) : settings_(settings) {
                     ? db::openPostgresRegister(settings_.postgres)
                     : db::openPostgresRegister(settings_.postgres, settings_.registerDatabase);
     db::Connection& c = register_->connection();
+    // Every login opens the register: its tables and rights are made once, since desktops
+    // logging in together would otherwise collide on the database's catalogue row ("tuple
+    // concurrently updated").
+    const bool ready =
+        c.scalar(QStringLiteral(
+                     "SELECT CASE WHEN to_regclass('datasource') IS NOT NULL "
+                     "AND to_regclass('datasourcerole') IS NOT NULL "
+                     "AND NOT EXISTS (SELECT 1 FROM pg_database d, "
+                     "aclexplode(COALESCE(d.datacl, acldefault('d', d.datdba))) a "
+                     "WHERE d.datname = current_database() AND a.grantee = 0 "
+                     "AND a.privilege_type IN ('CONNECT', 'TEMPORARY')) THEN 1 ELSE 0 END"))
+            .toInt() == 1;
+    if (ready)
+        return;
     c.exec(
         QStringLiteral("CREATE TABLE IF NOT EXISTS DataSource (Code BIGINT PRIMARY KEY, "
                        "PassHash VARCHAR(200) NOT NULL, RoleName VARCHAR(63) NOT NULL UNIQUE)"));

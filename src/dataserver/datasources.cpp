@@ -73,13 +73,13 @@ DataSources::DataSources(const ServerSettings& settings) : settings_(settings) {
     // logging in together would otherwise collide on the database's catalogue row ("tuple
     // concurrently updated").
     const bool ready =
-        c.scalar(QStringLiteral(
-                     "SELECT CASE WHEN to_regclass('datasource') IS NOT NULL "
-                     "AND to_regclass('datasourcerole') IS NOT NULL "
-                     "AND NOT EXISTS (SELECT 1 FROM pg_database d, "
-                     "aclexplode(COALESCE(d.datacl, acldefault('d', d.datdba))) a "
-                     "WHERE d.datname = current_database() AND a.grantee = 0 "
-                     "AND a.privilege_type IN ('CONNECT', 'TEMPORARY')) THEN 1 ELSE 0 END"))
+        c.scalar(
+             QStringLiteral("SELECT CASE WHEN to_regclass('datasource') IS NOT NULL "
+                            "AND to_regclass('datasourcerole') IS NOT NULL "
+                            "AND NOT EXISTS (SELECT 1 FROM pg_database d, "
+                            "aclexplode(COALESCE(d.datacl, acldefault('d', d.datdba))) a "
+                            "WHERE d.datname = current_database() AND a.grantee = 0 "
+                            "AND a.privilege_type IN ('CONNECT', 'TEMPORARY')) THEN 1 ELSE 0 END"))
             .toInt() == 1;
     if (ready)
         return;

@@ -102,13 +102,21 @@ qint64 OrderRows::insert(const QString& source, const db::Params& params) {
 }
 
 qint64 OrderRows::insertReturningCode(const QString& source, const db::Params& params,
-                                      const Along& along) {
+                                      const QList<db::Statement>& along) {
     const QString insert = QStringLiteral("INSERT INTO %1 %2").arg(table_, source);
-    if (!along.sql.isEmpty() && conn_.engine() == db::Engine::Postgres)
+    if (!along.isEmpty() && conn_.engine() == db::Engine::Postgres) {
+        QStringList parts;
+        db::Params all;
+        for (const db::Statement& a : along) {
+            parts << QStringLiteral("along%1 AS (%2)").arg(parts.size()).arg(a.sql);
+            all += a.params;
+        }
         return conn_.insertReturningId(
-            QStringLiteral("WITH along AS (%1) ").arg(along.sql) + insert, along.params + params);
-    if (!along.sql.isEmpty())
-        conn_.exec(along.sql, along.params);
+            QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + insert,
+            all + params);
+    }
+    for (const db::Statement& a : along)
+        conn_.exec(a.sql, a.params);
     qint64 code = 0;
     write(insert, params, returningOf(kind_), {}, {}, &code);
     return code;

@@ -36,7 +36,6 @@ public:
 
 private:
     struct Changed;
-    bool keepsTotals();
     qint64 write(const QString& sql, const db::Params& params, const QString& returning,
                  const QString& before, const db::Params& beforeParams, qint64* code);
 

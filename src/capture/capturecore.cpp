@@ -92,7 +92,7 @@ QString runningTiaoMaSql(const QString& ticketTable) {
 
 namespace {
 
-OrderRows::Along widening(const QString& order, const QDate& day) {
+db::Statement widening(const QString& order, const QDate& day) {
     return {QStringLiteral("UPDATE DINGDAN SET KaiShiRiQi = CASE WHEN KaiShiRiQi IS NULL OR "
                            "KaiShiRiQi > ? THEN ? ELSE KaiShiRiQi END, JieShuRiQi = CASE WHEN "
                            "JieShuRiQi IS NULL OR JieShuRiQi < ? THEN ? ELSE JieShuRiQi END "
@@ -103,15 +103,17 @@ OrderRows::Along widening(const QString& order, const QDate& day) {
 }  // namespace
 
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day) {
-    const OrderRows::Along w = widening(order, day);
+    const db::Statement w = widening(order, day);
     conn.exec(w.sql, w.params);
 }
 
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
-                  bool widen) {
+                  bool widen, QList<db::Statement> along) {
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
-    // The dates and the row in one statement where the engine can.
+    // The dates, the row and what goes with it in one statement where the engine can.
+    if (widen)
+        along.prepend(widening(row.order, row.date));
     row.code = TicketRows(conn, head)
                    .insertReturningCode(
                        QStringLiteral(
@@ -120,7 +122,7 @@ void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, c
                            .arg(conn.dialect().now()),
                        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(),
                         row.priceLevel, row.date, user},
-                       widen ? widening(row.order, row.date) : OrderRows::Along{});
+                       along);
 }
 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {
@@ -188,6 +190,121 @@ bool CaptureCore::hasProcess(const QString& style, const QString& processText) {
         .isValid();
 }
 
+// What the checks read of one ticket under the order's lock, in one statement.
+struct CaptureTicketState {
+    bool found = false;  // the order still has this head
+    QString order;       // its number, trimmed
+    QString orderStyle;  // its style as stored
+    bool approved = false;
+    qint64 cycle = 0;
+    QDate started, ended;
+    bool hasUnit = false;  // the bundle, or any bundle of the lay
+    Decimal unitPieces;
+    QString colour, size;
+    bool hasProcess = false;
+    QString processName, rate, printType;
+    qint64 quota = 0;
+    bool inRange = true;
+    bool voided = false;
+    Decimal used;      // this ticket's captures and limit row
+    Decimal captured;  // the process's captures
+    qint64 limit = 0;
+    qint64 running = 0;
+};
+
+namespace {
+
+using TicketState = CaptureTicketState;
+
+// An empty style reads the process of the order's own style.
+TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
+                      int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
+    const QString c = db::bundleTable(head), t = db::ticketTable(head);
+    const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
+    db::Params params;
+    QString unit;
+    if (wholeLay) {
+        unit = QStringLiteral(
+                   "(SELECT COUNT(*) FROM %1 WHERE ChuangHao = ?) AS units, (SELECT "
+                   "SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?) AS pieces, NULL AS colour, NULL "
+                   "AS size, %2 AS running, ")
+                   .arg(c, runningTiaoMaSql(t));
+        params << bundle - kWholeLayBase << bundle - kWholeLayBase;
+    } else {
+        unit = QStringLiteral(
+                   "(SELECT COUNT(*) FROM %1 WHERE ZhaHao = ?) AS units, (SELECT "
+                   "ShuLiang FROM %1 WHERE ZhaHao = ?) AS pieces, (SELECT SeHao FROM "
+                   "%1 WHERE ZhaHao = ?) AS colour, (SELECT ChiMa FROM %1 WHERE ZhaHao "
+                   "= ?) AS size, 0 AS running, ")
+                   .arg(c);
+        params << bundle << bundle << bundle << bundle;
+    }
+    const bool rangeWanted = r.cutDateCheck;
+    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
+    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
+    const QString range =
+        rangeWanted && from.isValid() && to.isValid()
+            ? QStringLiteral(
+                  "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
+                  "f.RiQi >= ? AND f.RiQi <= ?)")
+            : QStringLiteral("0");
+    if (range != QLatin1String("0"))
+        params << from << to;
+    const QString sql =
+        QStringLiteral(
+            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
+            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1"
+            "s.GongXuHao AS process, s.GongXuMing AS pname, s.%2 AS rate, s.DYLX AS ptype, "
+            "s.QuotaGX AS quota, %3 AS inrange, "
+            "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
+            "AS voided, "
+            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
+            "AND " QUILLON_CAPTURED_ROW
+            ") "
+            "AS used, "
+            "%5 AS captured, %6 AS lim "
+            "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? "
+            "WHERE d.TiaoMaHead = ?")
+            .arg(unit, rate, range, t,
+                 // The order's kept totals: a process without its style row is refused anyway.
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
+                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")),
+                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
+    params << process << bundle << process << bundle;
+    if (!style.isEmpty())
+        params << style;
+    params << process << head.toLongLong();
+    const db::Rows rows = conn.query(sql, params);
+    TicketState s;
+    if (rows.isEmpty())
+        return s;
+    s.found = true;
+    s.order = rows.text(0, "orderno").trimmed();
+    s.orderStyle = rows.text(0, "ostyle");
+    s.approved = rows.integer(0, "approved") != 0;
+    s.cycle = rows.integer(0, "cycle");
+    s.started = rows.date(0, "started");
+    s.ended = rows.date(0, "ended");
+    s.hasUnit = rows.integer(0, "units") > 0;
+    s.unitPieces = Decimal::fromVariant(rows.value(0, "pieces"));
+    s.colour = rows.text(0, "colour").trimmed();
+    s.size = rows.text(0, "size").trimmed();
+    s.hasProcess = !rows.value(0, "process").isNull();
+    s.processName = rows.text(0, "pname").trimmed();
+    s.rate = Rate::fromVariant(rows.value(0, "rate")).toString();
+    s.printType = rows.text(0, "ptype").trimmed();
+    s.quota = rows.integer(0, "quota");
+    s.inRange = !rangeWanted || rows.integer(0, "inrange") > 0;
+    s.voided = rows.integer(0, "voided") > 0;
+    s.used = Decimal::fromVariant(rows.value(0, "used"));
+    s.captured = Decimal::fromVariant(rows.value(0, "captured"));
+    s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, "lim")));
+    s.running = rows.integer(0, "running");
+    return s;
+}
+
+}  // namespace
+
 CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& request) {
     const QString s = text.trimmed();
     if (s.isEmpty())
@@ -223,36 +340,62 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     }
     const QString head = code.headText();
     // Reads the scan's order and decides the capture, storing it unless only deciding.
-    auto attempt = [&](bool decideOnly) {
-        ScannedTicket read;
-        try {
-            read = readTicketCode(conn_, s);
-        } catch (const TicketCodeError& e) {
-            return because(refusal(e.message(), true, CaptureField::TM), Reason::NoOrder);
-        }
-        code = read.code;
+    auto attempt = [&](bool decideOnly, bool oneRead) {
         Ticket t;
         t.head = head;
-        t.order = read.order.order;
-        t.style = read.order.style;
+        std::optional<TicketState> state;
+        if (oneRead && !code.legacy) {
+            // The order and what the checks need in one read, the style joined as stored: a
+            // style stored with blanks around it is read again by its trimmed text below.
+            state = readState(conn_, head, {}, code.process, code.bundle, code.wholeLay,
+                              request.priceLevel, request);
+            if (state->found && state->orderStyle != state->orderStyle.trimmed())
+                state.reset();
+            else
+                t.order = state->order, t.style = state->orderStyle;
+        }
+        if (!state) {
+            // A legacy code's process and bundle follow from its order's process count.
+            ScannedTicket read;
+            try {
+                read = readTicketCode(conn_, s);
+            } catch (const TicketCodeError& e) {
+                return because(refusal(e.message(), true, CaptureField::TM), Reason::NoOrder);
+            }
+            code = read.code;
+            t.order = read.order.order;
+            t.style = read.order.style;
+            state = readState(conn_, head, t.style, code.process, code.bundle, code.wholeLay,
+                              request.priceLevel, request);
+        }
         t.process = code.process;
         t.bundle = code.bundle;
         t.tiaoMa = code.tiaoMa;
         decideOnly_ = decideOnly;
         const auto reset = qScopeGuard([this] { decideOnly_ = false; });
-        CaptureOutcome o = code.wholeLay ? captureLay(t, request) : captureTicket(t, request);
+        CaptureOutcome o =
+            code.wholeLay ? captureLay(t, request, *state) : captureTicket(t, request, *state);
         o.scanShown = code.normalized();
         return o;
     };
+    const qint64 key = db::orderLockKey(head);
+    // Decided and stored under the order's lock when no other desk holds it.
+    try {
+        db::Transaction locked(conn_, key, db::Transaction::IfFree{});
+        if (locked.open())
+            return withWarnings(committed(locked, attempt(false, true), CaptureField::TM));
+    } catch (const db::DbError&) {
+        // A head without an order has no tables to read: the way below, reading the order
+        // first, tells that apart from a failure (which it meets again).
+    }
     // Most scans on a busy floor are refusals or listings of an earlier capture: decided on a
     // plain read, they never queue for the order's lock, and the floor's writers wait only for
     // writes. A capture is decided again under the lock before it is stored.
-    const CaptureOutcome first = attempt(true);
+    const CaptureOutcome first = attempt(true, false);
     if (first.kind != CaptureOutcome::Stored)
         return withWarnings(first);
-    db::Transaction tx(conn_);
-    LockOrderHead(conn_, head);
-    return withWarnings(committed(tx, attempt(false), CaptureField::TM));
+    db::Transaction tx(conn_, key);
+    return withWarnings(committed(tx, attempt(false, false), CaptureField::TM));
 }
 
 CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEntry,
@@ -296,131 +439,41 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     t.process = *process;
     t.bundle = *bundle;
     t.byNumber = true;
-    db::Transaction tx(conn_);
-    LockOrderHead(conn_, t.head);
-    // Renamed or deleted by another desktop before the lock was ours.
-    const auto again = findTicketOrder(conn_, t.head.toLongLong());
-    if (!again || again->order != t.order)
+    db::Transaction tx(conn_, db::orderLockKey(t.head));
+    const bool wholeLay = t.bundle > kWholeLayBase;
+    // Renamed or deleted by another desktop before the lock was ours (a deleted order takes
+    // its tables along).
+    const auto gone = [&] {
         return withWarnings(
             because(refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true),
                     Reason::NoOrder));
+    };
+    TicketState s;
+    try {
+        s = readState(conn_, t.head, t.style, t.process, t.bundle, wholeLay, request.priceLevel,
+                      request);
+    } catch (const db::DbError&) {
+        tx.rollback();
+        const auto again = findTicketOrder(conn_, t.head.toLongLong());
+        if (!again || again->order != t.order)
+            return gone();
+        throw;
+    }
+    if (!s.found || s.order != t.order)
+        return gone();
     CaptureOutcome o;
-    if (t.bundle > kWholeLayBase) {
-        o = captureLay(t, request);
+    if (wholeLay) {
+        o = captureLay(t, request, s);
     } else {
         // Composed as a ticket's suffix; 90000 itself is a bundle number no ticket carries.
         t.tiaoMa = bundleSuffixNumber(t.process, t.bundle);
-        o = captureTicket(t, request);
+        o = captureTicket(t, request, s);
     }
     o = committed(tx, o, CaptureField::ZH);
     return withWarnings(o);
 }
 
-// What the checks read of one ticket under the order's lock, in one statement.
-struct CaptureTicketState {
-    bool found = false;  // the order still has this head
-    bool approved = false;
-    qint64 cycle = 0;
-    QDate started, ended;
-    bool hasUnit = false;  // the bundle, or any bundle of the lay
-    Decimal unitPieces;
-    QString colour, size;
-    bool hasProcess = false;
-    QString processName, rate, printType;
-    qint64 quota = 0;
-    bool inRange = true;
-    bool voided = false;
-    Decimal used;      // this ticket's captures and limit row
-    Decimal captured;  // the process's captures
-    qint64 limit = 0;
-    qint64 running = 0;
-};
-
 namespace {
-
-using TicketState = CaptureTicketState;
-
-TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
-                      int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
-    const QString c = db::bundleTable(head), t = db::ticketTable(head);
-    const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
-    db::Params params;
-    QString unit;
-    if (wholeLay) {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ChuangHao = ?) AS units, (SELECT "
-                   "SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?) AS pieces, NULL AS colour, NULL "
-                   "AS size, %2 AS running, ")
-                   .arg(c, runningTiaoMaSql(t));
-        params << bundle - kWholeLayBase << bundle - kWholeLayBase;
-    } else {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ZhaHao = ?) AS units, (SELECT "
-                   "ShuLiang FROM %1 WHERE ZhaHao = ?) AS pieces, (SELECT SeHao FROM "
-                   "%1 WHERE ZhaHao = ?) AS colour, (SELECT ChiMa FROM %1 WHERE ZhaHao "
-                   "= ?) AS size, 0 AS running, ")
-                   .arg(c);
-        params << bundle << bundle << bundle << bundle;
-    }
-    const bool rangeWanted = r.cutDateCheck;
-    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
-    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
-    const QString range =
-        rangeWanted && from.isValid() && to.isValid()
-            ? QStringLiteral(
-                  "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
-                  "f.RiQi >= ? AND f.RiQi <= ?)")
-            : QStringLiteral("0");
-    if (range != QLatin1String("0"))
-        params << from << to;
-    const QString sql =
-        QStringLiteral(
-            "SELECT d.WanCheng AS approved, d.SCRiQi AS cycle, d.KaiShiRiQi AS started, "
-            "d.JieShuRiQi AS ended, %1"
-            "s.GongXuHao AS process, s.GongXuMing AS pname, s.%2 AS rate, s.DYLX AS ptype, "
-            "s.QuotaGX AS quota, %3 AS inrange, "
-            "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
-            "AS voided, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
-            "AND " QUILLON_CAPTURED_ROW
-            ") "
-            "AS used, "
-            "%5 AS captured, "
-            "CASE WHEN COALESCE(s.QuotaGX, 0) > 0 THEN %6 ELSE %7 END AS lim "
-            "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? "
-            "WHERE d.TiaoMaHead = ?")
-            .arg(unit, rate, range, t,
-                 // The order's kept totals: a process without its style row is refused anyway.
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.QuotaGX")),
-                 CutTotalSql(conn, head));
-    params << process << bundle << process << bundle << style << process << head.toLongLong();
-    const db::Rows rows = conn.query(sql, params);
-    TicketState s;
-    if (rows.isEmpty())
-        return s;
-    s.found = true;
-    s.approved = rows.integer(0, "approved") != 0;
-    s.cycle = rows.integer(0, "cycle");
-    s.started = rows.date(0, "started");
-    s.ended = rows.date(0, "ended");
-    s.hasUnit = rows.integer(0, "units") > 0;
-    s.unitPieces = Decimal::fromVariant(rows.value(0, "pieces"));
-    s.colour = rows.text(0, "colour").trimmed();
-    s.size = rows.text(0, "size").trimmed();
-    s.hasProcess = !rows.value(0, "process").isNull();
-    s.processName = rows.text(0, "pname").trimmed();
-    s.rate = Rate::fromVariant(rows.value(0, "rate")).toString();
-    s.printType = rows.text(0, "ptype").trimmed();
-    s.quota = rows.integer(0, "quota");
-    s.inRange = !rangeWanted || rows.integer(0, "inrange") > 0;
-    s.voided = rows.integer(0, "voided") > 0;
-    s.used = Decimal::fromVariant(rows.value(0, "used"));
-    s.captured = Decimal::fromVariant(rows.value(0, "captured"));
-    s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, "lim")));
-    s.running = rows.integer(0, "running");
-    return s;
-}
 
 bool cycleExceeded(const TicketState& s, const QDate& today) {
     return ProductionCycleExceeded(s.cycle, s.started, today);
@@ -529,10 +582,9 @@ CaptureOutcome CaptureCore::storeRow(const Ticket& t, const CaptureRequest& r, c
     return o;
 }
 
-CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest& r) {
+CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest& r,
+                                          const TicketState& s) {
     const bool typed = t.byNumber;
-    const TicketState s =
-        readState(conn_, t.head, t.style, t.process, t.bundle, false, r.priceLevel, r);
     const QString order = t.order;
     if (!s.found)
         return because(
@@ -618,7 +670,8 @@ CaptureOutcome CaptureCore::captureTicket(const Ticket& t, const CaptureRequest&
     return storeRow(t, r, s, row, typed ? CaptureField::ZH : CaptureField::TM);
 }
 
-CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r) {
+CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r,
+                                       const TicketState& s) {
     const bool typed = t.byNumber;
     const QString order = t.order;
     // Lay refusals are lines of the error list in both modes; bundle mode empties the bundle.
@@ -626,8 +679,6 @@ CaptureOutcome CaptureCore::captureLay(const Ticket& t, const CaptureRequest& r)
     auto refuse = [&](const QString& m, bool clearScan, CaptureField typedField) {
         return typed ? refusal(m, true, typedField) : refusal(m, clearScan, CaptureField::TM);
     };
-    const TicketState s =
-        readState(conn_, t.head, t.style, t.process, t.bundle, true, r.priceLevel, r);
     if (!s.found)
         return because(
             typed ? refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true)

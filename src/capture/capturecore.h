@@ -9,6 +9,7 @@
 #include "domain/valuation.h"
 #include "masterdata/employees.h"
 #include "platform/core/decimal.h"
+#include "platform/db/connection.h"
 
 namespace quillon {
 
@@ -138,8 +139,11 @@ public:
 
 private:
     struct Ticket;
-    CaptureOutcome captureTicket(const Ticket& t, const CaptureRequest& request);
-    CaptureOutcome captureLay(const Ticket& t, const CaptureRequest& request);
+    // Decide (and store) on the ticket's state as read.
+    CaptureOutcome captureTicket(const Ticket& t, const CaptureRequest& request,
+                                 const CaptureTicketState& s);
+    CaptureOutcome captureLay(const Ticket& t, const CaptureRequest& request,
+                              const CaptureTicketState& s);
     // What both captures share: the row of a capture, and storing it (unless only deciding).
     CapturedRow capturedRow(const Ticket& t, const CaptureRequest& r, const CaptureTicketState& s,
                             const Decimal& pieces);
@@ -166,10 +170,10 @@ QString runningTiaoMaSql(const QString& ticketTable);
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day);
 
 // Stores a capture inside the caller's open transaction under the order's lock: both capture
-// dates of the order widened when `widen`, then the row (bundle 0: none), whose Code the insert
-// gives back into `row`.
+// dates of the order widened when `widen`, the writes `along` (a log row), then the row
+// (bundle 0: none), whose Code the insert gives back into `row`.
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
-                  bool widen = true);
+                  bool widen = true, QList<db::Statement> along = {});
 
 // Widens the order's capture dates (KaiShiRiQi, JieShuRiQi) to take in `day`.
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day);

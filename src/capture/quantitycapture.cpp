@@ -1,6 +1,8 @@
 #include "capture/quantitycapture.h"
 
+#include "domain/operationlog.h"
 #include "domain/orders.h"
+#include "domain/rounding.h"
 #include "orders/orderlists.h"
 #include "platform/core/gbk.h"
 #include "platform/db/connection.h"
@@ -174,95 +176,134 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
         o.numbers = numbers;
         return o;
     };
+    auto noOrder = [&] {
+        return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH, Reason::NoOrder);
+    };
+    const bool limited = !rework_ && !internalOrder(order);
+    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
+    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
+    const bool rangeWanted = r.cutDateCheck;
     try {
-        db::Transaction tx(conn_);
-        const auto ref = orderlists::lockOrder(conn_, order, false);
-        if (!ref || !db::isValidOrderHead(ref->head))
-            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH,
-                          Reason::NoOrder);
-        const QString head = ref->head;
-        const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
-        const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
-        const bool rangeWanted = r.cutDateCheck;
-        db::Params params;
-        QString range = QStringLiteral("1");
-        if (rangeWanted) {
-            range = QStringLiteral(
-                "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND f.RiQi >= ? "
-                "AND f.RiQi <= ?)");
-            params << from << to;
-        }
-        params << style << p << ref->number;
-        const db::Rows s = conn_.query(
-            QStringLiteral("SELECT d.WanCheng AS approved, d.SCRiQi AS cycle, d.KaiShiRiQi AS "
-                           "started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao AS process, "
-                           "s.GongXuMing AS "
-                           "pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota FROM DINGDAN d LEFT JOIN "
-                           "STYLE s ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.DingDanHao = ?")
-                .arg(range)
-                .arg(qBound(1, r.priceLevel, 3)),
-            params);
-        if (s.isEmpty())
-            return refuse(QStringLiteral("无效订单号：") + order, CaptureField::DDH,
-                          Reason::NoOrder);
-        const QString processName = s.text(0, "pname").trimmed();
-        if (s.value(0, "process").isNull())
-            return refuse(QStringLiteral("查无工序号：%1").arg(p), CaptureField::GXH,
-                          Reason::NoProcess, {QString::number(p)});
-        if (r.blockUnnamed && processName.isEmpty())
-            return refuse(QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"),
-                          CaptureField::GXH, Reason::Unnamed);
-        if (rangeWanted && (!from.isValid() || !to.isValid() || s.integer(0, "inrange") == 0))
-            return refuse(QStringLiteral("该裁单在裁床日期有效范围之外,") + r.rangeStart.trimmed() +
-                              QStringLiteral("到") + r.rangeEnd.trimmed(),
-                          CaptureField::GXH, Reason::OutOfRange);
-        if (s.integer(0, "approved") != 0)
-            return refuse(QStringLiteral("该订单已核定,不能进行入菲操作"), CaptureField::DDH,
-                          Reason::Approved);
-        if (ProductionCycleExceeded(s.integer(0, "cycle"), s.date(0, "started"), r.today))
-            return refuse(QStringLiteral("此菲超过生产周期，请到浏览订单查看"), CaptureField::DDH,
-                          Reason::Cycle);
-        // Read under the lock: two desktops cannot together pass the limit.
-        if (!rework_ && !internalOrder(ref->number)) {
-            const qint64 limit = CaptureLimit(conn_, head, style, p);
-            const Decimal captured = CapturedOfProcess(conn_, head, p);
-            if (captured + pieces > Decimal::fromInt(limit)) {
-                const QString quota = QuotaLabel(s.integer(0, "quota"));
-                return refuse(overLimitMessage(quota, ref->number, limit, captured, false),
-                              CaptureField::None, Reason::OverLimit,
-                              {QString::number(limit), captured.toString(),
-                               (Decimal::fromInt(limit) - captured).toString(), quota});
+        // The head last seen for this entry saves a look-up; the read under the order's lock
+        // finds the order only by the head it still has, so a stale one is looked up afresh.
+        const bool remembered = lastOrder_ && lastOrder_->first == order;
+        for (int round = remembered ? 0 : 1; round < 2; ++round) {
+            const bool fresh = round == 1;
+            const auto ref = fresh ? orderlists::findOrder(conn_, order) : lastOrder_->second;
+            lastOrder_.reset();
+            if (!ref || !db::isValidOrderHead(ref->head))
+                return noOrder();
+            const QString head = ref->head;
+            db::Transaction tx(conn_, db::orderLockKey(head));
+            db::Params params;
+            QString range = QStringLiteral("1");
+            if (rangeWanted) {
+                range = QStringLiteral(
+                    "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND f.RiQi "
+                    ">= ? AND f.RiQi <= ?)");
+                params << from << to;
             }
+            params << style << p << head.toLongLong() << order.trimmed();
+            // Everything the checks and the row need, in one read under the lock.
+            const QString sql =
+                QStringLiteral(
+                    "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
+                    "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
+                    "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
+                    "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
+                    "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
+                    .arg(range, QString::number(qBound(1, r.priceLevel, 3)),
+                         limited ? CapturedOfProcessSql(conn_, head, QStringLiteral("s.GongXuHao"))
+                                 : QStringLiteral("NULL"),
+                         limited ? CaptureLimitSql(conn_, head, QStringLiteral("s.QuotaGX"))
+                                 : QStringLiteral("NULL"),
+                         runningTiaoMaSql(db::ticketTable(head)),
+                         conn_.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
+                                                            QStringLiteral("?")));
+            db::Rows s;
+            try {
+                s = conn_.query(sql, params);
+            } catch (const db::DbError&) {
+                // An order deleted meanwhile took its tables along.
+                if (!fresh)
+                    continue;
+                tx.rollback();
+                const auto again = orderlists::findOrder(conn_, order);
+                if (!again || again->head != head)
+                    return noOrder();
+                throw;
+            }
+            if (s.isEmpty()) {
+                if (!fresh)
+                    continue;
+                return noOrder();  // renamed or deleted before the lock was ours
+            }
+            lastOrder_.emplace(order, *ref);
+            const QString number = s.text(0, "orderno").trimmed();
+            const QString processName = s.text(0, "pname").trimmed();
+            if (s.value(0, "process").isNull())
+                return refuse(QStringLiteral("查无工序号：%1").arg(p), CaptureField::GXH,
+                              Reason::NoProcess, {QString::number(p)});
+            if (r.blockUnnamed && processName.isEmpty())
+                return refuse(QStringLiteral("本工序未录入工序名称，系统设置禁止入菲"),
+                              CaptureField::GXH, Reason::Unnamed);
+            if (rangeWanted && (!from.isValid() || !to.isValid() || s.integer(0, "inrange") == 0))
+                return refuse(QStringLiteral("该裁单在裁床日期有效范围之外,") +
+                                  r.rangeStart.trimmed() + QStringLiteral("到") +
+                                  r.rangeEnd.trimmed(),
+                              CaptureField::GXH, Reason::OutOfRange);
+            if (s.integer(0, "approved") != 0)
+                return refuse(QStringLiteral("该订单已核定,不能进行入菲操作"), CaptureField::DDH,
+                              Reason::Approved);
+            if (ProductionCycleExceeded(s.integer(0, "cycle"), s.date(0, "started"), r.today))
+                return refuse(QStringLiteral("此菲超过生产周期，请到浏览订单查看"),
+                              CaptureField::DDH, Reason::Cycle);
+            // Read under the lock: two desktops cannot together pass the limit.
+            if (limited) {
+                const qint64 limit = RoundHalfUp(Decimal::fromVariant(s.value(0, "lim")));
+                const Decimal captured = Decimal::fromVariant(s.value(0, "captured"));
+                if (captured + pieces > Decimal::fromInt(limit)) {
+                    const QString quota = QuotaLabel(s.integer(0, "quota"));
+                    return refuse(overLimitMessage(quota, number, limit, captured, false),
+                                  CaptureField::None, Reason::OverLimit,
+                                  {QString::number(limit), captured.toString(),
+                                   (Decimal::fromInt(limit) - captured).toString(), quota});
+                }
+            }
+            CapturedRow& row = o.row;
+            row.worker = r.worker.trimmed();
+            row.workerName = r.workerName.trimmed();
+            row.order = number;
+            row.style = style;
+            row.process = rework_ ? -p : p;
+            row.processName = processName;
+            row.rate = Rate::fromVariant(s.value(0, "rate")).toString();
+            row.pieces = pieces;
+            row.date = r.date;
+            row.priceLevel = qBound(1, r.priceLevel, 3);
+            row.tiaoMa = s.integer(0, "running");
+            // Both dates were read under this lock: widened whenever the capture lies outside
+            // them. The log row goes with the capture.
+            const QDate started = s.date(0, "started"), ended = s.date(0, "ended");
+            StoreCapture(
+                conn_, head, row, r.user,
+                !started.isValid() || started > r.date || !ended.isValid() || ended < r.date,
+                {OperationLogStatement(
+                    conn_.dialect(), author_, QStringLiteral("菲票管理"), billName(),
+                    QStringLiteral("工号:") + row.worker, QStringLiteral("款号:") + style,
+                    QStringLiteral("订单:") + number, QStringLiteral("工序:%1").arg(p),
+                    QStringLiteral("数量:") + pieces.toString())});
+            tx.commit();
+            o.kind = CaptureOutcome::Stored;
+            return o;
         }
-        CapturedRow& row = o.row;
-        row.worker = r.worker.trimmed();
-        row.workerName = r.workerName.trimmed();
-        row.order = ref->number;
-        row.style = style;
-        row.process = rework_ ? -p : p;
-        row.processName = processName;
-        row.rate = Rate::fromVariant(s.value(0, "rate")).toString();
-        row.pieces = pieces;
-        row.date = r.date;
-        row.priceLevel = qBound(1, r.priceLevel, 3);
-        row.tiaoMa = NextRunningTiaoMa(conn_, head);
-        // Both dates were read under this lock: widened whenever the capture lies outside them.
-        const QDate started = s.date(0, "started"), ended = s.date(0, "ended");
-        StoreCapture(conn_, head, row, r.user,
-                     !started.isValid() || started > r.date || !ended.isValid() || ended < r.date);
-        WriteOperationLog(conn_, author_, QStringLiteral("菲票管理"), billName(),
-                          QStringLiteral("工号:") + row.worker, QStringLiteral("款号:") + style,
-                          QStringLiteral("订单:") + ref->number, QStringLiteral("工序:%1").arg(p),
-                          QStringLiteral("数量:") + pieces.toString());
-        tx.commit();
+        return noOrder();
     } catch (const Error& e) {
         o = CaptureOutcome();
         o.kind = CaptureOutcome::SaveFailed;
         o.message = failureShown(e, QStringLiteral("保存不成功"));
         return o;
     }
-    o.kind = CaptureOutcome::Stored;
-    return o;
 }
 
 }  // namespace quillon

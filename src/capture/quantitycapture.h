@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
+#include <utility>
 
 #include "capture/capturecore.h"
 #include "capture/capturecorrections.h"
+#include "orders/orderlists.h"
 #include "shell/routines.h"
 
 namespace quillon {
@@ -70,6 +73,8 @@ private:
     bool rework_;
     LogAuthor author_;
     QString billName_;
+    // The order entry last captured and its order.
+    std::optional<std::pair<QString, orderlists::OrderRef>> lastOrder_;
 };
 
 // A quantity may carry a point only for the hourly-work style.

@@ -2,11 +2,10 @@
 
 #include <QString>
 
+#include "platform/db/connection.h"
+
 namespace quillon {
 
-namespace db {
-class Connection;
-}
 class AppState;
 
 // Who a log row is written for: the login name and the computer's network name.
@@ -25,5 +24,11 @@ void WriteOperationLog(db::Connection& conn, const LogAuthor& author, const QStr
                        const QString& billName, const QString& val1 = {}, const QString& val2 = {},
                        const QString& val3 = {}, const QString& val4 = {}, const QString& val5 = {},
                        const QString& val6 = {});
+// The same insert, for a caller that runs it along with a write of its own.
+db::Statement OperationLogStatement(const db::Dialect& dialect, const LogAuthor& author,
+                                    const QString& headName, const QString& billName,
+                                    const QString& val1 = {}, const QString& val2 = {},
+                                    const QString& val3 = {}, const QString& val4 = {},
+                                    const QString& val5 = {}, const QString& val6 = {});
 
 }  // namespace quillon

@@ -10,9 +10,12 @@ namespace quillon {
 
 namespace {
 
+// Only an order that keeps totals (it has its cut row) gets them: checked in the same
+// statement, inside the write's transaction.
 const QString kAddToTotal = QStringLiteral(
-    "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) VALUES (?, ?, ?) ON CONFLICT "
-    "(TiaoMaHead, GongXu) DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, 4)");
+    "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT ?, ?, ? WHERE EXISTS (SELECT "
+    "1 FROM OrderTotals WHERE TiaoMaHead = ? AND GongXu = ?) ON CONFLICT (TiaoMaHead, GongXu) "
+    "DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, 4)");
 
 }  // namespace
 
@@ -44,10 +47,6 @@ OrderRows::OrderRows(db::Connection& conn, db::OrderTable table, const QString& 
         throw db::DbError(QStringLiteral("外发表不由订单合计的写入者写入"));
 }
 
-bool OrderRows::keepsTotals() {
-    return conn_.engine() != db::Engine::Postgres && OrderKeepsTotals(conn_, head_);
-}
-
 qint64 OrderRows::write(const QString& sql, const db::Params& params, const QString& returning,
                         const QString& before, const db::Params& beforeParams, qint64* code) {
     const bool tickets = kind_ == db::OrderTable::Tickets;
@@ -63,7 +62,7 @@ qint64 OrderRows::write(const QString& sql, const db::Params& params, const QStr
     std::optional<db::Transaction> own;
     if (!conn_.inTransaction())
         own.emplace(conn_);
-    if (!keepsTotals()) {
+    if (!HasOrderTotals(conn_)) {
         const qint64 n = plain();
         if (own)
             own->commit();
@@ -79,7 +78,8 @@ qint64 OrderRows::write(const QString& sql, const db::Params& params, const QStr
     changed.add(after, before.isEmpty() && sql.startsWith(QLatin1String("DELETE")) ? -1 : 1);
     for (auto it = changed.byKey.cbegin(); it != changed.byKey.cend(); ++it)
         if (!it.value().isZero())
-            conn_.exec(kAddToTotal, {head_.toLongLong(), it.key(), it.value().toVariant()});
+            conn_.exec(kAddToTotal, {head_.toLongLong(), it.key(), it.value().toVariant(),
+                                     head_.toLongLong(), kCutTotalKey});
     if (code)
         *code = after.isEmpty() ? 0 : after.integer(0, QStringLiteral("Code"));
     if (own)
@@ -102,13 +102,21 @@ qint64 OrderRows::insert(const QString& source, const db::Params& params) {
 }
 
 qint64 OrderRows::insertReturningCode(const QString& source, const db::Params& params,
-                                      const Along& along) {
+                                      const QList<db::Statement>& along) {
     const QString insert = QStringLiteral("INSERT INTO %1 %2").arg(table_, source);
-    if (!along.sql.isEmpty() && conn_.engine() == db::Engine::Postgres)
+    if (!along.isEmpty() && conn_.engine() == db::Engine::Postgres) {
+        QStringList parts;
+        db::Params all;
+        for (const db::Statement& a : along) {
+            parts << QStringLiteral("along%1 AS (%2)").arg(parts.size()).arg(a.sql);
+            all += a.params;
+        }
         return conn_.insertReturningId(
-            QStringLiteral("WITH along AS (%1) ").arg(along.sql) + insert, along.params + params);
-    if (!along.sql.isEmpty())
-        conn_.exec(along.sql, along.params);
+            QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + insert,
+            all + params);
+    }
+    for (const db::Statement& a : along)
+        conn_.exec(a.sql, a.params);
     qint64 code = 0;
     write(insert, params, returningOf(kind_), {}, {}, &code);
     return code;

@@ -23,15 +23,11 @@ public:
 
     // INSERT INTO <table> <source>; the source is "(columns) VALUES (…)" or "(columns) SELECT …".
     qint64 insert(const QString& source, const db::Params& params = {});
-    // A write of another table that goes with an insert: PostgreSQL makes both in one
-    // statement (WITH … INSERT), SQLite runs it just before.
-    struct Along {
-        QString sql;
-        db::Params params;
-    };
-    // The same for one ticket row, giving back its Code.
+    // The same for one ticket row, giving back its Code. `along`: writes of other tables that
+    // go with it; PostgreSQL makes them and the insert in one statement (WITH … INSERT),
+    // SQLite runs them just before.
     qint64 insertReturningCode(const QString& source, const db::Params& params,
-                               const Along& along = {});
+                               const QList<db::Statement>& along = {});
     // UPDATE <table> SET <set> WHERE <where>: the set's parameters, then the condition's.
     qint64 update(const QString& set, const db::Params& setParams, const QString& where,
                   const db::Params& whereParams = {});
@@ -40,7 +36,6 @@ public:
 
 private:
     struct Changed;
-    bool keepsTotals();
     qint64 write(const QString& sql, const db::Params& params, const QString& returning,
                  const QString& before, const db::Params& beforeParams, qint64* code);
 

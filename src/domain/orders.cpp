@@ -89,6 +89,11 @@ QString CutTotalSql(db::Connection& c, const QString& orderHead) {
         .arg(orderHead, QString::number(kCutTotalKey), plain);
 }
 
+QString CaptureLimitSql(db::Connection& c, const QString& orderHead, const QString& quotaExpr) {
+    return QStringLiteral("CASE WHEN COALESCE(%1, 0) > 0 THEN %2 ELSE %3 END")
+        .arg(quotaExpr, CapturedOfProcessSql(c, orderHead, quotaExpr), CutTotalSql(c, orderHead));
+}
+
 namespace {
 
 qint64 quotaProcess(db::Connection& c, const QString& style, int process) {

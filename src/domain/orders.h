@@ -47,5 +47,7 @@ Decimal CapturedOfProcess(db::Connection& conn, const QString& orderHead, int pr
 QString CapturedOfProcessSql(db::Connection& conn, const QString& orderHead,
                              const QString& processExpr);
 QString CutTotalSql(db::Connection& conn, const QString& orderHead);
+// CaptureLimit the same way, over a STYLE row's quota column `quotaExpr`, not yet rounded.
+QString CaptureLimitSql(db::Connection& conn, const QString& orderHead, const QString& quotaExpr);
 
 }  // namespace quillon

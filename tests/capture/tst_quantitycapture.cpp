@@ -51,6 +51,11 @@ private slots:
         test::addEngineRows();
     }
     void desktopsAtOnce();
+    void orderRenumberedBetweenCaptures_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void orderRenumberedBetweenCaptures();
 };
 
 void TestQuantityCapture::quantities_data() {
@@ -212,6 +217,38 @@ void TestQuantityCapture::entryRunsProcessByProcess() {
     e = {{}, "1"};
     QCOMPARE(q.capture("", "NOPE", {1}, e.dozens, e.pieces, CaptureDesk::request()).message,
              QStringLiteral("无效订单号：NOPE"));
+}
+
+// Another desk gives the entry's number to another order between two captures: the second
+// capture goes to the order that has the number now.
+void TestQuantityCapture::orderRenumberedBetweenCaptures() {
+    QUILLON_TEMP_DB(tdb);
+    CaptureDesk desk(tdb);
+    for (const char* number : {"_A", "_B"}) {
+        OrderFields f;
+        f.number = QString::fromLatin1(number);
+        f.style = QStringLiteral("K1");
+        OrderStore(desk.conn()).create(f, {}, CaptureDesk::author());
+    }
+    const auto headOf = [&](const char* number) {
+        return desk.conn()
+            .scalar("SELECT TiaoMaHead FROM DINGDAN WHERE DingDanHao = ?",
+                    {QString::fromLatin1(number)})
+            .toString();
+    };
+    const QString a = headOf("_A"), b = headOf("_B");
+    QuantityCapture q(desk.conn(), false, CaptureDesk::author());
+    Entry e{{}, "5"};
+    QCOMPARE(enter(q, "K1", "_A", "1", e).stored.size(), 1);
+    desk.conn().exec("UPDATE DINGDAN SET DingDanHao = '_C' WHERE DingDanHao = '_A'");
+    desk.conn().exec("UPDATE DINGDAN SET DingDanHao = '_A' WHERE DingDanHao = '_B'");
+    e = {{}, "7"};
+    const QuantityOutcome o = enter(q, "K1", "_A", "1", e);
+    QVERIFY2(!o.refused, qPrintable(o.message));
+    QCOMPARE(o.stored.size(), 1);
+    QCOMPARE(o.stored[0].order, QStringLiteral("_A"));
+    for (const auto& [head, pieces] : {std::pair{a, 5}, std::pair{b, 7}})
+        QCOMPARE(desk.count("SELECT CAST(SUM(ShuLiang) AS INTEGER) FROM T" + head), qint64(pieces));
 }
 
 void TestQuantityCapture::limits() {

@@ -211,6 +211,15 @@ private Q_SLOTS:
         QCOMPARE(CaptureLimit(c, head, QStringLiteral("S"), 2), qint64(8));
         QCOMPARE(CaptureLimit(c, head, QStringLiteral("S"), 3), qint64(30));
         QCOMPARE(CaptureLimit(c, QStringLiteral("1001"), QStringLiteral("S"), 3), qint64(0));
+        // Its writers start no totals for it: they would hide the rows written before.
+        TicketRows(c, head).insert(QStringLiteral("(GongXu, ShuLiang) VALUES (?, ?)"), {1, 4});
+        BundleRows(c, head).insert(QStringLiteral("(ZhaHao, ShuLiang) VALUES (?, ?)"), {3, 5});
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM OrderTotals WHERE TiaoMaHead = ?"),
+                          {1002})
+                     .toLongLong(),
+                 qint64(0));
+        QCOMPARE(CapturedOfProcess(c, head, 1).toString(), QStringLiteral("11.5"));
+        QCOMPARE(CaptureLimit(c, head, QStringLiteral("S"), 3), qint64(35));
     }
 
     // Two desktops writing one order at once, each under the order's lock as every writer is.

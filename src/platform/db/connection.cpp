@@ -74,6 +74,19 @@ QString nextSavepointName() {
 }
 }  // namespace
 
+bool Connection::beginLocked(qint64 key, bool wait) {
+    if (!wait)
+        return false;
+    begin();
+    try {
+        lockKey(key);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return true;
+}
+
 bool Connection::tryExec(const QString& sql, const Params& params, QString* error) {
     if (!inTransaction()) {
         try {
@@ -107,6 +120,25 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
     } else {
         conn_.begin();
     }
+}
+
+Transaction::Transaction(Connection& conn, qint64 lockKey) : conn_(conn) {
+    if (!conn_.inTransaction()) {
+        conn_.beginLocked(lockKey, true);
+        return;
+    }
+    savepoint_ = nextSavepointName();
+    conn_.savepoint(savepoint_);
+    try {
+        conn_.lockKey(lockKey);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree) : conn_(conn) {
+    open_ = !conn_.inTransaction() && conn_.beginLocked(lockKey, false);
 }
 
 Transaction::~Transaction() {

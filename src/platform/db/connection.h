@@ -14,6 +14,12 @@ namespace quillon::db {
 // Positional parameters for the "?" placeholders of a statement, in order.
 using Params = QVariantList;
 
+// A statement with its parameters, for a caller that hands it to another to run.
+struct Statement {
+    QString sql;
+    Params params;
+};
+
 // The one way into a database. Every value travels as a bound parameter; a statement the
 // database refuses throws DbError with the engine's message.
 class Connection {
@@ -66,6 +72,11 @@ public:
     // Serialises writers on one key (an order, a counter) until the transaction ends.
     // SQLite: the transaction's write lock already does; PostgreSQL: an advisory lock.
     virtual void lockKey(qint64 key) = 0;
+    // Begins a transaction that holds `key` (as lockKey() does), in one round trip where the
+    // engine can. With `wait` false nothing waits: when another transaction holds the key
+    // (SQLite: when another connection is writing), or the engine cannot try without waiting,
+    // nothing is begun and the answer is false.
+    virtual bool beginLocked(qint64 key, bool wait);
 
     // Forgets cached prepared statements (done by itself after DDL statements).
     virtual void clearStatementCache() {}
@@ -89,12 +100,20 @@ private:
 class Transaction {
 public:
     explicit Transaction(Connection& conn);
+    // The same, holding `key` for the transaction (Connection::beginLocked; inside an open
+    // transaction: a savepoint, then lockKey()).
+    Transaction(Connection& conn, qint64 lockKey);
+    // Begins only when the key is free now (never inside an open transaction): see open().
+    struct IfFree {};
+    Transaction(Connection& conn, qint64 lockKey, IfFree);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
     void rollback();
+    // Begun and neither committed nor rolled back.
+    bool open() const { return open_; }
 
 private:
     Connection& conn_;

@@ -123,6 +123,7 @@ public:
         name_ = QStringLiteral("quillon_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
         const bool pg = p.engine == Engine::Postgres;
         const int lockTimeout = p.lockTimeoutMs > 0 ? p.lockTimeoutMs : kDefaultLockTimeoutMs;
+        lockTimeoutMs_ = lockTimeout;
         QSqlDatabase db = QSqlDatabase::addDatabase(
             pg ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE"), name_);
         if (pg) {
@@ -285,6 +286,43 @@ public:
         }
     }
 
+    bool beginLocked(qint64 key, bool wait) override {
+        if (inTransaction_)
+            throw DbError(QStringLiteral("事务已经开始"));
+        if (dialect_->engine() == Engine::Sqlite) {
+            // The write lock BEGIN IMMEDIATE takes serialises every writer: no key to lock.
+            if (wait) {
+                begin();
+                return true;
+            }
+            return tryBeginImmediate();
+        }
+        // Both statements in one message, the key written out (a number of ours): a plain query
+        // cannot carry parameters. Each statement's result is read, so that a lock wait that
+        // timed out is seen.
+        const QString sql = QStringLiteral("BEGIN; SELECT %1(%2)")
+                                .arg(wait ? QStringLiteral("pg_advisory_xact_lock")
+                                          : QStringLiteral("pg_try_advisory_xact_lock"))
+                                .arg(key);
+        QSqlQuery q(database());
+        if (!q.exec(sql))
+            throw errorFrom(dialect_->engine(), q.lastError(), sql);
+        inTransaction_ = true;
+        resetTransactionState();
+        if (!q.nextResult()) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            noteStatementFailed();
+            rollback();
+            throw errorFrom(dialect_->engine(), error, sql);
+        }
+        const bool held = wait || (q.next() && q.value(0).toBool());
+        q.finish();
+        if (!held)
+            rollback();
+        return held;
+    }
+
     void clearStatementCache() override {
         if (transactionFailed()) {
             for (auto& [sql, entry] : cache_)
@@ -325,6 +363,29 @@ private:
                                 QStringLiteral("PRAGMA journal_mode = WAL"));
             QThread::msleep(10);
         }
+    }
+
+    // BEGIN IMMEDIATE without waiting for another writer.
+    bool tryBeginImmediate() {
+        const auto restore = [this] {
+            execDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(lockTimeoutMs_));
+        };
+        execDirect(QStringLiteral("PRAGMA busy_timeout = 0"));
+        try {
+            begin();
+        } catch (const DbError& e) {
+            restore();
+            if (e.kind() == ErrorKind::LockNotGranted)
+                return false;
+            throw;
+        }
+        try {
+            restore();
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        return true;
     }
 
     // Transaction control goes through a plain query: prepared BEGIN/COMMIT buy nothing.
@@ -423,6 +484,7 @@ private:
     QString name_;
     QString dbName_;
     bool inTransaction_ = false;
+    int lockTimeoutMs_ = kDefaultLockTimeoutMs;
     std::list<QString> lru_;
     std::unordered_map<QString, Entry> cache_;
     std::unique_ptr<QSqlQuery> adhoc_;

@@ -405,7 +405,6 @@ bool TFdyfp::checkChoice() {
         }))
         return false;
     if (refusal) {
-        using Field = ChoiceRefusal::Field;
         TLineEdit* fields[] = {nullptr, QSGX, ZZGX, QSZH, ZZZH};
         if (TLineEdit* f = fields[int(refusal->field)])
             f->setText(refusal->corrected);

@@ -312,9 +312,10 @@ void TFtmkf::QDClick() {
     for (int r : ticked) {
         const std::optional<DeductionOutcome> done = deduct([&](TicketDeduction& d) {
             const UndoResult u = d.deductChosen(candidates_[r]);
-            return DeductionOutcome{
-                .kind = u.done ? DeductionOutcome::Deducted : DeductionOutcome::Refused,
-                .message = u.message};
+            DeductionOutcome outcome;
+            outcome.kind = u.done ? DeductionOutcome::Deducted : DeductionOutcome::Refused;
+            outcome.message = u.message;
+            return outcome;
         });
         if (!done)
             break;

@@ -163,7 +163,10 @@ void TestWire::badFrames_data() {
     QTest::newRow("nested 1,000 deep") << frameOf(QByteArray("\xa1\x61v", 3) + nested) << false;
     // A map whose text claims 1 GiB.
     QTest::newRow("string longer than its frame")
-        << frameOf(QByteArray("\xa1\x61t\x7a\x40\x00\x00\x00abc", 11)) << false;
+        << frameOf(QByteArray("\xa1\x61t\x7a\x40\x00\x00\x00"
+                              "abc",
+                              11))
+        << false;
     QTest::newRow("not a map") << frameOf(QCborValue(QCborArray{1, 2}).toCbor()) << false;
     QTest::newRow("no sequence") << frameOf(QCborValue(QCborMap{{key::type, 10}}).toCbor())
                                  << false;

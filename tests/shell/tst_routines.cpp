@@ -441,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(state().Conn.ConnectionOk, answers);
         // The engine's own words reach whoever shows the failure, as its details.
         QCOMPARE(reason.isEmpty(), answers);
-        if (!answers && firstLine.contains(QLatin1Char('【')))
+        if (!answers && firstLine.contains(u'【'))
             QVERIFY2(reason.section(kDetailsMark, 1).size() > 10, qPrintable(reason));
         QCOMPARE(dm().hasDb(), answers);
         // The local file is opened only after the database answered.

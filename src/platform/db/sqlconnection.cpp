@@ -365,26 +365,25 @@ private:
         }
     }
 
-    // BEGIN IMMEDIATE without waiting for another writer.
+    // BEGIN IMMEDIATE without waiting for another writer: the busy timeout is set to nothing for
+    // that statement on the engine's handle (no statement of its own, this is a capture's path).
     bool tryBeginImmediate() {
-        const auto restore = [this] {
-            execDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(lockTimeoutMs_));
-        };
-        execDirect(QStringLiteral("PRAGMA busy_timeout = 0"));
+        sqlite3* handle = nullptr;
+        const QVariant v = database().driver()->handle();
+        if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+            handle = *static_cast<sqlite3* const*>(v.constData());
+        if (!handle)
+            throw DbError(QStringLiteral("数据库驱动没有给出连接句柄"));
+        sqlite3_busy_timeout(handle, 0);
         try {
             begin();
         } catch (const DbError& e) {
-            restore();
+            sqlite3_busy_timeout(handle, lockTimeoutMs_);
             if (e.kind() == ErrorKind::LockNotGranted)
                 return false;
             throw;
         }
-        try {
-            restore();
-        } catch (...) {
-            rollback();
-            throw;
-        }
+        sqlite3_busy_timeout(handle, lockTimeoutMs_);
         return true;
     }
 

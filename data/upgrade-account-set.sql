@@ -100,3 +100,6 @@ UPDATE KuanHao SET Stop = 0 WHERE Stop IS NULL;
 
 -- step 20261226 订单合计由程序维护
 -- call: dropTotalsTriggers
+
+-- step 20261229 订单计数靠前
+-- call: placeCounters

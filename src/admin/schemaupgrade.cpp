@@ -217,8 +217,10 @@ struct Reference {
     }
 };
 
-// The sample head under which the per-order layout is described.
+// The sample head under which the per-order layout is described, and the one of the layout of
+// SQLite's tables made before their indexes became constraints, which stays as good.
 const QString kSampleHead = QStringLiteral("1000");
+const QString kNamedSampleHead = QStringLiteral("1001");
 constexpr db::OrderTable kOrderTables[] = {db::OrderTable::Bundles, db::OrderTable::Tickets,
                                            db::OrderTable::Outsourcing};
 
@@ -235,6 +237,14 @@ void fillReference(db::Connection& ref, const QList<ScriptObject>& script, Refer
         for (const QString& index : def.indexes)
             ref.exec(index);
         tables << db::orderTableName(t, kSampleHead);
+        if (ref.engine() == db::Engine::Sqlite) {
+            const PerOrderTableDefinition named =
+                perOrderTableDefinition(t, kNamedSampleHead, ref.dialect(), true);
+            ref.exec(named.create);
+            for (const QString& index : named.indexes)
+                ref.exec(index);
+            tables << db::orderTableName(t, kNamedSampleHead);
+        }
     }
     // The reference holds only these tables: one read each (one by one, PostgreSQL would scan
     // the account set's catalogue for every table).
@@ -841,7 +851,8 @@ struct Run {
                 for (db::OrderTable kind : kOrderTables) {
                     const QString name = db::orderTableName(kind, head);
                     if (signatures.contains(name.toLower()) &&
-                        !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)))
+                        !asFresh(signatures, name, db::orderTableName(kind, kSampleHead)) &&
+                        !asFresh(signatures, name, db::orderTableName(kind, kNamedSampleHead)))
                         differ << name;
                 }
             const Snapshot snapshot = db::describeTables(conn, differ);
@@ -850,13 +861,20 @@ struct Run {
                     const QString name = db::orderTableName(kind, batch[i]);
                     if (!snapshot.contains(name.toLower()))
                         continue;
+                    // A SQLite table made before its indexes became constraints keeps its
+                    // layout: it is held against that one.
+                    bool named = conn.engine() == db::Engine::Sqlite;
+                    for (const db::IndexDescription& index : snapshot.value(name.toLower()).indexes)
+                        if (!index.primaryKey && index.sql.isEmpty())
+                            named = false;  // a UNIQUE constraint's own index
                     const PerOrderTableDefinition def =
-                        perOrderTableDefinition(kind, batch[i], conn.dialect());
+                        perOrderTableDefinition(kind, batch[i], conn.dialect(), named);
                     TableTarget t;
                     t.name = name;
                     t.create = def.create;
                     t.indexes = def.indexes;
-                    const QString sample = db::orderTableName(kind, kSampleHead);
+                    const QString sample =
+                        db::orderTableName(kind, named ? kNamedSampleHead : kSampleHead);
                     t.columns = reference.columnsOf(sample);
                     t.freshIndexes = reference.indexesOf(sample);
                     t.referenceName = sample;
@@ -1083,6 +1101,8 @@ struct Run {
             dropRepeatedNames();
         else if (r == QLatin1String("dropTotalsTriggers"))
             DropSqliteTotalsTriggers(conn);
+        else if (r == QLatin1String("placeCounters"))
+            PlaceSqliteCounters(conn);
         else
             throw db::DbError(QStringLiteral("没有这个升级程序：") + routine);
     }
@@ -1211,7 +1231,8 @@ qint64 tablesToChange(db::Connection& conn, const Reference& reference,
     static const QRegularExpression orderTable(QStringLiteral("^([ctw])[1-9][0-9]{3,7}$"));
     for (auto it = signatures.cbegin(); it != signatures.cend(); ++it) {
         const QRegularExpressionMatch m = orderTable.match(it.key());
-        if (m.hasMatch() && *it != reference.signatures.value(m.captured(1) + kSampleHead))
+        if (m.hasMatch() && *it != reference.signatures.value(m.captured(1) + kSampleHead) &&
+            *it != reference.signatures.value(m.captured(1) + kNamedSampleHead))
             ++count;
     }
     return count;
@@ -1295,7 +1316,8 @@ QStringList upgradeRoutines() {
             QStringLiteral("renameBackupTable"),
             QStringLiteral("stylePicturesToFiles"),
             QStringLiteral("dropRepeatedNames"),
-            QStringLiteral("dropTotalsTriggers")};
+            QStringLiteral("dropTotalsTriggers"),
+            QStringLiteral("placeCounters")};
 }
 
 QStringList creationScriptObjects(const QString& creationScript) {

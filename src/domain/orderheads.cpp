@@ -66,18 +66,26 @@ int longestHeadLength(db::Connection& conn) {
 // One index of a per-order table, named after its table.
 struct IndexDef {
     QString name;
-    QString create;  // CREATE ... INDEX IF NOT EXISTS: a renamed old table may lack it
+    QString create;      // CREATE ... INDEX IF NOT EXISTS: a renamed old table may lack it
+    QString constraint;  // the same index as a UNIQUE constraint of the table, where it can be
 };
 
+// A plain index can be a constraint too: ended by Code, the table's row number, its keys are
+// unique and it holds what the plain index holds. A partial index or one with included
+// columns cannot.
 IndexDef indexDef(const QString& table, const char* suffix, const QString& columns,
                   bool unique = false, const QString& tail = {}) {
     const QString name = table + QLatin1Char('_') + QLatin1String(suffix);
     return {name,
             QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
-                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, columns, tail)};
+                .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, columns, tail),
+            tail.isEmpty() ? QStringLiteral("UNIQUE (%1%2)")
+                                 .arg(columns, unique ? QString() : QStringLiteral(", Code"))
+                           : QString()};
 }
 
-QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::Dialect& d) {
+// Every index of the table, by name: what PostgreSQL makes, and what SQLite made before.
+QList<IndexDef> namedIndexesOf(db::OrderTable table, const QString& head, const db::Dialect& d) {
     const QString t = db::orderTableName(table, head);
     switch (table) {
         case db::OrderTable::Bundles:
@@ -108,6 +116,53 @@ QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::D
             };
     }
     return {};
+}
+
+// SQLite reads its whole schema table again after every CREATE statement, a cost that grows with
+// the orders of the account set: there an order's tables carry their indexes as constraints,
+// made with the table in one statement, and only an index that cannot be one is made apart.
+bool indexesAsConstraints(const db::Dialect& d) {
+    return d.engine() == db::Engine::Sqlite;
+}
+
+// The indexes a new table of the kind is given by name.
+QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::Dialect& d) {
+    QList<IndexDef> all = namedIndexesOf(table, head, d);
+    if (indexesAsConstraints(d))
+        all.removeIf([](const IndexDef& i) { return !i.constraint.isEmpty(); });
+    return all;
+}
+
+// A table's CREATE TABLE with the indexes that are constraints in its layout.
+QString withConstraints(db::OrderTable table, const QString& head, const db::Dialect& d,
+                        QString create) {
+    if (!indexesAsConstraints(d))
+        return create;
+    QStringList constraints;
+    for (const IndexDef& i : namedIndexesOf(table, head, d))
+        if (!i.constraint.isEmpty())
+            constraints << i.constraint;
+    create.chop(1);  // the closing parenthesis
+    return create + QStringLiteral(", ") + constraints.join(QStringLiteral(", ")) +
+           QLatin1Char(')');
+}
+
+// The named indexes of a table of the database: a SQLite table made before its indexes became
+// constraints carries them all by name.
+bool carriesNamedIndexes(db::Connection& conn, db::OrderTable table, const QString& head) {
+    if (!indexesAsConstraints(conn.dialect()))
+        return false;
+    const db::Rows list =
+        conn.query(QStringLiteral("PRAGMA index_list(%1)").arg(db::orderTableName(table, head)));
+    for (int r = 0; r < list.size(); ++r)
+        if (list.text(r, QStringLiteral("origin")) == u"u")
+            return false;
+    return true;
+}
+
+QList<IndexDef> indexesOf(db::OrderTable table, const QString& head, const db::Dialect& d,
+                          bool named) {
+    return named ? namedIndexesOf(table, head, d) : indexesOf(table, head, d);
 }
 
 QString createStatement(db::OrderTable table, const QString& head, const db::Dialect& d) {
@@ -150,8 +205,9 @@ void renameTable(db::Connection& conn, db::OrderTable table, const QString& from
     const db::Dialect& d = conn.dialect();
     const QString oldName = db::orderTableName(table, from);
     const QString newName = db::orderTableName(table, to);
-    const QList<IndexDef> oldIndexes = indexesOf(table, from, d);
-    const QList<IndexDef> newIndexes = indexesOf(table, to, d);
+    const bool named = carriesNamedIndexes(conn, table, from);
+    const QList<IndexDef> oldIndexes = indexesOf(table, from, d, named);
+    const QList<IndexDef> newIndexes = indexesOf(table, to, d, named);
     const bool renames = !d.renameIndex(oldName, newName).isEmpty();
     // Where indexes cannot be renamed their names would stay taken: make them again.
     if (!renames)
@@ -207,6 +263,41 @@ void ensureTotalsTable(db::Connection& conn) {
 
 // The order's totals start from its empty tables; PostgreSQL's triggers keep them, OrderRows
 // on SQLite.
+// SQLite keeps the counter of every AUTOINCREMENT table as a row of sqlite_sequence and finds it
+// by reading that table from its first row, at every insert: with two counters per order a
+// capture would read through the counters of every order made before. So the account set's own
+// tables' counters lie first (below kOrderCounters), then the orders' from the newest down: each
+// new order's go in front of the last one's. Rows SQLite adds itself (a table's first insert
+// without a counter) come last, with rowids from 0 up.
+constexpr qint64 kOrderCounters = -(qint64(1) << 61);
+
+bool isOrderCounter(const QString& name) {
+    return (name.startsWith(QLatin1Char('T'), Qt::CaseInsensitive) ||
+            name.startsWith(QLatin1Char('W'), Qt::CaseInsensitive)) &&
+           db::isValidOrderHead(name.mid(1));
+}
+
+// Moves the counters of the account set's own tables among `rows` (rowid, name) to the front.
+void countersToFront(db::Connection& conn, const db::Rows& rows) {
+    for (int r = 0; r < rows.size(); ++r)
+        if (!isOrderCounter(rows.value(r, 1).toString()))
+            conn.exec(QStringLiteral("UPDATE sqlite_sequence SET rowid = (SELECT MIN(MIN(rowid), "
+                                     "?) - 1 FROM sqlite_sequence) WHERE rowid = ?"),
+                      {kOrderCounters, rows.value(r, 0)});
+}
+
+// The new order's counters, in front of every older order's.
+void placeOrderCounters(db::Connection& conn, const QStringList& tables) {
+    countersToFront(
+        conn,
+        conn.query(QStringLiteral("SELECT rowid, name FROM sqlite_sequence WHERE rowid >= 0")));
+    for (const QString& table : tables)
+        conn.exec(QStringLiteral("INSERT INTO sqlite_sequence (rowid, name, seq) SELECT "
+                                 "MIN(COALESCE(MIN(rowid), 0), 0) - 1, ?, 0 FROM sqlite_sequence "
+                                 "WHERE rowid > ?"),
+                  {table, kOrderCounters});
+}
+
 void keepTotals(db::Connection& conn, const QString& head) {
     ensureTotalsTable(conn);
     conn.exec(QStringLiteral("DELETE FROM OrderTotals WHERE TiaoMaHead = ?"), {head.toInt()});
@@ -379,9 +470,12 @@ IssuedHead IssueOrderHead(db::Connection& conn, const QString& text, bool newOrd
 }
 
 PerOrderTableDefinition perOrderTableDefinition(db::OrderTable table, const QString& head,
-                                                const db::Dialect& dialect) {
-    PerOrderTableDefinition out{createStatement(table, head, dialect), {}};
-    for (const IndexDef& index : indexesOf(table, head, dialect))
+                                                const db::Dialect& dialect, bool namedIndexes) {
+    PerOrderTableDefinition out{
+        namedIndexes ? createStatement(table, head, dialect)
+                     : withConstraints(table, head, dialect, createStatement(table, head, dialect)),
+        {}};
+    for (const IndexDef& index : indexesOf(table, head, dialect, namedIndexes))
         out.indexes << index.create;
     return out;
 }
@@ -398,12 +492,31 @@ void CreatePerOrderTables(db::Connection& conn, const IssuedHead& head, bool wit
         for (const QString& index : def.indexes)
             conn.exec(index);
     }
+    if (conn.engine() == db::Engine::Sqlite) {
+        QStringList counted{db::ticketTable(head.text())};
+        if (withW)
+            counted << db::outsourcingTable(head.text());
+        placeOrderCounters(conn, counted);
+    }
     keepTotals(conn, head.text());
+}
+
+void PlaceSqliteCounters(db::Connection& conn) {
+    if (conn.engine() != db::Engine::Sqlite ||
+        !conn.dialect().tableExists(conn, QStringLiteral("sqlite_sequence")))
+        return;
+    requireTransaction(conn);
+    // Negated, the orders' counters run from the newest down; the others then go to the front.
+    conn.exec(QStringLiteral("UPDATE sqlite_sequence SET rowid = -rowid WHERE rowid > 0"));
+    countersToFront(
+        conn, conn.query(QStringLiteral("SELECT rowid, name FROM sqlite_sequence WHERE rowid > ?"),
+                         {kOrderCounters}));
 }
 
 bool EnsurePerOrderIndexes(db::Connection& conn, db::OrderTable table, const QString& head) {
     bool all = true;
-    for (const IndexDef& index : indexesOf(table, head, conn.dialect()))
+    for (const IndexDef& index :
+         indexesOf(table, head, conn.dialect(), carriesNamedIndexes(conn, table, head)))
         all = conn.tryExec(index.create) && all;
     return all;
 }

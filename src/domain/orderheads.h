@@ -75,6 +75,11 @@ bool OrderKeepsTotals(db::Connection& conn, const QString& head);
 // connection reads the schema again afterwards. Nothing on PostgreSQL.
 int DropSqliteTotalsTriggers(db::Connection& conn);
 
+// On SQLite, orders the counters of the AUTOINCREMENT tables (sqlite_sequence, read from its first
+// row at every insert) as new orders keep them: the account set's own tables' first, then the
+// orders' from the newest down. Inside the caller's transaction; nothing on PostgreSQL.
+void PlaceSqliteCounters(db::Connection& conn);
+
 // Counts the order's totals again from its tables, inside the caller's transaction: for rows
 // written by bulk loads that bypass OrderRows. The order keeps totals afterwards.
 void RecountOrderTotals(db::Connection& conn, const QString& head);
@@ -86,13 +91,17 @@ QSet<QString> HeadsWithTable(db::Connection& conn, db::OrderTable table, const Q
 
 // The layout of one per-order table: its CREATE TABLE and the CREATE INDEX IF NOT EXISTS
 // statements of its indexes. The one definition that new orders and the schema upgrade of older
-// account sets both build from.
+// account sets both build from. On SQLite, which reads its whole schema table again after every
+// CREATE statement, the table carries as UNIQUE constraints every index that can be one (a plain
+// index ended by Code, the row number); namedIndexes gives the layout of the tables made before,
+// every index by name, which the program keeps serving.
 struct PerOrderTableDefinition {
     QString create;
     QStringList indexes;
 };
 PerOrderTableDefinition perOrderTableDefinition(db::OrderTable table, const QString& head,
-                                                const db::Dialect& dialect);
+                                                const db::Dialect& dialect,
+                                                bool namedIndexes = false);
 
 // Creates C<head> and T<head>, and W<head> when withW, with their indexes, inside the caller's
 // transaction; tables of that name left by an earlier order are dropped first. The one place

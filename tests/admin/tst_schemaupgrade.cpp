@@ -175,10 +175,12 @@ bool hasTable(db::Connection& conn, const QString& table) {
     return conn.dialect().tableExists(conn, table);
 }
 
-// The same order's tables as a new order gets them.
-void addFreshOrderTables(db::Connection& conn) {
+// The same order's tables as the program made them: a new order's layout, or on SQLite the one
+// of the tables made before their indexes became constraints (which they keep).
+void addFreshOrderTables(db::Connection& conn, bool named) {
     for (db::OrderTable t : {db::OrderTable::Bundles, db::OrderTable::Tickets}) {
-        const PerOrderTableDefinition def = perOrderTableDefinition(t, "1001", conn.dialect());
+        const PerOrderTableDefinition def =
+            perOrderTableDefinition(t, "1001", conn.dialect(), named);
         conn.exec(def.create);
         for (const QString& index : def.indexes)
             conn.exec(index);
@@ -196,9 +198,10 @@ void addOrder(db::Connection& conn, bool oldTables) {
             QStringLiteral("CREATE TABLE C1001 (ZhaHao INTEGER NOT NULL, SeHao VARCHAR(20), "
                            "ChiMa VARCHAR(20), ShuLiang INTEGER, ChuangHao SMALLINT, "
                            "Col_S SMALLINT, Row_S SMALLINT)"));
-        conn.exec(perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect()).create);
+        conn.exec(
+            perOrderTableDefinition(db::OrderTable::Tickets, "1001", conn.dialect(), true).create);
     } else {
-        addFreshOrderTables(conn);
+        addFreshOrderTables(conn, true);
     }
     conn.exec(QStringLiteral("INSERT INTO C1001 (ZhaHao, ShuLiang) VALUES (1, 12)"));
     tx.commit();
@@ -315,7 +318,7 @@ private Q_SLOTS:
         test::TempDatabase fresh(engine);
         test::createAccountSet(fresh.conn());
         if (orders)
-            addFreshOrderTables(fresh.conn());
+            addFreshOrderTables(fresh.conn(), true);
         const QStringList diff = catalogueDifferences(fresh.conn(), conn);
         QVERIFY2(diff.isEmpty(), qPrintable(diff.join(QLatin1Char('\n'))));
         if (units)
@@ -370,9 +373,9 @@ private Q_SLOTS:
 
         test::TempDatabase fresh(engine);
         test::createAccountSet(fresh.conn());
-        addFreshOrderTables(fresh.conn());
+        addFreshOrderTables(fresh.conn(), true);
         const PerOrderTableDefinition w =
-            perOrderTableDefinition(db::OrderTable::Outsourcing, "1001", conn.dialect());
+            perOrderTableDefinition(db::OrderTable::Outsourcing, "1001", conn.dialect(), true);
         for (const QString& sql : QStringList{w.create} + w.indexes)
             fresh.conn().exec(sql);
         const QStringList diff = catalogueDifferences(fresh.conn(), conn);
@@ -756,6 +759,52 @@ private Q_SLOTS:
             .update(QStringLiteral("ShuLiang = 10"), {}, QStringLiteral("ZhaHao = 2"));
         QCOMPARE(keptTotals(conn, head), summedTotals(conn, head));
         QCOMPARE(keptTotals(conn, head), QStringLiteral("-100000=22 1=13.5 2=3"));
+    }
+
+    // An older SQLite set's AUTOINCREMENT counters, in the order of their tables' first rows,
+    // are ordered as new orders keep them: the set's own first, then the newest order's; the
+    // row numbers go on where they were.
+    void counters_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void counters() {
+        QUILLON_TEMP_DB(tdb);
+        db::Connection& conn = tdb.conn();
+        test::createAccountSet(conn);
+        QStringList heads;
+        for (const char* number : {"D1", "D2"}) {
+            db::Transaction tx(conn);
+            const IssuedHead issued = IssueOrderHead(conn, {});
+            conn.exec(QStringLiteral("INSERT INTO DINGDAN (DingDanHao, TiaoMaHead) VALUES (?, ?)"),
+                      {QString::fromLatin1(number), issued.value()});
+            CreatePerOrderTables(conn, issued, false);
+            AdvanceHeadCounter(conn, issued);
+            tx.commit();
+            heads << issued.text();
+        }
+        const bool sqlite = conn.engine() == db::Engine::Sqlite;
+        if (sqlite)  // as SQLite placed them before: at each table's first row
+            conn.exec(QStringLiteral("DELETE FROM sqlite_sequence"));
+        const QString written = QStringLiteral("INSERT INTO %1 (TiaoMa, GongHao) VALUES (1, ?)");
+        conn.exec(written.arg(db::ticketTable(heads[0])), {QStringLiteral("A")});
+        conn.exec(QStringLiteral("INSERT INTO CaZuLog (CaZuName) VALUES ('A')"));
+        conn.exec(written.arg(db::ticketTable(heads[1])), {QStringLiteral("A")});
+        setStamp(conn, QStringLiteral("20261226"));
+
+        const SchemaUpgradeOutcome out = upgrade(conn);
+        QVERIFY2(out.done, qPrintable(out.step + QLatin1Char(' ') + out.reason));
+        if (sqlite) {
+            const QStringList names =
+                column(conn, QStringLiteral("SELECT name FROM sqlite_sequence ORDER BY rowid"));
+            QCOMPARE(
+                names.mid(names.indexOf(QStringLiteral("CaZuLog"))),
+                QStringList({"CaZuLog", db::ticketTable(heads[1]), db::ticketTable(heads[0])}));
+        }
+        conn.exec(written.arg(db::ticketTable(heads[0])), {QStringLiteral("B")});
+        QCOMPARE(column(conn, QStringLiteral("SELECT GongHao || Code FROM %1 ORDER BY Code")
+                                  .arg(db::ticketTable(heads[0]))),
+                 QStringList({"A1", "B2"}));
     }
 
     // A colour or size listed twice keeps its first row and then only one; backups registered

@@ -4,6 +4,7 @@
 
 #include "domain/orderheads.h"
 #include "platform/db/tablenames.h"
+#include "platform/db/tableshape.h"
 #include "support/accountsetfixture.h"
 #include "support/testregistry.h"
 
@@ -270,17 +271,33 @@ private Q_SLOTS:
         QCOMPARE(lower(d.listColumns(c, QStringLiteral("W1001"))),
                  lower({"PiHao", "DWFLCode", "BiaoZhi", "ZhaHao", "GongXu", "ShuLiang", "JiaGeFlag",
                         "RiQi", "RuFeiRen", "ZhaiYao", "RuFeiRiQi", "Code"}));
-        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("C1001"))), lower({"C1001_ZhaHao"}));
-        QStringList tIndexes{"T1001_GongHao_RiQi", "T1001_GongXu_ZhaHao", "T1001_ZhaHao_TiaoMa",
-                             "T1001_Marker"};
-        if (pg)
-            tIndexes << QStringLiteral("t1001_pkey");
-        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("T1001"))), lower(tIndexes));
-        QStringList wIndexes{"W1001_BiaoZhi_ZhaHao", "W1001_BiaoZhi_GongXu_PiHao",
-                             "W1001_BiaoZhi_RiQi"};
-        if (pg)
-            wIndexes << QStringLiteral("w1001_pkey");
-        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("W1001"))), lower(wIndexes));
+        // PostgreSQL names every index (included columns listed after the keys); SQLite makes
+        // those that can be with the table, as constraints (a plain index ended by Code, the
+        // row number).
+        const auto indexes = [&c](const QString& table) {
+            QStringList out;
+            for (const db::IndexDescription& i :
+                 db::describeTables(c, {table}).value(table.toLower()).indexes)
+                if (!i.primaryKey)
+                    out << (i.unique ? QStringLiteral("u ") : QStringLiteral("  ")) +
+                               i.columns.join(QLatin1Char(',')).toLower();
+            out.sort();
+            return out;
+        };
+        QCOMPARE(indexes(QStringLiteral("C1001")), QStringList{"u zhahao"});
+        QCOMPARE(indexes(QStringLiteral("T1001")),
+                 pg ? QStringList({"  gonghao,riqi", "  gongxu,zhahao,shuliang", "  zhahao,tiaoma",
+                                   "u gongxu,zhahao,gonghao"})
+                    : QStringList({"u gonghao,riqi,code", "u gongxu,zhahao,code",
+                                   "u gongxu,zhahao,gonghao", "u zhahao,tiaoma,code"}));
+        QCOMPARE(indexes(QStringLiteral("W1001")),
+                 pg ? QStringList({"  biaozhi,gongxu,pihao",
+                                   "  biaozhi,riqi,dwflcode,gongxu,jiageflag,shuliang",
+                                   "u biaozhi,zhahao"})
+                    : QStringList({"u biaozhi,gongxu,pihao,code", "u biaozhi,riqi,code",
+                                   "u biaozhi,zhahao"}));
+        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("T1001"))).filter(QStringLiteral("marker")),
+                 QStringList{"t1001_marker"});
         if (pg)
             QVERIFY(c.scalar(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE indexname = "
                                             "'t1001_gongxu_zhahao'"))
@@ -358,7 +375,8 @@ private Q_SLOTS:
         QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(Code) FROM T1005")).toInt(), 2);
         for (const char* t : {"C1005", "T1005", "W1005"})
             for (const QString& index : d.listIndexes(c, QLatin1String(t)))
-                QVERIFY2(index.startsWith(QLatin1String(t), Qt::CaseInsensitive),
+                QVERIFY2(index.startsWith(QLatin1String(t), Qt::CaseInsensitive) ||
+                             index.startsWith(QLatin1String("sqlite_autoindex_") + t),
                          qPrintable(index));
         QCOMPARE(d.listIndexes(c, QStringLiteral("T1005")).size(),
                  d.listIndexes(c, QStringLiteral("T1005")).size());
@@ -382,6 +400,82 @@ private Q_SLOTS:
         for (const char* t : {"C1005", "T1005", "W1005"})
             QVERIFY2(!d.tableExists(c, QLatin1String(t)), t);
         QVERIFY(d.tableExists(c, QStringLiteral("T1001")));
+    }
+
+    // Row numbers are never given twice. SQLite reads its AUTOINCREMENT counters from the first:
+    // the account set's own go first, then the orders' from the newest down, each kept in its
+    // place by later inserts.
+    void counters_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void counters() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
+        const bool sqlite = c.engine() == db::Engine::Sqlite;  // PostgreSQL: a sequence each
+        c.exec(QStringLiteral("INSERT INTO CaZuLog (CaZuName) VALUES ('x')"));
+        createOrder(c, QStringLiteral("A"), {}, true);
+        createOrder(c, QStringLiteral("B"));
+        const auto order = [&c] {
+            QStringList out;
+            const db::Rows rows =
+                c.query(QStringLiteral("SELECT name FROM sqlite_sequence ORDER BY rowid"));
+            for (int r = 0; r < rows.size(); ++r)
+                out << rows.value(r, 0).toString();
+            return out.filter(QRegularExpression(QStringLiteral("^(CaZuLog|[TW]\\d+)$")));
+        };
+        const QStringList placed{"CaZuLog", "T1002", "W1001", "T1001"};
+        if (sqlite)
+            QCOMPARE(order(), placed);
+        for (int i = 0; i < 2; ++i)
+            c.exec(QStringLiteral("INSERT INTO T1001 (TiaoMa, GongHao) VALUES (1, 'A')"));
+        c.exec(QStringLiteral("DELETE FROM T1001 WHERE Code = 2"));
+        c.exec(QStringLiteral("INSERT INTO T1001 (TiaoMa, GongHao) VALUES (1, 'A')"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT MAX(Code) FROM T1001")).toInt(), 3);
+        if (sqlite) {
+            QCOMPARE(order(), placed);
+            QCOMPARE(
+                c.scalar(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'T1001'"))
+                    .toInt(),
+                3);
+        }
+    }
+
+    // Tables made before SQLite's indexes became constraints keep every index by name through a
+    // head change, and a missing one is made again.
+    void renameNamedLayout_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void renameNamedLayout() {
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
+        createOrder(c, QStringLiteral("A"), {}, false);
+        for (db::OrderTable t : {db::OrderTable::Bundles, db::OrderTable::Tickets}) {
+            const PerOrderTableDefinition old =
+                perOrderTableDefinition(t, QStringLiteral("1001"), c.dialect(), true);
+            c.exec(QStringLiteral("DROP TABLE ") + db::orderTableName(t, QStringLiteral("1001")));
+            c.exec(old.create);
+            for (const QString& index : old.indexes)
+                if (!index.contains(QLatin1String("ZhaHao_TiaoMa")))
+                    c.exec(index);
+        }
+        {
+            db::Transaction tx(c);
+            const IssuedHead head = IssueOrderHead(c, QStringLiteral("1005"));
+            c.exec(QStringLiteral("UPDATE DINGDAN SET TiaoMaHead = ? WHERE DingDanHao = 'A'"),
+                   {head.value()});
+            RenamePerOrderTables(c, QStringLiteral("1001"), head);
+            tx.commit();
+        }
+        const db::Dialect& d = c.dialect();
+        QStringList named = lower(d.listIndexes(c, QStringLiteral("T1005")));
+        named.removeAll(QStringLiteral("t1005_pkey"));
+        QCOMPARE(named, lower({"T1005_GongHao_RiQi", "T1005_GongXu_ZhaHao", "T1005_ZhaHao_TiaoMa",
+                               "T1005_Marker"}));
+        QCOMPARE(lower(d.listIndexes(c, QStringLiteral("C1005"))), lower({"C1005_ZhaHao"}));
     }
 };
 QUILLON_TEST(OrderHeadsTest);

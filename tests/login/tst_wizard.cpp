@@ -325,7 +325,8 @@ private Q_SLOTS:
                                             QStringLiteral("用户登录_SQL更新20261221"),
                                             QStringLiteral("用户登录_SQL更新20261222"),
                                             QStringLiteral("用户登录_SQL更新20261225"),
-                                            QStringLiteral("用户登录_SQL更新20261226")}));
+                                            QStringLiteral("用户登录_SQL更新20261226"),
+                                            QStringLiteral("用户登录_SQL更新20261229")}));
         QVERIFY2(w.currentPage() == 3, qPrintable(s.ui.lastMessage()));
         QCOMPARE(FakeBackup::captions,
                  QStringList{QStringLiteral("用户登录_SQL更新20261218_备份数据")});

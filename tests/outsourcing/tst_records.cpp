@@ -195,8 +195,9 @@ private Q_SLOTS:
         db::Connection& c = desk.conn();
         const QString head = desk.order(QStringLiteral("D1"));
         const QString w = db::outsourcingTable(head);
-        for (const char* suffix : {"_BiaoZhi_ZhaHao", "_BiaoZhi_GongXu_PiHao", "_BiaoZhi_RiQi"})
-            c.exec(QStringLiteral("DROP INDEX ") + w + QLatin1String(suffix));
+        c.exec(QStringLiteral("DROP TABLE ") + w);
+        c.exec(
+            perOrderTableDefinition(db::OrderTable::Outsourcing, head, c.dialect(), true).create);
         for (int i = 0; i < 2; ++i)
             c.exec(QStringLiteral("INSERT INTO %1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu) "
                                   "VALUES ('x', '00001', 'WF', 2, 5)")
@@ -214,10 +215,14 @@ private Q_SLOTS:
             return out.join(u' ');
         };
         QCOMPARE(indexes(w), QStringLiteral("_biaozhi_gongxu_pihao _biaozhi_riqi"));
-        // A new order's table is born with all three.
+        // A new order's table is born with its indexes: one record per bundle and direction.
         const QString fresh = db::outsourcingTable(desk.order(QStringLiteral("D2")));
-        QCOMPARE(indexes(fresh),
-                 QStringLiteral("_biaozhi_gongxu_pihao _biaozhi_riqi _biaozhi_zhahao"));
+        const QString twice = QStringLiteral(
+                                  "INSERT INTO %1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu) "
+                                  "VALUES ('x', '00001', 'WF', 2, 5)")
+                                  .arg(fresh);
+        c.exec(twice);
+        QVERIFY(!c.tryExec(twice));
     }
 
     void twoStations_data() {

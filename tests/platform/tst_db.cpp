@@ -32,6 +32,16 @@ private Q_SLOTS:
         QVERIFY(c.dialect().tableExists(c, QStringLiteral("pieces")));
         QVERIFY(c.dialect().columnExists(c, QStringLiteral("Pieces"), QStringLiteral("QTY")));
         QVERIFY(!c.dialect().columnExists(c, QStringLiteral("Pieces"), QStringLiteral("Nope")));
+        // Table names in any case, columns in their order, indexes by name.
+        QVERIFY(c.dialect().columnExists(c, QStringLiteral("PIECES"), QStringLiteral("qty")));
+        QCOMPARE(c.dialect().listColumns(c, QStringLiteral("PIECES")).join(',').toLower(),
+                 QStringLiteral("code,name,qty,day,pic,stamp"));
+        c.exec(QStringLiteral("CREATE INDEX Pieces_Name ON Pieces (Name)"));
+        QVERIFY(c.dialect()
+                    .listIndexes(c, QStringLiteral("PIECES"))
+                    .join(',')
+                    .toLower()
+                    .contains(QStringLiteral("pieces_name")));
         QVERIFY(c.dialect().listTables(c).join(',').contains(QStringLiteral("ieces"),
                                                              Qt::CaseInsensitive));
         // Many names in one look-up, answered as given and in their order; a temporary table

@@ -181,11 +181,9 @@ public:
     }
     bool columnExists(Connection& conn, const QString& table,
                       const QString& column) const override {
-        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.columns "
-                                          "WHERE table_schema = current_schema() "
-                                          "AND LOWER(table_name) = LOWER(?) "
-                                          "AND LOWER(column_name) = LOWER(?)"),
-                           {table, column})
+        return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_catalog.pg_attribute a ") +
+                               kTableByName + QStringLiteral(" AND LOWER(a.attname) = LOWER(?)"),
+                           {table.toLower(), table, column})
                    .toInt() > 0;
     }
     QStringList listTables(Connection& conn) const override {
@@ -198,18 +196,28 @@ public:
         return names;
     }
     QStringList listColumns(Connection& conn, const QString& table) const override {
-        return firstColumn(conn.query(
-            QStringLiteral("SELECT column_name FROM information_schema.columns "
-                           "WHERE table_schema = current_schema() AND LOWER(table_name) = "
-                           "LOWER(?) ORDER BY ordinal_position"),
-            {table}));
+        return firstColumn(
+            conn.query(QStringLiteral("SELECT a.attname FROM pg_catalog.pg_attribute a ") +
+                           kTableByName + QStringLiteral(" ORDER BY a.attnum"),
+                       {table.toLower(), table}));
     }
     QStringList listIndexes(Connection& conn, const QString& table) const override {
         return firstColumn(conn.query(
-            QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
-                           "AND LOWER(tablename) = LOWER(?) ORDER BY indexname"),
-            {table}));
+            QStringLiteral("SELECT i.relname FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class "
+                           "i ON i.oid = x.indexrelid JOIN pg_catalog.pg_class c ON c.oid = "
+                           "x.indrelid JOIN pg_catalog.pg_namespace s ON s.oid = c.relnamespace "
+                           "WHERE s.nspname = current_schema() AND c.relname IN (?, ?) ORDER BY "
+                           "i.relname"),
+            {table.toLower(), table}));
     }
+
+private:
+    // The live columns (alias a) of a table of the schema found by name through the catalogue's
+    // index, as existingTables finds it: the information schema compares every table's name.
+    static inline const QString kTableByName = QStringLiteral(
+        "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN pg_catalog.pg_namespace s ON "
+        "s.oid = c.relnamespace WHERE s.nspname = current_schema() AND c.relkind IN ('r', 'p', "
+        "'v', 'f') AND c.relname IN (?, ?) AND a.attnum > 0 AND NOT a.attisdropped");
 };
 
 }  // namespace

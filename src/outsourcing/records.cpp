@@ -138,8 +138,7 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     // checks. Renamed or gone meanwhile, it is looked up again.
     if (const auto known = known_.constFind(key); known != known_.cend()) {
         const Order order = *known;
-        db::Transaction tx(conn_);
-        conn_.lockKey(db::orderLockKey(order.head));
+        db::Transaction tx(conn_, db::orderLockKey(order.head));  // one round trip for both
         if (auto done = write(tx, in, bundle, order, true))
             return *done;
         known_.remove(key);

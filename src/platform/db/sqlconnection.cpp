@@ -225,8 +225,52 @@ public:
                 values << q.value(i);
             data << values;
         }
+        // SQLite can fail on a row after the first ones: an error, not a shorter result.
+        if (q.lastError().isValid()) {
+            const QSqlError error = q.lastError();
+            q.finish();
+            fail(error, sql);
+        }
         q.finish();
         return Rows(std::move(columns), std::move(data));
+    }
+
+    void queryInParts(const QString& sql, const Params& params,
+                      const std::function<void(const Rows&)>& part) override {
+        // The driver reads a forward-only result row by row as the server sends it.
+        constexpr int kPartRows = 2048;
+        QSqlQuery& q = run(sql, params, !params.isEmpty());
+        struct Finish {
+            QSqlQuery& q;
+            ~Finish() { q.finish(); }
+        } finish{q};
+        QStringList columns;
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        for (int i = 0; i < n; ++i)
+            columns << rec.fieldName(i);
+        QList<QVariantList> data;
+        data.reserve(kPartRows);
+        for (;;) {
+            const bool more = q.next();
+            if (more) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    values << q.value(i);
+                data << values;
+            }
+            if (data.size() == kPartRows || (!more && !data.isEmpty())) {
+                part(Rows(columns, std::move(data)));
+                data = {};
+                data.reserve(kPartRows);
+            }
+            if (!more)
+                break;
+        }
+        // A statement can fail after its first rows (PostgreSQL sends them before it ends).
+        if (q.lastError().isValid())
+            fail(q.lastError(), sql);
     }
 
     qint64 exec(const QString& sql, const Params& params = {}) override {
@@ -424,10 +468,11 @@ private:
         throw errorFrom(dialect_->engine(), error, sql);
     }
 
-    QSqlQuery& run(const QString& sql, const Params& params) {
+    // `prepare` false: a statement without parameters is sent as it is (see queryInParts).
+    QSqlQuery& run(const QString& sql, const Params& params, bool prepare = true) {
         if (!retired_.empty() && !transactionFailed())
             retired_.clear();
-        if (isDml(sql)) {
+        if (prepare && isDml(sql)) {
             QSqlQuery& q = prepared(sql);
             bindAndExec(q, sql, params, true);
             return q;

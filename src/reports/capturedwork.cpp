@@ -349,11 +349,13 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
             }
         }
     };
-    // A few dozen orders per statement: a round trip and a plan per order cost more than
-    // their rows, and the rows of one statement are folded while the database sends them.
-    constexpr int kOrdersPerRead = 50;
-    for (int first = 0; first < orders.size(); first += kOrdersPerRead) {
-        const int last = std::min(int(orders.size()), first + kOrdersPerRead);
+    // A few dozen orders per statement on a server: a round trip and a plan per order cost
+    // more than their rows, and the rows of one statement are folded while the server sends
+    // them. SQLite has no round trips and keeps each order's grouping until its statement
+    // ends: a few orders per statement.
+    const int perRead = conn_.engine() == db::Engine::Sqlite ? 8 : 50;
+    for (int first = 0; first < orders.size(); first += perRead) {
+        const int last = std::min(int(orders.size()), first + perRead);
         if (progress)
             progress(first, int(orders.size()));
         QStringList parts;

@@ -13,14 +13,10 @@ namespace {
 const QString kChosen = QStringLiteral("QRPT_CHOSEN");
 const QString kPeriod = QStringLiteral("QRPT_PERIOD");
 
-// Empties a temporary table of the connection, made the first time. Made once: a CREATE, even
-// one that finds the table, makes the connection forget its prepared statements.
+// Makes a temporary table of the connection the first time and empties it.
 void emptyWorkTable(db::Connection& conn, const QString& table, const QString& columns) {
-    const QString empty = QStringLiteral("DELETE FROM %1").arg(table);
-    if (conn.tryExec(empty))
-        return;
     conn.exec(QStringLiteral("CREATE TEMPORARY TABLE IF NOT EXISTS %1 (%2)").arg(table, columns));
-    conn.exec(empty);
+    conn.exec(QStringLiteral("DELETE FROM %1").arg(table));
 }
 
 // What makes rows one line.
@@ -120,6 +116,14 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         if (!o.problem.isEmpty())
             throw CapturedWorkError(capturedWorkFailure(o.number, o.problem));
 
+    // The period comes from a table rather than as bound values: a statement without them
+    // streams its rows (see db::Connection::queryInParts).
+    if (!whole) {
+        emptyWorkTable(conn_, kPeriod, QStringLiteral("KSRQ DATE, JSRQ DATE"));
+        conn_.exec(QStringLiteral("INSERT INTO %1 (KSRQ, JSRQ) VALUES (?, ?)").arg(kPeriod),
+                   {q.start, q.end});
+    }
+
     // The chosen employees with their department, read once rather than with every row.
     QHash<QString, Person> people;
     if (!q.allWorkers) {
@@ -178,13 +182,6 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
         }
     }
 
-    // The period comes from a table rather than as bound values: a statement without them
-    // streams its rows (see db::Connection::queryInParts).
-    if (!whole) {
-        emptyWorkTable(conn_, kPeriod, QStringLiteral("KSRQ DATE, JSRQ DATE"));
-        conn_.exec(QStringLiteral("INSERT INTO %1 (KSRQ, JSRQ) VALUES (?, ?)").arg(kPeriod),
-                   {q.start, q.end});
-    }
     const QString day = q.byDay ? QStringLiteral(", A.RiQi") : QString();
     QString where = whole ? QString()
                           : QStringLiteral(

@@ -103,10 +103,10 @@ QList<PeriodOrder> readableOrders(db::Connection& conn, const QDate& start, cons
 // runs on other desktops never meet, and returns its name; its one column is GongHao.
 QString fillChosenEmployees(db::Connection& conn, const QStringList& employees);
 
-// The one read behind the daily reports: the chosen numbers go into a temporary table of the
-// connection (so that runs on other desktops never meet), each order of the period costs one
-// grouped statement, and each group of rows is priced once through the valuation rules. Lines
-// come back unsorted; the report sorts them.
+// The one read behind the daily reports: the chosen numbers and the period go into temporary
+// tables of the connection (so that runs on other desktops never meet), the grouped rows of
+// many orders come in one statement and are folded as they come, and each group of rows is
+// priced once through the valuation rules. Lines come back unsorted; the report sorts them.
 class CapturedWorkQuery {
 public:
     using Progress = std::function<void(int value, int max)>;

@@ -25,23 +25,18 @@ const QString CapturedLine::*textOf(LineKey key) {
     }
 }
 
-int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
-    if (const QString CapturedLine::*text = textOf(key))
-        return (a.*text).compare(b.*text);
+// A line's place under a key of numbers and days, as a number that sorts alike.
+qint64 numberOf(const CapturedLine& l, LineKey key) {
     switch (key) {
         case LineKey::Day:
-            return a.day < b.day ? -1 : b.day < a.day ? 1 : 0;
-        case LineKey::Process: {
-            const int x = std::abs(a.process), y = std::abs(b.process);
+            return l.day.toJulianDay();  // no day sorts first
+        case LineKey::Process:
             // Normal work before the rework of the same process.
-            return x != y ? (x < y ? -1 : 1) : (a.process > b.process ? -1 : a.process < b.process);
-        }
+            return qint64(std::abs(l.process)) * 2 + (l.process < 0 ? 1 : 0);
         case LineKey::Level:
-            return a.level - b.level;
-        case LineKey::Ratio: {
-            const Decimal x = a.ratio.value_or(Decimal(-1)), y = b.ratio.value_or(Decimal(-1));
-            return x < y ? -1 : y < x ? 1 : 0;
-        }
+            return l.level;
+        case LineKey::Ratio:
+            return l.ratio.value_or(Decimal(-1)).units();
         default:
             return 0;
     }
@@ -50,40 +45,38 @@ int compareBy(const CapturedLine& a, const CapturedLine& b, LineKey key) {
 }  // namespace
 
 void sortLines(QList<CapturedLine>& lines, const QList<LineKey>& keys) {
-    // Positions are sorted, not the lines: a line is large to move. Texts are compared through
-    // their rank among the few distinct texts of a key, not once per comparison.
+    // Positions are sorted, not the lines: a line is large to move. Each line's keys are put
+    // side by side first, texts as their rank among the few distinct texts of a key, so a
+    // comparison reads a few numbers instead of the lines.
     const int n = int(lines.size());
+    const std::size_t width = std::size_t(keys.size());
     const CapturedLine* data = lines.constData();
-    std::vector<std::vector<int>> ranks(std::size_t(keys.size()));
-    for (int k = 0; k < keys.size(); ++k) {
-        const QString CapturedLine::*text = textOf(keys[k]);
-        if (!text)
-            continue;
-        QHash<QString, int> rank;
-        for (int i = 0; i < n; ++i)
-            rank.insert(data[i].*text, 0);
-        QStringList distinct = rank.keys();
-        std::sort(distinct.begin(), distinct.end(),
-                  [](const QString& a, const QString& b) { return a.compare(b) < 0; });
-        for (int r = 0; r < distinct.size(); ++r)
-            rank[distinct[r]] = r;
-        std::vector<int>& of = ranks[std::size_t(k)];
-        of.resize(std::size_t(n));
-        for (int i = 0; i < n; ++i)
-            of[std::size_t(i)] = rank.value(data[i].*text);
+    std::vector<qint64> places(std::size_t(n) * width);
+    for (std::size_t k = 0; k < width; ++k) {
+        const LineKey key = keys[qsizetype(k)];
+        if (const QString CapturedLine::*text = textOf(key)) {
+            QHash<QString, int> rank;
+            for (int i = 0; i < n; ++i)
+                rank.insert(data[i].*text, 0);
+            QStringList distinct = rank.keys();
+            std::sort(distinct.begin(), distinct.end(),
+                      [](const QString& a, const QString& b) { return a.compare(b) < 0; });
+            for (int r = 0; r < distinct.size(); ++r)
+                rank[distinct[r]] = r;
+            for (int i = 0; i < n; ++i)
+                places[std::size_t(i) * width + k] = rank.value(data[i].*text);
+        } else {
+            for (int i = 0; i < n; ++i)
+                places[std::size_t(i) * width + k] = numberOf(data[i], key);
+        }
     }
     std::vector<int> order(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i)
         order[std::size_t(i)] = i;
-    std::stable_sort(order.begin(), order.end(), [&keys, &ranks, data](int a, int b) {
-        for (int k = 0; k < keys.size(); ++k) {
-            const std::vector<int>& of = ranks[std::size_t(k)];
-            const int c = of.empty() ? compareBy(data[a], data[b], keys[k])
-                                     : of[std::size_t(a)] - of[std::size_t(b)];
-            if (c)
-                return c < 0;
-        }
-        return false;
+    std::stable_sort(order.begin(), order.end(), [&places, width](int a, int b) {
+        const qint64* x = places.data() + std::size_t(a) * width;
+        const qint64* y = places.data() + std::size_t(b) * width;
+        return std::lexicographical_compare(x, x + width, y, y + width);
     });
     QList<CapturedLine> sorted;
     sorted.reserve(lines.size());

@@ -2,7 +2,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <limits>
+#include <optional>
 
 #include "domain/valuation.h"
 
@@ -23,6 +25,36 @@ StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style);
 // its style, process and size: an account set may hold one size twice, and its work is paid
 // once.
 QString newestSizeRatio(db::Connection& conn, const QString& alias);
+
+// The newest ratio of every process and size of some styles (what a join with the condition
+// above meets), read in one statement: a long read looks its rows' ratios up here rather than
+// joining the ratios once per row.
+class SizeRatios {
+public:
+    // Reads the ratios of the styles not read yet.
+    void load(db::Connection& conn, const QStringList& styles);
+
+    class Style {
+    public:
+        // The ratio of a process (its number without sign) and size as the ratio row gives
+        // it; none without a row or with a NULL ratio.
+        std::optional<Decimal> ratio(int process, const QString& size);
+
+    private:
+        friend class SizeRatios;
+        struct Stored {
+            QVariant value;
+            bool read = false;  // converted when first asked for: an unused value never is
+            std::optional<Decimal> ratio;
+        };
+        QHash<std::pair<int, QString>, Stored> sizes_;
+    };
+    // The ratios of a style loaded before (none for a style without any).
+    Style& of(const QString& style) { return styles_[style]; }
+
+private:
+    QHash<QString, Style> styles_;
+};
 
 // The styles met by a run, read once each, with the prices of the row kinds met so far: the
 // rows of a style repeat the same processes, levels, quantities and ratios over and over, so
@@ -54,6 +86,8 @@ public:
 
     explicit StylePrices(db::Connection& conn) : conn_(conn) {}
     Style& of(const QString& style);
+    // Reads the styles not met yet in one statement.
+    void load(const QStringList& styles);
     void clear() { styles_.clear(); }
 
 private:

@@ -115,6 +115,48 @@ private Q_SLOTS:
         }
     }
 
+    void readsInParts_data() {
+        QTest::addColumn<bool>("fails");
+        test::addEngineColumn();
+        test::newEngineRows("whole") << false;
+        test::newEngineRows("failing after its first rows") << true;
+    }
+    // A long read comes in parts that add up to the whole result; a statement that fails after
+    // its first rows is an error, never a shorter result.
+    void readsInParts() {
+        QFETCH(bool, fails);
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        // Both engines refuse the absolute value of the smallest 64-bit number, here only
+        // when they reach that row (a constant would be refused before the first).
+        const QString sql =
+            QStringLiteral(
+                "WITH RECURSIVE S(X) AS (SELECT 1 UNION ALL SELECT X + 1 FROM S WHERE X < 5000) "
+                "SELECT X, %1 AS Y FROM S")
+                .arg(fails ? QStringLiteral(
+                                 "CASE WHEN X = 4500 THEN ABS(X * 0 - 9223372036854775807 - "
+                                 "1) ELSE X END")
+                           : QStringLiteral("X"));
+        qint64 sum = 0;
+        int rows = 0, parts = 0;
+        const auto add = [&](const Rows& part) {
+            ++parts;
+            for (int r = 0; r < part.size(); ++r, ++rows)
+                sum += part.value(r, QStringLiteral("y")).toLongLong();
+        };
+        if (fails) {
+            QVERIFY_THROWS_EXCEPTION(DbError, c.queryInParts(sql, {}, add));
+            QVERIFY_THROWS_EXCEPTION(DbError, c.query(sql));
+            QCOMPARE(c.scalar(QStringLiteral("SELECT 1")).toInt(), 1);  // still usable
+            return;
+        }
+        c.queryInParts(sql, {}, add);
+        QCOMPARE(rows, 5000);
+        QCOMPARE(sum, qint64(5000) * 5001 / 2);
+        QVERIFY(parts > 1);
+        QCOMPARE(c.query(sql).size(), 5000);
+    }
+
     void rates_data() {
         test::addEngineColumn();
         test::addEngineRows();

@@ -207,6 +207,55 @@ private Q_SLOTS:
         }
     }
 
+    void manyOrders_data() {
+        QTest::addColumn<bool>("broken");
+        test::addEngineColumn();
+        test::newEngineRows("read by several statements") << false;
+        test::newEngineRows("an order of a later statement broken") << true;
+    }
+    // More orders than one statement reads: each order's rows count once, in lines of its own;
+    // an order whose rows cannot be read is named though it is read with others.
+    void manyOrders() {
+        QFETCH(bool, broken);
+        QUILLON_TEMP_DB(tdb);
+        test::AccountSetFixture fx(tdb);
+        db::Connection& c = fx.conn();
+        Floor floor(c);
+        constexpr int kOrders = 55;
+        QStringList heads;
+        for (int i = 0; i < kOrders; ++i) {
+            heads << floor.d.order(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0')),
+                                   QStringLiteral("K1"), Floor::kStart, Floor::kEnd);
+            floor.d.bundle(heads.last(), 1, QStringLiteral("L"));
+            floor.d.ticket(heads.last(), QStringLiteral("A01"), 1, 1, QString::number(i + 1), 1,
+                           QDate(2026, 3, 12));
+        }
+        CapturedWorkQuery query(c);
+        const CapturedWorkRequest q = monthOf({QStringLiteral("A01")}, RateUnit::Piece);
+        if (broken) {
+            c.exec(QStringLiteral("ALTER TABLE %1 RENAME COLUMN JiaGeFlag TO Level")
+                       .arg(db::ticketTable(heads[52])));
+            try {
+                query.run(q);
+                QFAIL("no error");
+            } catch (const CapturedWorkError& e) {
+                QVERIFY2(e.message().contains(QLatin1String("M52")), qPrintable(e.message()));
+            }
+            return;
+        }
+        QHash<QString, QStringList> seen;
+        for (const CapturedLine& l : query.run(q).lines)
+            if (l.order.startsWith(QLatin1Char('M')))
+                seen[l.order] << l.quantity.toString() + QLatin1Char(' ') + l.amount.toString();
+        QCOMPARE(seen.size(), kOrders);
+        // 1.20 at float 10 % and ratio 1.2: 1.584 a piece.
+        for (int i = 0; i < kOrders; ++i)
+            QCOMPARE(
+                seen.value(QStringLiteral("M%1").arg(i, 2, 10, QLatin1Char('0'))),
+                QStringList{QString::number(i + 1) + QLatin1Char(' ') +
+                            (Decimal::parse(QStringLiteral("1.584")) * Decimal(i + 1)).toString()});
+    }
+
     void twoDesks_data() {
         test::addEngineColumn();
         test::addEngineRows();

@@ -5,6 +5,11 @@
 
 namespace quillon::db {
 
+void Connection::queryInParts(const QString& sql, const Params& params,
+                              const std::function<void(const Rows&)>& part) {
+    part(query(sql, params));
+}
+
 QVariant Connection::scalar(const QString& sql, const Params& params) {
     Rows rows = query(sql, params);
     return rows.value(0, 0);

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "platform/db/dberror.h"
@@ -33,6 +34,14 @@ public:
 
     // Runs a statement that returns rows (SELECT, or anything with RETURNING).
     virtual Rows query(const QString& sql, const Params& params = {}) = 0;
+    // The same, for a long read folded as it comes: hands the rows to `part` a few thousand
+    // at a time (a last part may have none), each part as soon as the database has sent it, so
+    // the caller folds one part while the server still makes the next and the whole result is
+    // never held. `part` must not use this connection (it is busy with the statement until
+    // the last part). Only a statement without parameters streams on PostgreSQL: the rows of
+    // a prepared statement (run by EXECUTE) are all made before the first is sent.
+    virtual void queryInParts(const QString& sql, const Params& params,
+                              const std::function<void(const Rows& part)>& part);
     // Runs a statement and returns the number of rows it changed.
     virtual qint64 exec(const QString& sql, const Params& params = {}) = 0;
 

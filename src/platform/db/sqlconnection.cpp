@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
+#include <limits>
 #include <list>
 #include <unordered_map>
 #include <vector>
@@ -211,22 +212,16 @@ public:
     QString databaseName() const override { return dbName_; }
 
     Rows query(const QString& sql, const Params& params = {}) override {
-        QSqlQuery& q = run(sql, params);
-        QStringList columns;
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
-        for (int i = 0; i < n; ++i)
-            columns << rec.fieldName(i);
-        QList<QVariantList> data;
-        while (q.next()) {
-            QVariantList values;
-            values.reserve(n);
-            for (int i = 0; i < n; ++i)
-                values << q.value(i);
-            data << values;
-        }
-        q.finish();
-        return Rows(std::move(columns), std::move(data));
+        Rows out;
+        readRows(run(sql, params), sql, std::numeric_limits<qsizetype>::max(),
+                 [&](Rows&& rows) { out = std::move(rows); });
+        return out;
+    }
+
+    void queryInParts(const QString& sql, const Params& params,
+                      const std::function<void(const Rows&)>& part) override {
+        // The driver reads a forward-only result row by row as the server sends it.
+        readRows(run(sql, params, !params.isEmpty()), sql, 2048, [&](Rows&& rows) { part(rows); });
     }
 
     qint64 exec(const QString& sql, const Params& params = {}) override {
@@ -424,10 +419,11 @@ private:
         throw errorFrom(dialect_->engine(), error, sql);
     }
 
-    QSqlQuery& run(const QString& sql, const Params& params) {
+    // `prepare` false: a statement without parameters is sent as it is (see queryInParts).
+    QSqlQuery& run(const QString& sql, const Params& params, bool prepare = true) {
         if (!retired_.empty() && !transactionFailed())
             retired_.clear();
-        if (isDml(sql)) {
+        if (prepare && isDml(sql)) {
             QSqlQuery& q = prepared(sql);
             bindAndExec(q, sql, params, true);
             return q;
@@ -466,6 +462,42 @@ private:
                 dropCached(sql);
             fail(error, sql);
         }
+    }
+
+    // Hands the rows of a statement just run to `part`, `partRows` at a time and the rest
+    // last (a last part may have no rows; a result without rows is one such part).
+    void readRows(QSqlQuery& q, const QString& sql, qsizetype partRows,
+                  const std::function<void(Rows&&)>& part) {
+        struct Finish {
+            QSqlQuery& q;
+            ~Finish() { q.finish(); }
+        } finish{q};
+        QStringList columns;
+        const QSqlRecord rec = q.record();
+        const int n = rec.count();
+        for (int i = 0; i < n; ++i)
+            columns << rec.fieldName(i);
+        QList<QVariantList> data;
+        for (;;) {
+            const bool more = q.next();
+            if (more) {
+                QVariantList values;
+                values.reserve(n);
+                for (int i = 0; i < n; ++i)
+                    values << q.value(i);
+                data << values;
+            }
+            if (!more || data.size() == partRows) {
+                part(Rows(columns, std::move(data)));
+                data = {};
+            }
+            if (!more)
+                break;
+        }
+        // A statement can fail on a row after the first ones (SQLite while stepping,
+        // PostgreSQL after sending rows): an error, never a shorter result.
+        if (q.lastError().isValid())
+            fail(q.lastError(), sql);
     }
 
     void dropCached(const QString& sql) {

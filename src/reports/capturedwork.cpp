@@ -94,7 +94,7 @@ struct OrderRead {
     bool timeWork = false;
     int style = 0;  // the style's number among the styles of the orders
     StylePrices::Style* prices = nullptr;
-    SizeRatios::Style* ratios = nullptr;
+    NewestSizeRatios::Style* ratios = nullptr;
 };
 
 }  // namespace
@@ -145,7 +145,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
     // with the rows while they come. Time work is priced from the time-work style, as the wage
     // sheet does, and has no ratios.
     QList<OrderRead> reads(orders.size());
-    SizeRatios ratios;
+    NewestSizeRatios ratios;
     {
         QStringList priced, sized;
         QHash<QString, int> styleNumbers;
@@ -170,7 +170,7 @@ WorkLines CapturedWorkQuery::run(const CapturedWorkRequest& q, const Progress& p
                 try {
                     styles_.of(priced[o]);
                     if (!reads[o].timeWork)
-                        SizeRatios().load(conn_, {orders[o].style});
+                        NewestSizeRatios().load(conn_, {orders[o].style});
                 } catch (const Error& e) {
                     throw CapturedWorkError(capturedWorkFailure(orders[o].number, e.message()));
                 }

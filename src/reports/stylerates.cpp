@@ -76,7 +76,7 @@ StyleProcesses readStyleProcesses(db::Connection& conn, const QString& style) {
     return s;
 }
 
-void SizeRatios::load(db::Connection& conn, const QStringList& styles) {
+void NewestSizeRatios::load(db::Connection& conn, const QStringList& styles) {
     const QStringList missing = unknown(styles, styles_);
     inParts(conn,
             QStringLiteral("SELECT R.KuanHao, R.GongXu, R.ChiMa, R.ChiMaBL FROM ChiMaPrice R "
@@ -103,7 +103,7 @@ void SizeRatios::load(db::Connection& conn, const QStringList& styles) {
         styles_[s];
 }
 
-std::optional<Decimal> SizeRatios::Style::ratio(int process, const QString& size) {
+std::optional<Decimal> NewestSizeRatios::Style::ratio(int process, const QString& size) {
     const auto it = sizes_.find({process, size});
     if (it == sizes_.end())
         return std::nullopt;

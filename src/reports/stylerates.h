@@ -29,7 +29,7 @@ QString newestSizeRatio(db::Connection& conn, const QString& alias);
 // The newest ratio of every process and size of some styles (what a join with the condition
 // above meets), read in one statement: a long read looks its rows' ratios up here rather than
 // joining the ratios once per row.
-class SizeRatios {
+class NewestSizeRatios {
 public:
     // Reads the ratios of the styles not read yet.
     void load(db::Connection& conn, const QStringList& styles);
@@ -41,7 +41,7 @@ public:
         std::optional<Decimal> ratio(int process, const QString& size);
 
     private:
-        friend class SizeRatios;
+        friend class NewestSizeRatios;
         struct Stored {
             QVariant value;
             bool read = false;  // converted when first asked for: an unused value never is

@@ -66,9 +66,13 @@ CaptureOutcome committed(db::Transaction& tx, CaptureOutcome o, CaptureField foc
     }
 }
 
-// The running number's statement: the index on (ZhaHao, TiaoMa) answers it at once.
+// The running number's statement: the last entry of the index on (ZhaHao, TiaoMa) among the
+// rows without a bundle. Written as that entry, not as MAX(): PostgreSQL does not take
+// "ZhaHao IS NULL" as fixing the index's first column, and would add up every such row.
 QString maxRunning(const QString& ticketTable) {
-    return QStringLiteral("SELECT COALESCE(MAX(TiaoMa), 0) + 1 FROM %1 WHERE ZhaHao IS NULL")
+    return QStringLiteral(
+               "SELECT COALESCE((SELECT TiaoMa FROM %1 WHERE ZhaHao IS NULL AND TiaoMa IS NOT "
+               "NULL ORDER BY ZhaHao DESC, TiaoMa DESC LIMIT 1), 0) + 1")
         .arg(ticketTable);
 }
 
@@ -224,59 +228,48 @@ db::Statement stateRead(db::Connection& conn, const QString& head, const QString
                         const CaptureRequest& r) {
     const QString c = db::bundleTable(head), t = db::ticketTable(head);
     const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
-    db::Params params;
-    QString unit;
-    if (wholeLay) {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ChuangHao = ?) AS units, (SELECT "
-                   "SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?) AS pieces, NULL AS colour, NULL "
-                   "AS size, %2 AS running, ")
-                   .arg(c, runningTiaoMaSql(t));
-        params << bundle - kWholeLayBase << bundle - kWholeLayBase;
-    } else {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ZhaHao = ?) AS units, (SELECT "
-                   "ShuLiang FROM %1 WHERE ZhaHao = ?) AS pieces, (SELECT SeHao FROM "
-                   "%1 WHERE ZhaHao = ?) AS colour, (SELECT ChiMa FROM %1 WHERE ZhaHao "
-                   "= ?) AS size, 0 AS running, ")
-                   .arg(c);
-        params << bundle << bundle << bundle << bundle;
-    }
+    // The bundle (or the lay) and this ticket's rows, one aggregate each.
+    const QString unit =
+        wholeLay ? QStringLiteral(
+                       "SELECT COUNT(*) AS units, SUM(ShuLiang) AS pieces, NULL AS colour, NULL "
+                       "AS size, %2 AS running FROM %1 WHERE ChuangHao = ?")
+                       .arg(c, runningTiaoMaSql(t))
+                 : QStringLiteral(
+                       "SELECT COUNT(*) AS units, MAX(ShuLiang) AS pieces, MAX(SeHao) AS colour, "
+                       "MAX(ChiMa) AS size, 0 AS running FROM %1 WHERE ZhaHao = ?")
+                       .arg(c);
     const bool rangeWanted = r.cutDateCheck;
     const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
     const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
-    const QString range =
-        rangeWanted && from.isValid() && to.isValid()
-            ? QStringLiteral(
-                  "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
-                  "f.RiQi >= ? AND f.RiQi <= ?)")
-            : QStringLiteral("0");
-    if (range != QLatin1String("0"))
+    const bool range = rangeWanted && from.isValid() && to.isValid();
+    // The values in the order of their places in the text.
+    db::Params params;
+    if (range)
         params << from << to;
-    const QString sql =
-        QStringLiteral(
-            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
-            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1"
-            "s.GongXuHao AS process, s.GongXuMing AS pname, s.%2 AS rate, s.DYLX AS ptype, "
-            "s.QuotaGX AS quota, %3 AS inrange, "
-            "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
-            "AS voided, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
-            "AND " QUILLON_CAPTURED_ROW
-            ") "
-            "AS used, "
-            "%5 AS captured, %6 AS lim "
-            "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? "
-            "WHERE d.TiaoMaHead = ?")
-            .arg(unit, rate, range, t,
-                 // The order's kept totals: a process without its style row is refused anyway.
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
-                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")),
-                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
-    params << process << bundle << process << bundle;
+    params << (wholeLay ? bundle - kWholeLayBase : bundle) << process << bundle;
     if (!style.isEmpty())
         params << style;
     params << process << head.toLongLong();
+    const QString sql =
+        QStringLiteral(
+            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
+            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, u.units, "
+            "u.pieces, u.colour, u.size, u.running, s.GongXuHao AS process, s.GongXuMing AS "
+            "pname, s.%1 AS rate, s.DYLX AS ptype, s.QuotaGX AS quota, %2 AS inrange, k.voided, "
+            "k.used, %3 AS captured, %4 AS lim FROM (%5) u CROSS JOIN (SELECT SUM(CASE WHEN "
+            "GongHao = '作废条码' THEN 1 ELSE 0 END) AS voided, SUM(CASE WHEN " QUILLON_CAPTURED_ROW
+            " THEN ShuLiang END) AS used FROM %6 WHERE GongXu = ? AND ZhaHao = ?) k CROSS JOIN "
+            "DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? WHERE "
+            "d.TiaoMaHead = ?")
+            .arg(rate,
+                 range ? QStringLiteral(
+                             "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
+                             "f.RiQi >= ? AND f.RiQi <= ?)")
+                       : QStringLiteral("0"),
+                 // The order's kept totals: a process without its style row is refused anyway.
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
+                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")), unit, t,
+                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
     return {sql, params};
 }
 

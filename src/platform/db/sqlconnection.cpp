@@ -548,11 +548,11 @@ private:
         m.add(QStringLiteral("BEGIN"));
         if (read)
             m.add(QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"));
-        // The key written out (a number of ours): a plain query carries no parameters.
-        const int lock = m.add(QStringLiteral("SELECT %1(%2)")
-                                   .arg(wait ? QStringLiteral("pg_advisory_xact_lock")
-                                             : QStringLiteral("pg_try_advisory_xact_lock"))
-                                   .arg(key));
+        // Prepared as any other statement: planned once per connection.
+        const int lock =
+            addExecute(m, {wait ? QStringLiteral("SELECT pg_advisory_xact_lock(?)")
+                                : QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"),
+                           {key}});
         const int at = read ? addExecute(m, *read) : -1;
         // Every result is read, so that a lock wait that timed out is seen.
         const Reply reply = send(m);

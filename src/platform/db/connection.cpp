@@ -155,18 +155,7 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
 }
 
 Transaction::Transaction(Connection& conn, qint64 lockKey) : conn_(conn) {
-    if (!conn_.inTransaction()) {
-        conn_.beginLocked(lockKey, true);
-        return;
-    }
-    savepoint_ = nextSavepointName();
-    conn_.savepoint(savepoint_);
-    try {
-        conn_.lockKey(lockKey);
-    } catch (...) {
-        rollback();
-        throw;
-    }
+    holdKey(lockKey, nullptr, nullptr);
 }
 
 Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree) : conn_(conn) {
@@ -175,15 +164,23 @@ Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree) : conn_(conn)
 
 Transaction::Transaction(Connection& conn, qint64 lockKey, const Statement& read, Rows* rows)
     : conn_(conn) {
+    holdKey(lockKey, &read, rows);
+}
+
+void Transaction::holdKey(qint64 key, const Statement* read, Rows* rows) {
     if (!conn_.inTransaction()) {
-        conn_.beginLocked(lockKey, true, read, rows);
+        if (read)
+            conn_.beginLocked(key, true, *read, rows);
+        else
+            conn_.beginLocked(key, true);
         return;
     }
     savepoint_ = nextSavepointName();
     conn_.savepoint(savepoint_);
     try {
-        conn_.lockKey(lockKey);
-        *rows = conn_.query(read.sql, read.params);
+        conn_.lockKey(key);
+        if (read)
+            *rows = conn_.query(read->sql, read->params);
     } catch (...) {
         rollback();
         throw;

@@ -138,6 +138,9 @@ public:
     bool open() const { return open_; }
 
 private:
+    // Begins (or takes a savepoint) holding `key`, then runs `read` when given.
+    void holdKey(qint64 key, const Statement* read, Rows* rows);
+
     Connection& conn_;
     QString savepoint_;
     bool open_ = true;

@@ -465,6 +465,8 @@ private:
     Reply send(const Message& m) {
         Reply reply;
         QSqlQuery q(database());
+        // Forward only, as every other query here: the driver looks up no table names for it.
+        q.setForwardOnly(true);
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool ok = q.exec(m.statements.join(QStringLiteral("; ")));
         while (ok) {

@@ -1,6 +1,7 @@
 #include "capture/capturecore.h"
 
 #include <QScopeGuard>
+#include <optional>
 
 #include "domain/orderrows.h"
 #include "domain/orders.h"
@@ -65,9 +66,13 @@ CaptureOutcome committed(db::Transaction& tx, CaptureOutcome o, CaptureField foc
     }
 }
 
-// The running number's statement: the index on (ZhaHao, TiaoMa) answers it at once.
+// The running number's statement: the last entry of the index on (ZhaHao, TiaoMa) among the
+// rows without a bundle. Written as that entry, not as MAX(): PostgreSQL does not take
+// "ZhaHao IS NULL" as fixing the index's first column, and would add up every such row.
 QString maxRunning(const QString& ticketTable) {
-    return QStringLiteral("SELECT COALESCE(MAX(TiaoMa), 0) + 1 FROM %1 WHERE ZhaHao IS NULL")
+    return QStringLiteral(
+               "SELECT COALESCE((SELECT TiaoMa FROM %1 WHERE ZhaHao IS NULL AND TiaoMa IS NOT "
+               "NULL ORDER BY ZhaHao DESC, TiaoMa DESC LIMIT 1), 0) + 1")
         .arg(ticketTable);
 }
 
@@ -108,7 +113,7 @@ void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& 
 }
 
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
-                  bool widen, QList<db::Statement> along) {
+                  bool widen, QList<db::Statement> along, db::Transaction* commit) {
     const QVariant bundle =
         row.bundle ? QVariant(row.bundle) : QVariant(QMetaType::fromType<int>());
     // The dates, the row and what goes with it in one statement where the engine can.
@@ -122,7 +127,7 @@ void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, c
                            .arg(conn.dialect().now()),
                        {row.tiaoMa, row.worker, bundle, row.process, row.pieces.toVariant(),
                         row.priceLevel, row.date, user},
-                       along);
+                       along, commit);
 }
 
 bool ProductionCycleExceeded(qint64 cycleDays, const QDate& started, const QDate& today) {
@@ -216,65 +221,59 @@ namespace {
 
 using TicketState = CaptureTicketState;
 
-// An empty style reads the process of the order's own style.
-TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
-                      int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
+// What the checks read of a ticket, in one statement; an empty style reads the process of the
+// order's own style.
+db::Statement stateRead(db::Connection& conn, const QString& head, const QString& style,
+                        int process, int bundle, bool wholeLay, int priceLevel,
+                        const CaptureRequest& r) {
     const QString c = db::bundleTable(head), t = db::ticketTable(head);
     const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
-    db::Params params;
-    QString unit;
-    if (wholeLay) {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ChuangHao = ?) AS units, (SELECT "
-                   "SUM(ShuLiang) FROM %1 WHERE ChuangHao = ?) AS pieces, NULL AS colour, NULL "
-                   "AS size, %2 AS running, ")
-                   .arg(c, runningTiaoMaSql(t));
-        params << bundle - kWholeLayBase << bundle - kWholeLayBase;
-    } else {
-        unit = QStringLiteral(
-                   "(SELECT COUNT(*) FROM %1 WHERE ZhaHao = ?) AS units, (SELECT "
-                   "ShuLiang FROM %1 WHERE ZhaHao = ?) AS pieces, (SELECT SeHao FROM "
-                   "%1 WHERE ZhaHao = ?) AS colour, (SELECT ChiMa FROM %1 WHERE ZhaHao "
-                   "= ?) AS size, 0 AS running, ")
-                   .arg(c);
-        params << bundle << bundle << bundle << bundle;
-    }
+    // The bundle (or the lay) and this ticket's rows, one aggregate each.
+    const QString unit =
+        wholeLay ? QStringLiteral(
+                       "SELECT COUNT(*) AS units, SUM(ShuLiang) AS pieces, NULL AS colour, NULL "
+                       "AS size, %2 AS running FROM %1 WHERE ChuangHao = ?")
+                       .arg(c, runningTiaoMaSql(t))
+                 : QStringLiteral(
+                       "SELECT COUNT(*) AS units, MAX(ShuLiang) AS pieces, MAX(SeHao) AS colour, "
+                       "MAX(ChiMa) AS size, 0 AS running FROM %1 WHERE ZhaHao = ?")
+                       .arg(c);
     const bool rangeWanted = r.cutDateCheck;
     const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
     const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
-    const QString range =
-        rangeWanted && from.isValid() && to.isValid()
-            ? QStringLiteral(
-                  "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
-                  "f.RiQi >= ? AND f.RiQi <= ?)")
-            : QStringLiteral("0");
-    if (range != QLatin1String("0"))
+    const bool range = rangeWanted && from.isValid() && to.isValid();
+    // The values in the order of their places in the text.
+    db::Params params;
+    if (range)
         params << from << to;
-    const QString sql =
-        QStringLiteral(
-            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
-            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1"
-            "s.GongXuHao AS process, s.GongXuMing AS pname, s.%2 AS rate, s.DYLX AS ptype, "
-            "s.QuotaGX AS quota, %3 AS inrange, "
-            "(SELECT COUNT(*) FROM %4 WHERE GongXu = ? AND ZhaHao = ? AND GongHao = '作废条码') "
-            "AS voided, "
-            "(SELECT SUM(ShuLiang) FROM %4 WHERE GongXu = ? AND ZhaHao = ? "
-            "AND " QUILLON_CAPTURED_ROW
-            ") "
-            "AS used, "
-            "%5 AS captured, %6 AS lim "
-            "FROM DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? "
-            "WHERE d.TiaoMaHead = ?")
-            .arg(unit, rate, range, t,
-                 // The order's kept totals: a process without its style row is refused anyway.
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
-                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")),
-                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
-    params << process << bundle << process << bundle;
+    params << (wholeLay ? bundle - kWholeLayBase : bundle) << process << bundle;
     if (!style.isEmpty())
         params << style;
     params << process << head.toLongLong();
-    const db::Rows rows = conn.query(sql, params);
+    const QString sql =
+        QStringLiteral(
+            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
+            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, u.units, "
+            "u.pieces, u.colour, u.size, u.running, s.GongXuHao AS process, s.GongXuMing AS "
+            "pname, s.%1 AS rate, s.DYLX AS ptype, s.QuotaGX AS quota, %2 AS inrange, k.voided, "
+            "k.used, %3 AS captured, %4 AS lim FROM (%5) u CROSS JOIN (SELECT SUM(CASE WHEN "
+            "GongHao = '作废条码' THEN 1 ELSE 0 END) AS voided, SUM(CASE WHEN " QUILLON_CAPTURED_ROW
+            " THEN ShuLiang END) AS used FROM %6 WHERE GongXu = ? AND ZhaHao = ?) k CROSS JOIN "
+            "DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? WHERE "
+            "d.TiaoMaHead = ?")
+            .arg(rate,
+                 range ? QStringLiteral(
+                             "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
+                             "f.RiQi >= ? AND f.RiQi <= ?)")
+                       : QStringLiteral("0"),
+                 // The order's kept totals: a process without its style row is refused anyway.
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
+                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")), unit, t,
+                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
+    return {sql, params};
+}
+
+TicketState stateOf(const db::Rows& rows, bool rangeWanted) {
     TicketState s;
     if (rows.isEmpty())
         return s;
@@ -301,6 +300,13 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
     s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, "lim")));
     s.running = rows.integer(0, "running");
     return s;
+}
+
+TicketState readState(db::Connection& conn, const QString& head, const QString& style, int process,
+                      int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
+    const db::Statement read =
+        stateRead(conn, head, style, process, bundle, wholeLay, priceLevel, r);
+    return stateOf(conn.query(read.sql, read.params), r.cutDateCheck);
 }
 
 }  // namespace
@@ -340,15 +346,16 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     }
     const QString head = code.headText();
     // Reads the scan's order and decides the capture, storing it unless only deciding.
-    auto attempt = [&](bool decideOnly, bool oneRead) {
+    // `saveIn`: the transaction to store in (none: only deciding); `read`: the rows of the
+    // state read that came with the lock.
+    auto attempt = [&](db::Transaction* saveIn, const db::Rows* read) {
         Ticket t;
         t.head = head;
         std::optional<TicketState> state;
-        if (oneRead && !code.legacy) {
+        if (read) {
             // The order and what the checks need in one read, the style joined as stored: a
             // style stored with blanks around it is read again by its trimmed text below.
-            state = readState(conn_, head, {}, code.process, code.bundle, code.wholeLay,
-                              request.priceLevel, request);
+            state = stateOf(*read, request.cutDateCheck);
             if (state->found && state->orderStyle != state->orderStyle.trimmed())
                 state.reset();
             else
@@ -371,19 +378,29 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
         t.process = code.process;
         t.bundle = code.bundle;
         t.tiaoMa = code.tiaoMa;
-        decideOnly_ = decideOnly;
-        const auto reset = qScopeGuard([this] { decideOnly_ = false; });
+        saveIn_ = saveIn;
+        const auto reset = qScopeGuard([this] { saveIn_ = nullptr; });
         CaptureOutcome o =
             code.wholeLay ? captureLay(t, request, *state) : captureTicket(t, request, *state);
         o.scanShown = code.normalized();
         return o;
     };
     const qint64 key = db::orderLockKey(head);
-    // Decided and stored under the order's lock when no other desk holds it.
+    // Decided and stored under the order's lock when no other desk holds it: the state read
+    // with the begin and the lock, the row written with the commit.
     try {
-        db::Transaction locked(conn_, key, db::Transaction::IfFree{});
-        if (locked.open())
-            return withWarnings(committed(locked, attempt(false, true), CaptureField::TM));
+        db::Rows read;
+        std::optional<db::Transaction> locked;
+        if (code.legacy)
+            locked.emplace(conn_, key, db::Transaction::IfFree{});
+        else
+            locked.emplace(conn_, key, db::Transaction::IfFree{},
+                           stateRead(conn_, head, {}, code.process, code.bundle, code.wholeLay,
+                                     request.priceLevel, request),
+                           &read);
+        if (locked->open())
+            return withWarnings(committed(*locked, attempt(&*locked, code.legacy ? nullptr : &read),
+                                          CaptureField::TM));
     } catch (const db::DbError&) {
         // A head without an order has no tables to read: the way below, reading the order
         // first, tells that apart from a failure (which it meets again).
@@ -391,11 +408,11 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
     // Most scans on a busy floor are refusals or listings of an earlier capture: decided on a
     // plain read, they never queue for the order's lock, and the floor's writers wait only for
     // writes. A capture is decided again under the lock before it is stored.
-    const CaptureOutcome first = attempt(true, false);
+    const CaptureOutcome first = attempt(nullptr, nullptr);
     if (first.kind != CaptureOutcome::Stored)
         return withWarnings(first);
     db::Transaction tx(conn_, key);
-    return withWarnings(committed(tx, attempt(false, false), CaptureField::TM));
+    return withWarnings(committed(tx, attempt(&tx, nullptr), CaptureField::TM));
 }
 
 CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEntry,
@@ -439,7 +456,6 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
     t.process = *process;
     t.bundle = *bundle;
     t.byNumber = true;
-    db::Transaction tx(conn_, db::orderLockKey(t.head));
     const bool wholeLay = t.bundle > kWholeLayBase;
     // Renamed or deleted by another desktop before the lock was ours (a deleted order takes
     // its tables along).
@@ -448,20 +464,25 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
             because(refusal(QStringLiteral("无效订单号：") + order, false, CaptureField::DDH, true),
                     Reason::NoOrder));
     };
-    TicketState s;
+    db::Rows read;
+    std::optional<db::Transaction> tx;
     try {
-        s = readState(conn_, t.head, t.style, t.process, t.bundle, wholeLay, request.priceLevel,
-                      request);
+        tx.emplace(conn_, db::orderLockKey(t.head),
+                   stateRead(conn_, t.head, t.style, t.process, t.bundle, wholeLay,
+                             request.priceLevel, request),
+                   &read);
     } catch (const db::DbError&) {
-        tx.rollback();
         const auto again = findTicketOrder(conn_, t.head.toLongLong());
         if (!again || again->order != t.order)
             return gone();
         throw;
     }
+    const TicketState s = stateOf(read, request.cutDateCheck);
     if (!s.found || s.order != t.order)
         return gone();
     CaptureOutcome o;
+    saveIn_ = &*tx;
+    const auto reset = qScopeGuard([this] { saveIn_ = nullptr; });
     if (wholeLay) {
         o = captureLay(t, request, s);
     } else {
@@ -469,7 +490,7 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
         t.tiaoMa = bundleSuffixNumber(t.process, t.bundle);
         o = captureTicket(t, request, s);
     }
-    o = committed(tx, o, CaptureField::ZH);
+    o = committed(*tx, o, CaptureField::ZH);
     return withWarnings(o);
 }
 
@@ -540,10 +561,10 @@ namespace {
 
 // Widens only when it would change something: the dates were read under the same lock.
 void store(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
-           const TicketState& s) {
+           const TicketState& s, db::Transaction* commit) {
     const bool widen =
         !s.started.isValid() || s.started > row.date || !s.ended.isValid() || s.ended < row.date;
-    StoreCapture(conn, head, row, user, widen);
+    StoreCapture(conn, head, row, user, widen, {}, commit);
 }
 
 }  // namespace
@@ -572,10 +593,10 @@ CaptureOutcome CaptureCore::storeRow(const Ticket& t, const CaptureRequest& r, c
     o.kind = CaptureOutcome::Stored;  // when only deciding: would be stored
     o.clearField = true;
     o.focus = field;
-    if (decideOnly_)
+    if (!saveIn_)
         return o;
     try {
-        store(conn_, t.head, o.row, r.user, s);
+        store(conn_, t.head, o.row, r.user, s, saveIn_);
     } catch (const Error& e) {
         return saveFailed(field, failureShown(e, QStringLiteral("保存不成功")));
     }

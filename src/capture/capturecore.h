@@ -154,8 +154,9 @@ private:
                                         const Decimal& left, CaptureField field);
 
     db::Connection& conn_;
-    // Set while a scan is decided on a plain read: the checks run, nothing is written.
-    bool decideOnly_ = false;
+    // The transaction under the order's lock that a capture is stored and committed in; none
+    // while a scan is decided on a plain read: the checks run, nothing is written.
+    db::Transaction* saveIn_ = nullptr;
 };
 
 // 1 + the largest TiaoMa of the order's rows without a bundle (1 when none): the running
@@ -171,9 +172,11 @@ void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& 
 
 // Stores a capture inside the caller's open transaction under the order's lock: both capture
 // dates of the order widened when `widen`, the writes `along` (a log row), then the row
-// (bundle 0: none), whose Code the insert gives back into `row`.
+// (bundle 0: none), whose Code the insert gives back into `row`. `commit`: the transaction to
+// commit with the row, in one message where the engine can.
 void StoreCapture(db::Connection& conn, const QString& head, CapturedRow& row, const QString& user,
-                  bool widen = true, QList<db::Statement> along = {});
+                  bool widen = true, QList<db::Statement> along = {},
+                  db::Transaction* commit = nullptr);
 
 // Widens the order's capture dates (KaiShiRiQi, JieShuRiQi) to take in `day`.
 void WidenCaptureDates(db::Connection& conn, const QString& order, const QDate& day);

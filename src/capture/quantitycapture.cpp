@@ -1,5 +1,7 @@
 #include "capture/quantitycapture.h"
 
+#include <optional>
+
 #include "domain/operationlog.h"
 #include "domain/orders.h"
 #include "domain/rounding.h"
@@ -194,7 +196,6 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
             if (!ref || !db::isValidOrderHead(ref->head))
                 return noOrder();
             const QString head = ref->head;
-            db::Transaction tx(conn_, db::orderLockKey(head));
             db::Params params;
             QString range = QStringLiteral("1");
             if (rangeWanted) {
@@ -221,13 +222,13 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                          conn_.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
                                                             QStringLiteral("?")));
             db::Rows s;
+            std::optional<db::Transaction> tx;
             try {
-                s = conn_.query(sql, params);
+                tx.emplace(conn_, db::orderLockKey(head), db::Statement{sql, params}, &s);
             } catch (const db::DbError&) {
                 // An order deleted meanwhile took its tables along.
                 if (!fresh)
                     continue;
-                tx.rollback();
                 const auto again = orderlists::findOrder(conn_, order);
                 if (!again || again->head != head)
                     return noOrder();
@@ -292,8 +293,8 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                     conn_.dialect(), author_, QStringLiteral("菲票管理"), billName(),
                     QStringLiteral("工号:") + row.worker, QStringLiteral("款号:") + style,
                     QStringLiteral("订单:") + number, QStringLiteral("工序:%1").arg(p),
-                    QStringLiteral("数量:") + pieces.toString())});
-            tx.commit();
+                    QStringLiteral("数量:") + pieces.toString())},
+                &*tx);
             o.kind = CaptureOutcome::Stored;
             return o;
         }

@@ -102,23 +102,32 @@ qint64 OrderRows::insert(const QString& source, const db::Params& params) {
 }
 
 qint64 OrderRows::insertReturningCode(const QString& source, const db::Params& params,
-                                      const QList<db::Statement>& along) {
+                                      const QList<db::Statement>& along, db::Transaction* commit) {
     const QString insert = QStringLiteral("INSERT INTO %1 %2").arg(table_, source);
-    if (!along.isEmpty() && conn_.engine() == db::Engine::Postgres) {
-        QStringList parts;
-        db::Params all;
-        for (const db::Statement& a : along) {
-            parts << QStringLiteral("along%1 AS (%2)").arg(parts.size()).arg(a.sql);
-            all += a.params;
+    if (conn_.engine() == db::Engine::Postgres) {
+        // The triggers keep the totals: one statement, the commit in the same message.
+        db::Statement st{insert + QStringLiteral(" RETURNING Code"), {}};
+        if (!along.isEmpty()) {
+            QStringList parts;
+            for (const db::Statement& a : along) {
+                parts << QStringLiteral("along%1 AS (%2)").arg(parts.size()).arg(a.sql);
+                st.params += a.params;
+            }
+            st.sql = QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') +
+                     st.sql;
         }
-        return conn_.insertReturningId(
-            QStringLiteral("WITH ") + parts.join(QStringLiteral(", ")) + QLatin1Char(' ') + insert,
-            all + params);
+        st.params += params;
+        const db::Rows rows = commit ? commit->commitWith(st) : conn_.query(st.sql, st.params);
+        if (rows.isEmpty())
+            throw db::DbError(QStringLiteral("插入没有返回新记录的编号"), insert);
+        return rows.value(0, 0).toLongLong();
     }
     for (const db::Statement& a : along)
         conn_.exec(a.sql, a.params);
     qint64 code = 0;
     write(insert, params, returningOf(kind_), {}, {}, &code);
+    if (commit)
+        commit->commit();
     return code;
 }
 

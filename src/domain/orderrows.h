@@ -25,9 +25,11 @@ public:
     qint64 insert(const QString& source, const db::Params& params = {});
     // The same for one ticket row, giving back its Code. `along`: writes of other tables that
     // go with it; PostgreSQL makes them and the insert in one statement (WITH … INSERT),
-    // SQLite runs them just before.
+    // SQLite runs them just before. `commit`: the transaction to commit with the insert, in the
+    // same message where the engine can (the Code is given only once committed).
     qint64 insertReturningCode(const QString& source, const db::Params& params,
-                               const QList<db::Statement>& along = {});
+                               const QList<db::Statement>& along = {},
+                               db::Transaction* commit = nullptr);
     // UPDATE <table> SET <set> WHERE <where>: the set's parameters, then the condition's.
     qint64 update(const QString& set, const db::Params& setParams, const QString& where,
                   const db::Params& whereParams = {});

@@ -455,6 +455,14 @@ void TestCaptureCore::fourDesktops() {
         QCOMPARE(desk.stored(4, 90000 + lay), qint64(lay == 1 ? 120 : 20));
     const qint64 limited = desk.stored(5);
     QVERIFY2(limited <= 70 && limited >= 60, qPrintable(QString::number(limited)));
+    // The order's kept totals followed every desktop's captures.
+    for (int p : {2, 4, 5})
+        QCOMPARE(Decimal::fromVariant(
+                     desk.conn().scalar(QStringLiteral("SELECT ShuLiang FROM OrderTotals WHERE "
+                                                       "TiaoMaHead = 1001 AND GongXu = ?"),
+                                        {p}))
+                     .truncated(),
+                 desk.stored(p));
 }
 
 // A desktop stopped inside its transaction holds the order: a scan that would store fails

@@ -1,6 +1,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 #include <atomic>
+#include <functional>
 #include <latch>
 #include <optional>
 #include <thread>
@@ -574,6 +575,132 @@ private Q_SLOTS:
                  qPrintable(error->detail()));
         QVERIFY2(waited >= 400 && waited < 5000, qPrintable(QString::number(waited)));
         QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM Counter")).toInt(), 1);
+    }
+
+    // A read that travels with the begin and the lock, and a write that travels with the
+    // commit: what they give, and that every failure (the read, the write, the commit, a wait
+    // for the key, the server gone) is thrown with nothing stored and nothing left open.
+    void lockedReadAndWriteWithCommit_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void lockedReadAndWriteWithCommit() {
+        QUILLON_TEMP_DB(tdb);
+        Connection& c = tdb.conn();
+        c.exec(QStringLiteral("CREATE TABLE P (K INTEGER PRIMARY KEY)"));
+        c.exec(
+            QStringLiteral("CREATE TABLE W (K INTEGER PRIMARY KEY, T VARCHAR(40), D DATE, "
+                           "P INTEGER REFERENCES P (K) DEFERRABLE INITIALLY DEFERRED)"));
+        c.exec(QStringLiteral("INSERT INTO P VALUES (1)"));
+        const Statement read{QStringLiteral("SELECT '?' AS q, COUNT(*) AS n FROM W WHERE K > ?"),
+                             {0}};
+        const QString insert =
+            QStringLiteral("INSERT INTO W (K, T, D, P) VALUES (?, ?, ?, ?) RETURNING K, T, D");
+        const auto count = [&] {
+            return c.scalar(QStringLiteral("SELECT COUNT(*) FROM W")).toInt();
+        };
+        auto other = tdb.openAnother();
+
+        // Read under the key, written with the commit; values that look like SQL stay values.
+        const QString text = QStringLiteral("O'Neil'); DROP TABLE W; --?");
+        {
+            Rows rows;
+            Transaction tx(c, 5, Transaction::IfFree{}, read, &rows);
+            QVERIFY(tx.open());
+            QCOMPARE(rows.text(0, "q"), QStringLiteral("?"));
+            QCOMPARE(rows.integer(0, "n"), 0);
+            const Rows written = tx.commitWith({insert, {1, text, QDate(2026, 3, 4), QVariant()}});
+            QCOMPARE(written.text(0, "T"), text);
+            QCOMPARE(written.date(0, "D"), QDate(2026, 3, 4));
+            QVERIFY(!c.inTransaction());
+        }
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM W")).toInt(), 1);
+
+        struct Case {
+            const char* what;
+            std::function<void()> run;
+        };
+        const QList<Case> failures = {
+            {"read fails",
+             [&] {
+                 Rows rows;
+                 Transaction tx(c, 5, Transaction::IfFree{},
+                                {QStringLiteral("SELECT K FROM NoSuch WHERE K = ?"), {1}}, &rows);
+             }},
+            {"write fails after an earlier write",
+             [&] {
+                 Rows rows;
+                 Transaction tx(c, 5, read, &rows);
+                 c.exec(QStringLiteral("INSERT INTO W (K) VALUES (2)"));
+                 tx.commitWith({insert, {1, text, QDate(), 1}});  // K 1 is taken
+             }},
+            {"commit fails",
+             [&] {
+                 Rows rows;
+                 Transaction tx(c, 5, read, &rows);
+                 c.exec(QStringLiteral("INSERT INTO W (K) VALUES (3)"));
+                 tx.commitWith({insert, {4, text, QDate(), 99}});  // no P 99: checked at commit
+             }},
+            {"wrong number of values",
+             [&] {
+                 Rows rows;
+                 Transaction tx(c, 5, read, &rows);
+                 tx.commitWith({insert, {5, text}});
+             }},
+        };
+        for (const Case& f : failures) {
+            QVERIFY_THROWS_EXCEPTION(DbError, f.run());
+            QVERIFY2(!c.inTransaction(), f.what);
+            QVERIFY2(!c.transactionFailed(), f.what);
+            QCOMPARE(count(), 1);
+        }
+
+        // Held by another desktop: nothing begun; waiting, the wait ends in time with an error.
+        other->begin();
+        other->lockKey(5);
+        {
+            Rows rows;
+            Transaction tx(c, 5, Transaction::IfFree{}, read, &rows);
+            QVERIFY(!tx.open());  // SQLite: the other holds the write lock
+        }
+        other->commit();
+        QVERIFY(!c.inTransaction());
+        ConnectParams p = tdb.params();
+        p.create = false;
+        p.lockTimeoutMs = 300;
+        auto impatient = openConnection(p);
+        c.begin();
+        c.lockKey(6);
+        c.exec(QStringLiteral("INSERT INTO W (K) VALUES (7)"));  // SQLite's write lock
+        try {
+            Rows rows;
+            Transaction tx(*impatient, 6, read, &rows);
+            QFAIL("the key was granted while held");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::LockNotGranted);
+        }
+        QVERIFY(!impatient->inTransaction());
+        c.rollback();
+
+        // The connection goes on as before, prepared statements and all.
+        {
+            Rows rows;
+            Transaction tx(c, 5, Transaction::IfFree{}, read, &rows);
+            QCOMPARE(rows.integer(0, "n"), 1);
+            tx.commitWith({insert, {8, QString(), QDate(), 1}});
+        }
+        QCOMPARE(count(), 2);
+
+        if (c.engine() != Engine::Postgres)
+            return;
+        // The server ends the session half-way: a failure, never a success.
+        Rows rows;
+        Transaction tx(c, 5, read, &rows);
+        const QVariant pid = c.scalar(QStringLiteral("SELECT pg_backend_pid()"));
+        other->query(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
+        QVERIFY_THROWS_EXCEPTION(DbError, tx.commitWith({insert, {9, text, QDate(), 1}}));
+        QVERIFY(!c.inTransaction());
+        QCOMPARE(other->scalar(QStringLiteral("SELECT COUNT(*) FROM W")).toInt(), 2);
     }
 
     // A unique key's refusal is told apart from other refusals; the detail names the statement.

@@ -92,6 +92,38 @@ bool Connection::beginLocked(qint64 key, bool wait) {
     return true;
 }
 
+bool Connection::beginLocked(qint64 key, bool wait, const Statement& read, Rows* rows) {
+    if (!beginLocked(key, wait))
+        return false;
+    try {
+        *rows = query(read.sql, read.params);
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    return true;
+}
+
+Rows Connection::commitWith(const Statement& last) {
+    Rows rows;
+    try {
+        rows = query(last.sql, last.params);
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    commit();
+    return rows;
+}
+
+void Connection::rollbackQuietly() {
+    try {
+        rollback();
+    } catch (...) {
+        // The failure being reported says more; a lost connection rolls back by itself.
+    }
+}
+
 bool Connection::tryExec(const QString& sql, const Params& params, QString* error) {
     if (!inTransaction()) {
         try {
@@ -128,22 +160,42 @@ Transaction::Transaction(Connection& conn) : conn_(conn) {
 }
 
 Transaction::Transaction(Connection& conn, qint64 lockKey) : conn_(conn) {
+    holdKey(lockKey, nullptr, nullptr);
+}
+
+Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree) : conn_(conn) {
+    open_ = !conn_.inTransaction() && conn_.beginLocked(lockKey, false);
+}
+
+Transaction::Transaction(Connection& conn, qint64 lockKey, const Statement& read, Rows* rows)
+    : conn_(conn) {
+    holdKey(lockKey, &read, rows);
+}
+
+void Transaction::holdKey(qint64 key, const Statement* read, Rows* rows) {
     if (!conn_.inTransaction()) {
-        conn_.beginLocked(lockKey, true);
+        if (read)
+            conn_.beginLocked(key, true, *read, rows);
+        else
+            conn_.beginLocked(key, true);
         return;
     }
     savepoint_ = nextSavepointName();
     conn_.savepoint(savepoint_);
     try {
-        conn_.lockKey(lockKey);
+        conn_.lockKey(key);
+        if (read)
+            *rows = conn_.query(read->sql, read->params);
     } catch (...) {
         rollback();
         throw;
     }
 }
 
-Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree) : conn_(conn) {
-    open_ = !conn_.inTransaction() && conn_.beginLocked(lockKey, false);
+Transaction::Transaction(Connection& conn, qint64 lockKey, IfFree, const Statement& read,
+                         Rows* rows)
+    : conn_(conn) {
+    open_ = !conn_.inTransaction() && conn_.beginLocked(lockKey, false, read, rows);
 }
 
 Transaction::~Transaction() {
@@ -169,6 +221,24 @@ void Transaction::commit() {
         conn_.commit();
     else
         conn_.releaseSavepoint(savepoint_);
+}
+
+Rows Transaction::commitWith(const Statement& last) {
+    if (!open_)
+        throw DbError(QStringLiteral("没有打开的事务"));
+    if (!savepoint_.isEmpty()) {
+        Rows rows;
+        try {
+            rows = conn_.query(last.sql, last.params);
+        } catch (...) {
+            rollback();
+            throw;
+        }
+        commit();
+        return rows;
+    }
+    open_ = false;
+    return conn_.commitWith(last);
 }
 
 void Transaction::rollback() {

@@ -86,6 +86,18 @@ public:
     // (SQLite: when another connection is writing), or the engine cannot try without waiting,
     // nothing is begun and the answer is false.
     virtual bool beginLocked(qint64 key, bool wait);
+    // The same, running `read` (a statement that only reads) in the new transaction, in the
+    // same message as the begin and the lock where the engine can: on PostgreSQL each statement
+    // of a message reads what was committed before it started, so the read sees all that was
+    // written under the key. There the transaction's statements get plans made once per
+    // statement and connection, not for their values (short keyed transactions whose statements
+    // name an order's own tables: a floor turning from order to order would plan each afresh).
+    // The rows go to *rows when the answer is true. When anything fails, nothing stays begun.
+    virtual bool beginLocked(qint64 key, bool wait, const Statement& read, Rows* rows);
+    // Runs `last` as the open transaction's last statement and commits, in one message where
+    // the engine can; gives its rows once the commit has succeeded. When the statement or the
+    // commit fails, the transaction is rolled back and DbError thrown: never a success.
+    virtual Rows commitWith(const Statement& last);
 
     // Forgets cached prepared statements (done by itself after DDL statements).
     virtual void clearStatementCache() {}
@@ -95,6 +107,8 @@ protected:
     void noteStatementFailed();
     // For implementations: a transaction began or ended.
     void resetTransactionState();
+    // Rolls back, keeping quiet about a failure to (the caller reports the one that matters).
+    void rollbackQuietly();
 
 private:
     QStringList savepoints_;  // open savepoints, oldest first
@@ -115,16 +129,27 @@ public:
     // Begins only when the key is free now (never inside an open transaction): see open().
     struct IfFree {};
     Transaction(Connection& conn, qint64 lockKey, IfFree);
+    // The two above, running `read` in the transaction as soon as it holds the key (with the
+    // begin, see Connection::beginLocked); its rows go to *rows. On failure nothing stays open.
+    Transaction(Connection& conn, qint64 lockKey, const Statement& read, Rows* rows);
+    Transaction(Connection& conn, qint64 lockKey, IfFree, const Statement& read, Rows* rows);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
     void commit();
+    // Runs `last` and commits with it (Connection::commitWith; inside an open transaction: the
+    // statement, then the savepoint released). On failure the transaction is rolled back and
+    // DbError thrown.
+    Rows commitWith(const Statement& last);
     void rollback();
     // Begun and neither committed nor rolled back.
     bool open() const { return open_; }
 
 private:
+    // Begins (or takes a savepoint) holding `key`, then runs `read` when given.
+    void holdKey(qint64 key, const Statement* read, Rows* rows);
+
     Connection& conn_;
     QString savepoint_;
     bool open_ = true;

@@ -5,11 +5,13 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QThread>
 #include <limits>
 #include <list>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -114,6 +116,60 @@ QVariant bindable(const QVariant& v) {
         default:
             return v;
     }
+}
+
+QStringList columnsOf(const QSqlQuery& q) {
+    QStringList columns;
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        columns << rec.fieldName(i);
+    return columns;
+}
+
+// Moves to the result's next row and appends its `n` values to `data`; false after the last.
+bool appendNextRow(QSqlQuery& q, int n, QList<QVariantList>& data) {
+    if (!q.next())
+        return false;
+    QVariantList values;
+    values.reserve(n);
+    for (int i = 0; i < n; ++i)
+        values << q.value(i);
+    data << std::move(values);
+    return true;
+}
+
+Rows rowsOf(QSqlQuery& q) {
+    QStringList columns = columnsOf(q);
+    const int n = int(columns.size());
+    QList<QVariantList> data;
+    while (appendNextRow(q, n, data)) {
+    }
+    return Rows(std::move(columns), std::move(data));
+}
+
+// "?" placeholders numbered as PostgreSQL's PREPARE wants them ($1, $2 …), quoted text and
+// names left alone; *count: how many there were.
+QString numberedPlaceholders(const QString& sql, int* count) {
+    QString out;
+    out.reserve(sql.size() + 16);
+    QChar quote;
+    int n = 0;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            out += c;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out += c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    *count = n;
+    return out;
 }
 
 class SqlConnection final : public Connection {
@@ -292,33 +348,54 @@ public:
             }
             return tryBeginImmediate();
         }
-        // Both statements in one message, the key written out (a number of ours): a plain query
-        // cannot carry parameters. Each statement's result is read, so that a lock wait that
-        // timed out is seen.
-        const QString sql = QStringLiteral("BEGIN; SELECT %1(%2)")
-                                .arg(wait ? QStringLiteral("pg_advisory_xact_lock")
-                                          : QStringLiteral("pg_try_advisory_xact_lock"))
-                                .arg(key);
-        QSqlQuery q(database());
-        if (!q.exec(sql))
-            throw errorFrom(dialect_->engine(), q.lastError(), sql);
-        inTransaction_ = true;
-        resetTransactionState();
-        if (!q.nextResult()) {
-            const QSqlError error = q.lastError();
-            q.finish();
-            noteStatementFailed();
+        return beginMessage(key, wait, nullptr, nullptr);
+    }
+
+    bool beginLocked(qint64 key, bool wait, const Statement& read, Rows* rows) override {
+        if (dialect_->engine() != Engine::Postgres)
+            return Connection::beginLocked(key, wait, read, rows);
+        if (inTransaction_)
+            throw DbError(QStringLiteral("事务已经开始"));
+        return beginMessage(key, wait, &read, rows);
+    }
+
+    Rows commitWith(const Statement& last) override {
+        if (dialect_->engine() != Engine::Postgres)
+            return Connection::commitWith(last);
+        if (!inTransaction_)
+            throw DbError(QStringLiteral("没有打开的事务"));
+        if (transactionFailed()) {
             rollback();
-            throw errorFrom(dialect_->engine(), error, sql);
+            throw failedTransactionError();
         }
-        const bool held = wait || (q.next() && q.value(0).toBool());
-        q.finish();
-        if (!held)
-            rollback();
-        return held;
+        Message m;
+        int at = 0;
+        try {
+            at = addExecute(m, last);
+        } catch (...) {
+            rollbackQuietly();
+            throw;
+        }
+        const int commit = m.add(QStringLiteral("COMMIT"));
+        const Reply reply = send(m);
+        // Committed, or over: a refused COMMIT ends the transaction; after a refused statement
+        // the server skips the COMMIT and keeps the transaction only to be rolled back.
+        inTransaction_ = false;
+        resetTransactionState();
+        if (reply.error) {
+            if (reply.results.size() < std::size_t(commit)) {
+                try {
+                    execDirect(QStringLiteral("ROLLBACK"));
+                } catch (...) {
+                }
+            }
+            throw *reply.error;
+        }
+        return reply.results.at(at);
     }
 
     void clearStatementCache() override {
+        clearNamed();
         if (transactionFailed()) {
             for (auto& [sql, entry] : cache_)
                 retired_.push_back(std::move(entry.query));
@@ -379,6 +456,146 @@ private:
             throw;
         }
         sqlite3_busy_timeout(handle, lockTimeoutMs_);
+        return true;
+    }
+
+    // Statements sent to PostgreSQL as one message (simple query protocol): one round trip.
+    // Prepared statements travel as PREPARE and EXECUTE of names of our own, their values
+    // written out by the driver as it does for its own prepared statements.
+    struct Message {
+        QStringList statements;
+        QStringList shown;  // for error messages: the statements as the caller wrote them
+        struct Prepare {
+            int index;
+            QString sql, name;
+        };
+        std::vector<Prepare> prepares;
+        int add(const QString& statement, const QString& asShown = {}) {
+            statements << statement;
+            shown << (asShown.isEmpty() ? statement : asShown);
+            return int(statements.size()) - 1;
+        }
+    };
+    struct Reply {
+        std::vector<Rows> results;  // of the statements that succeeded, in order
+        std::optional<DbError> error;
+    };
+
+    Reply send(const Message& m) {
+        Reply reply;
+        QSqlQuery q(database());
+        // Forward only, as every other query here: the driver looks up no table names for it.
+        q.setForwardOnly(true);
+        q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        bool ok = q.exec(m.statements.join(QStringLiteral("; ")));
+        while (ok) {
+            reply.results.push_back(q.isSelect() ? rowsOf(q) : Rows());
+            if (reply.results.size() == std::size_t(m.statements.size()))
+                break;
+            ok = q.nextResult();
+        }
+        const std::size_t done = reply.results.size();
+        if (done < std::size_t(m.statements.size())) {
+            const QString failed = m.shown.at(qsizetype(done));
+            reply.error = q.lastError().isValid()
+                              ? errorFrom(dialect_->engine(), q.lastError(), failed)
+                              : DbError(ErrorKind::Connection, {},
+                                        QStringLiteral("数据库没有回答全部语句"), failed);
+        }
+        q.finish();
+        // A PREPARE that ran stays made, even when its transaction is rolled back.
+        for (const Message::Prepare& p : m.prepares)
+            if (std::size_t(p.index) < done)
+                named_[p.sql] = p.name;
+        return reply;
+    }
+
+    // Adds `st` to the message as the EXECUTE of its named form (prepared first when new);
+    // gives the index of the EXECUTE.
+    int addExecute(Message& m, const Statement& st) {
+        int count = 0;
+        const QString numbered = numberedPlaceholders(st.sql, &count);
+        if (count != st.params.size())
+            throw DbError(
+                QStringLiteral("语句需要%1个值，给了%2个").arg(count).arg(st.params.size()),
+                st.sql);
+        QSqlDriver* driver = database().driver();
+        QStringList values;
+        for (int i = 0; i < st.params.size(); ++i) {
+            const QVariant v = bindable(st.params.at(i));
+            if (v.typeId() == QMetaType::QString && !text::isStorable(v.toString()))
+                throw DbError(QStringLiteral("第%1个值含有不能保存的字符").arg(i + 1), st.sql);
+            QSqlField f(QString(), v.metaType());
+            const bool null =
+                v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+            if (!null)
+                f.setValue(v);
+            values << driver->formatValue(f);
+        }
+        auto it = named_.find(st.sql);
+        QString name;
+        if (it != named_.end()) {
+            name = it->second;
+        } else {
+            if (named_.size() >= kCacheSize)
+                clearNamed();
+            static QAtomicInt counter;
+            name = QStringLiteral("qmsg_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+            m.prepares.push_back(
+                {m.add(QStringLiteral("PREPARE %1 AS %2").arg(name, numbered), st.sql), st.sql,
+                 name});
+        }
+        return m.add(values.isEmpty()
+                         ? QStringLiteral("EXECUTE ") + name
+                         : QStringLiteral("EXECUTE %1 (%2)").arg(name, values.join(u", ")),
+                     st.sql);
+    }
+
+    void clearNamed() {
+        for (auto& [sql, name] : named_)
+            stale_ << name;
+        named_.clear();
+    }
+
+    // BEGIN, the key's lock and the read in one message; PostgreSQL only.
+    bool beginMessage(qint64 key, bool wait, const Statement* read, Rows* rows) {
+        if (!stale_.isEmpty()) {
+            // Outside any transaction, unchecked: at worst a statement stays made.
+            QSqlQuery q(database());
+            q.exec(QStringLiteral("DEALLOCATE ") + stale_.join(QStringLiteral("; DEALLOCATE ")));
+            stale_.clear();
+        }
+        Message m;
+        m.add(QStringLiteral("BEGIN"));
+        if (read)
+            m.add(QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"));
+        // Prepared as any other statement: planned once per connection.
+        const int lock =
+            addExecute(m, {wait ? QStringLiteral("SELECT pg_advisory_xact_lock(?)")
+                                : QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"),
+                           {key}});
+        const int at = read ? addExecute(m, *read) : -1;
+        // Every result is read, so that a lock wait that timed out is seen.
+        const Reply reply = send(m);
+        if (!reply.results.empty()) {
+            inTransaction_ = true;
+            resetTransactionState();
+        }
+        if (reply.error) {
+            if (inTransaction_) {
+                noteStatementFailed();
+                rollbackQuietly();
+            }
+            throw *reply.error;
+        }
+        const Rows& locked = reply.results.at(std::size_t(lock));
+        if (!wait && !(locked.size() > 0 && locked.value(0, 0).toBool())) {
+            // Read without the key: what it saw is not to be trusted.
+            rollback();
+            return false;
+        }
+        if (read)
+            *rows = reply.results.at(std::size_t(at));
         return true;
     }
 
@@ -472,21 +689,11 @@ private:
             QSqlQuery& q;
             ~Finish() { q.finish(); }
         } finish{q};
-        QStringList columns;
-        const QSqlRecord rec = q.record();
-        const int n = rec.count();
-        for (int i = 0; i < n; ++i)
-            columns << rec.fieldName(i);
+        const QStringList columns = columnsOf(q);
+        const int n = int(columns.size());
         QList<QVariantList> data;
         for (;;) {
-            const bool more = q.next();
-            if (more) {
-                QVariantList values;
-                values.reserve(n);
-                for (int i = 0; i < n; ++i)
-                    values << q.value(i);
-                data << values;
-            }
+            const bool more = appendNextRow(q, n, data);
             if (!more || data.size() == partRows) {
                 part(Rows(columns, std::move(data)));
                 data = {};
@@ -520,6 +727,9 @@ private:
     std::unordered_map<QString, Entry> cache_;
     std::unique_ptr<QSqlQuery> adhoc_;
     std::vector<std::unique_ptr<QSqlQuery>> retired_;
+    // PostgreSQL: the named statements of messages (text → name), and names to deallocate.
+    std::unordered_map<QString, QString> named_;
+    QStringList stale_;
 };
 
 }  // namespace

@@ -331,6 +331,8 @@ private Q_SLOTS:
         QTest::newRow("letters") << "10a1" << false;
         QTest::newRow("injection") << "1001; DROP TABLE CONF" << false;
         QTest::newRow("blank") << " 1001" << false;
+        QTest::newRow("trailing newline") << "1001\n" << false;
+        QTest::newRow("empty") << "" << false;
         QTest::newRow("arabic-indic digits") << QStringLiteral("١٠٠١") << false;
     }
     void orderTableGuard() {

@@ -138,8 +138,8 @@ bool appendNextRow(QSqlQuery& q, int n, QList<QVariantList>& data) {
     return true;
 }
 
-Rows rowsOf(QSqlQuery& q) {
-    QStringList columns = columnsOf(q);
+// The rows of the result `q` stands on; `columns` its column names when known before.
+Rows rowsOf(QSqlQuery& q, QStringList columns) {
     const int n = int(columns.size());
     QList<QVariantList> data;
     while (appendNextRow(q, n, data)) {
@@ -468,6 +468,7 @@ private:
         struct Prepare {
             int index;
             QString sql, name;
+            int count;  // its placeholders
         };
         std::vector<Prepare> prepares;
         int add(const QString& statement, const QString& asShown = {}) {
@@ -489,7 +490,17 @@ private:
         q.setNumericalPrecisionPolicy(QSql::HighPrecision);
         bool ok = q.exec(m.statements.join(QStringLiteral("; ")));
         while (ok) {
-            reply.results.push_back(q.isSelect() ? rowsOf(q) : Rows());
+            if (q.isSelect()) {
+                // A statement's column names are asked of the driver once: its record is
+                // built field by field.
+                const QString& sql = m.shown.at(qsizetype(reply.results.size()));
+                auto known = columns_.find(sql);
+                if (known == columns_.end())
+                    known = columns_.emplace(sql, columnsOf(q)).first;
+                reply.results.push_back(rowsOf(q, known->second));
+            } else {
+                reply.results.push_back(Rows());
+            }
             if (reply.results.size() == std::size_t(m.statements.size()))
                 break;
             ok = q.nextResult();
@@ -506,15 +517,20 @@ private:
         // A PREPARE that ran stays made, even when its transaction is rolled back.
         for (const Message::Prepare& p : m.prepares)
             if (std::size_t(p.index) < done)
-                named_[p.sql] = p.name;
+                named_[p.sql] = {p.name, p.count};
         return reply;
     }
 
     // Adds `st` to the message as the EXECUTE of its named form (prepared first when new);
     // gives the index of the EXECUTE.
     int addExecute(Message& m, const Statement& st) {
+        const auto it = named_.find(st.sql);
+        QString numbered;
         int count = 0;
-        const QString numbered = numberedPlaceholders(st.sql, &count);
+        if (it != named_.end())
+            count = it->second.count;
+        else
+            numbered = numberedPlaceholders(st.sql, &count);
         if (count != st.params.size())
             throw DbError(
                 QStringLiteral("语句需要%1个值，给了%2个").arg(count).arg(st.params.size()),
@@ -523,8 +539,24 @@ private:
         QStringList values;
         for (int i = 0; i < st.params.size(); ++i) {
             const QVariant v = bindable(st.params.at(i));
-            if (v.typeId() == QMetaType::QString && !text::isStorable(v.toString()))
-                throw DbError(QStringLiteral("第%1个值含有不能保存的字符").arg(i + 1), st.sql);
+            switch (v.typeId()) {
+                case QMetaType::Int:
+                case QMetaType::LongLong:
+                case QMetaType::Short:
+                    // Digits need no quoting: written out directly.
+                    if (!v.isNull()) {
+                        values << QString::number(v.toLongLong());
+                        continue;
+                    }
+                    break;
+                case QMetaType::QString:
+                    if (!text::isStorable(v.toString()))
+                        throw DbError(QStringLiteral("第%1个值含有不能保存的字符").arg(i + 1),
+                                      st.sql);
+                    break;
+                default:
+                    break;
+            }
             QSqlField f(QString(), v.metaType());
             const bool null =
                 v.isNull() || (v.typeId() == QMetaType::QString && v.toString().isNull());
@@ -532,10 +564,9 @@ private:
                 f.setValue(v);
             values << driver->formatValue(f);
         }
-        auto it = named_.find(st.sql);
         QString name;
         if (it != named_.end()) {
-            name = it->second;
+            name = it->second.name;
         } else {
             if (named_.size() >= kCacheSize)
                 clearNamed();
@@ -543,7 +574,7 @@ private:
             name = QStringLiteral("qmsg_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
             m.prepares.push_back(
                 {m.add(QStringLiteral("PREPARE %1 AS %2").arg(name, numbered), st.sql), st.sql,
-                 name});
+                 name, count});
         }
         return m.add(values.isEmpty()
                          ? QStringLiteral("EXECUTE ") + name
@@ -552,9 +583,10 @@ private:
     }
 
     void clearNamed() {
-        for (auto& [sql, name] : named_)
-            stale_ << name;
+        for (auto& [sql, named] : named_)
+            stale_ << named.name;
         named_.clear();
+        columns_.clear();
     }
 
     // BEGIN, the key's lock and the read in one message; PostgreSQL only.
@@ -567,13 +599,16 @@ private:
         }
         Message m;
         m.add(QStringLiteral("BEGIN"));
-        if (read)
-            m.add(QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan"));
-        // Prepared as any other statement: planned once per connection.
-        const int lock =
-            addExecute(m, {wait ? QStringLiteral("SELECT pg_advisory_xact_lock(?)")
-                                : QStringLiteral("SELECT pg_try_advisory_xact_lock(?)"),
-                           {key}});
+        // Prepared as any other statement: planned once per connection. With a read, the
+        // transaction plans its statements once (SET LOCAL, in the same statement).
+        const QString lockCall = wait ? QStringLiteral("pg_advisory_xact_lock(?)")
+                                      : QStringLiteral("pg_try_advisory_xact_lock(?)");
+        const int lock = addExecute(
+            m, {QStringLiteral("SELECT ") + lockCall +
+                    (read ? QStringLiteral(
+                                ", set_config('plan_cache_mode', 'force_generic_plan', true)")
+                          : QString()),
+                {key}});
         const int at = read ? addExecute(m, *read) : -1;
         // Every result is read, so that a lock wait that timed out is seen.
         const Reply reply = send(m);
@@ -728,7 +763,12 @@ private:
     std::unique_ptr<QSqlQuery> adhoc_;
     std::vector<std::unique_ptr<QSqlQuery>> retired_;
     // PostgreSQL: the named statements of messages (text → name), and names to deallocate.
-    std::unordered_map<QString, QString> named_;
+    struct Named {
+        QString name;
+        int count;  // its placeholders
+    };
+    std::unordered_map<QString, Named> named_;
+    std::unordered_map<QString, QStringList> columns_;  // of the statements sent in messages
     QStringList stale_;
 };
 

@@ -10,8 +10,13 @@
 namespace quillon::db {
 
 bool isValidOrderHead(const QString& head) {
-    static const QRegularExpression re(QStringLiteral("^[1-9][0-9]{3,7}$"));
-    return re.match(head).hasMatch();
+    // 4 to 8 digits, the first not 0 (asked for every table name a statement is made with).
+    if (head.size() < 4 || head.size() > 8 || head.front() == u'0')
+        return false;
+    for (const QChar c : head)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
 }
 
 QString orderTableName(OrderTable table, const QString& head) {

@@ -583,6 +583,7 @@ private Q_SLOTS:
     void lockedReadAndWriteWithCommit_data() {
         test::addEngineColumn();
         test::addEngineRows();
+        test::addRemoteRow();
     }
     void lockedReadAndWriteWithCommit() {
         QUILLON_TEMP_DB(tdb);
@@ -658,6 +659,7 @@ private Q_SLOTS:
         // Held by another desktop: nothing begun; waiting, the wait ends in time with an error.
         other->begin();
         other->lockKey(5);
+        other->scalar(QStringLiteral("SELECT 1"));  // a remote desk's lock goes with its next call
         {
             Rows rows;
             Transaction tx(c, 5, Transaction::IfFree{}, read, &rows);

@@ -221,6 +221,8 @@ QCborMap RemoteConnection::await(qint64 seq) {
         const QCborMap a = readMessage();
         if (integerOf(a.value(key::seq)) != expected)
             lost(kProtocolErrorText);
+        if (expected == kept_)
+            keptAnswer_ = a;
         if (integerOf(a.value(key::type)) == int(MsgType::Error) && !ridingError)
             ridingError = a;
     }
@@ -256,8 +258,7 @@ void RemoteConnection::ensureSession() {
     connectToServer();
 }
 
-QCborMap RemoteConnection::statement(MsgType type, const QString& sql, const db::Params& params) {
-    ensureSession();
+QCborMap RemoteConnection::statementBody(const QString& sql, const db::Params& params) {
     QCborMap body;
     body.insert(QStringLiteral("sql"), sql);
     QCborArray values;
@@ -267,6 +268,12 @@ QCborMap RemoteConnection::statement(MsgType type, const QString& sql, const db:
         values.append(encodeParam(v));
     }
     body.insert(QStringLiteral("params"), values);
+    return body;
+}
+
+QCborMap RemoteConnection::statement(MsgType type, const QString& sql, const db::Params& params) {
+    ensureSession();
+    const QCborMap body = statementBody(sql, params);
     try {
         return request(type, body);
     } catch (const db::DbError& e) {
@@ -333,6 +340,59 @@ void RemoteConnection::begin() {
     riding_ << send(MsgType::Begin);
     inTransaction_ = true;
     resetTransactionState();
+}
+
+namespace {
+const QString kTryLock = QStringLiteral("SELECT pg_try_advisory_xact_lock(?)");
+}
+
+bool RemoteConnection::beginLocked(qint64 key, bool wait) {
+    if (wait)
+        return db::Connection::beginLocked(key, true);
+    begin();
+    try {
+        if (query(kTryLock, {key}).value(0, 0).toBool())
+            return true;
+    } catch (...) {
+        rollbackQuietly();
+        throw;
+    }
+    rollback();
+    return false;
+}
+
+bool RemoteConnection::beginLocked(qint64 key, bool wait, const db::Statement& read,
+                                   db::Rows* rows) {
+    if (wait)
+        return db::Connection::beginLocked(key, true, read, rows);
+    // The begin, the key's try and the read in one round trip: the try's answer rides along
+    // with the read's and is kept. Read without the key, the rows are not to be trusted.
+    begin();
+    bool granted = false;
+    try {
+        kept_ = send(MsgType::Query, statementBody(kTryLock, {key}));
+        riding_ << kept_;
+        keptAnswer_ = {};
+        *rows = query(read.sql, read.params);
+        QStringList columns;
+        QList<QVariantList> data;
+        QString error;
+        if (integerOf(keptAnswer_.value(key::type)) != int(MsgType::Rows) ||
+            !appendRows(keptAnswer_, &columns, &data, &error) || data.isEmpty() ||
+            data.first().isEmpty())
+            lost(kProtocolErrorText);
+        granted = data.first().first().toBool();
+    } catch (...) {
+        kept_ = 0;
+        rollbackQuietly();
+        throw;
+    }
+    kept_ = 0;
+    if (!granted) {
+        *rows = {};
+        rollback();
+    }
+    return granted;
 }
 
 void RemoteConnection::lockKey(qint64 key) {

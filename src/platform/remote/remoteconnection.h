@@ -38,6 +38,8 @@ public:
     void rollback() override;
     bool inTransaction() const override { return inTransaction_; }
     void lockKey(qint64 key) override;
+    bool beginLocked(qint64 key, bool wait) override;
+    bool beginLocked(qint64 key, bool wait, const db::Statement& read, db::Rows* rows) override;
 
     // A request to the server (a code and text parameters): its text answer; throws DbError
     // with the server's reason when it refused or failed.
@@ -74,6 +76,7 @@ private:
     [[noreturn]] void throwAnswerError(const QCborMap& answer);
     QCborMap request(MsgType type, QCborMap body = {});
     QCborMap statement(MsgType type, const QString& sql, const db::Params& params);
+    QCborMap statementBody(const QString& sql, const db::Params& params);
 
     db::ConnectParams params_;
     std::unique_ptr<QSslSocket> socket_;
@@ -81,6 +84,8 @@ private:
     qint64 seq_ = 0;
     qint64 sent_ = 0;
     QList<qint64> riding_;  // requests sent whose answers are not read yet
+    qint64 kept_ = 0;       // the one of them whose answer is kept, in keptAnswer_
+    QCborMap keptAnswer_;
     bool inTransaction_ = false;
     bool broken_ = false;  // the session is gone; in a transaction, until rollback()
     QString brokenReason_;

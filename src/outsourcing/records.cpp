@@ -137,31 +137,47 @@ BookingResult OutsourcingRecords::book(const BundleBooking& in, int bundle) {
     // The order as the last booking found it: its lock first, then the order read once with the
     // checks. Renamed or gone meanwhile, it is looked up again.
     if (const auto known = known_.constFind(key); known != known_.cend()) {
+        // The begin, the lock and the checks travel together, the record with the commit.
         const Order order = *known;
-        db::Transaction tx(conn_, db::orderLockKey(order.head));  // one round trip for both
-        if (auto done = write(tx, in, bundle, order, true))
-            return *done;
+        db::Rows check;
+        std::optional<db::Transaction> tx;
+        try {
+            tx.emplace(conn_, db::orderLockKey(order.head), checkOf(in, bundle, order), &check);
+        } catch (const db::DbError& e) {
+            // The order's tables renamed or dropped meanwhile: it is looked up again.
+            if (e.kind() == ErrorKind::LockNotGranted || e.kind() == ErrorKind::Connection)
+                throw;
+        }
+        if (tx)
+            if (auto done = write(*tx, in, bundle, order, check))
+                return *done;
         known_.remove(key);
     }
     db::Transaction tx(conn_);
     const Order order = lockedOrder(in.order);
     ensureIndexes(order.head);
     known_.insert(key, order);
-    if (auto done = write(tx, in, bundle, order, false))
+    const db::Statement checks = checkOf(in, bundle, order);
+    if (auto done = write(tx, in, bundle, order, conn_.query(checks.sql, checks.params)))
         return *done;
     throw Error(QStringLiteral("无效订单号：") + in.order.trimmed());
 }
 
-std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, const BundleBooking& in,
-                                                       int bundle, const Order& order,
-                                                       bool cached) {
-    const bool out = in.direction == Direction::Out;
-    const QString n = QString::number(bundle);
-    const QString typedProcess = in.process.trimmed();
+namespace {
+
+// The process typed, or -1 (no process of any style) for what cannot be one.
+int typedProcessOf(const BundleBooking& in) {
     bool numeric = false;
-    int process = typedProcess.toInt(&numeric);
-    if (!numeric || process < 0 || process > 32767)
-        process = -1;  // no process of any style
+    const int process = in.process.trimmed().toInt(&numeric);
+    return !numeric || process < 0 || process > 32767 ? -1 : process;
+}
+
+}  // namespace
+
+db::Statement OutsourcingRecords::checkOf(const BundleBooking& in, int bundle,
+                                          const Order& order) const {
+    const bool out = in.direction == Direction::Out;
+    const int process = typedProcessOf(in);
 
     const QString& w = order.table;
     // The unit's row is read locked, so that a change of its code waits for this record or
@@ -171,10 +187,7 @@ std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, cons
             : QStringLiteral(
                   "(SELECT MIN(R.DWFLCode) FROM %1 R WHERE R.BiaoZhi = 'WF' AND R.ZhaHao = ?)")
                   .arg(w);
-    db::Rows check;
-    try {
-        check = conn_.query(
-            QStringLiteral(
+    return {QStringLiteral(
                 "SELECT D.DingDanHao, D.KuanHao, B.ZhaHao, B.ShuLiang, B.SeHao, B.ChiMa, "
                 "S.GongXuHao, S.GongXuMing, S.JiaGe1, S.JiaGe2, S.JiaGe3, R.Received, R.Sent, "
                 "R.SentTo, U.FLCode, %3 "
@@ -190,12 +203,17 @@ std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, cons
                 .arg(w, db::bundleTable(order.head), unitFieldsOf(QStringLiteral("U.")),
                      unitFieldsOf(QString()), unitCode, conn_.dialect().forUpdate()),
             {bundle, order.head.toLongLong(), bundle, process,
-             out ? QVariant(in.unit.trimmed()) : QVariant(bundle)});
-    } catch (const db::DbError&) {
-        if (cached)
-            return std::nullopt;  // the order's tables were renamed or dropped meanwhile
-        throw;
-    }
+             out ? QVariant(in.unit.trimmed()) : QVariant(bundle)}};
+}
+
+std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, const BundleBooking& in,
+                                                       int bundle, const Order& order,
+                                                       const db::Rows& check) {
+    const bool out = in.direction == Direction::Out;
+    const QString n = QString::number(bundle);
+    const QString typedProcess = in.process.trimmed();
+    const int process = typedProcessOf(in);
+    const QString& w = order.table;
     if (check.text(0, QStringLiteral("DingDanHao"))
             .trimmed()
             .compare(order.number, Qt::CaseInsensitive) != 0)
@@ -259,14 +277,16 @@ std::optional<BookingResult> OutsourcingRecords::write(db::Transaction& tx, cons
     b.unit = unit;
     b.unitFields = unitFieldsIn(unitRow);
     try {
-        b.code = conn_.insertReturningId(
-            QStringLiteral("INSERT INTO %1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu, ShuLiang, "
-                           "JiaGeFlag, RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
-                           "?, %2)")
-                .arg(w, conn_.dialect().now()),
-            {in.batch.trimmed(), unit, directionCode(in.direction), bundle, process,
-             pieces.toVariant(), out ? QVariant() : QVariant(level), in.date, in.user.trimmed()});
-        tx.commit();
+        const db::Rows made = tx.commitWith(
+            {QStringLiteral("INSERT INTO %1 (PiHao, DWFLCode, BiaoZhi, ZhaHao, GongXu, ShuLiang, "
+                            "JiaGeFlag, RiQi, RuFeiRen, RuFeiRiQi) VALUES (?, ?, ?, ?, ?, ?, ?, ?, "
+                            "?, %2) RETURNING Code")
+                 .arg(w, conn_.dialect().now()),
+             {in.batch.trimmed(), unit, directionCode(in.direction), bundle, process,
+              pieces.toVariant(), out ? QVariant() : QVariant(level), in.date, in.user.trimmed()}});
+        if (made.isEmpty())
+            throw db::DbError(QStringLiteral("插入没有返回新记录的编号"));
+        b.code = made.value(0, 0).toLongLong();
     } catch (const db::DbError&) {
         tx.rollback();
         // A writer that does not take the order's lock met the unique index: the bundle is

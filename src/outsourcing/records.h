@@ -9,6 +9,7 @@
 
 #include "platform/core/decimal.h"
 #include "platform/core/error.h"
+#include "platform/db/connection.h"
 
 namespace quillon {
 
@@ -101,10 +102,13 @@ private:
     bool hasRecords(const QString& head);
     void ensureIndexes(const QString& head);
     bool recordExists(const QString& table, Direction direction, int bundle);
-    // The checks and the record inside the caller's transaction, with the order's lock held;
-    // nullopt when the order is no longer the one given (read from an earlier booking).
+    // What the checks of a booking read, in one statement.
+    db::Statement checkOf(const BundleBooking& booking, int bundle, const Order& order) const;
+    // The checks on what checkOf read and the record, committed with it, inside the caller's
+    // transaction with the order's lock held; nullopt when the order is no longer the one
+    // given (read from an earlier booking).
     std::optional<BookingResult> write(db::Transaction& tx, const BundleBooking& booking,
-                                       int bundle, const Order& order, bool cached);
+                                       int bundle, const Order& order, const db::Rows& check);
 
     db::Connection& conn_;
     std::optional<QSet<QString>> heads_;  // read once, again when a new order is met

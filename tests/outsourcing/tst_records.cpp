@@ -225,6 +225,33 @@ private Q_SLOTS:
         QVERIFY(!c.tryExec(twice));
     }
 
+    // An order whose head changed after its first booking is found again under the new one.
+    void orderRenumberedBetweenBookings_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void orderRenumberedBetweenBookings() {
+        QUILLON_TEMP_DB(tdb);
+        test::OutsourcingDesk desk(tdb);
+        db::Connection& c = desk.conn();
+        const QString head = desk.order(QStringLiteral("D1"));
+        OutsourcingRecords records(c);
+        QVERIFY(records.book(desk.booking(Direction::Out, "D1", "5"), 1).booked);
+        {
+            db::Transaction tx(c);
+            const IssuedHead moved = IssueOrderHead(c, QStringLiteral("1999"));
+            c.exec(QStringLiteral("UPDATE DINGDAN SET TiaoMaHead = ? WHERE DingDanHao = 'D1'"),
+                   {moved.value()});
+            RenamePerOrderTables(c, head, moved);
+            AdvanceHeadCounter(c, moved);
+            tx.commit();
+        }
+        const BookingResult second = records.book(desk.booking(Direction::Out, "D1", "5"), 2);
+        QVERIFY2(second.booked, qPrintable(second.refusal));
+        QCOMPARE(second.booked->head, QStringLiteral("1999"));
+        QCOMPARE(c.scalar(QStringLiteral("SELECT COUNT(*) FROM W1999")).toInt(), 2);
+    }
+
     void twoStations_data() {
         test::addEngineColumn();
         test::addEngineRows();

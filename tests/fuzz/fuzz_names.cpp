@@ -49,7 +49,9 @@ void settings(const QString& text) {
 }
 
 void names(const QString& text) {
-    static const QRegularExpression head(QStringLiteral("^[1-9][0-9]{3,7}$"));
+    // The whole text, a final line break included (a plain "$" would let one through).
+    static const QRegularExpression head(
+        QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{3,7}")));
     const bool valid = db::isValidOrderHead(text);
     FUZZ_CHECK(valid == head.match(text).hasMatch());
     try {

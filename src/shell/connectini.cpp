@@ -49,7 +49,9 @@ IniFile::IniFile(const QString& path) : path_(path) {
         bom_ = bytes.startsWith(kBom);
         if (bom_)
             bytes.remove(0, kBom.size());
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        // The mark was taken off above: a second one is text, as it was written.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                      QStringDecoder::Flag::ConvertInitialBom);
         text = utf8.decode(bytes);
         if (utf8.hasError()) {
             // Not UTF-8 after all: the mark's bytes belong to the text, so that a save keeps them.
@@ -163,7 +165,9 @@ bool IniFile::save() {
         }
         case Encoding::Utf8:
             bytes = text.toUtf8();
-            if (bom_)
+            // A text that now starts with U+FEFF (blank lines before it are not kept) would read
+            // back as a byte-order mark: the mark itself goes before it.
+            if (bom_ || text.startsWith(QChar(0xFEFF)))
                 bytes.prepend("\xEF\xBB\xBF");
             break;
     }

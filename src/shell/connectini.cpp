@@ -165,12 +165,15 @@ bool IniFile::save() {
         }
         case Encoding::Utf8:
             bytes = text.toUtf8();
-            // A text that now starts with U+FEFF (blank lines before it are not kept) would read
-            // back as a byte-order mark: the mark itself goes before it.
-            if (bom_ || text.startsWith(QChar(0xFEFF)))
+            if (bom_)
                 bytes.prepend("\xEF\xBB\xBF");
             break;
     }
+    // Blank lines are not kept: text that followed one may now come first and read back as a
+    // byte-order mark. A line break stays before it.
+    if (!bom_ && (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+                  bytes.startsWith("\xFE\xFF")))
+        bytes.prepend(crlf_ ? "\r\n" : "\n");
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

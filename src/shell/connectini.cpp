@@ -13,6 +13,7 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
@@ -40,9 +41,10 @@ IniFile::IniFile(const QString& path) : path_(path) {
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
         encoding_ = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16Le : Encoding::Utf16Be;
         bom_ = true;
+        // As below: the mark is off already, one more that follows it is text.
         QStringDecoder utf16(
             encoding_ == Encoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-            QStringDecoder::Flag::Stateless);
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         text = utf16.decode(bytes.mid(2));
         undecodable_ = utf16.hasError() || bytes.size() % 2 != 0 || !text::isValidUtf16(text);
     } else {
@@ -152,9 +154,22 @@ bool IniFile::save() {
     }
     QByteArray bytes;
     switch (encoding_) {
-        case Encoding::Gbk:
+        case Encoding::Gbk: {
             bytes = gbk::encode(text);
+            // The file was GBK because some bytes were not UTF-8; once those are gone, what is
+            // left could read back as UTF-8 and every other Chinese value would change. Such a
+            // text is written as UTF-8 after a byte-order mark, which reads back as written.
+            const bool ascii = std::all_of(bytes.begin(), bytes.end(),
+                                           [](char c) { return static_cast<uchar>(c) < 0x80; });
+            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            const QString asUtf8 = ascii ? QString() : QString(utf8.decode(bytes));
+            if (!ascii && !utf8.hasError()) {
+                encoding_ = Encoding::Utf8;
+                bom_ = true;
+                bytes = "\xEF\xBB\xBF" + text.toUtf8();
+            }
             break;
+        }
         case Encoding::Utf16Le:
         case Encoding::Utf16Be: {
             QStringEncoder utf16(

@@ -227,6 +227,26 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral(";Port=1")));
     }
 
+    // A GBK file whose only bytes that are not UTF-8 are replaced: what is left must not read
+    // back as UTF-8 ("脙漏" is C3 A9 in GBK, and "é" in UTF-8).
+    void gbkStaysReadableAfterEdit() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Connect.ini"));
+        writeFile(path, gbk::encode(QStringLiteral("[ZIZ]\nTitle=脙漏\nServerName=啊\n")));
+        IniFile ini(path);
+        QCOMPARE(ini.encoding(), IniFile::Encoding::Gbk);
+        ini.setValue(QStringLiteral("ZIZ"), QStringLiteral("ServerName"), QStringLiteral("h"));
+        QVERIFY(ini.save());
+        const QByteArray written = readFile(path);
+        IniFile again(path);
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("Title")),
+                 QStringLiteral("脙漏"));
+        QCOMPARE(again.value(QStringLiteral("ZIZ"), QStringLiteral("ServerName")),
+                 QStringLiteral("h"));
+        QVERIFY(again.save());
+        QCOMPARE(readFile(path), written);
+    }
+
     void missingAndFailing() {
         QTemporaryDir dir;
         IniFile missing(dir.filePath(QStringLiteral("none.ini")));

@@ -1,8 +1,11 @@
 #include "capture/capturecore.h"
 
+#include <QHash>
+#include <QMutex>
 #include <QScopeGuard>
 #include <optional>
 
+#include "domain/orderheads.h"
 #include "domain/orderrows.h"
 #include "domain/orders.h"
 #include "domain/ticketcode.h"
@@ -223,11 +226,24 @@ using TicketState = CaptureTicketState;
 
 // What the checks read of a ticket, in one statement; an empty style reads the process of the
 // order's own style.
-db::Statement stateRead(db::Connection& conn, const QString& head, const QString& style,
-                        int process, int bundle, bool wholeLay, int priceLevel,
-                        const CaptureRequest& r) {
+// The text of the state read; it depends only on these, and a floor scans the same few orders
+// all day: kept once made (a bad head throws before anything is kept).
+QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven, bool wholeLay,
+                     int rateLevel, bool range) {
+    const bool totals = HasOrderTotals(conn);
+    const QString key = head + QLatin1Char('/') + QString::number(rateLevel) +
+                        QLatin1Char(wholeLay ? 'L' : 'B') + QLatin1Char(range ? 'R' : '-') +
+                        QLatin1Char(styleGiven ? 'S' : '-') + QLatin1Char(totals ? 'T' : '-');
+    static QMutex mutex;
+    static QHash<QString, QString> made;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = made.constFind(key);
+        if (it != made.cend())
+            return *it;
+    }
     const QString c = db::bundleTable(head), t = db::ticketTable(head);
-    const QString rate = QStringLiteral("JiaGe%1").arg(qBound(1, priceLevel, 3));
+    const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
     // The bundle (or the lay) and this ticket's rows, one aggregate each.
     const QString unit =
         wholeLay ? QStringLiteral(
@@ -238,18 +254,6 @@ db::Statement stateRead(db::Connection& conn, const QString& head, const QString
                        "SELECT COUNT(*) AS units, MAX(ShuLiang) AS pieces, MAX(SeHao) AS colour, "
                        "MAX(ChiMa) AS size, 0 AS running FROM %1 WHERE ZhaHao = ?")
                        .arg(c);
-    const bool rangeWanted = r.cutDateCheck;
-    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
-    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
-    const bool range = rangeWanted && from.isValid() && to.isValid();
-    // The values in the order of their places in the text.
-    db::Params params;
-    if (range)
-        params << from << to;
-    params << (wholeLay ? bundle - kWholeLayBase : bundle) << process << bundle;
-    if (!style.isEmpty())
-        params << style;
-    params << process << head.toLongLong();
     const QString sql =
         QStringLiteral(
             "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
@@ -269,8 +273,31 @@ db::Statement stateRead(db::Connection& conn, const QString& head, const QString
                  // The order's kept totals: a process without its style row is refused anyway.
                  CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
                  CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")), unit, t,
-                 style.isEmpty() ? QStringLiteral("d.KuanHao") : QStringLiteral("?"));
-    return {sql, params};
+                 styleGiven ? QStringLiteral("?") : QStringLiteral("d.KuanHao"));
+    const QMutexLocker lock(&mutex);
+    if (made.size() >= 256)
+        made.clear();
+    made.insert(key, sql);
+    return sql;
+}
+
+db::Statement stateRead(db::Connection& conn, const QString& head, const QString& style,
+                        int process, int bundle, bool wholeLay, int priceLevel,
+                        const CaptureRequest& r) {
+    const bool rangeWanted = r.cutDateCheck;
+    const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
+    const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
+    const bool range = rangeWanted && from.isValid() && to.isValid();
+    // The values in the order of their places in the text.
+    db::Params params;
+    if (range)
+        params << from << to;
+    params << (wholeLay ? bundle - kWholeLayBase : bundle) << process << bundle;
+    if (!style.isEmpty())
+        params << style;
+    params << process << head.toLongLong();
+    return {stateReadSql(conn, head, !style.isEmpty(), wholeLay, qBound(1, priceLevel, 3), range),
+            params};
 }
 
 TicketState stateOf(const db::Rows& rows, bool rangeWanted) {
@@ -278,27 +305,27 @@ TicketState stateOf(const db::Rows& rows, bool rangeWanted) {
     if (rows.isEmpty())
         return s;
     s.found = true;
-    s.order = rows.text(0, "orderno").trimmed();
-    s.orderStyle = rows.text(0, "ostyle");
-    s.approved = rows.integer(0, "approved") != 0;
-    s.cycle = rows.integer(0, "cycle");
-    s.started = rows.date(0, "started");
-    s.ended = rows.date(0, "ended");
-    s.hasUnit = rows.integer(0, "units") > 0;
-    s.unitPieces = Decimal::fromVariant(rows.value(0, "pieces"));
-    s.colour = rows.text(0, "colour").trimmed();
-    s.size = rows.text(0, "size").trimmed();
-    s.hasProcess = !rows.value(0, "process").isNull();
-    s.processName = rows.text(0, "pname").trimmed();
-    s.rate = Rate::fromVariant(rows.value(0, "rate")).toString();
-    s.printType = rows.text(0, "ptype").trimmed();
-    s.quota = rows.integer(0, "quota");
-    s.inRange = !rangeWanted || rows.integer(0, "inrange") > 0;
-    s.voided = rows.integer(0, "voided") > 0;
-    s.used = Decimal::fromVariant(rows.value(0, "used"));
-    s.captured = Decimal::fromVariant(rows.value(0, "captured"));
-    s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, "lim")));
-    s.running = rows.integer(0, "running");
+    s.order = rows.text(0, QStringLiteral("orderno")).trimmed();
+    s.orderStyle = rows.text(0, QStringLiteral("ostyle"));
+    s.approved = rows.integer(0, QStringLiteral("approved")) != 0;
+    s.cycle = rows.integer(0, QStringLiteral("cycle"));
+    s.started = rows.date(0, QStringLiteral("started"));
+    s.ended = rows.date(0, QStringLiteral("ended"));
+    s.hasUnit = rows.integer(0, QStringLiteral("units")) > 0;
+    s.unitPieces = Decimal::fromVariant(rows.value(0, QStringLiteral("pieces")));
+    s.colour = rows.text(0, QStringLiteral("colour")).trimmed();
+    s.size = rows.text(0, QStringLiteral("size")).trimmed();
+    s.hasProcess = !rows.value(0, QStringLiteral("process")).isNull();
+    s.processName = rows.text(0, QStringLiteral("pname")).trimmed();
+    s.rate = Rate::fromVariant(rows.value(0, QStringLiteral("rate"))).toString();
+    s.printType = rows.text(0, QStringLiteral("ptype")).trimmed();
+    s.quota = rows.integer(0, QStringLiteral("quota"));
+    s.inRange = !rangeWanted || rows.integer(0, QStringLiteral("inrange")) > 0;
+    s.voided = rows.integer(0, QStringLiteral("voided")) > 0;
+    s.used = Decimal::fromVariant(rows.value(0, QStringLiteral("used")));
+    s.captured = Decimal::fromVariant(rows.value(0, QStringLiteral("captured")));
+    s.limit = RoundHalfUp(Decimal::fromVariant(rows.value(0, QStringLiteral("lim"))));
+    s.running = rows.integer(0, QStringLiteral("running"));
     return s;
 }
 

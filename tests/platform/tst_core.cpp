@@ -312,6 +312,11 @@ private Q_SLOTS:
         QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("款号AB"), 3), QStringLiteral("款"));
         QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 3), QStringLiteral("A款"));
         QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 0), QString());
+        // ASCII is measured without encoding; a text that fits comes back whole.
+        QCOMPARE(quillon::gbk::byteLength(QStringLiteral("B001 ")), 5);
+        QCOMPARE(quillon::gbk::byteLength(QString()), 0);
+        QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 5), QStringLiteral("A款号"));
+        QCOMPARE(quillon::gbk::leftBytes(QStringLiteral("A款号"), 4), QStringLiteral("A款"));
         const QByteArray bytes = quillon::gbk::encode(QStringLiteral("A款"));
         QCOMPARE(bytes.size(), 3);
         QVERIFY(!quillon::gbk::isLeadByteAt(bytes, 0));

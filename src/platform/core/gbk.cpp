@@ -27,6 +27,16 @@ QString decode(const QByteArray& bytes) {
 }
 
 int byteLength(const QString& text) {
+    // ASCII is one byte each in GBK: most texts measured (workers' numbers, codes) need no
+    // encoding at all.
+    bool ascii = true;
+    for (const QChar ch : text)
+        if (ch.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return int(text.size());
     return int(encode(text).size());
 }
 
@@ -47,6 +57,9 @@ bool isLeadByteAt(const QByteArray& bytes, int i) {
 QString leftBytes(const QString& text, int maxBytes) {
     if (maxBytes <= 0)
         return {};
+    // Most texts fit: measured whole, once.
+    if (byteLength(text) <= maxBytes)
+        return text;
     int bytes = 0;
     int i = 0;
     while (i < text.size()) {

@@ -1,4 +1,8 @@
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtTest>
 #include <atomic>
 #include <functional>
@@ -858,6 +862,91 @@ private Q_SLOTS:
             QVERIFY2(!isSafeAccountSetName(bad), qPrintable(bad));
             QVERIFY_THROWS_EXCEPTION(DbError, reg->createDatabase(bad));
         }
+    }
+
+    // SQLite statements run on the engine's own interface: every kind of value is stored and
+    // read back exactly as through the Qt driver, names and failures included.
+    void rawValuesAsDriver() {
+        QTemporaryDir dir;
+        ConnectParams p;
+        p.file = dir.filePath(QStringLiteral("v.db"));
+        p.create = true;
+        auto c = openConnection(p);
+        c->exec(QStringLiteral("CREATE TABLE V (K INTEGER, X)"));  // X keeps every type
+        c->exec(QStringLiteral("CREATE TABLE W (K INTEGER, X)"));
+        const QVariantList values{int(7),
+                                  qlonglong(1) << 40,
+                                  0.125,
+                                  true,
+                                  QStringLiteral("文本 'q'"),
+                                  QString(QLatin1String("")),
+                                  QString(),
+                                  QByteArray("\0\1b", 3),
+                                  QByteArray(),
+                                  QDate(2026, 12, 18),
+                                  QVariant(),
+                                  QVariant(QMetaType::fromType<int>()),
+                                  uint(9),
+                                  QVariant::fromValue<short>(5),
+                                  QVariant::fromValue<qulonglong>(11)};
+        const QString name = QStringLiteral("raw-compare");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(p.file);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.prepare(QStringLiteral("INSERT INTO W VALUES (?, ?)")));
+            for (int i = 0; i < values.size(); ++i) {
+                c->exec(QStringLiteral("INSERT INTO V VALUES (?, ?)"), {i, values.at(i)});
+                q.bindValue(0, i);
+                q.bindValue(1, values.at(i));
+                QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+            }
+            const Rows stored = c->query(QStringLiteral(
+                "SELECT V.K, typeof(V.X) AS t, quote(V.X) AS v, typeof(W.X) AS wt, quote(W.X) AS "
+                "wv FROM V JOIN W ON W.K = V.K ORDER BY V.K"));
+            QCOMPARE(stored.size(), values.size());
+            for (int r = 0; r < stored.size(); ++r) {
+                QCOMPARE(stored.text(r, QStringLiteral("t")), stored.text(r, QStringLiteral("wt")));
+                QCOMPARE(stored.text(r, QStringLiteral("v")), stored.text(r, QStringLiteral("wv")));
+            }
+            // Read back: the same values of the same types, and the same column names.
+            const QString read = QStringLiteral(
+                "SELECT K AS \"Quoted\", X, X + 0.5 AS half, NULL AS absent FROM V ORDER BY K");
+            const Rows rows = c->query(read);
+            QSqlQuery back(db);
+            back.setForwardOnly(true);
+            back.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            QVERIFY(back.exec(read));
+            const QSqlRecord record = back.record();
+            QCOMPARE(rows.columns().size(), record.count());
+            for (int i = 0; i < record.count(); ++i)
+                QCOMPARE(rows.columns().at(i), record.fieldName(i));
+            int r = 0;
+            for (; back.next(); ++r) {
+                for (int i = 0; i < record.count(); ++i) {
+                    const QVariant want = back.value(i), got = rows.value(r, i);
+                    QCOMPARE(got.typeId(), want.typeId());
+                    QCOMPARE(got.isNull(), want.isNull());
+                    QCOMPARE(got, want);
+                }
+            }
+            QCOMPARE(r, rows.size());
+        }
+        QSqlDatabase::removeDatabase(name);
+        // The rows a statement changed, and the refusals as the driver gave them.
+        QCOMPARE(c->exec(QStringLiteral("UPDATE V SET X = 1 WHERE K < ?"), {3}), 3);
+        c->exec(QStringLiteral("CREATE UNIQUE INDEX V_K ON V (K)"));
+        try {
+            c->exec(QStringLiteral("INSERT INTO V VALUES (?, ?)"), {1, 1});
+            QFAIL("a duplicate was stored");
+        } catch (const DbError& e) {
+            QCOMPARE(e.kind(), ErrorKind::Duplicate);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, c->query(QStringLiteral("SELECT ? + ?"), {1}));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->query(QStringLiteral("SELECT 1; SELECT 2")));
+        QVERIFY_THROWS_EXCEPTION(DbError, c->query(QStringLiteral("SELECT * FROM Missing")));
+        QCOMPARE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM V")).toInt(), int(values.size()));
     }
 
     // The Qt driver runs the SQLite the programs carry, built for schemas of thousands of

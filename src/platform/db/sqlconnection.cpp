@@ -225,6 +225,11 @@ public:
                 ? DbError(ErrorKind::Connection, e.code(), message, {})
                 : e;
         }
+        if (!pg) {
+            const QVariant h = db.driver()->handle();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                sqlite_ = *static_cast<sqlite3* const*>(h.constData());
+        }
         db = QSqlDatabase();
         try {
             if (pg) {
@@ -249,6 +254,7 @@ public:
     ~SqlConnection() override { close(); }
 
     void close() {
+        finalizeRaw();
         adhoc_.reset();
         retired_.clear();
         cache_.clear();
@@ -268,6 +274,8 @@ public:
     QString databaseName() const override { return dbName_; }
 
     Rows query(const QString& sql, const Params& params = {}) override {
+        if (sqlite_ && isDml(sql))
+            return runRaw(sql, params, nullptr);
         Rows out;
         readRows(run(sql, params), sql, std::numeric_limits<qsizetype>::max(),
                  [&](Rows&& rows) { out = std::move(rows); });
@@ -281,6 +289,11 @@ public:
     }
 
     qint64 exec(const QString& sql, const Params& params = {}) override {
+        if (sqlite_ && isDml(sql)) {
+            qint64 changes = 0;
+            runRaw(sql, params, &changes);
+            return changes;
+        }
         QSqlQuery& q = run(sql, params);
         const qint64 affected = q.numRowsAffected();
         q.finish();
@@ -396,6 +409,7 @@ public:
 
     void clearStatementCache() override {
         clearNamed();
+        finalizeRaw();
         if (transactionFailed()) {
             for (auto& [sql, entry] : cache_)
                 retired_.push_back(std::move(entry.query));
@@ -752,6 +766,194 @@ private:
         retired_.push_back(std::move(it->second.query));
         cache_.erase(it);
     }
+
+    // SQLite: the connection's statements run on the engine's own interface. The driver builds
+    // a record of every column's name and type at each run of a statement (a fifth of a
+    // capture); here the names are read once per statement. Values are bound and read back as
+    // the driver binds and reads them (DbTest::rawValuesAsDriver holds the two side by side).
+    struct RawEntry {
+        sqlite3_stmt* stmt = nullptr;
+        QStringList columns;
+        std::list<QString>::iterator lruPos;
+    };
+
+    QSqlError rawError(const char* what, QSqlError::ErrorType type, int code) const {
+        return QSqlError(QString::fromLatin1(what),
+                         QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(sqlite_))), type,
+                         QString::number(code));
+    }
+
+    void finalizeRaw() {
+        for (auto& [sql, entry] : raw_)
+            sqlite3_finalize(entry.stmt);
+        raw_.clear();
+        rawLru_.clear();
+    }
+
+    void dropRaw(const QString& sql) {
+        const auto it = raw_.find(sql);
+        if (it == raw_.end())
+            return;
+        sqlite3_finalize(it->second.stmt);
+        rawLru_.erase(it->second.lruPos);
+        raw_.erase(it);
+    }
+
+    RawEntry& rawPrepared(const QString& sql) {
+        const auto it = raw_.find(sql);
+        if (it != raw_.end()) {
+            rawLru_.splice(rawLru_.begin(), rawLru_, it->second.lruPos);
+            return it->second;
+        }
+        sqlite3_stmt* stmt = nullptr;
+        const void* tail = nullptr;
+        const int rc = sqlite3_prepare16_v2(sqlite_, sql.utf16(), int(sql.size() * sizeof(QChar)),
+                                            &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            const QSqlError error =
+                rawError("Unable to execute statement", QSqlError::StatementError, rc);
+            sqlite3_finalize(stmt);
+            fail(error, sql);
+        }
+        const qsizetype used =
+            tail ? static_cast<const QChar*>(tail) - sql.constData() : sql.size();
+        if (!stmt || !QStringView(sql).mid(used).trimmed().isEmpty()) {
+            sqlite3_finalize(stmt);
+            fail(QSqlError(QStringLiteral("Unable to execute multiple statements at a time"), {},
+                           QSqlError::StatementError, QString::number(SQLITE_MISUSE)),
+                 sql);
+        }
+        if (raw_.size() >= kCacheSize) {
+            dropRaw(rawLru_.back());
+        }
+        RawEntry entry;
+        entry.stmt = stmt;
+        for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+            entry.columns << QString(reinterpret_cast<const QChar*>(sqlite3_column_name16(stmt, i)))
+                                 .remove(QLatin1Char('"'));
+        rawLru_.push_front(sql);
+        entry.lruPos = rawLru_.begin();
+        return raw_.emplace(sql, std::move(entry)).first->second;
+    }
+
+    // A value the driver binds as NULL: none, or a null text, bytes, date or time.
+    static bool boundAsNull(const QVariant& v) {
+        if (v.isNull())
+            return true;
+        switch (v.typeId()) {
+            case QMetaType::QString:
+                return static_cast<const QString*>(v.constData())->isNull();
+            case QMetaType::QByteArray:
+                return static_cast<const QByteArray*>(v.constData())->isNull();
+            default:
+                return false;
+        }
+    }
+
+    Rows runRaw(const QString& sql, const Params& params, qint64* changes) {
+        if (!retired_.empty() && !transactionFailed())
+            retired_.clear();
+        RawEntry& entry = rawPrepared(sql);
+        sqlite3_stmt* stmt = entry.stmt;
+        sqlite3_reset(stmt);
+        if (sqlite3_bind_parameter_count(stmt) != params.size())
+            fail(QSqlError(QStringLiteral("Parameter count mismatch"), {},
+                           QSqlError::StatementError),
+                 sql);
+        for (int i = 0; i < params.size(); ++i) {
+            // The last guard, as for the driver's statements.
+            if (params.at(i).typeId() == QMetaType::QString &&
+                !text::isStorable(params.at(i).toString()))
+                fail(QStringLiteral("第%1个值含有不能保存的字符").arg(i + 1), sql);
+            const QVariant v = bindable(params.at(i));
+            int rc = SQLITE_OK;
+            if (boundAsNull(v)) {
+                rc = sqlite3_bind_null(stmt, i + 1);
+            } else {
+                switch (v.typeId()) {
+                    case QMetaType::QByteArray: {
+                        const QByteArray bytes = v.toByteArray();
+                        rc = sqlite3_bind_blob(stmt, i + 1, bytes.constData(), int(bytes.size()),
+                                               SQLITE_TRANSIENT);
+                        break;
+                    }
+                    case QMetaType::Int:
+                    case QMetaType::Bool:
+                        rc = sqlite3_bind_int(stmt, i + 1, v.toInt());
+                        break;
+                    case QMetaType::Double:
+                        rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                        break;
+                    case QMetaType::UInt:
+                    case QMetaType::LongLong:
+                        rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                        break;
+                    default: {
+                        const QString text = v.toString();
+                        rc =
+                            sqlite3_bind_text16(stmt, i + 1, text.utf16(),
+                                                int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT);
+                        break;
+                    }
+                }
+            }
+            if (rc != SQLITE_OK) {
+                const QSqlError error =
+                    rawError("Unable to bind parameters", QSqlError::StatementError, rc);
+                dropRaw(sql);
+                fail(error, sql);
+            }
+        }
+        const QStringList columns = entry.columns;
+        const int n = int(columns.size());
+        QList<QVariantList> data;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            QVariantList values;
+            values.reserve(n);
+            for (int i = 0; i < n; ++i) {
+                switch (sqlite3_column_type(stmt, i)) {
+                    case SQLITE_INTEGER:
+                        values << QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+                        break;
+                    case SQLITE_FLOAT:
+                        values << QVariant(sqlite3_column_double(stmt, i));
+                        break;
+                    case SQLITE_NULL:
+                        values << QVariant(QMetaType::fromType<QString>());
+                        break;
+                    case SQLITE_BLOB:
+                        values << QVariant(
+                            QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                       sqlite3_column_bytes(stmt, i)));
+                        break;
+                    default:
+                        values << QVariant(
+                            QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(stmt, i)),
+                                    sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar))));
+                        break;
+                }
+            }
+            data << std::move(values);
+        }
+        if (rc != SQLITE_DONE) {
+            // A statement can fail on a row after the first ones: an error, never a shorter
+            // result.
+            const int code = sqlite3_reset(stmt);
+            const QSqlError error =
+                rawError("Unable to fetch row", QSqlError::ConnectionError, code);
+            dropRaw(sql);
+            fail(error, sql);
+        }
+        if (changes)
+            *changes = sqlite3_changes64(sqlite_);
+        sqlite3_reset(stmt);
+        return Rows(columns, std::move(data));
+    }
+
+    sqlite3* sqlite_ = nullptr;  // SQLite: the engine's handle, owned by the driver
+    std::unordered_map<QString, RawEntry> raw_;
+    std::list<QString> rawLru_;
 
     const Dialect* dialect_;
     QString name_;

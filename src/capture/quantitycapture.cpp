@@ -1,8 +1,11 @@
 #include "capture/quantitycapture.h"
 
+#include <QHash>
+#include <QMutex>
 #include <optional>
 
 #include "domain/operationlog.h"
+#include "domain/orderheads.h"
 #include "domain/orders.h"
 #include "domain/rounding.h"
 #include "orders/orderlists.h"
@@ -165,6 +168,53 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
     return out;
 }
 
+namespace {
+
+// Everything the checks and the row need, in one read under the lock. Its text depends only
+// on these: made once per order and kind (a bad head throws before anything is kept).
+QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWanted, int level,
+                        bool limited) {
+    const bool totals = HasOrderTotals(conn);
+    const QString key = head + QLatin1Char('/') + QString::number(level) +
+                        QLatin1Char(rangeWanted ? 'R' : '-') + QLatin1Char(limited ? 'L' : '-') +
+                        QLatin1Char(totals ? 'T' : '-') +
+                        QLatin1Char(conn.engine() == db::Engine::Postgres ? 'P' : 'S');
+    static QMutex mutex;
+    static QHash<QString, QString> made;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = made.constFind(key);
+        if (it != made.cend())
+            return *it;
+    }
+    const QString range = rangeWanted ? QStringLiteral(
+                                            "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
+                                            "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")
+                                      : QStringLiteral("1");
+    const QString sql =
+        QStringLiteral(
+            "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
+            "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
+            "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
+            "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
+            "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
+            .arg(range, QString::number(level),
+                 limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"))
+                         : QStringLiteral("NULL"),
+                 limited ? CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"))
+                         : QStringLiteral("NULL"),
+                 runningTiaoMaSql(db::ticketTable(head)),
+                 conn.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
+                                                   QStringLiteral("?")));
+    const QMutexLocker lock(&mutex);
+    if (made.size() >= 256)
+        made.clear();
+    made.insert(key, sql);
+    return sql;
+}
+
+}  // namespace
+
 CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& order, int p,
                                            const Decimal& pieces, const CaptureRequest& r) {
     using Reason = CaptureOutcome::Reason;
@@ -197,30 +247,11 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                 return noOrder();
             const QString head = ref->head;
             db::Params params;
-            QString range = QStringLiteral("1");
-            if (rangeWanted) {
-                range = QStringLiteral(
-                    "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND f.RiQi "
-                    ">= ? AND f.RiQi <= ?)");
+            if (rangeWanted)
                 params << from << to;
-            }
             params << style << p << head.toLongLong() << order.trimmed();
-            // Everything the checks and the row need, in one read under the lock.
             const QString sql =
-                QStringLiteral(
-                    "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
-                    "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
-                    "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
-                    "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
-                    "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
-                    .arg(range, QString::number(qBound(1, r.priceLevel, 3)),
-                         limited ? CapturedOfProcessSql(conn_, head, QStringLiteral("s.GongXuHao"))
-                                 : QStringLiteral("NULL"),
-                         limited ? CaptureLimitSql(conn_, head, QStringLiteral("s.QuotaGX"))
-                                 : QStringLiteral("NULL"),
-                         runningTiaoMaSql(db::ticketTable(head)),
-                         conn_.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
-                                                            QStringLiteral("?")));
+                quantityReadSql(conn_, head, rangeWanted, qBound(1, r.priceLevel, 3), limited);
             db::Rows s;
             std::optional<db::Transaction> tx;
             try {

@@ -57,8 +57,8 @@ bool isLeadByteAt(const QByteArray& bytes, int i) {
 QString leftBytes(const QString& text, int maxBytes) {
     if (maxBytes <= 0)
         return {};
-    // Most texts fit: measured whole, once.
-    if (byteLength(text) <= maxBytes)
+    // Most texts fit: no character takes more than four bytes, else measured whole, once.
+    if (text.size() * 4 <= maxBytes || byteLength(text) <= maxBytes)
         return text;
     int bytes = 0;
     int i = 0;

@@ -177,8 +177,7 @@ QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWan
     const bool totals = HasOrderTotals(conn);
     const QString key = head + QLatin1Char('/') + QString::number(level) +
                         QLatin1Char(rangeWanted ? 'R' : '-') + QLatin1Char(limited ? 'L' : '-') +
-                        QLatin1Char(totals ? 'T' : '-') +
-                        QLatin1Char(conn.engine() == db::Engine::Postgres ? 'P' : 'S');
+                        QLatin1Char(totals ? 'T' : '-') + QString::number(int(conn.engine()));
     static QMutex mutex;
     static QHash<QString, QString> made;
     {

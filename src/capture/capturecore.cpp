@@ -98,6 +98,23 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
+QString KeptStatementText(const QString& key, const std::function<QString()>& make) {
+    static QMutex mutex;
+    static QHash<QString, QString> kept;
+    {
+        const QMutexLocker lock(&mutex);
+        const auto it = kept.constFind(key);
+        if (it != kept.cend())
+            return *it;
+    }
+    const QString text = make();
+    const QMutexLocker lock(&mutex);
+    if (kept.size() >= 256)
+        kept.clear();
+    kept.insert(key, text);
+    return text;
+}
+
 namespace {
 
 db::Statement widening(const QString& order, const QDate& day) {
@@ -225,46 +242,39 @@ namespace {
 using TicketState = CaptureTicketState;
 
 // What the checks read of a ticket, in one statement; an empty style reads the process of the
-// order's own style.
-// The text of the state read; it depends only on these, and a floor scans the same few orders
-// all day: kept once made (a bad head throws before anything is kept).
+// order's own style. Its text depends only on these.
 QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven, bool wholeLay,
                      int rateLevel, bool range) {
     const bool totals = HasOrderTotals(conn);
-    const QString key = head + QLatin1Char('/') + QString::number(rateLevel) +
-                        QLatin1Char(wholeLay ? 'L' : 'B') + QLatin1Char(range ? 'R' : '-') +
-                        QLatin1Char(styleGiven ? 'S' : '-') + QLatin1Char(totals ? 'T' : '-');
-    static QMutex mutex;
-    static QHash<QString, QString> made;
-    {
-        const QMutexLocker lock(&mutex);
-        const auto it = made.constFind(key);
-        if (it != made.cend())
-            return *it;
-    }
-    const QString c = db::bundleTable(head), t = db::ticketTable(head);
-    const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
-    // The bundle (or the lay) and this ticket's rows, one aggregate each.
-    const QString unit =
-        wholeLay ? QStringLiteral(
-                       "SELECT COUNT(*) AS units, SUM(ShuLiang) AS pieces, NULL AS colour, NULL "
-                       "AS size, %2 AS running FROM %1 WHERE ChuangHao = ?")
-                       .arg(c, runningTiaoMaSql(t))
-                 : QStringLiteral(
-                       "SELECT COUNT(*) AS units, MAX(ShuLiang) AS pieces, MAX(SeHao) AS colour, "
-                       "MAX(ChiMa) AS size, 0 AS running FROM %1 WHERE ZhaHao = ?")
-                       .arg(c);
-    const QString sql =
-        QStringLiteral(
-            "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
-            "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, u.units, "
-            "u.pieces, u.colour, u.size, u.running, s.GongXuHao AS process, s.GongXuMing AS "
-            "pname, s.%1 AS rate, s.DYLX AS ptype, s.QuotaGX AS quota, %2 AS inrange, k.voided, "
-            "k.used, %3 AS captured, %4 AS lim FROM (%5) u CROSS JOIN (SELECT SUM(CASE WHEN "
-            "GongHao = '作废条码' THEN 1 ELSE 0 END) AS voided, SUM(CASE WHEN " QUILLON_CAPTURED_ROW
-            " THEN ShuLiang END) AS used FROM %6 WHERE GongXu = ? AND ZhaHao = ?) k CROSS JOIN "
-            "DINGDAN d LEFT JOIN STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? WHERE "
-            "d.TiaoMaHead = ?")
+    const QString key = QStringLiteral("scan/") + head + QLatin1Char('/') +
+                        QString::number(rateLevel) + QLatin1Char(wholeLay ? 'L' : 'B') +
+                        QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-') +
+                        QLatin1Char(totals ? 'T' : '-');
+    return KeptStatementText(key, [&] {
+        const QString c = db::bundleTable(head), t = db::ticketTable(head);
+        const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
+        // The bundle (or the lay) and this ticket's rows, one aggregate each.
+        const QString unit =
+            wholeLay
+                ? QStringLiteral(
+                      "SELECT COUNT(*) AS units, SUM(ShuLiang) AS pieces, NULL AS colour, NULL "
+                      "AS size, %2 AS running FROM %1 WHERE ChuangHao = ?")
+                      .arg(c, runningTiaoMaSql(t))
+                : QStringLiteral(
+                      "SELECT COUNT(*) AS units, MAX(ShuLiang) AS pieces, MAX(SeHao) AS colour, "
+                      "MAX(ChiMa) AS size, 0 AS running FROM %1 WHERE ZhaHao = ?")
+                      .arg(c);
+        return QStringLiteral(
+                   "SELECT d.DingDanHao AS orderno, d.KuanHao AS ostyle, d.WanCheng AS approved, "
+                   "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, u.units, "
+                   "u.pieces, u.colour, u.size, u.running, s.GongXuHao AS process, "
+                   "s.GongXuMing AS pname, s.%1 AS rate, s.DYLX AS ptype, s.QuotaGX AS quota, "
+                   "%2 AS inrange, k.voided, k.used, %3 AS captured, %4 AS lim FROM (%5) u "
+                   "CROSS JOIN (SELECT SUM(CASE WHEN GongHao = '作废条码' THEN 1 ELSE 0 END) AS "
+                   "voided, SUM(CASE WHEN " QUILLON_CAPTURED_ROW
+                   " THEN ShuLiang END) AS used "
+                   "FROM %6 WHERE GongXu = ? AND ZhaHao = ?) k CROSS JOIN DINGDAN d LEFT JOIN "
+                   "STYLE s ON s.KuanHao = %7 AND s.GongXuHao = ? WHERE d.TiaoMaHead = ?")
             .arg(rate,
                  range ? QStringLiteral(
                              "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = d.DingDanHao AND "
@@ -274,11 +284,7 @@ QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven,
                  CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
                  CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")), unit, t,
                  styleGiven ? QStringLiteral("?") : QStringLiteral("d.KuanHao"));
-    const QMutexLocker lock(&mutex);
-    if (made.size() >= 256)
-        made.clear();
-    made.insert(key, sql);
-    return sql;
+    });
 }
 
 db::Statement stateRead(db::Connection& conn, const QString& head, const QString& style,

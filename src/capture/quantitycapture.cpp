@@ -1,7 +1,5 @@
 #include "capture/quantitycapture.h"
 
-#include <QHash>
-#include <QMutex>
 #include <optional>
 
 #include "domain/operationlog.h"
@@ -171,32 +169,25 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
 namespace {
 
 // Everything the checks and the row need, in one read under the lock. Its text depends only
-// on these: made once per order and kind (a bad head throws before anything is kept).
+// on these.
 QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWanted, int level,
                         bool limited) {
     const bool totals = HasOrderTotals(conn);
-    const QString key = head + QLatin1Char('/') + QString::number(level) +
-                        QLatin1Char(rangeWanted ? 'R' : '-') + QLatin1Char(limited ? 'L' : '-') +
-                        QLatin1Char(totals ? 'T' : '-') + QString::number(int(conn.engine()));
-    static QMutex mutex;
-    static QHash<QString, QString> made;
-    {
-        const QMutexLocker lock(&mutex);
-        const auto it = made.constFind(key);
-        if (it != made.cend())
-            return *it;
-    }
-    const QString range = rangeWanted ? QStringLiteral(
-                                            "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
-                                            "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")
-                                      : QStringLiteral("1");
-    const QString sql =
-        QStringLiteral(
-            "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
-            "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
-            "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
-            "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
-            "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
+    const QString key = QStringLiteral("quantity/") + head + QLatin1Char('/') +
+                        QString::number(level) + QLatin1Char(rangeWanted ? 'R' : '-') +
+                        QLatin1Char(limited ? 'L' : '-') + QLatin1Char(totals ? 'T' : '-') +
+                        QString::number(int(conn.engine()));
+    return KeptStatementText(key, [&] {
+        const QString range = rangeWanted ? QStringLiteral(
+                                                "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
+                                                "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")
+                                          : QStringLiteral("1");
+        return QStringLiteral(
+                   "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
+                   "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
+                   "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
+                   "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
+                   "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
             .arg(range, QString::number(level),
                  limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"))
                          : QStringLiteral("NULL"),
@@ -205,11 +196,7 @@ QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWan
                  runningTiaoMaSql(db::ticketTable(head)),
                  conn.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
                                                    QStringLiteral("?")));
-    const QMutexLocker lock(&mutex);
-    if (made.size() >= 256)
-        made.clear();
-    made.insert(key, sql);
-    return sql;
+    });
 }
 
 }  // namespace

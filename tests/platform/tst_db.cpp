@@ -21,6 +21,18 @@
 using namespace quillon;
 using namespace quillon::db;
 
+namespace {
+
+// A new SQLite file in `dir`, open.
+std::unique_ptr<Connection> openNewFile(const QTemporaryDir& dir, const QString& name) {
+    ConnectParams p;
+    p.file = dir.filePath(name);
+    p.create = true;
+    return openConnection(p);
+}
+
+}  // namespace
+
 class DbTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -868,10 +880,7 @@ private Q_SLOTS:
     // read back exactly as through the Qt driver, names and failures included.
     void rawValuesAsDriver() {
         QTemporaryDir dir;
-        ConnectParams p;
-        p.file = dir.filePath(QStringLiteral("v.db"));
-        p.create = true;
-        auto c = openConnection(p);
+        const auto c = openNewFile(dir, QStringLiteral("v.db"));
         c->exec(QStringLiteral("CREATE TABLE V (K INTEGER, X)"));  // X keeps every type
         c->exec(QStringLiteral("CREATE TABLE W (K INTEGER, X)"));
         const QVariantList values{int(7),
@@ -892,7 +901,7 @@ private Q_SLOTS:
         const QString name = QStringLiteral("raw-compare");
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(p.file);
+            db.setDatabaseName(c->databaseName());
             QVERIFY(db.open());
             QSqlQuery q(db);
             QVERIFY(q.prepare(QStringLiteral("INSERT INTO W VALUES (?, ?)")));
@@ -953,10 +962,7 @@ private Q_SLOTS:
     // tables: the system's build caps the schema's name tables at 64 buckets.
     void embeddedEngine() {
         QTemporaryDir dir;
-        ConnectParams p;
-        p.file = dir.filePath(QStringLiteral("e.db"));
-        p.create = true;
-        auto c = openConnection(p);
+        const auto c = openNewFile(dir, QStringLiteral("e.db"));
         QCOMPARE(c->scalar(QStringLiteral("SELECT sqlite_version()")).toString(),
                  embeddedEngineVersion());
         QVERIFY(c->scalar(QStringLiteral("SELECT sqlite_compileoption_used('MALLOC_SOFT_LIMIT=0')"))

@@ -26,6 +26,97 @@ namespace quillon {
 
 // ---- IniFile ---------------------------------------------------------------------------
 
+namespace {
+
+struct IniText {
+    QString text;
+    IniFile::Encoding encoding = IniFile::Encoding::Utf8;
+    bool bom = false;
+    bool undecodable = false;
+};
+
+const QByteArray& utf8Bom() {
+    static const QByteArray bom("\xEF\xBB\xBF");
+    return bom;
+}
+
+// The text of a file's bytes, and the encoding a reader takes them for.
+IniText readIniBytes(QByteArray bytes) {
+    IniText out;
+    // Notepad's "Unicode" is UTF-16 after a byte-order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        out.encoding =
+            bytes.startsWith("\xFF\xFE") ? IniFile::Encoding::Utf16Le : IniFile::Encoding::Utf16Be;
+        out.bom = true;
+        // As below: the mark is off already, one more that follows it is text.
+        QStringDecoder utf16(
+            out.encoding == IniFile::Encoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                       : QStringDecoder::Utf16BE,
+            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        out.text = utf16.decode(bytes.mid(2));
+        out.undecodable =
+            utf16.hasError() || bytes.size() % 2 != 0 || !text::isValidUtf16(out.text);
+        return out;
+    }
+    out.bom = bytes.startsWith(utf8Bom());
+    if (out.bom)
+        bytes.remove(0, utf8Bom().size());
+    // The mark was taken off above: a second one is text, as it was written.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    out.text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        // Not UTF-8 after all: the mark's bytes belong to the text, so that a save keeps them.
+        if (out.bom)
+            bytes.prepend(utf8Bom());
+        out.bom = false;
+        out.encoding = IniFile::Encoding::Gbk;
+        out.text = gbk::decode(bytes);
+        // Bytes that are GBK neither would come back as "?".
+        out.undecodable = gbk::encode(out.text) != bytes;
+    }
+    return out;
+}
+
+// The text in the given encoding; UTF-16 always starts with its mark.
+QByteArray encodeIniText(const QString& text, IniFile::Encoding encoding, bool bom) {
+    switch (encoding) {
+        case IniFile::Encoding::Gbk:
+            return gbk::encode(text);
+        case IniFile::Encoding::Utf16Le:
+        case IniFile::Encoding::Utf16Be: {
+            QStringEncoder utf16(encoding == IniFile::Encoding::Utf16Le ? QStringEncoder::Utf16LE
+                                                                        : QStringEncoder::Utf16BE,
+                                 QStringEncoder::Flag::WriteBom);
+            return utf16.encode(text);
+        }
+        case IniFile::Encoding::Utf8:
+            break;
+    }
+    return bom ? utf8Bom() + text.toUtf8() : text.toUtf8();
+}
+
+// The bytes back as text in the encoding they were written in, whatever a reader would guess.
+QString decodeIniText(const QByteArray& bytes, IniFile::Encoding encoding) {
+    switch (encoding) {
+        case IniFile::Encoding::Gbk:
+            return gbk::decode(bytes);
+        case IniFile::Encoding::Utf16Le:
+        case IniFile::Encoding::Utf16Be: {
+            QStringDecoder utf16(encoding == IniFile::Encoding::Utf16Le ? QStringDecoder::Utf16LE
+                                                                        : QStringDecoder::Utf16BE,
+                                 QStringDecoder::Flag::Stateless);
+            return utf16.decode(bytes);
+        }
+        case IniFile::Encoding::Utf8:
+            break;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    return utf8.decode(bytes);
+}
+
+}  // namespace
+
 IniFile::IniFile(const QString& path) : path_(path) {
     sections_.append(Section{});
     QFile file(path);
@@ -34,38 +125,11 @@ IniFile::IniFile(const QString& path) : path_(path) {
         unreadable_ = file.exists();
         return;
     }
-    QByteArray bytes = file.readAll();
-    static const QByteArray kBom("\xEF\xBB\xBF");
-    QString text;
-    // Notepad's "Unicode" is UTF-16 after a byte-order mark.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        encoding_ = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16Le : Encoding::Utf16Be;
-        bom_ = true;
-        // As below: the mark is off already, one more that follows it is text.
-        QStringDecoder utf16(
-            encoding_ == Encoding::Utf16Le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
-            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        text = utf16.decode(bytes.mid(2));
-        undecodable_ = utf16.hasError() || bytes.size() % 2 != 0 || !text::isValidUtf16(text);
-    } else {
-        bom_ = bytes.startsWith(kBom);
-        if (bom_)
-            bytes.remove(0, kBom.size());
-        // The mark was taken off above: a second one is text, as it was written.
-        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                      QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8.decode(bytes);
-        if (utf8.hasError()) {
-            // Not UTF-8 after all: the mark's bytes belong to the text, so that a save keeps them.
-            if (bom_)
-                bytes.prepend(kBom);
-            bom_ = false;
-            encoding_ = Encoding::Gbk;
-            text = gbk::decode(bytes);
-            // Bytes that are GBK neither would come back as "?".
-            undecodable_ = gbk::encode(text) != bytes;
-        }
-    }
+    IniText read = readIniBytes(file.readAll());
+    const QString text = std::move(read.text);
+    encoding_ = read.encoding;
+    bom_ = read.bom;
+    undecodable_ = read.undecodable;
     crlf_ = text.contains(QLatin1String("\r\n"));
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\n|\r"));
     for (const QString& raw : text.split(lineEnd)) {
@@ -152,43 +216,26 @@ bool IniFile::save() {
         file.cancelWriting();
         return false;
     }
-    QByteArray bytes;
-    switch (encoding_) {
-        case Encoding::Gbk: {
-            bytes = gbk::encode(text);
-            // The file was GBK because some bytes were not UTF-8; once those are gone, what is
-            // left could read back as UTF-8 and every other Chinese value would change. Such a
-            // text is written as UTF-8 after a byte-order mark, which reads back as written.
-            const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                           [](char c) { return static_cast<uchar>(c) < 0x80; });
-            QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-            const QString asUtf8 = ascii ? QString() : QString(utf8.decode(bytes));
-            if (!ascii && !utf8.hasError()) {
-                encoding_ = Encoding::Utf8;
-                bom_ = true;
-                bytes = "\xEF\xBB\xBF" + text.toUtf8();
-            }
-            break;
-        }
-        case Encoding::Utf16Le:
-        case Encoding::Utf16Be: {
-            QStringEncoder utf16(
-                encoding_ == Encoding::Utf16Le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE,
-                QStringEncoder::Flag::WriteBom);
-            bytes = utf16.encode(text);
-            break;
-        }
-        case Encoding::Utf8:
-            bytes = text.toUtf8();
-            if (bom_)
-                bytes.prepend("\xEF\xBB\xBF");
-            break;
-    }
     // Blank lines are not kept: text that followed one may now come first and read back as a
     // byte-order mark. A line break stays before it.
-    if (!bom_ && (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
-                  bytes.startsWith("\xFE\xFF")))
-        bytes.prepend(crlf_ ? "\r\n" : "\n");
+    const auto written = [&]() {
+        QByteArray bytes = encodeIniText(text, encoding_, bom_);
+        if (!bom_ && (bytes.startsWith(utf8Bom()) || bytes.startsWith("\xFF\xFE") ||
+                      bytes.startsWith("\xFE\xFF")))
+            bytes.prepend(crlf_ ? "\r\n" : "\n");
+        return bytes;
+    };
+    QByteArray bytes = written();
+    // The bytes must read back as the text their own encoding carries: a GBK file whose only
+    // bytes that were not UTF-8 are gone could read back as UTF-8, and every Chinese value would
+    // change. Such a text is written as UTF-8 after a byte-order mark, which reads back as
+    // written.
+    const IniText back = readIniBytes(bytes);
+    if (back.undecodable || back.text != decodeIniText(bytes, encoding_)) {
+        encoding_ = Encoding::Utf8;
+        bom_ = true;
+        bytes = written();
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

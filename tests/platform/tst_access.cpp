@@ -72,15 +72,18 @@ private slots:
     void boundedReader_data() {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("hangs") << QByteArray("sleep 30") << "timed out";
+        QTest::addColumn<int>("timeoutMs");
+        QTest::newRow("hangs") << QByteArray("sleep 30") << "timed out" << 1500;
+        // Time enough for 64 MB through the pipe on a busy machine: the size ends it first.
         QTest::newRow("endless") << QByteArray("yes aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa")
-                                 << "too large";
-        QTest::newRow("missing") << QByteArray() << "";
-        QTest::newRow("fails") << QByteArray("echo broken >&2; exit 3") << "broken";
+                                 << "too large" << 20000;
+        QTest::newRow("missing") << QByteArray() << "" << 1500;
+        QTest::newRow("fails") << QByteArray("echo broken >&2; exit 3") << "broken" << 1500;
     }
     void boundedReader() {
         QFETCH(QByteArray, script);
         QFETCH(QString, detail);
+        QFETCH(int, timeoutMs);
         QTemporaryDir dir;
         const QString program =
             script.isEmpty() ? dir.filePath(QStringLiteral("absent")) : reader(dir, script);
@@ -88,10 +91,11 @@ private slots:
         const auto restore = qScopeGuard([] { qunsetenv("QUILLON_MDB_EXPORT"); });
         QElapsedTimer clock;
         clock.start();
-        const AccessResult r = access::readAccessTable(fruit(), QStringLiteral("ScanInfo"), 1500);
+        const AccessResult r =
+            access::readAccessTable(fruit(), QStringLiteral("ScanInfo"), timeoutMs);
         QCOMPARE(int(r.status), int(AccessResult::ReaderFailed));
         QVERIFY2(r.detail.contains(detail), qPrintable(r.detail));
-        QVERIFY(clock.elapsed() < 10000);
+        QVERIFY(clock.elapsed() < timeoutMs + 8500);
     }
 
     void csv() {

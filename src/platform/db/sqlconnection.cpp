@@ -2,6 +2,7 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -284,6 +285,11 @@ public:
 
     void queryInParts(const QString& sql, const Params& params,
                       const std::function<void(const Rows&)>& part) override {
+        if (sqlite_ && isDml(sql)) {
+            const std::function<void(Rows &&)> parts = [&](Rows&& rows) { part(rows); };
+            runRaw(sql, params, nullptr, &parts);
+            return;
+        }
         // The driver reads a forward-only result row by row as the server sends it.
         readRows(run(sql, params, !params.isEmpty()), sql, 2048, [&](Rows&& rows) { part(rows); });
     }
@@ -850,7 +856,11 @@ private:
         }
     }
 
-    Rows runRaw(const QString& sql, const Params& params, qint64* changes) {
+    // With `part`, the rows go to it in parts of kPartRows as they are stepped (the last part
+    // may be empty, as readRows gives them), and nothing is returned.
+    static constexpr qsizetype kPartRows = 2048;
+    Rows runRaw(const QString& sql, const Params& params, qint64* changes,
+                const std::function<void(Rows&&)>* part = nullptr) {
         if (!retired_.empty() && !transactionFailed())
             retired_.clear();
         RawEntry& entry = rawPrepared(sql);
@@ -906,6 +916,11 @@ private:
         }
         const QStringList columns = entry.columns;
         const int n = int(columns.size());
+        // A statement left part-way (a part that throws) would hold its read open.
+        auto reset = qScopeGuard([&] {
+            if (stmt)
+                sqlite3_reset(stmt);
+        });
         QList<QVariantList> data;
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -935,6 +950,10 @@ private:
                 }
             }
             data << std::move(values);
+            if (part && data.size() == kPartRows) {
+                (*part)(Rows(columns, std::move(data)));
+                data = {};
+            }
         }
         if (rc != SQLITE_DONE) {
             // A statement can fail on a row after the first ones: an error, never a shorter
@@ -942,12 +961,16 @@ private:
             const int code = sqlite3_reset(stmt);
             const QSqlError error =
                 rawError("Unable to fetch row", QSqlError::ConnectionError, code);
+            stmt = nullptr;
             dropRaw(sql);
             fail(error, sql);
         }
         if (changes)
             *changes = sqlite3_changes64(sqlite_);
-        sqlite3_reset(stmt);
+        if (part) {
+            (*part)(Rows(columns, std::move(data)));
+            return {};
+        }
         return Rows(columns, std::move(data));
     }
 

@@ -13,7 +13,6 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
-#include <algorithm>
 
 #include "platform/core/apppaths.h"
 #include "platform/core/gbk.h"
@@ -40,6 +39,20 @@ const QByteArray& utf8Bom() {
     return bom;
 }
 
+// Qt's converter of an encoding other than GBK.
+QStringConverter::Encoding converterOf(IniFile::Encoding encoding) {
+    switch (encoding) {
+        case IniFile::Encoding::Utf16Le:
+            return QStringConverter::Utf16LE;
+        case IniFile::Encoding::Utf16Be:
+            return QStringConverter::Utf16BE;
+        case IniFile::Encoding::Utf8:
+        case IniFile::Encoding::Gbk:
+            break;
+    }
+    return QStringConverter::Utf8;
+}
+
 // The text of a file's bytes, and the encoding a reader takes them for.
 IniText readIniBytes(QByteArray bytes) {
     IniText out;
@@ -50,8 +63,7 @@ IniText readIniBytes(QByteArray bytes) {
         out.bom = true;
         // As below: the mark is off already, one more that follows it is text.
         QStringDecoder utf16(
-            out.encoding == IniFile::Encoding::Utf16Le ? QStringDecoder::Utf16LE
-                                                       : QStringDecoder::Utf16BE,
+            converterOf(out.encoding),
             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
         out.text = utf16.decode(bytes.mid(2));
         out.undecodable =
@@ -83,36 +95,20 @@ QByteArray encodeIniText(const QString& text, IniFile::Encoding encoding, bool b
     switch (encoding) {
         case IniFile::Encoding::Gbk:
             return gbk::encode(text);
-        case IniFile::Encoding::Utf16Le:
-        case IniFile::Encoding::Utf16Be: {
-            QStringEncoder utf16(encoding == IniFile::Encoding::Utf16Le ? QStringEncoder::Utf16LE
-                                                                        : QStringEncoder::Utf16BE,
-                                 QStringEncoder::Flag::WriteBom);
-            return utf16.encode(text);
-        }
         case IniFile::Encoding::Utf8:
+            return bom ? utf8Bom() + text.toUtf8() : text.toUtf8();
+        case IniFile::Encoding::Utf16Le:
+        case IniFile::Encoding::Utf16Be:
             break;
     }
-    return bom ? utf8Bom() + text.toUtf8() : text.toUtf8();
+    return QStringEncoder(converterOf(encoding), QStringEncoder::Flag::WriteBom).encode(text);
 }
 
 // The bytes back as text in the encoding they were written in, whatever a reader would guess.
 QString decodeIniText(const QByteArray& bytes, IniFile::Encoding encoding) {
-    switch (encoding) {
-        case IniFile::Encoding::Gbk:
-            return gbk::decode(bytes);
-        case IniFile::Encoding::Utf16Le:
-        case IniFile::Encoding::Utf16Be: {
-            QStringDecoder utf16(encoding == IniFile::Encoding::Utf16Le ? QStringDecoder::Utf16LE
-                                                                        : QStringDecoder::Utf16BE,
-                                 QStringDecoder::Flag::Stateless);
-            return utf16.decode(bytes);
-        }
-        case IniFile::Encoding::Utf8:
-            break;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    return utf8.decode(bytes);
+    if (encoding == IniFile::Encoding::Gbk)
+        return gbk::decode(bytes);
+    return QStringDecoder(converterOf(encoding), QStringDecoder::Flag::Stateless).decode(bytes);
 }
 
 }  // namespace

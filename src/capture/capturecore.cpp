@@ -98,9 +98,13 @@ QString runningTiaoMaSql(const QString& ticketTable) {
     return QLatin1Char('(') + maxRunning(ticketTable) + QLatin1Char(')');
 }
 
-QString KeptStatementText(const QString& key, const std::function<QString()>& make) {
+QString KeptStatementText(db::Connection& conn, const QString& what,
+                          const std::function<QString()>& make) {
     static QMutex mutex;
     static QHash<QString, QString> kept;
+    // A text may differ by engine, and by whether the account set keeps the orders' totals.
+    const QString key = what + QLatin1Char('/') + QString::number(int(conn.engine())) +
+                        QLatin1Char(HasOrderTotals(conn) ? 'T' : '-');
     {
         const QMutexLocker lock(&mutex);
         const auto it = kept.constFind(key);
@@ -245,12 +249,10 @@ using TicketState = CaptureTicketState;
 // order's own style. Its text depends only on these.
 QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven, bool wholeLay,
                      int rateLevel, bool range) {
-    const bool totals = HasOrderTotals(conn);
     const QString key = QStringLiteral("scan/") + head + QLatin1Char('/') +
                         QString::number(rateLevel) + QLatin1Char(wholeLay ? 'L' : 'B') +
-                        QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-') +
-                        QLatin1Char(totals ? 'T' : '-');
-    return KeptStatementText(key, [&] {
+                        QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-');
+    return KeptStatementText(conn, key, [&] {
         const QString c = db::bundleTable(head), t = db::ticketTable(head);
         const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
         // The bundle (or the lay) and this ticket's rows, one aggregate each.

@@ -168,9 +168,11 @@ qint64 NextRunningTiaoMa(db::Connection& conn, const QString& head);
 // The same as a scalar subquery, to fold into a statement of one's own.
 QString runningTiaoMaSql(const QString& ticketTable);
 
-// A statement's text that depends only on `key`, made by `make` the first time and kept: a floor
-// scans the same few orders all day (256 texts at most). When `make` throws nothing is kept.
-QString KeptStatementText(const QString& key, const std::function<QString()>& make);
+// A statement's text that depends only on `what` and the connection's engine and kept totals,
+// made by `make` the first time and kept: a floor scans the same few orders all day (256 texts
+// at most). When `make` throws nothing is kept.
+QString KeptStatementText(db::Connection& conn, const QString& what,
+                          const std::function<QString()>& make);
 
 // Widens the order's first and last capture dates to take in `day` (never narrows them);
 // every writer of captured work runs it in the transaction that writes the row.

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "domain/operationlog.h"
-#include "domain/orderheads.h"
 #include "domain/orders.h"
 #include "domain/rounding.h"
 #include "orders/orderlists.h"
@@ -172,12 +171,10 @@ namespace {
 // on these.
 QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWanted, int level,
                         bool limited) {
-    const bool totals = HasOrderTotals(conn);
     const QString key = QStringLiteral("quantity/") + head + QLatin1Char('/') +
                         QString::number(level) + QLatin1Char(rangeWanted ? 'R' : '-') +
-                        QLatin1Char(limited ? 'L' : '-') + QLatin1Char(totals ? 'T' : '-') +
-                        QString::number(int(conn.engine()));
-    return KeptStatementText(key, [&] {
+                        QLatin1Char(limited ? 'L' : '-');
+    return KeptStatementText(conn, key, [&] {
         const QString range = rangeWanted ? QStringLiteral(
                                                 "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
                                                 "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")

@@ -16,6 +16,10 @@ const QString kAddToTotal = QStringLiteral(
     "INSERT INTO OrderTotals (TiaoMaHead, GongXu, ShuLiang) SELECT ?, ?, ? WHERE EXISTS (SELECT "
     "1 FROM OrderTotals WHERE TiaoMaHead = ? AND GongXu = ?) ON CONFLICT (TiaoMaHead, GongXu) "
     "DO UPDATE SET ShuLiang = ROUND(ShuLiang + excluded.ShuLiang, 4)");
+// The common case, a key the order already counts: one seek. Rows of an order come and go
+// together with its cut row, so an existing key means the order keeps totals.
+const QString kAddToKnownTotal = QStringLiteral(
+    "UPDATE OrderTotals SET ShuLiang = ROUND(ShuLiang + ?, 4) WHERE TiaoMaHead = ? AND GongXu = ?");
 
 }  // namespace
 
@@ -77,7 +81,9 @@ qint64 OrderRows::write(const QString& sql, const db::Params& params, const QStr
     // A delete gives back the rows it removed, an insert or update the rows as they are now.
     changed.add(after, before.isEmpty() && sql.startsWith(QLatin1String("DELETE")) ? -1 : 1);
     for (auto it = changed.byKey.cbegin(); it != changed.byKey.cend(); ++it)
-        if (!it.value().isZero())
+        if (!it.value().isZero() &&
+            conn_.exec(kAddToKnownTotal, {it.value().toVariant(), head_.toLongLong(), it.key()}) ==
+                0)
             conn_.exec(kAddToTotal, {head_.toLongLong(), it.key(), it.value().toVariant(),
                                      head_.toLongLong(), kCutTotalKey});
     if (code)

@@ -45,8 +45,11 @@ bool run(const QString& engine, int rounds, quint32 seed) {
     const QString table = db::ticketTable(made.head);
     const qint64 held = c.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
     // Statistics as a running account set has them (autovacuum, the planner's counts).
-    c.exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
-                                             : QStringLiteral("VACUUM ANALYZE"));
+    const auto settle = [&] {
+        c.exec(engine == QLatin1String("sqlite") ? QStringLiteral("ANALYZE")
+                                                 : QStringLiteral("VACUUM ANALYZE"));
+    };
+    settle();
     CaptureCore core(c);
     CaptureRequest r;
     r.worker = QStringLiteral("B001");
@@ -166,6 +169,9 @@ bool run(const QString& engine, int rounds, quint32 seed) {
         std::vector<bench::GeneratedCapture> many;
         for (int i = 0; i < 100; ++i)
             many.push_back(gen.addCapturedOrder(v));
+        // Settled as the first order was: on PostgreSQL the background analysis of the new
+        // tables would otherwise re-plan their statements in the middle of the rounds.
+        settle();
         std::vector<int> next;
         for (const bench::GeneratedCapture& m : many)
             next.push_back(m.firstFree);

@@ -246,12 +246,16 @@ namespace {
 using TicketState = CaptureTicketState;
 
 // What the checks read of a ticket, in one statement; an empty style reads the process of the
-// order's own style. Its text depends only on these.
+// order's own style. Its text depends only on these. `how` Kept reads the order's totals as
+// kept, with the flag "kept" telling whether the order keeps them (see settledState).
 QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven, bool wholeLay,
-                     int rateLevel, bool range) {
+                     int rateLevel, bool range, TotalsRead how) {
+    const QString keeps = how == TotalsRead::Kept ? OrderKeepsTotalsSql(conn, head) : QString();
+    const TotalsRead read = keeps.isEmpty() ? TotalsRead::KeptOrSummed : TotalsRead::Kept;
     const QString key = QStringLiteral("scan/") + head + QLatin1Char('/') +
                         QString::number(rateLevel) + QLatin1Char(wholeLay ? 'L' : 'B') +
-                        QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-');
+                        QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-') +
+                        QLatin1Char(keeps.isEmpty() ? '-' : 'K');
     return KeptStatementText(conn, key, [&] {
         const QString c = db::bundleTable(head), t = db::ticketTable(head);
         const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
@@ -271,7 +275,7 @@ QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven,
                    "d.SCRiQi AS cycle, d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, u.units, "
                    "u.pieces, u.colour, u.size, u.running, s.GongXuHao AS process, "
                    "s.GongXuMing AS pname, s.%1 AS rate, s.DYLX AS ptype, s.QuotaGX AS quota, "
-                   "%2 AS inrange, k.voided, k.used, %3 AS captured, %4 AS lim FROM (%5) u "
+                   "%2 AS inrange, k.voided, k.used, %3 AS captured, %4 AS lim%8 FROM (%5) u "
                    "CROSS JOIN (SELECT SUM(CASE WHEN GongHao = '作废条码' THEN 1 ELSE 0 END) AS "
                    "voided, SUM(CASE WHEN " QUILLON_CAPTURED_ROW
                    " THEN ShuLiang END) AS used "
@@ -283,15 +287,16 @@ QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven,
                              "f.RiQi >= ? AND f.RiQi <= ?)")
                        : QStringLiteral("0"),
                  // The order's kept totals: a process without its style row is refused anyway.
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao")),
-                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX")), unit, t,
-                 styleGiven ? QStringLiteral("?") : QStringLiteral("d.KuanHao"));
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), read),
+                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), read), unit, t,
+                 styleGiven ? QStringLiteral("?") : QStringLiteral("d.KuanHao"),
+                 keeps.isEmpty() ? QString() : QStringLiteral(", %1 AS kept").arg(keeps));
     });
 }
 
 db::Statement stateRead(db::Connection& conn, const QString& head, const QString& style,
                         int process, int bundle, bool wholeLay, int priceLevel,
-                        const CaptureRequest& r) {
+                        const CaptureRequest& r, TotalsRead how = TotalsRead::Kept) {
     const bool rangeWanted = r.cutDateCheck;
     const QDate from = QDate::fromString(r.rangeStart.trimmed(), Qt::ISODate);
     const QDate to = QDate::fromString(r.rangeEnd.trimmed(), Qt::ISODate);
@@ -304,8 +309,22 @@ db::Statement stateRead(db::Connection& conn, const QString& head, const QString
     if (!style.isEmpty())
         params << style;
     params << process << head.toLongLong();
-    return {stateReadSql(conn, head, !style.isEmpty(), wholeLay, qBound(1, priceLevel, 3), range),
-            params};
+    return {
+        stateReadSql(conn, head, !style.isEmpty(), wholeLay, qBound(1, priceLevel, 3), range, how),
+        params};
+}
+
+// The rows of a state read, read again with the order's tables summed where the order keeps
+// no totals (made before them): inside the caller's transaction, under the same lock.
+db::Rows settledState(db::Connection& conn, db::Rows rows, const QString& head,
+                      const QString& style, int process, int bundle, bool wholeLay, int priceLevel,
+                      const CaptureRequest& r) {
+    if (rows.isEmpty() || rows.indexOf(QStringLiteral("kept")) < 0 ||
+        rows.integer(0, QStringLiteral("kept")) != 0)
+        return rows;
+    const db::Statement again = stateRead(conn, head, style, process, bundle, wholeLay, priceLevel,
+                                          r, TotalsRead::KeptOrSummed);
+    return conn.query(again.sql, again.params);
 }
 
 TicketState stateOf(const db::Rows& rows, bool rangeWanted) {
@@ -341,7 +360,9 @@ TicketState readState(db::Connection& conn, const QString& head, const QString& 
                       int bundle, bool wholeLay, int priceLevel, const CaptureRequest& r) {
     const db::Statement read =
         stateRead(conn, head, style, process, bundle, wholeLay, priceLevel, r);
-    return stateOf(conn.query(read.sql, read.params), r.cutDateCheck);
+    return stateOf(settledState(conn, conn.query(read.sql, read.params), head, style, process,
+                                bundle, wholeLay, priceLevel, r),
+                   r.cutDateCheck);
 }
 
 }  // namespace
@@ -390,7 +411,9 @@ CaptureOutcome CaptureCore::scan(const QString& text, const CaptureRequest& requ
         if (read) {
             // The order and what the checks need in one read, the style joined as stored: a
             // style stored with blanks around it is read again by its trimmed text below.
-            state = stateOf(*read, request.cutDateCheck);
+            state = stateOf(settledState(conn_, *read, head, {}, code.process, code.bundle,
+                                         code.wholeLay, request.priceLevel, request),
+                            request.cutDateCheck);
             if (state->found && state->orderStyle != state->orderStyle.trimmed())
                 state.reset();
             else
@@ -512,7 +535,9 @@ CaptureOutcome CaptureCore::bundle(const QString& style, const QString& orderEnt
             return gone();
         throw;
     }
-    const TicketState s = stateOf(read, request.cutDateCheck);
+    const TicketState s = stateOf(settledState(conn_, std::move(read), t.head, t.style, t.process,
+                                               t.bundle, wholeLay, request.priceLevel, request),
+                                  request.cutDateCheck);
     if (!s.found || s.order != t.order)
         return gone();
     CaptureOutcome o;

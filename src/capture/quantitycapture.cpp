@@ -168,29 +168,34 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
 namespace {
 
 // Everything the checks and the row need, in one read under the lock. Its text depends only
-// on these.
+// on these. `how` Kept reads the limit's totals as kept, with the flag "kept" telling whether
+// the order keeps them (else the read is made again with the default).
 QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWanted, int level,
-                        bool limited) {
+                        bool limited, TotalsRead how) {
+    const QString keeps =
+        how == TotalsRead::Kept && limited ? OrderKeepsTotalsSql(conn, head) : QString();
     const QString key = QStringLiteral("quantity/") + head + QLatin1Char('/') +
                         QString::number(level) + QLatin1Char(rangeWanted ? 'R' : '-') +
-                        QLatin1Char(limited ? 'L' : '-');
+                        QLatin1Char(limited ? 'L' : '-') + QLatin1Char(keeps.isEmpty() ? '-' : 'K');
     return KeptStatementText(conn, key, [&] {
         const QString range = rangeWanted ? QStringLiteral(
                                                 "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
                                                 "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")
                                           : QStringLiteral("1");
+        const TotalsRead read = keeps.isEmpty() ? TotalsRead::KeptOrSummed : TotalsRead::Kept;
         return QStringLiteral(
                    "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
                    "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
                    "AS process, s.GongXuMing AS pname, s.JiaGe%2 AS rate, s.QuotaGX AS quota, "
-                   "%3 AS captured, %4 AS lim, %5 AS running FROM DINGDAN d LEFT JOIN STYLE s "
-                   "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %6")
+                   "%3 AS captured, %4 AS lim, %5 AS running%6 FROM DINGDAN d LEFT JOIN STYLE s "
+                   "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %7")
             .arg(range, QString::number(level),
-                 limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"))
+                 limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), read)
                          : QStringLiteral("NULL"),
-                 limited ? CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"))
+                 limited ? CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), read)
                          : QStringLiteral("NULL"),
                  runningTiaoMaSql(db::ticketTable(head)),
+                 keeps.isEmpty() ? QString() : QStringLiteral(", %1 AS kept").arg(keeps),
                  conn.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
                                                    QStringLiteral("?")));
     });
@@ -233,8 +238,9 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
             if (rangeWanted)
                 params << from << to;
             params << style << p << head.toLongLong() << order.trimmed();
+            const int level = qBound(1, r.priceLevel, 3);
             const QString sql =
-                quantityReadSql(conn_, head, rangeWanted, qBound(1, r.priceLevel, 3), limited);
+                quantityReadSql(conn_, head, rangeWanted, level, limited, TotalsRead::Kept);
             db::Rows s;
             std::optional<db::Transaction> tx;
             try {
@@ -253,6 +259,10 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                     continue;
                 return noOrder();  // renamed or deleted before the lock was ours
             }
+            if (s.indexOf(QStringLiteral("kept")) >= 0 && s.integer(0, "kept") == 0)
+                s = conn_.query(quantityReadSql(conn_, head, rangeWanted, level, limited,
+                                                TotalsRead::KeptOrSummed),
+                                params);
             lastOrder_.emplace(order, *ref);
             const QString number = s.text(0, "orderno").trimmed();
             const QString processName = s.text(0, "pname").trimmed();

@@ -61,7 +61,7 @@ QStringList OrdersWithLays(db::Connection& conn, const QStringList& orderNumbers
 }
 
 QString CapturedOfProcessSql(db::Connection& c, const QString& orderHead,
-                             const QString& processExpr) {
+                             const QString& processExpr, TotalsRead how) {
     const QString tickets = db::ticketTable(orderHead);  // a bad head stops here
     const QString plain =
         QStringLiteral("(SELECT SUM(ShuLiang) FROM %1 WHERE GongXu = %2 AND " QUILLON_CAPTURED_ROW
@@ -69,29 +69,46 @@ QString CapturedOfProcessSql(db::Connection& c, const QString& orderHead,
             .arg(tickets, processExpr);
     if (!HasOrderTotals(c))
         return plain;
-    // Without a cut row the order's tables predate the totals; with one, a missing process row
-    // means nothing captured.
+    // With a cut row a missing process row means nothing captured.
+    const QString kept =
+        QStringLiteral("(SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = %2)")
+            .arg(orderHead, processExpr);
+    if (how == TotalsRead::Kept)
+        return kept;
+    // Without a cut row the order's tables predate the totals.
     return QStringLiteral(
                "CASE WHEN EXISTS (SELECT 1 FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
-               "%2) THEN (SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = %3) "
-               "ELSE %4 END")
-        .arg(orderHead, QString::number(kCutTotalKey), processExpr, plain);
+               "%2) THEN %3 ELSE %4 END")
+        .arg(orderHead, QString::number(kCutTotalKey), kept, plain);
 }
 
-QString CutTotalSql(db::Connection& c, const QString& orderHead) {
+QString CutTotalSql(db::Connection& c, const QString& orderHead, TotalsRead how) {
     const QString plain =
         QStringLiteral("(SELECT SUM(ShuLiang) FROM %1)").arg(db::bundleTable(orderHead));
     if (!HasOrderTotals(c))
         return plain;
-    return QStringLiteral(
-               "COALESCE((SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
-               "%2), %3)")
-        .arg(orderHead, QString::number(kCutTotalKey), plain);
+    const QString kept =
+        QStringLiteral("(SELECT ShuLiang FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = %2)")
+            .arg(orderHead, QString::number(kCutTotalKey));
+    // The cut row's quantity is never NULL: where it exists, it is the total.
+    return how == TotalsRead::Kept ? kept : QStringLiteral("COALESCE(%1, %2)").arg(kept, plain);
 }
 
-QString CaptureLimitSql(db::Connection& c, const QString& orderHead, const QString& quotaExpr) {
+QString CaptureLimitSql(db::Connection& c, const QString& orderHead, const QString& quotaExpr,
+                        TotalsRead how) {
     return QStringLiteral("CASE WHEN COALESCE(%1, 0) > 0 THEN %2 ELSE %3 END")
-        .arg(quotaExpr, CapturedOfProcessSql(c, orderHead, quotaExpr), CutTotalSql(c, orderHead));
+        .arg(quotaExpr, CapturedOfProcessSql(c, orderHead, quotaExpr, how),
+             CutTotalSql(c, orderHead, how));
+}
+
+QString OrderKeepsTotalsSql(db::Connection& c, const QString& orderHead) {
+    if (!HasOrderTotals(c))
+        return {};
+    db::ticketTable(orderHead);  // a bad head stops here
+    return QStringLiteral(
+               "CASE WHEN EXISTS (SELECT 1 FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
+               "%2) THEN 1 ELSE 0 END")
+        .arg(orderHead, QString::number(kCutTotalKey));
 }
 
 namespace {

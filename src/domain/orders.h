@@ -44,10 +44,19 @@ Decimal CapturedOfProcess(db::Connection& conn, const QString& orderHead, int pr
 // The same two sums as SQL expressions, for a caller that folds them into a statement of its
 // own: the process is an SQL expression without placeholders (a column of that statement).
 // They read the order's kept totals, or sum its tables where the order has none.
+// `TotalsRead::Kept` reads the kept totals only, for a statement that also reads
+// OrderKeepsTotalsSql and is made again with the default where that is 0: the fallback's sums
+// cost every execution on PostgreSQL, which prepares them even when they are not run.
+enum class TotalsRead { KeptOrSummed, Kept };
 QString CapturedOfProcessSql(db::Connection& conn, const QString& orderHead,
-                             const QString& processExpr);
-QString CutTotalSql(db::Connection& conn, const QString& orderHead);
+                             const QString& processExpr, TotalsRead how = TotalsRead::KeptOrSummed);
+QString CutTotalSql(db::Connection& conn, const QString& orderHead,
+                    TotalsRead how = TotalsRead::KeptOrSummed);
 // CaptureLimit the same way, over a STYLE row's quota column `quotaExpr`, not yet rounded.
-QString CaptureLimitSql(db::Connection& conn, const QString& orderHead, const QString& quotaExpr);
+QString CaptureLimitSql(db::Connection& conn, const QString& orderHead, const QString& quotaExpr,
+                        TotalsRead how = TotalsRead::KeptOrSummed);
+// 1 when the order keeps totals, else 0, as an SQL expression; empty where the account set
+// keeps none (every expression above then sums the order's tables).
+QString OrderKeepsTotalsSql(db::Connection& conn, const QString& orderHead);
 
 }  // namespace quillon

@@ -8,6 +8,7 @@
 #include "capture/limits.h"
 #include "capture/quantitycapture.h"
 #include "capturedesk.h"
+#include "domain/orderheads.h"
 #include "support/testregistry.h"
 
 using namespace quillon;
@@ -56,6 +57,11 @@ private slots:
         test::addEngineRows();
     }
     void orderRenumberedBetweenCaptures();
+    void orderWithoutKeptTotals_data() {
+        test::addEngineColumn();
+        test::addEngineRows();
+    }
+    void orderWithoutKeptTotals();
 };
 
 void TestQuantityCapture::quantities_data() {
@@ -398,6 +404,35 @@ void TestQuantityCapture::desktopsAtOnce() {
     QCOMPARE(desk.count("SELECT COUNT(*) FROM T1001 WHERE GongHao = ?", {kLimitRow}), qint64(1));
 }
 
-QUILLON_TEST(TestQuantityCapture);
+// An order made before the kept totals (no row of its own in OrderTotals): the scan and the
+// quantity capture sum its tables for the limit, and store nothing over it.
+void TestQuantityCapture::orderWithoutKeptTotals() {
+    QUILLON_TEMP_DB(tdb);
+    CaptureDesk desk(tdb);
+    desk.addRow("E2", 1, QVariant(), 80, 7);
+    desk.conn().exec("DELETE FROM OrderTotals WHERE TiaoMaHead = 1001");
+    CaptureCore core(desk.conn());
+    QuantityCapture q(desk.conn(), false, CaptureDesk::author());
+    auto enterPieces = [&](const char* pieces) {
+        QString dozens, text = QString::fromUtf8(pieces);
+        return q.capture("K1", "D1*1", {1}, dozens, text, CaptureDesk::request());
+    };
+    const CaptureOutcome first = core.scan(CaptureDesk::code(1, 1), CaptureDesk::request());
+    QCOMPARE(first.kind, CaptureOutcome::Stored);
+    QuantityOutcome o = enterPieces("30");
+    QVERIFY(o.refused);
+    QCOMPARE(o.message, QStringLiteral("爆数，总数：100 已经入数：90 剩余数：10"));
+    o = enterPieces("10");
+    QVERIFY2(!o.refused, qPrintable(o.message));
+    const CaptureOutcome full = core.scan(CaptureDesk::code(1, 2), CaptureDesk::request());
+    QCOMPARE(full.kind, CaptureOutcome::Refused);
+    QVERIFY2(full.message.startsWith(QStringLiteral("爆数，")), qPrintable(full.message));
+    QCOMPARE(desk.stored(1), qint64(100));
+    // Still an order without totals (no cut row), whatever the captures' writers added.
+    QCOMPARE(desk.count("SELECT COUNT(*) FROM OrderTotals WHERE TiaoMaHead = 1001 AND GongXu = ?",
+                        {kCutTotalKey}),
+             qint64(0));
+}
 
+QUILLON_TEST(TestQuantityCapture);
 #include "tst_quantitycapture.moc"

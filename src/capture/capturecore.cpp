@@ -247,15 +247,13 @@ using TicketState = CaptureTicketState;
 
 // What the checks read of a ticket, in one statement; an empty style reads the process of the
 // order's own style. Its text depends only on these. `how` Kept reads the order's totals as
-// kept, with the flag "kept" telling whether the order keeps them (see settledState).
+// kept, with their flag (see settledState).
 QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven, bool wholeLay,
                      int rateLevel, bool range, TotalsRead how) {
-    const QString keeps = how == TotalsRead::Kept ? OrderKeepsTotalsSql(conn, head) : QString();
-    const TotalsRead read = keeps.isEmpty() ? TotalsRead::KeptOrSummed : TotalsRead::Kept;
     const QString key = QStringLiteral("scan/") + head + QLatin1Char('/') +
                         QString::number(rateLevel) + QLatin1Char(wholeLay ? 'L' : 'B') +
                         QLatin1Char(range ? 'R' : '-') + QLatin1Char(styleGiven ? 'S' : '-') +
-                        QLatin1Char(keeps.isEmpty() ? '-' : 'K');
+                        QLatin1Char(how == TotalsRead::Kept ? 'K' : '-');
     return KeptStatementText(conn, key, [&] {
         const QString c = db::bundleTable(head), t = db::ticketTable(head);
         const QString rate = QStringLiteral("JiaGe%1").arg(rateLevel);
@@ -287,10 +285,10 @@ QString stateReadSql(db::Connection& conn, const QString& head, bool styleGiven,
                              "f.RiQi >= ? AND f.RiQi <= ?)")
                        : QStringLiteral("0"),
                  // The order's kept totals: a process without its style row is refused anyway.
-                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), read),
-                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), read), unit, t,
+                 CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), how),
+                 CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), how), unit, t,
                  styleGiven ? QStringLiteral("?") : QStringLiteral("d.KuanHao"),
-                 keeps.isEmpty() ? QString() : QStringLiteral(", %1 AS kept").arg(keeps));
+                 how == TotalsRead::Kept ? KeptTotalsFlag(conn, head) : QString());
     });
 }
 
@@ -319,8 +317,7 @@ db::Statement stateRead(db::Connection& conn, const QString& head, const QString
 db::Rows settledState(db::Connection& conn, db::Rows rows, const QString& head,
                       const QString& style, int process, int bundle, bool wholeLay, int priceLevel,
                       const CaptureRequest& r) {
-    if (rows.isEmpty() || rows.indexOf(QStringLiteral("kept")) < 0 ||
-        rows.integer(0, QStringLiteral("kept")) != 0)
+    if (!ReadAgainSummed(rows))
         return rows;
     const db::Statement again = stateRead(conn, head, style, process, bundle, wholeLay, priceLevel,
                                           r, TotalsRead::KeptOrSummed);

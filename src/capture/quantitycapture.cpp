@@ -168,21 +168,18 @@ QuantityOutcome QuantityCapture::capture(const QString& style, const QString& or
 namespace {
 
 // Everything the checks and the row need, in one read under the lock. Its text depends only
-// on these. `how` Kept reads the limit's totals as kept, with the flag "kept" telling whether
-// the order keeps them (else the read is made again with the default).
+// on these. `how` Kept reads the limit's totals as kept, with their flag (ReadAgainSummed).
 QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWanted, int level,
                         bool limited, TotalsRead how) {
-    const QString keeps =
-        how == TotalsRead::Kept && limited ? OrderKeepsTotalsSql(conn, head) : QString();
+    const bool flagged = limited && how == TotalsRead::Kept;
     const QString key = QStringLiteral("quantity/") + head + QLatin1Char('/') +
                         QString::number(level) + QLatin1Char(rangeWanted ? 'R' : '-') +
-                        QLatin1Char(limited ? 'L' : '-') + QLatin1Char(keeps.isEmpty() ? '-' : 'K');
+                        QLatin1Char(limited ? 'L' : '-') + QLatin1Char(flagged ? 'K' : '-');
     return KeptStatementText(conn, key, [&] {
         const QString range = rangeWanted ? QStringLiteral(
                                                 "(SELECT COUNT(*) FROM FCut f WHERE f.DingDanHao = "
                                                 "d.DingDanHao AND f.RiQi >= ? AND f.RiQi <= ?)")
                                           : QStringLiteral("1");
-        const TotalsRead read = keeps.isEmpty() ? TotalsRead::KeptOrSummed : TotalsRead::Kept;
         return QStringLiteral(
                    "SELECT d.DingDanHao AS orderno, d.WanCheng AS approved, d.SCRiQi AS cycle, "
                    "d.KaiShiRiQi AS started, d.JieShuRiQi AS ended, %1 AS inrange, s.GongXuHao "
@@ -190,12 +187,12 @@ QString quantityReadSql(db::Connection& conn, const QString& head, bool rangeWan
                    "%3 AS captured, %4 AS lim, %5 AS running%6 FROM DINGDAN d LEFT JOIN STYLE s "
                    "ON s.KuanHao = ? AND s.GongXuHao = ? WHERE d.TiaoMaHead = ? AND %7")
             .arg(range, QString::number(level),
-                 limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), read)
+                 limited ? CapturedOfProcessSql(conn, head, QStringLiteral("s.GongXuHao"), how)
                          : QStringLiteral("NULL"),
-                 limited ? CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), read)
+                 limited ? CaptureLimitSql(conn, head, QStringLiteral("s.QuotaGX"), how)
                          : QStringLiteral("NULL"),
                  runningTiaoMaSql(db::ticketTable(head)),
-                 keeps.isEmpty() ? QString() : QStringLiteral(", %1 AS kept").arg(keeps),
+                 flagged ? KeptTotalsFlag(conn, head) : QString(),
                  conn.dialect().equalsIgnoringCase(QStringLiteral("d.DingDanHao"),
                                                    QStringLiteral("?")));
     });
@@ -259,7 +256,7 @@ CaptureOutcome QuantityCapture::captureOne(const QString& style, const QString& 
                     continue;
                 return noOrder();  // renamed or deleted before the lock was ours
             }
-            if (s.indexOf(QStringLiteral("kept")) >= 0 && s.integer(0, "kept") == 0)
+            if (ReadAgainSummed(s))
                 s = conn_.query(quantityReadSql(conn_, head, rangeWanted, level, limited,
                                                 TotalsRead::KeptOrSummed),
                                 params);

@@ -101,14 +101,19 @@ QString CaptureLimitSql(db::Connection& c, const QString& orderHead, const QStri
              CutTotalSql(c, orderHead, how));
 }
 
-QString OrderKeepsTotalsSql(db::Connection& c, const QString& orderHead) {
+QString KeptTotalsFlag(db::Connection& c, const QString& orderHead) {
     if (!HasOrderTotals(c))
         return {};
     db::ticketTable(orderHead);  // a bad head stops here
     return QStringLiteral(
-               "CASE WHEN EXISTS (SELECT 1 FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
-               "%2) THEN 1 ELSE 0 END")
+               ", CASE WHEN EXISTS (SELECT 1 FROM OrderTotals WHERE TiaoMaHead = %1 AND GongXu = "
+               "%2) THEN 1 ELSE 0 END AS kept")
         .arg(orderHead, QString::number(kCutTotalKey));
+}
+
+bool ReadAgainSummed(const db::Rows& rows) {
+    const QString flag = QStringLiteral("kept");
+    return !rows.isEmpty() && rows.indexOf(flag) >= 0 && rows.integer(0, flag) == 0;
 }
 
 namespace {

@@ -9,7 +9,8 @@ namespace quillon {
 
 namespace db {
 class Connection;
-}
+class Rows;
+}  // namespace db
 
 // Serialises every writer of one order (capture, deduction, lays, corrections, deletion) until
 // the transaction ends; a wait longer than the connection's lock timeout fails with
@@ -44,9 +45,9 @@ Decimal CapturedOfProcess(db::Connection& conn, const QString& orderHead, int pr
 // The same two sums as SQL expressions, for a caller that folds them into a statement of its
 // own: the process is an SQL expression without placeholders (a column of that statement).
 // They read the order's kept totals, or sum its tables where the order has none.
-// `TotalsRead::Kept` reads the kept totals only, for a statement that also reads
-// OrderKeepsTotalsSql and is made again with the default where that is 0: the fallback's sums
-// cost every execution on PostgreSQL, which prepares them even when they are not run.
+// `TotalsRead::Kept` reads the kept totals only, for a statement that also selects
+// KeptTotalsFlag and is made again with the default where ReadAgainSummed says so: the
+// fallback's sums cost every execution on PostgreSQL, which prepares them even when unused.
 enum class TotalsRead { KeptOrSummed, Kept };
 QString CapturedOfProcessSql(db::Connection& conn, const QString& orderHead,
                              const QString& processExpr, TotalsRead how = TotalsRead::KeptOrSummed);
@@ -55,8 +56,12 @@ QString CutTotalSql(db::Connection& conn, const QString& orderHead,
 // CaptureLimit the same way, over a STYLE row's quota column `quotaExpr`, not yet rounded.
 QString CaptureLimitSql(db::Connection& conn, const QString& orderHead, const QString& quotaExpr,
                         TotalsRead how = TotalsRead::KeptOrSummed);
-// 1 when the order keeps totals, else 0, as an SQL expression; empty where the account set
-// keeps none (every expression above then sums the order's tables).
-QString OrderKeepsTotalsSql(db::Connection& conn, const QString& orderHead);
+// Where the account set keeps totals, ", <1 when the order keeps them, else 0> AS kept" to end
+// a select list with; empty where it keeps none (every expression above then sums the order's
+// tables, and nothing is read again).
+QString KeptTotalsFlag(db::Connection& conn, const QString& orderHead);
+// Whether the rows of a statement made with TotalsRead::Kept and KeptTotalsFlag are to be read
+// again with the default: its order keeps no totals (made before them).
+bool ReadAgainSummed(const db::Rows& rows);
 
 }  // namespace quillon
